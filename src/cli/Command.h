@@ -1,0 +1,36 @@
+#pragma once
+// calderix-cli dispatch: every command lives in its own Command*.cpp and
+// registers itself with a static CommandRegistration.
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace calderix::cli {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    std::string name;     // first word, e.g. "info" or "instrument"
+    std::string usage;    // one line per form, shown by `calderix-cli help`
+    std::function<int(const Args& args)> run;  // args without the command word
+};
+
+std::vector<Command>& Registry();
+
+struct CommandRegistration {
+    explicit CommandRegistration(Command c) { Registry().push_back(std::move(c)); }
+};
+
+// Small helpers for commands.
+// Value of --name VALUE, or def when absent; removes both words from args.
+std::string TakeOption(Args& args, const std::string& name, const std::string& def = {});
+bool TakeFlag(Args& args, const std::string& name);
+// Lower-case extension without the dot ("dtf").
+std::string ExtensionOf(const std::string& path);
+// Prints "calderix-cli: message" to stderr and returns 1.
+int Fail(const std::string& message);
+// Folder of the running executable (where Lib/ and Langs/ are).
+std::string ProgramFolder();
+
+}  // namespace calderix::cli

@@ -1,0 +1,46 @@
+#pragma once
+// Typed errors that core raises where a file cannot be read as its format says.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace calderix {
+
+// A value in a text file that is not a decimal integer. Carries the file and
+// the 1-based line so the user is told exactly where the file is damaged.
+class ConversionError : public std::runtime_error {
+public:
+    ConversionError(std::string file, std::int64_t line, std::string text)
+        : std::runtime_error(Describe(file, line, text)), file_(std::move(file)), line_(line), text_(std::move(text)) {}
+    const std::string& file() const { return file_; }
+    std::int64_t line() const { return line_; }
+    const std::string& text() const { return text_; }
+
+private:
+    static std::string Describe(const std::string& file, std::int64_t line, const std::string& text) {
+        return "'" + text + "' is not a valid integer value (" + (file.empty() ? std::string("<stream>") : file) +
+               ", line " + std::to_string(line) + ")";
+    }
+    std::string file_;
+    std::int64_t line_;
+    std::string text_;
+};
+
+// A file that cannot be opened, read or written.
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string file, const std::string& what)
+        : std::runtime_error(what + ": " + file), file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+
+private:
+    std::string file_;
+};
+
+// A record whose sizes would need an unreasonable amount of memory.
+class MemoryLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace calderix

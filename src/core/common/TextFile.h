@@ -1,0 +1,79 @@
+#pragma once
+// Line-oriented text files as every record format of the program uses them:
+// lines end with CR LF when written and with CR LF or LF when read. Writers go
+// to a temporary file in the same folder that replaces the target only once
+// everything was written, so a failed save never destroys the previous file.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calderix {
+
+class TextLineReader {
+public:
+    // Opens the file; throws FileError when it cannot be opened.
+    explicit TextLineReader(const std::string& fileName);
+    ~TextLineReader();
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // Next line without its end-of-line characters; false at the end of file.
+    // The view stays valid until the next call.
+    bool Next(std::string_view& line);
+    // 1-based number of the line last returned.
+    std::int64_t LineNumber() const { return line_; }
+    const std::string& FileName() const { return fileName_; }
+
+    // Reads the next line as a strict integer: the value after the first ':'
+    // (or the whole line). Throws ConversionError; returns false at the end.
+    bool NextValue(std::int64_t& value);
+
+private:
+    bool Fill();
+    std::string fileName_;
+    std::FILE* file_ = nullptr;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
+    std::int64_t line_ = 0;
+    std::string carry_;
+};
+
+class TextFileWriter {
+public:
+    // Opens a temporary file beside fileName; throws FileError on failure.
+    explicit TextFileWriter(const std::string& fileName);
+    ~TextFileWriter();  // discards the temporary file unless Commit succeeded
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    void Line(std::string_view text);                        // text + CR LF
+    void Value(std::int64_t v);                              // decimal + CR LF
+    void KeyValue(std::string_view key, std::int64_t v);     // key + decimal + CR LF
+    void Raw(std::string_view bytes);
+
+    // Flushes, closes and renames over the target. Throws FileError on failure;
+    // the previous file is then left as it was.
+    void Commit();
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    void Put(const char* p, std::size_t n);
+    void FlushBuffer();
+    std::string fileName_, tempName_;
+    std::FILE* file_ = nullptr;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+    bool failed_ = false, committed_ = false;
+};
+
+// Writes bytes to a file through the same temporary-and-rename path.
+void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
+
+// Appends the decimal form of v to out (fast, no locale).
+void AppendInt(std::string& out, std::int64_t v);
+
+}  // namespace calderix

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/common/Errors.h"
+#include "core/common/Notifier.h"
+#include "core/common/Rounding.h"
+#include "core/common/StrictInt.h"
+#include "core/common/TextFile.h"
+#include "support/TempDir.h"
+
+using namespace calderix;
+
+TEST(Rounding, HalvesGoToEvenAndProductsUseExtendedPrecision) {
+    struct Case { long double v; std::int64_t want; } cases[] = {
+        {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {2.4999L, 2}, {3.5001L, 4}};
+    for (auto c : cases) EXPECT_EQ(RoundHalfEven(c.v), c.want) << static_cast<double>(c.v);
+    // 24.615 is stored slightly below; the extended product stays below the half.
+    EXPECT_EQ(RoundProduct(24.615, 100.0), 2461);
+    EXPECT_EQ(RoundHalfEven(24.615 * 100.0), 2462);  // double product lands on the half
+    EXPECT_EQ(Trunc(-2.7L), -2);
+}
+
+TEST(StrictInt, AcceptsOnlySignAndDigits) {
+    struct Case { const char* text; bool ok; std::int64_t v; } cases[] = {
+        {"0", true, 0}, {"-12", true, -12}, {"+7", true, 7}, {"", false, 0}, {"-", false, 0},
+        {" 1", false, 0}, {"1 ", false, 0}, {"1.0", false, 0}, {"0x10", false, 0}, {"$10", false, 0},
+        {"9223372036854775807", true, INT64_MAX}, {"9223372036854775808", false, 0},
+        {"-9223372036854775808", true, INT64_MIN}};
+    for (auto c : cases) {
+        auto r = ParseStrictInt(c.text);
+        EXPECT_EQ(r.has_value(), c.ok) << c.text;
+        if (c.ok && r) EXPECT_EQ(*r, c.v) << c.text;
+    }
+    EXPECT_EQ(ValueOfLine("KEY:12:3"), "12:3");
+    EXPECT_EQ(ValueOfLine("45"), "45");
+}
+
+TEST(TextFile, ReadsCrLfAndLfAndReportsFileAndLine) {
+    test::TempDir dir;
+    auto p = dir.Path("a.txt");
+    {
+        std::ofstream f(p, std::ios::binary);
+        f << "A:1\r\nB:2\nx\r\n3";
+    }
+    TextLineReader r(p);
+    std::int64_t v;
+    ASSERT_TRUE(r.NextValue(v));
+    EXPECT_EQ(v, 1);
+    ASSERT_TRUE(r.NextValue(v));
+    EXPECT_EQ(v, 2);
+    try {
+        r.NextValue(v);
+        FAIL() << "no conversion error";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_EQ(e.file(), p);
+    }
+    ASSERT_TRUE(r.NextValue(v));
+    EXPECT_EQ(v, 3);
+    EXPECT_FALSE(r.NextValue(v));
+}
+
+TEST(TextFile, LongLinesAcrossBufferBoundaries) {
+    test::TempDir dir;
+    auto p = dir.Path("long.txt");
+    std::string big(3 << 20, 'x');
+    {
+        std::ofstream f(p, std::ios::binary);
+        f << "1\r\n" << big << "\r\n2";
+    }
+    TextLineReader r(p);
+    std::string_view l;
+    ASSERT_TRUE(r.Next(l));
+    ASSERT_TRUE(r.Next(l));
+    EXPECT_EQ(l.size(), big.size());
+    ASSERT_TRUE(r.Next(l));
+    EXPECT_EQ(l, "2");
+    EXPECT_FALSE(r.Next(l));
+}
+
+TEST(TextFile, WriterUsesCrLfAndKeepsOldFileWhenNotCommitted) {
+    test::TempDir dir;
+    auto p = dir.Path("out.txt");
+    {
+        TextFileWriter w(p);
+        w.KeyValue("K:", -5);
+        w.Value(7);
+        w.Line("end");
+        w.Commit();
+    }
+    EXPECT_EQ(test::ReadAll(p), "K:-5\r\n7\r\nend\r\n");
+    {
+        TextFileWriter w(p);
+        w.Line("half written");
+    }  // destroyed without Commit
+    EXPECT_EQ(test::ReadAll(p), "K:-5\r\n7\r\nend\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1);
+    EXPECT_THROW(TextFileWriter(dir.Path("missing/dir/x.txt")), FileError);
+}
+
+TEST(Progress, PercentArithmetic) {
+    EXPECT_EQ(ProgressPercent(0, 0), 100);
+    EXPECT_EQ(ProgressPercent(5, 10), 50);
+    EXPECT_EQ(ProgressPercent(2, 3), 66);
+    EXPECT_EQ(ProgressPercent(11, 10), 100);
+}
