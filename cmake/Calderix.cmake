@@ -15,6 +15,7 @@ function(calderix_plugin name folder)
     CXX_VISIBILITY_PRESET hidden)
   target_compile_options(${name} PRIVATE ${CALDERIX_WARNINGS})
   add_dependencies(programs ${name})
+  add_dependencies(runtime_libs ${name})
 endfunction()
 
 # calderix_bench(NAME SOURCES...) — a Google Benchmark program, built by `make bench`.

@@ -22,6 +22,16 @@ struct CommandRegistration {
     explicit CommandRegistration(Command c) { Registry().push_back(std::move(c)); }
 };
 
+// The file commands `info FILE`, `export FILE ...` and `render FILE ...` are
+// dispatched by the file's extension: each record kind registers its handler
+// for each verb it supports, e.g.
+//   static FileVerbRegistration r("info", "ctf", &InfoConfigFile);
+// A handler gets the file name and the remaining arguments.
+using FileHandler = std::function<int(const std::string& file, Args& args)>;
+struct FileVerbRegistration {
+    FileVerbRegistration(const std::string& verb, const std::string& extension, FileHandler handler);
+};
+
 // Small helpers for commands.
 // Value of --name VALUE, or def when absent; removes both words from args.
 std::string TakeOption(Args& args, const std::string& name, const std::string& def = {});
