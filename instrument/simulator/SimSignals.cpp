@@ -21,8 +21,6 @@ struct Noise {
         s ^= s << 5;
         return s;
     }
-    // Roughly uniform in [-a, a].
-    float Uniform(float a) { return (float(Next() & 0xFFFF) / 32767.5f - 1.0f) * a; }
 };
 
 double PathTime(double mm, int velocity) { return mm / velocity * 1000.0; }
@@ -86,14 +84,21 @@ void AScanSynth::Render(const EchoList& echoes, std::uint32_t seed, int samples,
     }
     Noise noise(seed);
     const int s = f_.averaging;
+    const int scale = 1 << s;
+    const std::uint32_t mask = std::uint32_t(scale - 1);
     // Averaging more acquisitions leaves less noise.
-    const float noiseAmp = 3.0f / std::sqrt(float(1 << s));
+    const float noiseStep = 3.0f / std::sqrt(float(scale)) / 32768.0f;
+    float* acc = acc_.data();
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t r = noise.Next();
-        const float v = acc_[i] + (float(r & 0xFFFF) / 32767.5f - 1.0f) * noiseAmp;
-        const std::uint16_t w = EncodeSample(int(std::lround(v)), s, r >> 16);
-        out[2 * i] = std::uint8_t(w);
-        out[2 * i + 1] = std::uint8_t(w >> 8);
+        const float v = acc[i] + float(int(r & 0xFFFF) - 32768) * noiseStep;
+        // Round to nearest without a library call; the offset keeps the value positive.
+        int value = int(v + 1024.5f) - 1024;
+        value = value < -512 ? -512 : (value > 511 ? 511 : value);
+        const int extra = int((r >> 16) & mask);
+        const int sum = value >= 0 ? value * scale + extra : value * scale - extra;
+        out[2 * i] = std::uint8_t(sum);
+        out[2 * i + 1] = std::uint8_t(std::uint32_t(sum) >> 8);
     }
     std::fill(out + 2 * n, out + outBytes, std::uint8_t{0});
 }
