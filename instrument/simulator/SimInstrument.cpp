@@ -304,6 +304,12 @@ int SimInstrument::Control(const std::string& command) {
         EnsureImage();
         image_ = FlashImage::Demo();
         if (!Persist()) return 2;
+    } else if (verb == "band-last" && hasA && a >= 0 && a < FlashImage::MaxBands) {
+        // A damaged band: its page says BAND_LAST_ASCAN = b.
+        EnsureImage();
+        image_.bands[std::size_t(a)][51] = std::uint8_t(b);
+        image_.bands[std::size_t(a)][52] = std::uint8_t(b >> 8);
+        if (!Persist()) return 2;
     } else if (verb == "live-reading" && hasA) {
         liveReading_ = int(a % ReadingsPerAcquisition);
     } else {
