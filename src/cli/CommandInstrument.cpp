@@ -138,16 +138,17 @@ int WriteConfig(InstrumentSession& s, Args& args) {
                   << ".\n";
         return r.failed ? Fail("instrument write-config: " + std::to_string(r.failed) + " writes failed") : 0;
     }
-    std::int64_t record = 0;
-    if (!ParseStrictInt(recordText, record) || record < 1 || record > 255)
+    const auto parsedRecord = ParseStrictInt(recordText);
+    const std::int64_t record = parsedRecord.value_or(0);
+    if (record < 1 || record > 255)
         return Fail("instrument write-config: --record wants 1..255");
     TPetravoxConfigCell config;
     const int code = config.LoadFileRecord(file, std::uint8_t(record));
     if (code == 4) return Fail("instrument write-config: " + file + " has no configuration " + recordText);
     if (code != 0) return Fail("instrument write-config: " + file + " is not a configuration file of version 1");
     if (!slotText.empty()) {
-        std::int64_t slot = 0;
-        if (!ParseStrictInt(slotText, slot) || slot < 0 || slot > 20)
+        const std::int64_t slot = ParseStrictInt(slotText).value_or(-1);
+        if (slot < 0 || slot > 20)
             return Fail("instrument write-config: --slot wants 0..20");
         config.ConfigNumber = std::uint16_t(slot);
     } else if (config.ConfigNumber > 20) {

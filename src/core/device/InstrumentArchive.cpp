@@ -3,12 +3,17 @@
 #include <memory>
 
 #include "core/ascan/SingleAScanDataCell.h"
+#if __has_include("core/band/BandDataCell.h")
+#define HAVE_RECORDS 1
 #include "core/band/BandDataCell.h"
+#endif
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
+#if HAVE_RECORDS
 #include "core/map/MapDataCell.h"
+#endif
 
 namespace calderix {
 
@@ -94,6 +99,7 @@ SaveAllReport SaveAllRecords(TPetravoxUSB& link, const TPetravoxAbsConfigCell& d
             ++report.written;
             break;
         }
+#if HAVE_RECORDS
         case InstrumentRecordKind::Bands: {
             progress.SetProgress(i, count - 1);
             TBandDataCell band;
@@ -125,6 +131,9 @@ SaveAllReport SaveAllRecords(TPetravoxUSB& link, const TPetravoxAbsConfigCell& d
             ++report.written;
             break;
         }
+#else
+        default: break;
+#endif
         }
     }
     out.Commit();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config/PetravoxConfigCell.h"
+#include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSBFrame.h"
 #include "core/plugins/DynamicLibrary.h"
 #include "core/plugins/ProgramFolder.h"
@@ -126,10 +127,14 @@ std::uint8_t TPetravoxUSB::Receive(std::uint8_t* buffer, std::size_t bufferSize,
 }
 
 bool TPetravoxUSB::TakeConfigPage(TPetravoxConfigCell& config, const std::uint8_t* page, std::uint16_t number) {
-    config.UnpackDevicePage(std::span<const std::uint8_t, PageSize>(page, PageSize), number);
+    const std::span<const std::uint8_t, PageSize> bytes(page, PageSize);
+    // Erased flash unpacks as the defaults, which are valid; it is still
+    // reported as a replaced configuration.
+    const bool erased = TPetravoxConfigCell::PageLooksErased(bytes);
+    config.UnpackDevicePage(bytes, number);
     // An A-scan longer than one bulk transfer can carry is out of range too.
     const bool transferable = std::uint64_t(PagesPerAScan(config.ASCAN_PIXEL_LENGTH)) * PageSize <= 0xFFFF;
-    if (config.IsValid() && transferable) return true;
+    if (!erased && config.IsValid() && transferable) return true;
     config.SetDefaults(number);
     config.ConfigNumber = number;
     return false;

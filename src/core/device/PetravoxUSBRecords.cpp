@@ -6,6 +6,7 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/device/PetravoxUSBFrame.h"
+#include "core/plugins/DynamicLibrary.h"
 
 namespace calderix {
 
