@@ -3,17 +3,12 @@
 #include <memory>
 
 #include "core/ascan/SingleAScanDataCell.h"
-#if __has_include("core/band/BandDataCell.h")
-#define HAVE_RECORDS 1
 #include "core/band/BandDataCell.h"
-#endif
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
-#if HAVE_RECORDS
 #include "core/map/MapDataCell.h"
-#endif
 
 namespace calderix {
 
@@ -99,7 +94,6 @@ SaveAllReport SaveAllRecords(TPetravoxUSB& link, const TPetravoxAbsConfigCell& d
             ++report.written;
             break;
         }
-#if HAVE_RECORDS
         case InstrumentRecordKind::Bands: {
             progress.SetProgress(i, count - 1);
             TBandDataCell band;
@@ -120,20 +114,17 @@ SaveAllReport SaveAllRecords(TPetravoxUSB& link, const TPetravoxAbsConfigCell& d
             TMapDataCell map;
             note(link.ReadMap(&map, number));
             if (!map.Config || map.RowCount != map.Config->MAP_VERTIC_POINTS_QUAN ||
-                std::uint16_t(map.ColumnCount) != map.Config->MAP_HORIZ_POINTS_QUAN ||
+                map.ColumnCount != map.Config->MAP_HORIZ_POINTS_QUAN ||
                 map.SampleCount != map.Config->ASCAN_PIXEL_LENGTH) {
                 ++report.skipped;
                 break;
             }
             map.Config->ConfigNumber = std::uint16_t(i + 1);
             map.Config->WriteText(out);
-            map.WriteSamples(out);
+            for (const auto& row : map.Rows) row.WriteSamples(out);
             ++report.written;
             break;
         }
-#else
-        default: break;
-#endif
         }
     }
     out.Commit();
