@@ -39,12 +39,12 @@ public:
         const int p = ProgressPercent(current, total);
         if (p == last_) return;
         last_ = p;
-        std::cerr << "\r" << label << ": " << p << "%" << std::flush;
+        std::cerr << "\r" << label << ": " << p << "%   " << std::flush;
         shown_ = true;
     }
     void Show() override { last_ = -1; }
     void Hide() override {
-        if (shown_) std::cerr << "\r" << label << ": done\n" << std::flush;
+        if (shown_) std::cerr << "\r" << label << ": done   \n" << std::flush;
         shown_ = false;
     }
 
@@ -184,7 +184,10 @@ int Run(const Args& in) {
 
     StderrNotifier notifier;
     StderrProgress progress;
-    TPetravoxUSB link(notifier, progress);
+    // The link's own progress (one band or map) stays quiet; the subcommands
+    // show one line for the whole command.
+    SilentProgress transferProgress;
+    TPetravoxUSB link(notifier, transferProgress);
     if (link.Connect() != 0) return Fail("no instrument answered (transport library " + link.TransportPath() + ")");
     TPetravoxAbsConfigCell directory;
     const std::uint8_t code = link.ReadDirectory(&directory);
