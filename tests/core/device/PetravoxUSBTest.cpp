@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "core/ascan/SingleAScanDataCell.h"
@@ -347,4 +348,62 @@ TEST(LinkWait, CurrentAScanWaitFollowsAveragingAndRate) {
         c.SYS_REFRESH_FREQ = k.rate;
         EXPECT_EQ(TPetravoxUSB::CurrentAScanWait(c), k.ms);
     }
+}
+
+// A whole array acquisition through the live A-scan: 631 readings, pair n in
+// reading n, and a delay-and-sum focus that finds the void where the
+// simulated block has it (10 mm right of the probe centre, 180 mm deep).
+TEST_F(LinkTest, LiveReadingsFocusOnTheVoid) {
+    ConnectOrFail();
+    link.SetSleep([](int) {});
+    TSingleAScanDataCell ascan;
+    ascan.AttachConfig(nullptr);
+    ASSERT_EQ(link.ReadConfiguration(ascan.Config.get(), 0), DeviceDone);  // restarts the sequence
+    const double velocity = ascan.Config->OBJ_USONIC_VELOCITY;
+    ascan.Config->ASCAN_PIXEL_LENGTH = 2048;
+    std::vector<std::vector<int>> readings;
+    for (int k = 0; k < 631; ++k) {
+        ASSERT_EQ(link.ReadCurrentAScan(&ascan), DeviceDone) << k;
+        readings.emplace_back(ascan.Samples.begin(), ascan.Samples.end());
+    }
+    EXPECT_EQ(sim.Calls("live-reading"), 0);  // wrapped round after 631
+    auto position = [](int element, double& u, double& v) {
+        u = 20.0 * (-2.5 + (element - 1) / 6);
+        v = 20.0 * (-2.5 + (element - 1) % 6);
+    };
+    // Coherent energy of the pair signals delayed to a point (x, 0, z).
+    auto focus = [&](double x, double z) {
+        std::vector<double> sum(30, 0.0);
+        int pair = 0;
+        for (int a = 1; a <= 35; ++a)
+            for (int b = a + 1; b <= 36; ++b, ++pair) {
+                double ua, va, ub, vb;
+                position(a, ua, va);
+                position(b, ub, vb);
+                const double path = std::hypot(std::hypot(x - ua, va), z) + std::hypot(std::hypot(x - ub, vb), z);
+                const long t = std::lround(path / velocity * 1000.0);
+                for (std::size_t j = 0; j < sum.size(); ++j)
+                    if (t + long(j) < 2048) sum[j] += readings[std::size_t(pair)][std::size_t(t) + j];
+            }
+        double energy = 0;
+        for (double s : sum) energy += s * s;
+        return energy;
+    };
+    // The strongest focus over the section v = 0 under the probe lies at the
+    // void, within a pulse length in depth.
+    double best = -1, bestX = 0, bestZ = 0;
+    for (double x = -80; x <= 80; x += 10)
+        for (double z = 100; z <= 300; z += 10)
+            if (const double e = focus(x, z); e > best) {
+                best = e;
+                bestX = x;
+                bestZ = z;
+            }
+    EXPECT_NEAR(bestX, 10, 10);
+    EXPECT_NEAR(bestZ, 180, 20);
+    EXPECT_GT(best, 3 * focus(-60, 180));
+    // the unused slot 630 carries no echo of the void
+    int last = 0;
+    for (int s : readings[630]) last = std::max(last, std::abs(s));
+    EXPECT_LT(last, 10);
 }
