@@ -161,9 +161,7 @@ namespace {
 
 // Sends the command, waits for the instrument's go-ahead (reply byte 2) and
 // only then sends the page.
-template <class Link>
-std::uint8_t WritePage(Link& link, std::uint8_t* service, std::vector<std::uint8_t>& page,
-                       const TransportEntryPoints& e) {
+std::uint8_t WritePage(std::uint8_t* service, std::vector<std::uint8_t>& page, const TransportEntryPoints& e) {
     if (e.SendServiceBuffer(service) != 1) return DeviceTransportFailure;
     if (e.CheckServiceBuffer(service) != 1) return DeviceTransportFailure;
     if (service[0] == 2 && e.SendBulkBuffer(page.data(), std::uint32_t(page.size() - 1), 256, 0) != 1)
@@ -181,7 +179,7 @@ std::uint8_t TPetravoxUSB::WriteDirectory(const TPetravoxAbsConfigCell* director
     service_[0] = 8;
     directory->PackPage(std::span<std::uint8_t, PageSize>(page.data(), PageSize));
     if (!library_->IsLoaded()) return frame.Finish(DeviceTransportFailure);
-    return frame.Finish(WritePage(*this, service_.data(), page, entry_));
+    return frame.Finish(WritePage(service_.data(), page, entry_));
 }
 
 std::uint8_t TPetravoxUSB::WriteConfiguration(TPetravoxConfigCell* config, std::uint16_t number) {
@@ -192,7 +190,7 @@ std::uint8_t TPetravoxUSB::WriteConfiguration(TPetravoxConfigCell* config, std::
     SetCommand(1, number);
     config->PackDevicePage(std::span<std::uint8_t, PageSize>(page.data(), PageSize));
     if (!library_->IsLoaded()) return frame.Finish(DeviceTransportFailure);
-    return frame.Finish(WritePage(*this, service_.data(), page, entry_));
+    return frame.Finish(WritePage(service_.data(), page, entry_));
 }
 
 std::uint8_t TPetravoxUSB::ReadConfiguration(TPetravoxConfigCell* config, std::uint16_t number) {
