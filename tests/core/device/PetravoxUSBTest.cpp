@@ -407,3 +407,24 @@ TEST_F(LinkTest, LiveReadingsFocusOnTheVoid) {
     for (int s : readings[630]) last = std::max(last, std::abs(s));
     EXPECT_LT(last, 10);
 }
+
+TEST_F(LinkTest, SimulatorImageIsRecreatedAndReset) {
+    // A file that is not a flash image of the simulator gives the demo instrument.
+    test::WriteAll(sim.ImagePath(), "not an image");
+    ConnectOrFail();
+    TPetravoxAbsConfigCell d;
+    ASSERT_EQ(link.ReadDirectory(&d), DeviceDone);
+    EXPECT_EQ(d.AScansCount, 12);
+    EXPECT_GT(test::ReadAll(sim.ImagePath()).size(), 256u * 100);
+
+    d.ClearRecords();
+    ASSERT_EQ(link.WriteDirectory(&d), DeviceDone);
+    sim.Control("reset-image");
+    TPetravoxAbsConfigCell back;
+    ASSERT_EQ(link.ReadDirectory(&back), DeviceDone);
+    EXPECT_EQ(back.AScansCount, 12);
+    link.Disconnect();
+    ASSERT_EQ(link.Connect(), 0);  // the reset reached the file too
+    ASSERT_EQ(link.ReadDirectory(&back), DeviceDone);
+    EXPECT_EQ(back.BandsCount, 4);
+}
