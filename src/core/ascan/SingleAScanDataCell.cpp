@@ -9,6 +9,7 @@
 #include "core/common/Errors.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
+#include "core/plugins/SegyLibrary.h"
 
 namespace calderix {
 
@@ -314,6 +315,15 @@ std::vector<std::int8_t> TSingleAScanDataCell::SegyTrace() const {
     trace.resize(n);
     for (std::size_t i = 0; i < n; ++i) trace[i] = GainedByte(Samples[i], g[i]);
     return trace;
+}
+
+SegyExportResult TSingleAScanDataCell::ExportSegy(const std::string& fileName, const std::string& programFolder) const {
+    const auto trace = SegyTrace();
+    if (trace.empty()) return SegyExportResult::Failed;
+    const auto block = Config->BuildParameterBlock();
+    SegyLibrary lib(programFolder.empty() ? std::filesystem::path()
+                                          : std::filesystem::path(programFolder) / "Lib" / "Quillet.so");
+    return lib.ExportSingleAScan(fileName, trace, block);
 }
 
 std::string TSingleAScanDataCell::CopyDataToClipboard() const {

@@ -15,6 +15,7 @@
 
 namespace calderix {
 
+enum class SegyExportResult;
 class TextFileWriter;
 class TextLineReader;
 
@@ -112,9 +113,10 @@ public:
     void ExportBinary(const std::string& fileName, bool reversed) const;
     // "index;value" or "depth;value" lines; decimalSeparator is the system's.
     void ExportCsv(const std::string& fileName, char decimalSeparator = '.') const;
-    // The SEG-Y export through the writer library of the program folder.
-    // Returns false when the library is missing (nothing written).
-    bool ExportSegy(const std::string& fileName, const std::string& programFolder) const;
+    // The SEG-Y export through Lib/Quillet.so of programFolder (the program's
+    // own folder when empty). Nothing is written without configuration or
+    // samples, or when the library is missing (see the result).
+    SegyExportResult ExportSegy(const std::string& fileName, const std::string& programFolder = {}) const;
     // The one-trace data the SEG-Y library receives.
     std::vector<std::int8_t> SegyTrace() const;
     // The text the data copy command places on the clipboard.
