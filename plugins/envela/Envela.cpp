@@ -59,8 +59,8 @@ struct SizeContext {
         half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (n / 2 + 1)));
         full = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
         if (!real || !half || !full) return false;
-        forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), real, half, FFTW_MEASURE);
-        backward = fftw_plan_dft_1d(static_cast<int>(n), full, full, FFTW_BACKWARD, FFTW_MEASURE);
+        forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), real, half, FFTW_ESTIMATE);
+        backward = fftw_plan_dft_1d(static_cast<int>(n), full, full, FFTW_BACKWARD, FFTW_ESTIMATE);
         return forward && backward;
     }
 };
