@@ -43,6 +43,22 @@ const PairTable& ArrayPairTable() {
     return table;
 }
 
+const PolarBoundaries& PolarBoundaries::Get() {
+    static const PolarBoundaries table = [] {
+        PolarBoundaries t{};
+        for (int n = 0; n < 90; ++n) t.boundary[n] = std::sin((n + 0.5) * 3.14159265358979323846 / 180.0);
+        t.boundary[90] = 2.0;
+        for (int j = 0; j <= kBins; ++j) {
+            const double r = static_cast<double>(j) / kBins;
+            int n = 0;
+            while (n < 90 && r >= t.boundary[n]) ++n;
+            t.firstIndex[j] = static_cast<std::uint8_t>(n);
+        }
+        return t;
+    }();
+    return table;
+}
+
 unsigned SaftDefaultThreads() {
     unsigned t = gDefaultThreads.load();
     if (t == 0) t = std::thread::hardware_concurrency();
@@ -81,6 +97,11 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
             pr.azimuth[c * stride + e] = static_cast<std::uint8_t>(std::clamp(ai, 0LL, 90LL));
         }
     }
+    pr.allPairs = pairCount == static_cast<std::size_t>(kPairCount);
+    for (std::size_t i = 0; pr.allPairs && i < pairCount; ++i) pr.allPairs = pairs[i] == i;
+    const PairTable& table = ArrayPairTable();
+    for (int k = 0; pr.allPairs && k < kPairCount; ++k)
+        pr.allPairs = in.firstElements[k] == table.first[k] && in.secondElements[k] == table.second[k];
     for (std::size_t i = 0; i < pairCount; ++i) {
         const int k = pairs[i];
         std::int64_t m = 0;
@@ -88,6 +109,16 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
         for (std::size_t s = 0; s < in.sampleCounts[k]; ++s) m = std::max<std::int64_t>(m, std::llabs(a[s]));
         pr.maxAbs[k] = static_cast<double>(m);
     }
+    for (int k = 0; k < kPairCount; ++k) pr.lengths[k] = static_cast<std::int64_t>(in.sampleCounts[k]);
+    double maxFactor = 0;
+    for (const auto& row : *in.diagram)
+        for (double v : row) maxFactor = std::max(maxFactor, std::fabs(v));
+    double maxSample = 0;
+    for (std::size_t i = 0; i < pairCount; ++i) maxSample = std::max(maxSample, pr.maxAbs[pairs[i]]);
+    // NaN factors fail the comparison and keep the exact path.
+    pr.delayFactor = 1000.0 / in.velocity;
+    pr.polar = &PolarBoundaries::Get();
+    pr.allFast = maxSample * (maxFactor * maxFactor) < 2147483000.0;
 
     static const bool avx2 = __builtin_cpu_supports("avx2");
     auto rows = avx2 && gWideAllowed.load() ? &SaftRowsAvx2 : &SaftRowsBaseline;

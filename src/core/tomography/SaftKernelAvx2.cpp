@@ -7,6 +7,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #define SAFT_ROWS_FUNCTION RowsImpl
+#define SAFT_WIDE_KERNEL 1
 #include "core/tomography/SaftKernel.inl"
 #pragma GCC pop_options
 

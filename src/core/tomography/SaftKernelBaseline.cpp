@@ -3,6 +3,7 @@
 #include "core/tomography/SaftPrepared.h"
 
 #define SAFT_ROWS_FUNCTION RowsImpl
+#define SAFT_WIDE_KERNEL 0
 #include "core/tomography/SaftKernel.inl"
 
 namespace calderix {
