@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "cli/Command.h"
-#include "cli/Instrument.h"
 #include "core/common/Errors.h"
 #include "core/common/StrictInt.h"
 #include "core/plugins/SegyLibrary.h"
@@ -111,6 +110,19 @@ void ApplyParameterOptions(TCombinatDataCell& rec, Args& args) {
 
 // ---- Pictures -------------------------------------------------------------------
 
+// PENDING-SCHEME: grey levels until the colour scheme is available.
+TomogramColours SchemeColours(int gradation) {
+    TomogramColours c;
+    for (int i = 0; i < 256; ++i) c.palette[i] = MakeColour(i, i, i);
+    c.background = 0;
+    c.dimensionBackground = MakeColour(255, 255, 255);
+    c.dimensionText = 0;
+    c.fontName = "MS Sans Serif";
+    c.fontSize = -11;
+    (void)gradation;
+    return c;
+}
+
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 void PaintImage(QPainter& p, const RasterImage& img, int x, int y) {
@@ -154,9 +166,9 @@ void WritePng(const TomogramPicture& pic, const std::string& file) {
     if (!out.save(QString::fromStdString(file), "PNG")) throw FileError(file, "cannot write the picture");
 }
 
-int GradationOption(Args& args) {
+TomogramColours GradationOption(Args& args) {
     const auto v = IntOption(args, "--gradation", 0, 3);
-    return v ? static_cast<int>(*v) : 0;
+    return SchemeColours(v ? static_cast<int>(*v) : -1);
 }
 
 // ---- Commands -------------------------------------------------------------------
@@ -169,7 +181,7 @@ int Reconstruct(const Args& in) {
     const std::string out = TakeOption(args, "-o");
     const std::string png = TakeOption(args, "--png");
     const auto threads = IntOption(args, "--threads", 1, 256);
-    const int gradation = GradationOption(args);
+    const TomogramColours colours = GradationOption(args);
     if (out.empty()) return Fail("reconstruct: give the result file with -o RESULT.rtf");
     TCombinatDataCell rec;
     rec.CreateAScans();
@@ -183,7 +195,7 @@ int Reconstruct(const Args& in) {
                     "reduce the area, the step or the delay");
     rec.RunReconstruction(measure, threads ? static_cast<unsigned>(*threads) : 0u);
     rec.SaveResultFile(out);
-    if (!png.empty()) WritePng(BuildTomogramPicture(rec, false, 0, 0, gradation), png);
+    if (!png.empty()) WritePng(BuildTomogramPicture(rec, false, 0, 0, colours), png);
     const auto peak = BrightestPixel(rec.ResultData, rec.ResultWidth);
     std::cout << "Tomogram " << rec.ResultWidth << " x " << rec.ResultHeight << " at " << rec.ReconstrStep
               << " mm written to " << out << "; brightest pixel at row " << peak.first << ", column " << peak.second
@@ -199,7 +211,7 @@ int Compose(const Args& in) {
     const std::string out = TakeOption(args, "-o");
     const std::string png = TakeOption(args, "--png");
     const auto shift = IntOption(args, "--file-shift", 40, 1000);
-    const int gradation = GradationOption(args);
+    const TomogramColours colours = GradationOption(args);
     if (out.empty()) return Fail("compose: give the result file with -o RESULT.rtf");
     if (ExtensionOf(first) != "gtf") return Fail("compose: the first file must be a .gtf source");
     TCombinatDataCell rec;
@@ -215,7 +227,7 @@ int Compose(const Args& in) {
     });
     std::cerr << "\n";
     rec.SaveResultFile(out);
-    if (!png.empty()) WritePng(BuildTomogramPicture(rec, true, 0, 0, gradation), png);
+    if (!png.empty()) WritePng(BuildTomogramPicture(rec, true, 0, 0, colours), png);
     std::cout << "Composite of " << rec.FileCount << " files, " << rec.MultiWidth << " x " << rec.ResultHeight
               << " at " << rec.ReconstrStep << " mm written to " << out << "\n";
     return 0;
@@ -284,7 +296,7 @@ int Export(const std::string& file, Args& args) {
 int Render(const std::string& file, Args& args) {
     const std::string out = TakeOption(args, "-o");
     const auto size = SizeOption(args, 0, 0);
-    const int gradation = GradationOption(args);
+    const TomogramColours colours = GradationOption(args);
     RejectLeftovers("render", args);
     if (out.empty()) return Fail("render: give the picture file with -o IMAGE.png");
     TCombinatDataCell rec;
@@ -296,36 +308,9 @@ int Render(const std::string& file, Args& args) {
         if (!rec.CanReconstruct()) return Fail("render: the source cannot be reconstructed with its parameters");
         rec.RunReconstruction(kMeasureEnergy);
     }
-    WritePng(BuildTomogramPicture(rec, false, size.first, size.second, gradation), out);
+    WritePng(BuildTomogramPicture(rec, false, size.first, size.second, colours), out);
     std::cout << "Written " << out << "\n";
     return 0;
-}
-
-int AcquireArray(InstrumentSession& s, Args& args) {
-    const std::string out = TakeOption(args, "-o");
-    RejectLeftovers("instrument acquire-array", args);
-    if (out.empty()) return Fail("instrument acquire-array: give the source file with -o SOURCE.gtf");
-    TCombinatDataCell rec;
-    rec.CreateAScans();
-    rec.EnsureConfig(nullptr);
-    int failures = 0;
-    TCombinatAcquisition acq([&](TPetravoxConfigCell& c) { return static_cast<int>(s.link.ReadConfiguration(&c, 0)); },
-                             [&](TSingleAScanDataCell& a) {
-                                 const int r = s.link.ReadCurrentAScan(&a);
-                                 if (r != 0) ++failures;
-                                 return r;
-                             });
-    s.progress.ResetProgress();
-    s.progress.Show();
-    acq.Start(rec);
-    s.progress.SetProgress(1, kCombinatSlots);
-    while (!acq.Tick(rec)) s.progress.SetProgress(rec.AScanCount, kCombinatSlots);
-    s.progress.SetProgress(kCombinatSlots, kCombinatSlots);
-    s.progress.Hide();
-    ApplyWindowLimits(rec);
-    rec.SaveSourceFile(out);
-    std::cout << "Acquired " << rec.AScanCount << " readings (" << failures << " failed) into " << out << "\n";
-    return failures == 0 ? 0 : 3;
 }
 
 const CommandRegistration reconstructCmd(
@@ -345,9 +330,5 @@ const FileVerbRegistration exportGtf("export", "gtf", &Export);
 const FileVerbRegistration exportRtf("export", "rtf", &Export);
 const FileVerbRegistration renderGtf("render", "gtf", &Render);
 const FileVerbRegistration renderRtf("render", "rtf", &Render);
-const InstrumentRegistration acquireCmd(
-    {"acquire-array", "  calderix-cli instrument acquire-array -o SOURCE.gtf   631 live readings of the array probe",
-     &AcquireArray});
-
 }  // namespace
 }  // namespace calderix::cli

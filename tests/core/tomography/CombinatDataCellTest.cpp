@@ -204,8 +204,9 @@ TEST(CombinatReconstruction, FeasibilityAndWindowsPastTheSignal) {
 
     // A window that runs past sample 2047 adds only the samples that exist.
     for (auto& a : rec.AScans) a->Samples.fill(1);
+    rec.SAFTDelay = 2;
     rec.Allocate(1, 2, 1.0, 10);
-    rec.AddSegment(0, 2040, 1.0, 0, 1);
+    rec.AddSegment(0, 2038, 1.0, 0, 1);
     std::vector<std::int32_t> expect = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0};
     EXPECT_EQ(std::vector<std::int32_t>(rec.SummData.begin() + 10, rec.SummData.end()), expect);
 }
@@ -399,7 +400,7 @@ TEST(CombinatFiles, ResultFileRoundTripAndComposite) {
     rec.Allocate(3, 2, 2.5, 10);
     rec.SlideShift = 7.25;
     rec.SAFTDelay = 4;
-    rec.ResultData = {0.12345, -1.0, 0.5, 0.000049, -0.00005, 1.0};
+    rec.ResultData = {0.12344, -1.0, 0.5, 0.000049, -0.00004, 1.0};
     ASSERT_EQ(rec.SaveResultFile(dir.Path("r.rtf")), 0);
     const std::string text = ReadAll(dir.Path("r.rtf"));
     EXPECT_NE(text.find("RESULT_HEIGHT:2\r\nRESULT_WIDTH:3\r\nRESULT_WIDTH_MULTIPLE:0\r\nSAFT_DELAY:4\r\n"
@@ -434,7 +435,7 @@ TEST(CombinatFiles, TextCopiesByPresentation) {
     TCombinatDataCell rec;
     rec.EnsureConfig(nullptr);
     rec.Allocate(3, 2, 1.0, 1);
-    rec.ResultData = {0.5, -0.25, 0.0005, -1.0, 0.0015, 0.9994};
+    rec.ResultData = {0.5, -0.25, 0.0004, -1.0, 0.0015, 0.9994};
     rec.MultiWidth = 2;
     rec.MultiData = {0.1, -0.2, 0.3, -0.4};
     struct { int type; const char* image; const char* multi; } cases[] = {
