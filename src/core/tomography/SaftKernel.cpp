@@ -102,6 +102,13 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     const PairTable& table = ArrayPairTable();
     for (int k = 0; pr.allPairs && k < kPairCount; ++k)
         pr.allPairs = in.firstElements[k] == table.first[k] && in.secondElements[k] == table.second[k];
+    bool used[kArrayElements + 1] = {};
+    for (std::size_t i = 0; i < pairCount; ++i) {
+        used[std::clamp<int>(in.firstElements[pairs[i]], 0, kArrayElements)] = true;
+        used[std::clamp<int>(in.secondElements[pairs[i]], 0, kArrayElements)] = true;
+    }
+    for (int e = 1; e <= kArrayElements; ++e)
+        if (used[e]) pr.usedElements[pr.usedCount++] = e;
     for (std::size_t i = 0; i < pairCount; ++i) {
         const int k = pairs[i];
         std::int64_t m = 0;

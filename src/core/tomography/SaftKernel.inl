@@ -162,7 +162,8 @@ void SAFT_ROWS_FUNCTION(const calderix::SaftPrepared& pr, int rowBegin, int rowE
         for (int c = 0; c < width; ++c) {
             const double* h = &pr.horizontal[static_cast<std::size_t>(c) * (calderix::kArrayElements + 1)];
             const std::uint8_t* az = &pr.azimuth[static_cast<std::size_t>(c) * (calderix::kArrayElements + 1)];
-            for (int e = 1; e <= calderix::kArrayElements; ++e) {
+            for (int ei = 0; ei < pr.usedCount; ++ei) {
+                const int e = pr.usedElements[ei];
                 const double he = h[e];
                 const double de = __builtin_sqrt(he * he + zz);
                 double ratio = de == 0.0 ? 0.0 : he / de;

@@ -15,6 +15,9 @@ struct SaftPrepared {
     // True when the pairs are 0..629 in order over the standard pair table:
     // the kernel then forms all delays of a pixel element row by element row.
     bool allPairs = false;
+    // Elements the listed pairs use (ascending); only these are evaluated per pixel.
+    int usedElements[kArrayElements] = {};
+    int usedCount = 0;
     // Per column c and element e (1..36), index c * 37 + e.
     std::vector<double> horizontal;       // distance in the surface plane, mm
     std::vector<std::uint8_t> azimuth;    // rounded azimuth in degrees, 0..90
