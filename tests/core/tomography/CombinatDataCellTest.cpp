@@ -569,3 +569,48 @@ TEST(CombinatRecord, AcquisitionSequence) {
 
 }  // namespace
 }  // namespace calderix
+
+namespace calderix {
+namespace {
+
+// Pair signals of one point reflector at lateral x, plane v = 0, depth z.
+void PointReflector(TCombinatDataCell& rec, double x, double z, double velocity) {
+    const auto& pos = ElementPositions();
+    for (int k = 0; k < kPairCount; ++k) {
+        auto path = [&](int e) {
+            const double du = x - pos[e].u * 20.0, dv = pos[e].v * 20.0;
+            return std::sqrt(du * du + dv * dv + z * z);
+        };
+        const double t = (path(rec.FirstElements[k]) + path(rec.SecondElements[k])) / velocity * 1000.0;
+        const int i = static_cast<int>(std::lround(t));
+        auto& s = rec.AScans[k]->Samples;
+        s[i] = 400;
+        s[i - 1] = s[i + 1] = 200;
+    }
+}
+
+TEST(CombinatReconstruction, PointReflectorIsTheBrightestPixel) {
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    rec.EnsureConfig(nullptr);
+    rec.Config->ASCAN_PIXEL_LENGTH = 2048;
+    rec.LinkAScanConfigs();
+    rec.AScanCount = kCombinatSlots;
+    PointReflector(rec, 10.0, 60.0, 3000.0);
+    rec.WaveType = 2;
+    rec.TransvWaveVelocity = 3000;
+    rec.ResultWidth = 40;
+    rec.ResultHeight = 40;
+    rec.ReconstrStep = 2.5;
+    rec.BaseLength = 1;
+    ASSERT_TRUE(rec.CanReconstruct());
+    rec.RunReconstruction(kMeasureEnergy);
+    const auto it = std::max_element(rec.ResultData.begin(), rec.ResultData.end());
+    const auto p = static_cast<int>(it - rec.ResultData.begin());
+    EXPECT_EQ(*it, 1.0);
+    EXPECT_EQ(p / 40, 24);      // 60 mm / 2.5 mm
+    EXPECT_EQ(p % 40, 20 + 4);  // 10 mm right of the centre
+}
+
+}  // namespace
+}  // namespace calderix
