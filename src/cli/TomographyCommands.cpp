@@ -3,12 +3,14 @@
 // `instrument acquire-array`.
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "cli/Command.h"
@@ -154,7 +156,25 @@ void PaintList(QPainter& p, const DisplayList& list, int x, int y) {
     }
 }
 
+// Labels need Qt's font machinery, which needs an application object while
+// the picture is painted; the command line draws off screen.
+class ScopedGuiApplication {
+public:
+    ScopedGuiApplication() {
+        if (QGuiApplication::instance()) return;
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_.emplace(argc_, argv_);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "calderix-cli";
+    char* argv_[2] = {name_, nullptr};
+    std::optional<QGuiApplication> app_;
+};
+
 void WritePng(const TomogramPicture& pic, const std::string& file) {
+    ScopedGuiApplication gui;
     QImage out(pic.totalWidth, pic.totalHeight, QImage::Format_RGB32);
     out.fill(ToQColor(pic.colours.dimensionBackground));
     {
