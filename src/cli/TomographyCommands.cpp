@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "core/common/Errors.h"
 #include "core/common/StrictInt.h"
 #include "core/plugins/SegyLibrary.h"
+#include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/TomogramDrawing.h"
 #include "core/tomography/TomogramPicture.h"
@@ -112,17 +114,17 @@ void ApplyParameterOptions(TCombinatDataCell& rec, Args& args) {
 
 // ---- Pictures -------------------------------------------------------------------
 
-// PENDING-SCHEME: grey levels until the colour scheme is available.
+// The colour scheme the program would use here ("colorscheme.cfg" in the
+// working folder, else the defaults), with the gradation mode given.
 TomogramColours SchemeColours(int gradation) {
-    TomogramColours c;
-    for (int i = 0; i < 256; ++i) c.palette[i] = MakeColour(i, i, i);
-    c.background = 0;
-    c.dimensionBackground = MakeColour(255, 255, 255);
-    c.dimensionText = 0;
-    c.fontName = "MS Sans Serif";
-    c.fontSize = -11;
-    (void)gradation;
-    return c;
+    TColorScheme scheme;
+    if (std::filesystem::exists(kColorSchemeFileName)) {
+        std::string error;
+        if (!LoadColorSchemeOrDefaults(scheme, kColorSchemeFileName, &error))
+            std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
+    }
+    if (gradation >= 0) scheme.BScanColorGradator = static_cast<std::uint8_t>(gradation);
+    return TomogramColoursFrom(scheme);
 }
 
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }

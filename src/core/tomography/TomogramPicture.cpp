@@ -5,6 +5,19 @@
 
 namespace calderix {
 
+TomogramColours TomogramColoursFrom(const TColorScheme& scheme) {
+    TomogramColours c;
+    TGradation g{};
+    scheme.BuildGradation(0, 255, g);
+    for (int i = 0; i < 256; ++i) c.palette[i] = static_cast<Colour>(g[i]) & 0x00FFFFFFu;
+    c.background = static_cast<Colour>(scheme.BScanBackground) & 0x00FFFFFFu;
+    c.dimensionBackground = static_cast<Colour>(scheme.BScanDimensionBackground) & 0x00FFFFFFu;
+    c.dimensionText = static_cast<Colour>(scheme.BScanDimensionText) & 0x00FFFFFFu;
+    c.fontName = scheme.BScanGridFontName;
+    c.fontSize = scheme.BScanGridFontSize;
+    return c;
+}
+
 RasterImage DrawImage(const TCombinatDataCell& rec, int width, int height, const TomogramColours& colours) {
     if (rec.ResultData.empty()) return RasterImage(width, height, colours.background);
     const int type = rec.Config ? rec.Config->GEN_SIGNAL_TYPE : 0;

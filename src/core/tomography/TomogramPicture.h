@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/TomogramDrawing.h"
 
@@ -19,6 +20,10 @@ struct TomogramPicture {
     int widthRulerX = 0, widthRulerY = 0;
     int totalWidth = 0, totalHeight = 0;
 };
+
+// The scheme's colours for tomograms: the B-scan colours and font, and the
+// palette BuildGradation(0, 255) of its gradation mode.
+TomogramColours TomogramColoursFrom(const TColorScheme& scheme);
 
 inline constexpr int kDepthRulerWidth = 60;
 inline constexpr int kWidthRulerHeight = 34;

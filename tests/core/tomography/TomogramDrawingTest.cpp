@@ -102,3 +102,48 @@ TEST(TomogramDrawing, WidthRulersAreCentredOrFromZero) {
 
 }  // namespace
 }  // namespace calderix
+
+#include "core/tomography/TomogramPicture.h"
+
+namespace calderix {
+namespace {
+
+TEST(TomogramPicture, SchemeColoursCompositeAndLayout) {
+    TColorScheme scheme;
+    scheme.BScanColorGradator = 0;
+    const TomogramColours c = TomogramColoursFrom(scheme);
+    TGradation g{};
+    scheme.BuildGradation(0, 255, g);
+    EXPECT_EQ(c.palette[0], static_cast<Colour>(g[0]));
+    EXPECT_EQ(c.palette[255], static_cast<Colour>(g[255]));
+    EXPECT_EQ(c.background, static_cast<Colour>(scheme.BScanBackground));
+    EXPECT_EQ(c.fontName, scheme.BScanGridFontName);
+
+    TCombinatDataCell rec;
+    rec.EnsureConfig(nullptr);
+    rec.Config->GEN_SIGNAL_TYPE = 0;
+    rec.Allocate(4, 3, 2.0, 1);
+    rec.ResultData = {-1, -1, -1, -1, 0, 0, 0, 0, 1, 1, 1, 1};
+    // Unipolar: -1 is level 127, palette entry 254.
+    RasterImage img = DrawImage(rec, 8, 6, c);
+    EXPECT_EQ(img.Pixel(0, 0), c.palette[254]);
+    // The composite is drawn bipolar and leaves the record bipolar.
+    rec.MultiWidth = 2;
+    rec.MultiData = {-1, 1, 0, 0, 0, 0};
+    img = DrawMulti(rec, 4, 6, c);
+    EXPECT_EQ(img.Pixel(0, 0), c.palette[0]);
+    EXPECT_EQ(img.Pixel(3, 0), c.palette[254]);
+    EXPECT_EQ(rec.Config->GEN_SIGNAL_TYPE, 2);
+    EXPECT_EQ(DrawImage(rec, 8, 6, c).Pixel(0, 0), c.palette[0]);
+
+    TomogramPicture pic = BuildTomogramPicture(rec, false, 200, 150, c);
+    EXPECT_EQ(pic.image.Width(), 200);
+    EXPECT_EQ(pic.totalWidth, 200 + kDepthRulerWidth);
+    EXPECT_EQ(pic.totalHeight, 150 + kWidthRulerHeight);
+    EXPECT_EQ(pic.depthRuler.height, 150);
+    ASSERT_NE(pic.widthRuler.FindLabel("0"), nullptr);
+    EXPECT_EQ(pic.widthRuler.FindLabel("0")->x, kDepthRulerWidth + 100);  // over the picture's centre
+}
+
+}  // namespace
+}  // namespace calderix
