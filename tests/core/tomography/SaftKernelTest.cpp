@@ -116,5 +116,41 @@ TEST(SaftKernel, MatchesReferenceBitForBit) {
     }
 }
 
+TEST(SaftKernel, ExactHalfDelaysRoundLikeTheReference) {
+    // Pair 0 at row 21, column 0 of a 100-column tomogram at 1 mm in the
+    // plane v = -50: element 1 lies straight above (21 mm), element 2 at
+    // 29 mm, and at 4000 m/s the travel time is exactly 12.5 µs.
+    ReferenceCombinat ref;
+    ref.ResultWidth = 100;
+    ref.ResultHeight = 23;
+    ref.ReconstrStep = 1.0;
+    ref.SlideShift = -50.0;
+    ref.WaveType = 2;
+    ref.BaseLength = 2;
+    ref.TransvWaveVelocity = 4000;
+    ref.AScans.assign(631, std::vector<std::int32_t>(2048));
+    for (auto& a : ref.AScans)
+        for (int i = 0; i < 2048; ++i) a[i] = i;  // the sum shows where each window started
+    ref.Allocate();
+    ref.BuildDiagram();
+    std::int64_t d;
+    double w;
+    bool valid;
+    ref.DelayAndWeight(0, 21, 0, -50.0, d, w, valid);
+    ASSERT_TRUE(valid);
+    EXPECT_EQ(d, 12);  // 12.5 rounds to the even 12
+    ref.Reconstruct(-50.0);
+    const SaftInput in = InputOf(ref, -50.0);
+    std::vector<std::uint16_t> all(kPairCount);
+    for (int k = 0; k < kPairCount; ++k) all[k] = static_cast<std::uint16_t>(k);
+    for (bool wide : {true, false}) {
+        SetSaftWideKernelAllowed(wide);
+        std::vector<std::int32_t> sums(static_cast<std::size_t>(100) * 23 * 2, 0);
+        SaftAccumulate(in, all.data(), all.size(), sums.data(), 1);
+        EXPECT_EQ(sums, Flatten(ref)) << wide;
+    }
+    SetSaftWideKernelAllowed(true);
+}
+
 }  // namespace
 }  // namespace calderix
