@@ -116,7 +116,10 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
         for (std::size_t s = 0; s < in.sampleCounts[k]; ++s) m = std::max<std::int64_t>(m, std::llabs(a[s]));
         pr.maxAbs[k] = static_cast<double>(m);
     }
-    for (int k = 0; k < kPairCount; ++k) pr.lengths[k] = static_cast<std::int64_t>(in.sampleCounts[k]);
+    for (int k = 0; k < kPairCount; ++k) {
+        pr.lengths[k] = in.samples[k] ? static_cast<std::int64_t>(in.sampleCounts[k]) : 0;
+        pr.addresses[k] = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(in.samples[k]));
+    }
     double maxFactor = 0;
     for (const auto& row : *in.diagram)
         for (double v : row) maxFactor = std::max(maxFactor, std::fabs(v));
@@ -133,16 +136,17 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     const int height = in.height;
     unsigned n = threads == 0 ? SaftDefaultThreads() : threads;
     n = std::min<unsigned>(n, static_cast<unsigned>(height - 1));
-    if (n <= 1) {
-        rows(pr, 1, height, sums);
-        return;
-    }
-    // Workers take rows one at a time; every pixel is summed by exactly one
-    // worker, so the result does not depend on how rows were shared out.
+    // Workers take bands of a few rows at a time; every pixel is summed by
+    // exactly one worker, so the result does not depend on the sharing.
+    constexpr int kBand = 4;
     std::atomic<int> next{1};
     auto work = [&] {
-        for (int r; (r = next.fetch_add(1)) < height;) rows(pr, r, r + 1, sums);
+        for (int r; (r = next.fetch_add(kBand)) < height;) rows(pr, r, std::min(r + kBand, height), sums);
     };
+    if (n <= 1) {
+        work();
+        return;
+    }
     std::vector<std::thread> pool;
     pool.reserve(n - 1);
     for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);

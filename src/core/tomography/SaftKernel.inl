@@ -156,10 +156,13 @@ void SAFT_ROWS_FUNCTION(const calderix::SaftPrepared& pr, int rowBegin, int rowE
     for (int e = 0; e < calderix::kArrayElements + 5; ++e) dist[e] = fac[e] = 1.0;
     alignas(32) std::int64_t start[calderix::kPairCount + 4];
     alignas(32) double weight[calderix::kPairCount + 4];
-    for (int r = rowBegin; r < rowEnd; ++r) {
-        const double z = r * in.step;
-        const double zz = z * z;
-        for (int c = 0; c < width; ++c) {
+    // Column by column through the band of rows: neighbouring pixels read
+    // neighbouring samples of every pair signal, so a narrow band keeps
+    // them in the first-level cache.
+    for (int c = 0; c < width; ++c) {
+        for (int r = rowBegin; r < rowEnd; ++r) {
+            const double z = r * in.step;
+            const double zz = z * z;
             const double* h = &pr.horizontal[static_cast<std::size_t>(c) * (calderix::kArrayElements + 1)];
             const std::uint8_t* az = &pr.azimuth[static_cast<std::size_t>(c) * (calderix::kArrayElements + 1)];
             for (int ei = 0; ei < pr.usedCount; ++ei) {
@@ -196,7 +199,31 @@ void SAFT_ROWS_FUNCTION(const calderix::SaftPrepared& pr, int rowBegin, int rowE
                 if (bl == 1 && pr.allFast) {
                     // One sample per pair: sum in a register, not through memory.
                     std::uint32_t acc = static_cast<std::uint32_t>(px[0]);
-                    for (int k = 0; k < calderix::kPairCount; ++k) {
+                    int k0 = 0;
+#if SAFT_WIDE_KERNEL
+                    // Four pairs at a time: gather the samples (positions past
+                    // a signal gather nothing and add 0), multiply, round and
+                    // add in 32-bit lanes that wrap like the scalar sum.
+                    __m128i lanes = _mm_setzero_si128();
+                    const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+                    for (; k0 + 4 <= calderix::kPairCount; k0 += 4) {
+                        const __m256i st = _mm256_load_si256(reinterpret_cast<const __m256i*>(start + k0));
+                        const __m256i len = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pr.lengths.data() + k0));
+                        const __m256i valid = _mm256_cmpgt_epi64(len, st);
+                        const __m256i addr = _mm256_add_epi64(
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pr.addresses.data() + k0)),
+                            _mm256_slli_epi64(st, 2));
+                        const __m128i mask = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(valid, pack));
+                        const __m128i v = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), static_cast<const int*>(nullptr),
+                                                                      addr, mask, 1);
+                        const __m256d prod = _mm256_mul_pd(_mm256_cvtepi32_pd(v), _mm256_load_pd(weight + k0));
+                        lanes = _mm_add_epi32(lanes, _mm256_cvtpd_epi32(prod));
+                    }
+                    alignas(16) std::uint32_t part[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(part), lanes);
+                    acc += part[0] + part[1] + part[2] + part[3];
+#endif
+                    for (int k = k0; k < calderix::kPairCount; ++k) {
                         const std::int64_t st = start[k];
                         if (st >= pr.lengths[k]) continue;
                         const double prod = static_cast<double>(in.samples[k][st]) * weight[k];

@@ -23,6 +23,7 @@ struct SaftPrepared {
     std::vector<std::uint8_t> azimuth;    // rounded azimuth in degrees, 0..90
     std::array<double, kPairCount> maxAbs{};  // largest |sample| of each slot
     std::array<std::int64_t, kPairCount> lengths{};  // sample counts
+    std::array<std::int64_t, kPairCount> addresses{};  // address of each slot's first sample
     // Every rounded product of every pair fits in 32 bits (largest sample
     // times the largest possible weight).
     bool allFast = false;
