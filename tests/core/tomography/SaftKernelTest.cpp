@@ -57,6 +57,7 @@ struct RandomCase {
     double step, y;
     int waveType, baseLength, delay;
     int amplitude;  // sample range; large values exercise the exact 64-bit path
+    int velocity = 0;  // 0: random
 };
 
 TEST(SaftKernel, MatchesReferenceBitForBit) {
@@ -65,6 +66,8 @@ TEST(SaftKernel, MatchesReferenceBitForBit) {
         {11, 5, 2.0, 10.0, 2, 100, 0, 2000},  {6, 7, 20.0, 50.0, 1, 200, 100, 500},
         {9, 4, 12.0, -50.0, 2, 37, 17, 2147483647}, {5, 6, 45.0, 300.0, 0, 200, 60, 1 << 30},
         {10, 3, 10.0, -30.0, 5, 13, 2, 1000},  // unknown wave type: table left as it was
+        {6, 9, 200.0, 0.0, 2, 1, 50, 3000, 1500},   // deep rows: windows past the last sample
+        {6, 9, 200.0, 0.0, 1, 30, 50, 3000, 1500},
     };
     std::mt19937 rng(12345);
     for (const auto& cs : cases) {
@@ -78,8 +81,8 @@ TEST(SaftKernel, MatchesReferenceBitForBit) {
         ref.WaveType = cs.waveType;
         ref.BaseLength = cs.baseLength;
         ref.SAFTDelay = cs.delay;
-        ref.LongitWaveVelocity = 900 + rng() % 9000;
-        ref.TransvWaveVelocity = 900 + rng() % 9000;
+        ref.LongitWaveVelocity = cs.velocity ? cs.velocity : 900 + rng() % 9000;
+        ref.TransvWaveVelocity = cs.velocity ? cs.velocity : 900 + rng() % 9000;
         std::uniform_int_distribution<std::int64_t> dist(-static_cast<std::int64_t>(cs.amplitude) - 1, cs.amplitude);
         ref.AScans.assign(631, std::vector<std::int32_t>(2048));
         for (auto& a : ref.AScans)
@@ -91,6 +94,10 @@ TEST(SaftKernel, MatchesReferenceBitForBit) {
         ref.Allocate();
         ref.BuildDiagram();
         ref.Reconstruct(cs.y);
+        if (cs.velocity) {  // the deepest row lies past the signal, the first does not
+            EXPECT_EQ(ref.SummData.back(), std::vector<std::int32_t>(cs.baseLength, 0));
+            EXPECT_NE(ref.SummData[cs.width], std::vector<std::int32_t>(cs.baseLength, 0));
+        }
 
         const SaftInput in = InputOf(ref, cs.y);
         std::vector<std::uint16_t> all(kPairCount);
