@@ -93,23 +93,31 @@ TEST(BandPassFilter, BandVersionFiltersEveryTraceOnItsOwn) {
 }
 
 TEST(BackgroundRemovalFilter, RemovesWhatEveryTraceSharesAndKeepsTheEcho) {
-    auto lib = test::LoadBuilt("Lib/BandScan/BackgroundRemoval.so");
-    auto fn = lib.Function<TBScanFilterFunction>(kBScanFilterFunctionName);
-    ASSERT_NE(fn, nullptr);
+    // The band version sees 10 traces; the map version the same data as a
+    // grid of 2 rows of 5 nodes.
+    auto band = test::LoadBuilt("Lib/BandScan/BackgroundRemoval.so");
+    auto map = test::LoadBuilt("Lib/MapScan/BackgroundRemoval.so");
+    auto bandFn = band.Function<TBScanFilterFunction>(kBScanFilterFunctionName);
+    auto mapFn = map.Function<TMapFilterFunction>(kMapFilterFunctionName);
+    ASSERT_TRUE(bandFn && mapFn);
     const std::size_t spt = 200, traces = 10, echoTrace = 6;
     const auto direct = Sine(spt, 50, 60);  // the same direct wave in every trace
-    std::vector<std::int8_t> band;
-    for (std::size_t t = 0; t < traces; ++t) band.insert(band.end(), direct.begin(), direct.end());
-    for (std::size_t s = 120; s < 140; ++s) band[echoTrace * spt + s] += 40;  // one trace sees a void
-    ASSERT_EQ(fn(band.data(), spt, traces, BlockFor(55).data()), 1);
-    for (std::size_t t = 0; t < traces; ++t)
-        for (std::size_t s = 0; s < spt; ++s) {
-            const int v = band[t * spt + s];
-            const bool inEcho = s >= 120 && s < 140;
-            if (!inEcho) ASSERT_LE(std::abs(v), 1) << t << "/" << s;
-            else if (t == echoTrace) ASSERT_NEAR(v, 36, 1);  // 40 less its share of the mean
-            else ASSERT_NEAR(v, -4, 1);
-        }
+    for (bool asMap : {false, true}) {
+        std::vector<std::int8_t> data;
+        for (std::size_t t = 0; t < traces; ++t) data.insert(data.end(), direct.begin(), direct.end());
+        for (std::size_t s = 120; s < 140; ++s) data[echoTrace * spt + s] += 40;  // one trace sees a void
+        const auto block = BlockFor(55);
+        ASSERT_EQ(asMap ? mapFn(data.data(), spt, 5, 2, block.data()) : bandFn(data.data(), spt, traces, block.data()),
+                  1);
+        for (std::size_t t = 0; t < traces; ++t)
+            for (std::size_t s = 0; s < spt; ++s) {
+                const int v = data[t * spt + s];
+                const bool inEcho = s >= 120 && s < 140;
+                if (!inEcho) ASSERT_LE(std::abs(v), 1) << asMap << " " << t << "/" << s;
+                else if (t == echoTrace) ASSERT_NEAR(v, 36, 1);  // 40 less its share of the mean
+                else ASSERT_NEAR(v, -4, 1);
+            }
+    }
 }
 
 TEST(SpatialMedianFilter, RemovesASingleBadNodeAndKeepsEdges) {
