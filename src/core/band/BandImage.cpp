@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/common/Rounding.h"
+#include "core/settings/ColorScheme.h"
 
 namespace calderix {
 
@@ -249,6 +250,25 @@ RasterImage DrawGradator(int W, int H, const Palette& palette, const BandColours
                          h - 1, palette[i]);
     }
     return img;
+}
+
+BandColours BandColoursOf(const TColorScheme& s) {
+    BandColours c;
+    c.background = static_cast<Colour>(s.BScanBackground);
+    c.kursor = static_cast<Colour>(s.BScanKursor);
+    c.dimensionBackground = static_cast<Colour>(s.BScanDimensionBackground);
+    c.dimensionText = static_cast<Colour>(s.BScanDimensionText);
+    c.fontName = s.BScanGridFontName;
+    c.fontSize = s.BScanGridFontSize;
+    return c;
+}
+
+Palette GradationPalette(const TColorScheme& scheme, std::uint8_t lower, std::uint8_t upper) {
+    TGradation g{};
+    scheme.BuildGradation(lower, upper, g);
+    Palette p{};
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<Colour>(g[i]);
+    return p;
 }
 
 }  // namespace calderix

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/common/Rounding.h"
+#include "core/settings/ColorScheme.h"
 
 namespace calderix {
 
@@ -393,6 +394,18 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
     }
     d.AddLabel(leftMargin, labelY, caption, c.dimensionText, c.fontName, c.fontSize);
     return d;
+}
+
+MapColours MapColoursOf(const TColorScheme& s) {
+    MapColours c;
+    c.planBackground = static_cast<Colour>(s.CScanBackground);
+    c.sectionBackground = static_cast<Colour>(s.BScanBackground);
+    c.kursor = static_cast<Colour>(s.CScanKursor);
+    c.nodeMark = static_cast<Colour>(s.CScanGrid);
+    c.dimensionText = static_cast<Colour>(s.CScanDimensionText);
+    c.fontName = s.CScanGridFontName;
+    c.fontSize = s.CScanGridFontSize;
+    return c;
 }
 
 }  // namespace calderix
