@@ -15,14 +15,6 @@ int Round(long double v) {
     return static_cast<int>(RoundHalfEven(v));
 }
 
-// Round(sample × factor / 4) held to −127..127.
-inline int ByteValue(std::int32_t sample, double factor) {
-    const long double q = static_cast<long double>(sample) * factor / 4.0L;
-    if (!(q < 1000.0L)) return 127;  // also catches a NaN factor
-    if (!(q > -1000.0L)) return -127;
-    return std::clamp(static_cast<int>(RoundHalfEven(q)), -127, 127);
-}
-
 std::vector<double> Factors(const BandPicture& band, int L) {
     std::vector<double> f;
     if (band.gains) f = band.gains(L);
@@ -126,23 +118,29 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
     const std::vector<double> factors = Factors(band, L);
     std::vector<std::int8_t> buffer(static_cast<std::size_t>(w) * h + 1, 0);
     std::vector<int> v(static_cast<std::size_t>(L));
+    // Last sample of each row when rows hold several samples (the same for every column).
+    std::vector<int> rowEnd;
+    if (static_cast<double>(L) / h > 1) {
+        const double q = static_cast<double>(L) / h;
+        rowEnd.resize(static_cast<std::size_t>(std::max(h - 1, 0)));
+        for (int r = 0; r <= h - 2; ++r) rowEnd[r] = std::min(Round((r + 1) * static_cast<long double>(q)), L - 1);
+    }
 
     for (int a = 0; a < n; ++a) {
         const auto samples = band.ascans[static_cast<std::size_t>(f + a)];
         const int have = static_cast<int>(samples.size());
         for (int j = 0; j < L; ++j) {
-            const int b = j < have ? ByteValue(samples[j], factors[j]) : 0;
+            const int b = j < have ? GainedByte(samples[j], factors[j]) : 0;
             v[j] = isSigned ? b : std::abs(b);
         }
         if (static_cast<double>(L) / h > 1) {
             // More samples than rows: each row keeps the peak of its samples;
             // neighbouring rows share their boundary sample.
-            const double q = static_cast<double>(L) / h;
             const int x0 = std::max(Round(a * static_cast<long double>(cw)), 0);
             const int x1 = std::min(x0 + cwi, w - 1);
             int e = 0;
             for (int r = 0; r <= h - 2; ++r) {
-                const int s = std::min(Round((r + 1) * static_cast<long double>(q)), L - 1);
+                const int s = rowEnd[r];
                 int cell = isSigned ? -127 : 0;
                 for (int j = e; j <= s; ++j) cell = std::max(cell, v[j]);
                 e = s;

@@ -62,6 +62,24 @@ struct BandColours {
 };
 BandColours BandColoursOf(const TColorScheme& scheme);
 
+// Round(sample × factor / 4) held to −127..127: the 8-bit value of a sample in
+// the band and map images. The product is formed in extended precision.
+inline int GainedByte(std::int32_t sample, double factor) {
+    if (factor == 1.0) {
+        // Quarter of an integer, rounded half to even, in integer arithmetic.
+        std::int32_t q = sample >> 2;  // floor
+        const std::int32_t rem = sample & 3;
+        if (rem == 3 || (rem == 2 && (q & 1))) ++q;
+        return q > 127 ? 127 : (q < -127 ? -127 : static_cast<int>(q));
+    }
+    const long double q = static_cast<long double>(sample) * factor / 4.0L;
+    if (!(q < 1000.0L)) return 127;  // also catches a NaN factor
+    if (!(q > -1000.0L)) return -127;
+    const long double r = (q + 0x1.8p63L) - 0x1.8p63L;  // ties to even, as RoundHalfEven
+    const int v = static_cast<int>(static_cast<double>(r));
+    return v > 127 ? 127 : (v < -127 ? -127 : v);
+}
+
 // Pixels per A-scan column, indexed by BAND_ELEMENT_WIDTH_INDEX.
 inline constexpr std::array<int, 4> ElementWidthTable = {1, 2, 4, 8};
 int ElementWidth(const BandPicture& band);

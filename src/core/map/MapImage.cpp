@@ -48,6 +48,15 @@ void Colourise(RasterImage& img, const std::vector<std::int8_t>& buffer, int sig
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = table[buffer[i] + 128];
 }
 
+// Last sample of each pixel line of a section with several samples per line.
+std::vector<int> RangeEnds(double ratio, int extent, int N) {
+    std::vector<int> ends;
+    if (!(ratio > 1)) return ends;
+    ends.resize(static_cast<std::size_t>(std::max(extent - 1, 0)));
+    for (int p = 0; p <= extent - 2; ++p) ends[p] = std::min(Round((p + 1) * static_cast<long double>(ratio)), N - 1);
+    return ends;
+}
+
 int Window(int cells, int smoothing) { return Round(cells / (5.0L / smoothing)); }
 
 // The section value of samples start..end (inclusive): the signed maximum for
@@ -94,12 +103,7 @@ bool IsMeasuredNode(std::span<const std::int32_t> samples, int sampleCount) {
     return false;
 }
 
-int MapToByte(std::int32_t sample, double g) {
-    if (g == 1.0) {  // exact in double: the common case without a time-gain curve
-        return Clamp127(static_cast<long double>(sample) / 4.0L);
-    }
-    return Clamp127(static_cast<long double>(sample) * g / 4.0L);
-}
+int MapToByte(std::int32_t sample, double g) { return GainedByte(sample, g); }
 
 void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType) {
     if (signalType >= 4) return;
@@ -218,6 +222,7 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
     std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
     std::vector<int> v;
 
+    const std::vector<int> ends = RangeEnds(ratio, H, N);
     for (int u = 0; u < C; ++u) {
         const auto s = map.Node(row, u);
         const int x0 = std::max(Round(u * static_cast<long double>(sx)), 0);
@@ -226,7 +231,7 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
             const int x1 = std::min(x0 + cw, W - 1);
             int start = 0;
             for (int y = 0; y <= H - 2; ++y) {
-                const int end = std::min(Round((y + 1) * static_cast<long double>(ratio)), N - 1);
+                const int end = ends[y];
                 const int X = RangePeak(v, start, end, isSigned);
                 start = end;
                 std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
@@ -260,6 +265,7 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
     std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
     std::vector<int> v, line(static_cast<std::size_t>(W), 0);
 
+    const std::vector<int> ends = RangeEnds(ratio, W, N);
     for (int u = 0; u < R; ++u) {
         const auto s = map.Node(u, column);
         std::fill(line.begin(), line.end(), 0);
@@ -267,7 +273,7 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
             NodeBytes(s, g, N, v);
             int start = 0;
             for (int x = 0; x <= W - 2; ++x) {
-                const int end = std::min(Round((x + 1) * static_cast<long double>(ratio)), N - 1);
+                const int end = ends[x];
                 line[x] = RangePeak(v, start, end, isSigned);
                 start = end;
             }

@@ -22,6 +22,9 @@ inline constexpr TColor kColorTeal = 8421376;
 inline constexpr TColor kColorYellow = 65535;
 
 inline constexpr const char* kColorSchemeFileName = "colorscheme.cfg";
+// The message box shown when "colorscheme.cfg" exists but cannot be loaded.
+inline constexpr const char* kColorSchemeErrorCaption = "File read error";
+inline constexpr const char* kColorSchemeErrorText = "Wrong \"colorscheme.cfg\"! Colors set to default";
 
 class TColorScheme {
 public:
