@@ -9,9 +9,17 @@
 #include "core/common/Errors.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
+#include "core/config/RecordTextFile.h"
 #include "core/plugins/SegyLibrary.h"
 
 namespace calderix {
+
+namespace {
+
+// Number of sample lines of one A-scan record.
+std::size_t AScanLines(const TPetravoxConfigCell& c) { return c.ASCAN_PIXEL_LENGTH; }
+
+}  // namespace
 
 // ---- Sizing, copying, resetting ----------------------------------------------
 
@@ -117,15 +125,7 @@ int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
 
 std::uint8_t TSingleAScanDataCell::CountFileRecords(const std::string& fileName) {
     TextLineReader r(fileName);
-    TPetravoxConfigCell scratch;
-    if (Config) scratch = *Config;
-    unsigned count = 0;
-    while (!r.AtEnd()) {
-        scratch.ReadText(r);
-        r.SkipLines(scratch.ASCAN_PIXEL_LENGTH);
-        ++count;
-    }
-    return static_cast<std::uint8_t>(count);
+    return CountTextRecords(r, Config ? *Config : TPetravoxConfigCell{}, AScanLines);
 }
 
 int TSingleAScanDataCell::LoadFromFile(const std::string& fileName) {
@@ -146,12 +146,7 @@ int TSingleAScanDataCell::LoadFileRecord(const std::string& fileName, std::uint8
     // Earlier records are read past with a scratch configuration; only their
     // sample counts matter.
     TPetravoxConfigCell scratch = *Config;
-    for (unsigned i = 1; i < k; ++i) {
-        if (r.AtEnd()) return kRecordMissing;
-        scratch.ReadText(r);
-        r.SkipLines(scratch.ASCAN_PIXEL_LENGTH);
-    }
-    if (r.AtEnd()) return kRecordMissing;
+    if (!SkipToTextRecord(r, scratch, k, AScanLines)) return kRecordMissing;
     // A record k whose version line is not 1 is refused like a first record:
     // reading on would take its lines for samples of the previous layout.
     const int code = Config->ReadText(r);
@@ -211,6 +206,21 @@ std::int8_t GainedByte(std::int32_t sample, double gain) {
     const long double v = std::nearbyintl(static_cast<long double>(sample) * static_cast<long double>(gain) / 4.0L);
     if (std::isnan(v)) return 0;
     return static_cast<std::int8_t>(std::clamp(v, -128.0L, 127.0L));
+}
+
+std::string SectionText(int signalType, const std::vector<double>& gain, std::size_t depthCount,
+                        std::span<const SampleArray* const> traces) {
+    std::string text;
+    text.reserve(depthCount * traces.size() * 4);
+    for (std::size_t k = 0; k < depthCount; ++k)
+        for (std::size_t i = 0; i < traces.size(); ++i) {
+            const SampleArray& s = *traces[i];
+            std::int64_t v = k < s.size() ? GainedValue(s[k], gain[k]) : 0;
+            if (signalType < 2 && v < 0) v = -v;
+            AppendInt(text, v);
+            text += i + 1 < traces.size() ? '\t' : '\n';
+        }
+    return text;
 }
 
 // ---- Processing -----------------------------------------------------------------

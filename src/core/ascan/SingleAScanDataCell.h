@@ -140,4 +140,11 @@ std::int8_t PluginByte(std::int32_t sample);
 // round(sample × gain / 4) held to −128…127: display and SEG-Y values.
 std::int8_t GainedByte(std::int32_t sample, double gain);
 
+// Tab-separated text of A-scans side by side, one line per depth below
+// `depthCount`: the gained sample of each trace at that depth (0 past its
+// end), as magnitudes for signal types 0 and 1. `gain` holds at least
+// depthCount factors.
+std::string SectionText(int signalType, const std::vector<double>& gain, std::size_t depthCount,
+                        std::span<const SampleArray* const> traces);
+
 }  // namespace calderix

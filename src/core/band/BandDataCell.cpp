@@ -5,6 +5,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/TextFile.h"
+#include "core/config/RecordTextFile.h"
 #include "core/plugins/SegyLibrary.h"
 
 namespace calderix {
@@ -180,14 +181,7 @@ int TBandDataCell::LoadFromFile(const std::string& fileName) {
 
 std::uint8_t TBandDataCell::CountFileRecords(const std::string& fileName) const {
     TextLineReader r(fileName);
-    TPetravoxConfigCell scratch;
-    unsigned count = 0;
-    while (!r.AtEnd()) {
-        scratch.ReadText(r);
-        r.SkipLines(BandLines(scratch));
-        ++count;
-    }
-    return static_cast<std::uint8_t>(count);
+    return CountTextRecords(r, TPetravoxConfigCell{}, BandLines);
 }
 
 int TBandDataCell::LoadFileRecord(const std::string& fileName, std::uint8_t k) {
@@ -195,12 +189,7 @@ int TBandDataCell::LoadFileRecord(const std::string& fileName, std::uint8_t k) {
     TextLineReader r(fileName);
     TPetravoxConfigCell config;
     if (Config) config = *Config;
-    for (unsigned i = 1; i < k; ++i) {
-        if (r.AtEnd()) return kRecordMissing;
-        config.ReadText(r);
-        r.SkipLines(BandLines(config));
-    }
-    if (r.AtEnd()) return kRecordMissing;
+    if (!SkipToTextRecord(r, config, k, BandLines)) return kRecordMissing;
     const int code = config.ReadText(r);
     if (code != 0) return code;
     config.ConfigNumber = static_cast<std::uint16_t>(k - 1);
@@ -221,18 +210,10 @@ std::string TBandDataCell::CopyDataToClipboard() const {
     const int type = Config->GEN_SIGNAL_TYPE;
     if (type > 2) return text;
     const std::size_t L = Config->ASCAN_PIXEL_LENGTH;
-    const auto g = GainFactors(L);
-    text.reserve(L * AScans.size() * 4);
-    for (std::size_t r = 0; r < L; ++r) {
-        for (std::size_t c = 0; c < AScans.size(); ++c) {
-            const auto& s = AScans[c].Samples;
-            std::int64_t v = r < s.size() ? GainedValue(s[r], g[r]) : 0;
-            if (type < 2 && v < 0) v = -v;
-            AppendInt(text, v);
-            text += c + 1 < AScans.size() ? '\t' : '\n';
-        }
-    }
-    return text;
+    std::vector<const SampleArray*> traces;
+    traces.reserve(AScans.size());
+    for (const auto& a : AScans) traces.push_back(&a.Samples);
+    return SectionText(type, GainFactors(L), L, traces);
 }
 
 void TBandDataCell::ExportBinary(const std::string& fileName, bool reversed) const {

@@ -5,6 +5,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/TextFile.h"
+#include "core/config/RecordTextFile.h"
 #include "core/plugins/SegyLibrary.h"
 
 namespace calderix {
@@ -188,14 +189,7 @@ int TMapDataCell::LoadFromFile(const std::string& path) {
 
 std::uint8_t TMapDataCell::CountFileRecords(const std::string& path) const {
     TextLineReader r(path);
-    TPetravoxConfigCell scratch;
-    unsigned count = 0;
-    while (!r.AtEnd()) {
-        scratch.ReadText(r);
-        r.SkipLines(MapLines(scratch));
-        ++count;
-    }
-    return static_cast<std::uint8_t>(count);
+    return CountTextRecords(r, TPetravoxConfigCell{}, MapLines);
 }
 
 int TMapDataCell::LoadFileRecord(const std::string& path, std::uint8_t k) {
@@ -203,12 +197,7 @@ int TMapDataCell::LoadFileRecord(const std::string& path, std::uint8_t k) {
     TextLineReader r(path);
     TPetravoxConfigCell config;
     if (Config) config = *Config;
-    for (unsigned i = 1; i < k; ++i) {
-        if (r.AtEnd()) return kRecordMissing;
-        config.ReadText(r);
-        r.SkipLines(MapLines(config));
-    }
-    if (r.AtEnd()) return kRecordMissing;
+    if (!SkipToTextRecord(r, config, k, MapLines)) return kRecordMissing;
     const int code = config.ReadText(r);
     if (code != 0) return code;
     config.ConfigNumber = static_cast<std::uint16_t>(k - 1);
@@ -366,15 +355,9 @@ std::string TMapDataCell::CopyBSectionData(std::size_t row) const {
     if (!Sized() || row >= RowCount) return text;
     const int type = Config->GEN_SIGNAL_TYPE;
     if (type > 2) return text;
-    const auto g = TvgGainCurve(*Config, SampleCount);
-    for (std::size_t k = 0; k < SampleCount; ++k)
-        for (std::size_t c = 0; c < ColumnCount; ++c) {
-            const auto& s = Node(row, c).Samples;
-            std::int64_t v = k < s.size() ? GainedValue(s[k], g[k]) : 0;
-            if (type != 2 && v < 0) v = -v;
-            AppendValue(text, v, c + 1 == ColumnCount);
-        }
-    return text;
+    std::vector<const SampleArray*> traces(ColumnCount);
+    for (std::size_t c = 0; c < ColumnCount; ++c) traces[c] = &Node(row, c).Samples;
+    return SectionText(type, TvgGainCurve(*Config, SampleCount), SampleCount, traces);
 }
 
 std::string TMapDataCell::CopyDSectionData(std::size_t column) const {
@@ -382,16 +365,10 @@ std::string TMapDataCell::CopyDSectionData(std::size_t column) const {
     if (!Sized() || column >= ColumnCount) return text;
     const int type = Config->GEN_SIGNAL_TYPE;
     if (type > 2) return text;
-    const auto g = TvgGainCurve(*Config, SampleCount);
-    for (std::size_t k = 0; k < SampleCount; ++k)
-        for (std::size_t i = 0; i < RowCount; ++i) {
-            const std::size_t r = RowCount - 1 - i;  // the last row first
-            const auto& s = Node(r, column).Samples;
-            std::int64_t v = k < s.size() ? GainedValue(s[k], g[k]) : 0;
-            if (type != 2 && v < 0) v = -v;
-            AppendValue(text, v, i + 1 == RowCount);
-        }
-    return text;
+    // The last row first.
+    std::vector<const SampleArray*> traces(RowCount);
+    for (std::size_t i = 0; i < RowCount; ++i) traces[i] = &Node(RowCount - 1 - i, column).Samples;
+    return SectionText(type, TvgGainCurve(*Config, SampleCount), SampleCount, traces);
 }
 
 // ---- Exports ----------------------------------------------------------------------------

@@ -1,0 +1,39 @@
+#pragma once
+// Walking a record text file: a run of records, each one configuration text
+// block followed by as many sample lines as that configuration calls for (one
+// A-scan, a band or a map). Each cell says how many sample lines a record of
+// its kind has; the walk itself is the same for all of them.
+#include <cstdint>
+
+#include "core/common/TextFile.h"
+#include "core/config/PetravoxConfigCell.h"
+
+namespace calderix {
+
+// Counts the records from the reader's position to the end of the file.
+// `scratch` carries whatever the configuration text does not set.
+template <class SampleLines>
+std::uint8_t CountTextRecords(TextLineReader& r, TPetravoxConfigCell scratch, SampleLines sampleLines) {
+    unsigned count = 0;
+    while (!r.AtEnd()) {
+        scratch.ReadText(r);
+        r.SkipLines(sampleLines(scratch));
+        ++count;
+    }
+    return static_cast<std::uint8_t>(count);
+}
+
+// Reads past records 1 .. k-1 so that the reader stands at record k (k >= 1).
+// `scratch` holds the configuration of the last record read past. False when
+// the file ends before record k.
+template <class SampleLines>
+bool SkipToTextRecord(TextLineReader& r, TPetravoxConfigCell& scratch, unsigned k, SampleLines sampleLines) {
+    for (unsigned i = 1; i < k; ++i) {
+        if (r.AtEnd()) return false;
+        scratch.ReadText(r);
+        r.SkipLines(sampleLines(scratch));
+    }
+    return !r.AtEnd();
+}
+
+}  // namespace calderix
