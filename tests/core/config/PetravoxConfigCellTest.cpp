@@ -8,10 +8,12 @@
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
+#include "support/RecordFiles.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
 using calderix::test::ReadAll;
+using calderix::test::SplitCrLf;
 using calderix::test::TempDir;
 using calderix::test::WriteAll;
 
@@ -23,21 +25,6 @@ TPetravoxConfigCell Defaults(std::uint16_t n = 0) {
     TPetravoxConfigCell c;
     c.SetDefaults(n);
     return c;
-}
-
-std::vector<std::string> SplitCrLf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto p = text.find("\r\n", start);
-        if (p == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, p - start));
-        start = p + 2;
-    }
-    return lines;
 }
 
 // Every field the page carries, changed away from its default.
