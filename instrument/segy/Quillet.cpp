@@ -1,0 +1,78 @@
+// Quillet: the SEG-Y writer library. Three exports, one per record kind, each
+// taking the target file name first and the acquisition parameter block last.
+// The file is written to a temporary name beside the target and renamed over
+// it only when complete, so a failed export never destroys an earlier file.
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "SegyFormat.h"
+
+#if defined(_WIN32)
+#define QUILLET_EXPORT extern "C" __declspec(dllexport)
+#if !defined(_WIN64)
+#define QUILLET_CALL __stdcall
+#else
+#define QUILLET_CALL
+#endif
+#else
+#define QUILLET_EXPORT extern "C" __attribute__((visibility("default")))
+#define QUILLET_CALL
+#endif
+
+namespace {
+
+using namespace quillet;
+
+bool WriteAll(std::FILE* f, const void* data, std::size_t size) {
+    return size == 0 || std::fwrite(data, 1, size, f) == size;
+}
+
+std::uint8_t Write(const char* fileName, const std::int8_t* samples, const Layout& layout,
+                   const std::uint8_t* block) {
+    if (!fileName || !*fileName || !samples || !block || layout.samples == 0 || layout.Traces() == 0) return 0;
+    const Acquisition acq = ReadBlock(block);
+    const std::filesystem::path target(fileName);
+    std::random_device rd;
+    std::filesystem::path temp = target;
+    temp += ".part" + std::to_string(rd() % 100000);
+
+    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+    if (!f) return 0;
+    bool ok = WriteAll(f, TextHeader(layout, acq).data(), kTextHeaderSize) &&
+              WriteAll(f, BinaryHeader(layout).data(), kBinaryHeaderSize);
+    for (std::size_t t = 0; ok && t < layout.Traces(); ++t) {
+        ok = WriteAll(f, TraceHeader(layout, acq, t).data(), kTraceHeaderSize) &&
+             WriteAll(f, samples + t * layout.samples, layout.samples);
+    }
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, target, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp, ec);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+QUILLET_EXPORT std::uint8_t QUILLET_CALL ExportSingleAScan(const char* fileName, const std::int8_t* samples,
+                                                           std::uint16_t count, const std::uint8_t* block) {
+    return Write(fileName, samples, Layout{RecordKind::AScan, count, 1, 1}, block);
+}
+
+QUILLET_EXPORT std::uint8_t QUILLET_CALL ExportSingleBScan(const char* fileName, const std::int8_t* samples,
+                                                           std::uint16_t samplesPerTrace, std::uint16_t traces,
+                                                           const std::uint8_t* block) {
+    return Write(fileName, samples, Layout{RecordKind::BScan, samplesPerTrace, traces, 1}, block);
+}
+
+QUILLET_EXPORT std::uint8_t QUILLET_CALL ExportSingleCScan(const char* fileName, const std::int8_t* samples,
+                                                           std::uint16_t samplesPerTrace, std::uint16_t columns,
+                                                           std::uint16_t rows, const std::uint8_t* block) {
+    return Write(fileName, samples, Layout{RecordKind::CScan, samplesPerTrace, columns, rows}, block);
+}

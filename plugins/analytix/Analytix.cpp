@@ -1,0 +1,287 @@
+// Analytix: replaces a block of T traces of S samples by its two-dimensional
+// envelope.
+//
+// The block lies in the top-left corner of a zero-padded work plane of
+// Ny = P(T) rows by Nx = P(S) columns (P = next power of two). In the 2-D
+// frequency domain F of the plane the three quadrature operators are
+//   Hx  = F * a(kx),  Hy = F * b(ky),  Hxy = F * a(kx) * b(ky)
+// with a(k) = -j for k in the first half (2k < N: index 0 in, N/2 out) and +j
+// elsewhere (a(kx) * b(ky) is -1 when both indices lie in the same half, +1
+// otherwise). The envelope is sqrt(0.5 * (x^2 + |hx|^2 + |hy|^2 + |hxy|^2)).
+//
+// Because each operator acts along one axis only, the inverse 2-D transform of
+// F * a(kx) is the 1-D transform pair along the rows with a(kx) applied, and
+// likewise along the columns for b(ky); hxy is the column operator applied to
+// hx. Only the rows holding data and the columns that are written back are
+// transformed, which gives the same values as four full 2-D transforms, up to
+// rounding, at a fraction of the cost.
+//
+// One work context lives in the library for the whole process: the stored
+// sizes, the padded plane size, the work planes and the transform plans (made
+// once per shape and kept). It is not re-entrant; calls are serialised.
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <tuple>
+#include <vector>
+
+#if defined(_WIN32)
+#define ANALYTIX_EXPORT extern "C" __declspec(dllexport)
+#if !defined(_WIN64)
+#define ANALYTIX_STDCALL __stdcall
+#else
+#define ANALYTIX_STDCALL
+#endif
+#else
+#include <unistd.h>
+#define ANALYTIX_EXPORT extern "C" __attribute__((visibility("default")))
+#define ANALYTIX_STDCALL
+#endif
+
+namespace {
+
+std::size_t PowerOfTwoAtLeast(std::size_t n) {
+    std::size_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+struct FftwFree {
+    void operator()(void* p) const { fftw_free(p); }
+};
+using ComplexPlane = std::unique_ptr<fftw_complex, FftwFree>;
+using RealPlane = std::unique_ptr<double, FftwFree>;
+
+// Refuses planes that could never fit, instead of letting the system promise
+// memory it cannot give and stop the program later.
+bool FitsInMemory(std::size_t bytes) {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) return bytes / static_cast<std::size_t>(pageSize) < static_cast<std::size_t>(pages);
+#endif
+    return true;
+}
+
+class Context {
+public:
+    std::mutex mutex;
+
+    ~Context() {
+        for (auto& [key, plan] : plans_) fftw_destroy_plan(plan);
+    }
+
+    // Sizes the context for a block of S x T; keeps it when the stored sizes
+    // already cover the block.
+    bool Fit(std::size_t s, std::size_t t) {
+        if (storedS_ >= s && storedT_ >= t) return true;
+        return Resize(s, t);
+    }
+
+    // Re-sizes to P(S) x P(T) and stores (S, T). On failure the previous
+    // context stays as it was.
+    bool Resize(std::size_t s, std::size_t t) {
+        const std::size_t nx = PowerOfTwoAtLeast(s), ny = PowerOfTwoAtLeast(t);
+        const std::size_t points = nx * ny;
+        if (!FitsInMemory(points * (2 * sizeof(fftw_complex) + sizeof(double)))) return false;
+        ComplexPlane a(static_cast<fftw_complex*>(fftw_malloc(points * sizeof(fftw_complex))));
+        ComplexPlane b(static_cast<fftw_complex*>(fftw_malloc(points * sizeof(fftw_complex))));
+        RealPlane e(static_cast<double*>(fftw_malloc(points * sizeof(double))));
+        if (!a || !b || !e) return false;
+        a_ = std::move(a);
+        b_ = std::move(b);
+        energy_ = std::move(e);
+        nx_ = nx;
+        ny_ = ny;
+        storedS_ = s;
+        storedT_ = t;
+        return true;
+    }
+
+    // The envelope of T traces of S doubles, in place.
+    bool Envelope(double* data, std::size_t s, std::size_t t) {
+        if (s == 0 || t == 0) return true;
+        const std::size_t nx = nx_, ny = ny_;
+        fftw_complex* a = a_.get();
+        fftw_complex* b = b_.get();
+        double* energy = energy_.get();
+
+        // Rows: hx = row operator applied to each trace (padding rows stay zero).
+        fftw_plan rowForward = Plan(FFTW_FORWARD, nx, t, 1, nx);
+        fftw_plan rowBackward = Plan(FFTW_BACKWARD, nx, t, 1, nx);
+        fftw_plan colForward = Plan(FFTW_FORWARD, ny, s, nx, 1);
+        fftw_plan colBackward = Plan(FFTW_BACKWARD, ny, s, nx, 1);
+        if (!rowForward || !rowBackward || !colForward || !colBackward) return false;
+
+        for (std::size_t r = 0; r < t; ++r) {
+            fftw_complex* row = a + r * nx;
+            const double* x = data + r * s;
+            for (std::size_t c = 0; c < s; ++c) {
+                row[c][0] = x[c];
+                row[c][1] = 0.0;
+            }
+            std::memset(static_cast<void*>(row + s), 0, (nx - s) * sizeof(fftw_complex));
+        }
+        fftw_execute_dft(rowForward, a, a);
+        for (std::size_t r = 0; r < t; ++r) ApplyQuadrature(a + r * nx, nx, 1);
+        fftw_execute_dft(rowBackward, a, a);
+        const double rowScale = 1.0 / static_cast<double>(nx);
+        for (std::size_t r = 0; r < t; ++r) {
+            fftw_complex* row = a + r * nx;
+            const double* x = data + r * s;
+            double* er = energy + r * s;
+            for (std::size_t c = 0; c < s; ++c) {
+                row[c][0] *= rowScale;
+                row[c][1] *= rowScale;
+                er[c] = x[c] * x[c] + row[c][0] * row[c][0] + row[c][1] * row[c][1];
+            }
+        }
+
+        // Columns: hy = column operator on the block, hxy = column operator on hx.
+        for (std::size_t r = 0; r < ny; ++r) {
+            fftw_complex* rb = b + r * nx;
+            if (r < t) {
+                const double* x = data + r * s;
+                for (std::size_t c = 0; c < s; ++c) {
+                    rb[c][0] = x[c];
+                    rb[c][1] = 0.0;
+                }
+            } else {
+                std::memset(static_cast<void*>(rb), 0, s * sizeof(fftw_complex));
+                std::memset(static_cast<void*>(a + r * nx), 0, s * sizeof(fftw_complex));
+            }
+        }
+        fftw_execute_dft(colForward, b, b);
+        fftw_execute_dft(colForward, a, a);
+        for (std::size_t r = 0; r < ny; ++r) {
+            const bool firstHalf = 2 * r < ny;
+            ApplyRowFactor(b + r * nx, s, firstHalf);
+            ApplyRowFactor(a + r * nx, s, firstHalf);
+        }
+        fftw_execute_dft(colBackward, b, b);
+        fftw_execute_dft(colBackward, a, a);
+
+        const double colScale = 1.0 / static_cast<double>(ny);
+        const double colScale2 = colScale * colScale;
+        for (std::size_t r = 0; r < t; ++r) {
+            const fftw_complex* ra = a + r * nx;
+            const fftw_complex* rb = b + r * nx;
+            const double* er = energy + r * s;
+            double* out = data + r * s;
+            for (std::size_t c = 0; c < s; ++c) {
+                const double e = er[c] + colScale2 * (rb[c][0] * rb[c][0] + rb[c][1] * rb[c][1] +
+                                                      ra[c][0] * ra[c][0] + ra[c][1] * ra[c][1]);
+                out[c] = e > 0.0 ? std::sqrt(e * 0.5) : 0.0;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Multiplies n bins (at `stride`) by -j in the first half and +j elsewhere.
+    static void ApplyQuadrature(fftw_complex* v, std::size_t n, std::size_t stride) {
+        for (std::size_t k = 0; k < n; ++k) {
+            fftw_complex& z = v[k * stride];
+            const double re = z[0], im = z[1];
+            if (2 * k < n) {
+                z[0] = im;
+                z[1] = -re;
+            } else {
+                z[0] = -im;
+                z[1] = re;
+            }
+        }
+    }
+    // One row of the column spectra (a fixed ky) times -j or +j.
+    static void ApplyRowFactor(fftw_complex* row, std::size_t count, bool firstHalf) {
+        for (std::size_t c = 0; c < count; ++c) {
+            const double re = row[c][0], im = row[c][1];
+            if (firstHalf) {
+                row[c][0] = im;
+                row[c][1] = -re;
+            } else {
+                row[c][0] = -im;
+                row[c][1] = re;
+            }
+        }
+    }
+
+    // In-place batch of `howmany` transforms of n points; planned once per
+    // shape on the work plane and kept.
+    fftw_plan Plan(int sign, std::size_t n, std::size_t howmany, std::size_t stride, std::size_t dist) {
+        const auto key = std::make_tuple(sign, n, howmany, stride, dist);
+        auto it = plans_.find(key);
+        if (it != plans_.end()) return it->second;
+        if (plans_.size() >= kMaxPlans) {
+            // Many different block shapes: start the cache afresh.
+            for (auto& [k, p] : plans_) fftw_destroy_plan(p);
+            plans_.clear();
+        }
+        int size = static_cast<int>(n);
+        fftw_plan plan = fftw_plan_many_dft(1, &size, static_cast<int>(howmany), a_.get(), nullptr,
+                                            static_cast<int>(stride), static_cast<int>(dist), a_.get(), nullptr,
+                                            static_cast<int>(stride), static_cast<int>(dist), sign, FFTW_ESTIMATE);
+        if (plan) plans_.emplace(key, plan);
+        return plan;
+    }
+
+    static constexpr std::size_t kMaxPlans = 64;
+    std::size_t storedS_ = 0, storedT_ = 0;
+    std::size_t nx_ = 0, ny_ = 0;
+    ComplexPlane a_, b_;
+    RealPlane energy_;
+    std::map<std::tuple<int, std::size_t, std::size_t, std::size_t, std::size_t>, fftw_plan> plans_;
+};
+
+// Created when the library is loaded, released when it is unloaded.
+Context g_context;
+
+std::uint8_t FilterDoubles(double* samples, std::uint16_t s, std::uint16_t t) {
+    if (!samples && s && t) return 0;
+    std::lock_guard<std::mutex> lock(g_context.mutex);
+    try {
+        if (!g_context.Fit(s, t)) return 0;
+        return g_context.Envelope(samples, s, t) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+ANALYTIX_EXPORT std::uint8_t ANALYTIX_STDCALL BScanFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
+                                                                  std::uint16_t traces, const std::uint8_t* /*block*/) {
+    const std::size_t total = std::size_t(samplesPerTrace) * traces;
+    if (!samples && total) return 0;
+    std::vector<double> copy;
+    try {
+        copy.resize(total);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < total; ++i) copy[i] = samples[i];
+    const std::uint8_t done = FilterDoubles(copy.data(), samplesPerTrace, traces);
+    if (!done) return 0;  // the block stays as it was
+    for (std::size_t i = 0; i < total; ++i)
+        samples[i] = copy[i] > 127.0 ? std::int8_t{127} : static_cast<std::int8_t>(std::trunc(copy[i]));
+    return done;
+}
+
+ANALYTIX_EXPORT std::uint8_t DoubleBScanFilterFunction(double* samples, std::uint16_t samplesPerTrace,
+                                                       std::uint16_t traces) {
+    return FilterDoubles(samples, samplesPerTrace, traces);
+}
+
+ANALYTIX_EXPORT std::uint8_t InitSize(std::uint16_t samplesPerTrace, std::uint16_t traces) {
+    std::lock_guard<std::mutex> lock(g_context.mutex);
+    try {
+        return g_context.Resize(samplesPerTrace, traces) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}

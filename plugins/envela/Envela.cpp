@@ -1,0 +1,129 @@
+// Envela: replaces one A-scan of signed 8-bit samples by its envelope, the
+// magnitude of its analytic signal, in place.
+//
+// The trace is padded with zeros to the next power of two N, taken to the
+// frequency domain, the negative frequencies are dropped and the positive ones
+// doubled (0 and N/2 kept once), and the inverse transform gives the analytic
+// signal. Each magnitude is written back as 127 when above 127, otherwise
+// truncated toward zero. Transform plans and buffers are made once per size
+// and kept for the life of the library.
+#include <fftw3.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#if defined(_WIN32)
+#define ENVELA_EXPORT extern "C" __declspec(dllexport)
+#if !defined(_WIN64)
+#define ENVELA_CALL __stdcall
+#else
+#define ENVELA_CALL
+#endif
+#else
+#define ENVELA_EXPORT extern "C" __attribute__((visibility("default")))
+#define ENVELA_CALL
+#endif
+
+namespace {
+
+std::size_t PowerOfTwoAtLeast(std::size_t n) {
+    std::size_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+// Buffers and plans for one transform size.
+struct SizeContext {
+    std::size_t n = 0;
+    double* real = nullptr;
+    fftw_complex* half = nullptr;  // n/2 + 1 bins of the forward transform
+    fftw_complex* full = nullptr;  // n bins, transformed back in place
+    fftw_plan forward = nullptr;
+    fftw_plan backward = nullptr;
+
+    ~SizeContext() {
+        if (forward) fftw_destroy_plan(forward);
+        if (backward) fftw_destroy_plan(backward);
+        fftw_free(real);
+        fftw_free(half);
+        fftw_free(full);
+    }
+    bool Make(std::size_t size) {
+        n = size;
+        real = static_cast<double*>(fftw_malloc(sizeof(double) * n));
+        half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (n / 2 + 1)));
+        full = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
+        if (!real || !half || !full) return false;
+        forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), real, half, FFTW_MEASURE);
+        backward = fftw_plan_dft_1d(static_cast<int>(n), full, full, FFTW_BACKWARD, FFTW_MEASURE);
+        return forward && backward;
+    }
+};
+
+struct Context {
+    std::mutex mutex;
+    std::map<std::size_t, std::unique_ptr<SizeContext>> sizes;
+
+    SizeContext* For(std::size_t n) {
+        auto it = sizes.find(n);
+        if (it != sizes.end()) return it->second.get();
+        auto made = std::make_unique<SizeContext>();
+        if (!made->Make(n)) return nullptr;
+        return sizes.emplace(n, std::move(made)).first->second.get();
+    }
+};
+
+Context& TheContext() {
+    static Context context;  // created on first use, released when the library is unloaded
+    return context;
+}
+
+}  // namespace
+
+ENVELA_EXPORT std::uint8_t ENVELA_CALL FilterFunction(std::int8_t* samples, std::uint16_t count,
+                                                      const std::uint8_t* /*block*/) {
+    if (count == 0) return 1;
+    if (!samples) return 0;
+    Context& context = TheContext();
+    std::lock_guard<std::mutex> lock(context.mutex);
+    SizeContext* c = nullptr;
+    try {
+        c = context.For(PowerOfTwoAtLeast(count));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (!c) return 0;
+    const std::size_t n = c->n;
+    for (std::size_t i = 0; i < count; ++i) c->real[i] = samples[i];
+    for (std::size_t i = count; i < n; ++i) c->real[i] = 0.0;
+    fftw_execute(c->forward);
+
+    // Analytic spectrum: DC and Nyquist once, positive frequencies doubled,
+    // negative frequencies zero.
+    const std::size_t halfN = n / 2;
+    for (std::size_t k = 0; k < n; ++k) {
+        double f = 0.0;
+        if (k == 0 || (n > 1 && k == halfN)) f = 1.0;
+        else if (k < halfN) f = 2.0;
+        if (k <= halfN) {
+            c->full[k][0] = f * c->half[k][0];
+            c->full[k][1] = f * c->half[k][1];
+        } else {
+            c->full[k][0] = 0.0;
+            c->full[k][1] = 0.0;
+        }
+    }
+    fftw_execute(c->backward);
+
+    const double scale = 1.0 / static_cast<double>(n);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = std::hypot(c->full[i][0], c->full[i][1]) * scale;
+        samples[i] = v > 127.0 ? std::int8_t{127} : static_cast<std::int8_t>(std::trunc(v));
+    }
+    return 1;
+}

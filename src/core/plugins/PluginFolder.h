@@ -1,0 +1,78 @@
+#pragma once
+// The filter plug-ins of one folder (Lib/Single, Lib/BandScan, Lib/MapScan).
+//
+// Discovery lists every file with the platform's library suffix, sorted by
+// file name (byte order, so the list is the same on every machine), at most
+// 255 of them. Each file is loaded and its export looked up. A file that does
+// not load or lacks the export stays in the list (the dialogs show it) with
+// the reason, but its function is never handed out, so it cannot be called.
+// Libraries stay loaded until the folder object is cleared or destroyed.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/plugins/DynamicLibrary.h"
+#include "core/plugins/PluginContract.h"
+
+namespace calderix {
+
+enum class PluginKind { Single, BandScan, MapScan };
+
+// "Lib/Single", "Lib/BandScan", "Lib/MapScan".
+const char* PluginFolderName(PluginKind kind);
+// "FilterFunction", "BScanFilterFunction", "MapFilterFunction".
+const char* PluginExportName(PluginKind kind);
+// ProgramFolder()/Lib/<kind>.
+std::filesystem::path PluginFolderPath(PluginKind kind);
+
+// Libraries the program loads by name, below ProgramFolder().
+std::filesystem::path EnvelaLibraryPath();    // Lib/Single/Envela.so: the A-scan envelope
+std::filesystem::path AnalytixLibraryPath();  // Lib/BandScan/Analytix.so: the 2-D envelope
+std::filesystem::path SegyLibraryPath();      // Lib/Quillet.so: the SEG-Y writer
+
+struct PluginEntry {
+    std::string fileName;  // as listed, e.g. "BandPass.so"
+    std::filesystem::path path;
+    std::unique_ptr<DynamicLibrary> library;
+    void* function = nullptr;  // the export; nullptr when not callable
+    std::string error;         // why the entry cannot be called
+    bool Callable() const { return function != nullptr; }
+};
+
+class PluginFolder {
+public:
+    static constexpr std::size_t kMaxLibraries = 255;
+
+    // Lists, loads and resolves the libraries of `folder`, replacing what was
+    // held. A missing folder gives an empty list.
+    void Discover(const std::filesystem::path& folder, const char* exportName);
+    void Discover(PluginKind kind) { Discover(PluginFolderPath(kind), PluginExportName(kind)); }
+    void Clear() { entries_.clear(); }
+
+    std::size_t Count() const { return entries_.size(); }
+    const PluginEntry& Entry(std::size_t i) const { return entries_.at(i); }
+    const std::vector<PluginEntry>& Entries() const { return entries_; }
+    std::vector<std::string> FileNames() const;
+
+    // The export of entry i as the given function type; nullptr when the entry
+    // does not exist or is not callable.
+    template <class F>
+    F Function(std::size_t i) const {
+        return i < entries_.size() ? reinterpret_cast<F>(entries_[i].function) : nullptr;
+    }
+    TFilterFunction FilterFunction(std::size_t i) const { return Function<TFilterFunction>(i); }
+    TBScanFilterFunction BScanFilterFunction(std::size_t i) const { return Function<TBScanFilterFunction>(i); }
+    TMapFilterFunction MapFilterFunction(std::size_t i) const { return Function<TMapFilterFunction>(i); }
+
+private:
+    std::vector<PluginEntry> entries_;
+};
+
+// Sorted file names in `folder` that end with the platform's library suffix
+// (at most `limit`). Exposed for the dialogs' listing and for tests.
+std::vector<std::string> ListLibraryFiles(const std::filesystem::path& folder,
+                                          std::size_t limit = PluginFolder::kMaxLibraries);
+
+}  // namespace calderix

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "core/plugins/AnalytixLibrary.h"
+#include "core/plugins/DynamicLibrary.h"
+#include "core/plugins/PluginFolder.h"
+#include "core/plugins/ProgramFolder.h"
+#include "core/plugins/SegyLibrary.h"
+#include "support/TempDir.h"
+
+using namespace calderix;
+namespace fs = std::filesystem;
+
+namespace {
+fs::path Built(const std::string& relative) { return fs::path(test::BinDir()) / relative; }
+}  // namespace
+
+TEST(DynamicLibrary, LoadsResolvesAndReportsFailures) {
+    DynamicLibrary missing(Built("Lib/Single/NoSuchFilter.so").string());
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_FALSE(missing.Error().empty());
+    EXPECT_EQ(missing.Symbol(kFilterFunctionName), nullptr);
+
+    DynamicLibrary lib(Built("Lib/Single/DcRemoval.so").string());
+    ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
+    EXPECT_TRUE(lib.Error().empty());
+    EXPECT_NE(lib.Function<TFilterFunction>(kFilterFunctionName), nullptr);
+    EXPECT_EQ(lib.Symbol(kBScanFilterFunctionName), nullptr);
+
+    // Ownership moves with the object; the moved-from one holds nothing.
+    DynamicLibrary moved = std::move(lib);
+    EXPECT_FALSE(lib.IsLoaded());
+    ASSERT_TRUE(moved.IsLoaded());
+    std::array<std::int8_t, 4> s{10, 12, 14, 16};
+    EXPECT_EQ(moved.Function<TFilterFunction>(kFilterFunctionName)(s.data(), 4, nullptr), 1);
+    EXPECT_EQ(s, (std::array<std::int8_t, 4>{-3, -1, 1, 3}));
+    moved.Unload();
+    EXPECT_FALSE(moved.IsLoaded());
+    EXPECT_EQ(moved.Symbol(kFilterFunctionName), nullptr);
+}
+
+TEST(PluginFolder, ListsInNameOrderAndNeverHandsOutBrokenLibraries) {
+    test::TempDir dir;
+    fs::copy_file(Built("Lib/Single/DcRemoval.so"), dir.Path("b_good.so"));
+    // Loads, but exports the band function instead of FilterFunction.
+    fs::copy_file(Built("Lib/BandScan/BackgroundRemoval.so"), dir.Path("C_noexport.so"));
+    test::WriteAll(dir.Path("A_broken.so"), "this is not a shared library");
+    test::WriteAll(dir.Path("readme.txt"), "ignored");
+    test::WriteAll(dir.Path("so"), "ignored: no suffix");
+    fs::create_directory(dir.Path("D_folder.so"));
+
+    PluginFolder folder;
+    folder.Discover(dir.Root(), kFilterFunctionName);
+    // Byte order of names: upper case before lower case.
+    ASSERT_EQ(folder.FileNames(), (std::vector<std::string>{"A_broken.so", "C_noexport.so", "b_good.so"}));
+    EXPECT_FALSE(folder.Entry(0).Callable());
+    EXPECT_FALSE(folder.Entry(0).error.empty());
+    EXPECT_FALSE(folder.Entry(1).Callable());
+    EXPECT_NE(folder.Entry(1).error.find(kFilterFunctionName), std::string::npos);
+    EXPECT_EQ(folder.FilterFunction(0), nullptr);
+    EXPECT_EQ(folder.FilterFunction(1), nullptr);
+    EXPECT_EQ(folder.FilterFunction(99), nullptr);
+
+    TFilterFunction good = folder.FilterFunction(2);
+    ASSERT_NE(good, nullptr);
+    std::array<std::int8_t, 3> s{5, 5, 8};
+    good(s.data(), 3, nullptr);
+    EXPECT_EQ(s, (std::array<std::int8_t, 3>{-1, -1, 2}));
+
+    folder.Clear();
+    EXPECT_EQ(folder.Count(), 0u);
+    folder.Discover(dir.Path("missing-folder"), kFilterFunctionName);
+    EXPECT_EQ(folder.Count(), 0u);
+}
+
+TEST(PluginFolder, HoldsAtMost255Libraries) {
+    test::TempDir dir;
+    for (int i = 299; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.so", i);
+        test::WriteAll(dir.Path(name), "");
+    }
+    auto names = ListLibraryFiles(dir.Root());
+    ASSERT_EQ(names.size(), 255u);
+    EXPECT_EQ(names.front(), "f000.so");
+    EXPECT_EQ(names.back(), "f254.so");
+}
+
+TEST(PluginFolder, KindsMapToFoldersAndExportsBelowTheProgramFolder) {
+    OverrideProgramFolder(test::BinDir());
+    struct Case { PluginKind kind; const char* folder; const char* name; } cases[] = {
+        {PluginKind::Single, "Lib/Single", "FilterFunction"},
+        {PluginKind::BandScan, "Lib/BandScan", "BScanFilterFunction"},
+        {PluginKind::MapScan, "Lib/MapScan", "MapFilterFunction"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PluginFolderPath(c.kind), fs::path(test::BinDir()) / c.folder);
+        EXPECT_STREQ(PluginExportName(c.kind), c.name);
+        PluginFolder folder;
+        folder.Discover(c.kind);
+        ASSERT_GT(folder.Count(), 0u) << c.folder;
+        for (std::size_t i = 0; i < folder.Count(); ++i)
+            EXPECT_TRUE(folder.Entry(i).Callable()) << folder.Entry(i).fileName << ": " << folder.Entry(i).error;
+    }
+    EXPECT_TRUE(fs::exists(EnvelaLibraryPath()));
+    EXPECT_TRUE(fs::exists(AnalytixLibraryPath()));
+    EXPECT_TRUE(fs::exists(SegyLibraryPath()));
+    OverrideProgramFolder({});
+}
+
+TEST(ProgramFolder, IsTheFolderOfTheRunningProgramUnlessOverridden) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(ProgramFolder(), self.parent_path());
+    OverrideProgramFolder("/some/where");
+    EXPECT_EQ(ProgramFolder(), fs::path("/some/where"));
+    OverrideProgramFolder({});
+    EXPECT_EQ(ProgramFolder(), self.parent_path());
+}
+
+TEST(SegyLibrary, ReportsMissingLibraryOrExportAndRefusesShortBuffers) {
+    test::TempDir dir;
+    const std::array<std::uint8_t, kParameterBlockSize> block{};
+    const std::vector<std::int8_t> samples(6, 1);
+
+    SegyLibrary missing(dir.Path("Quillet.so"));
+    EXPECT_EQ(missing.ExportSingleAScan(dir.Path("a.sgy"), samples, block), SegyExportResult::NotLoaded);
+    EXPECT_FALSE(missing.LastError().empty());
+
+    SegyLibrary wrong(Built("Lib/Single/DcRemoval.so"));
+    EXPECT_EQ(wrong.ExportSingleBScan(dir.Path("b.sgy"), samples, 3, 2, block), SegyExportResult::ExportMissing);
+    EXPECT_FALSE(fs::exists(dir.Path("a.sgy")));
+    EXPECT_FALSE(fs::exists(dir.Path("b.sgy")));
+
+    SegyLibrary real(Built("Lib/Quillet.so"));
+    EXPECT_THROW(real.ExportSingleCScan(dir.Path("c.sgy"), samples, 2, 2, 2, block), std::invalid_argument);
+    EXPECT_THROW(real.ExportSingleAScan(dir.Path("c.sgy"), samples, std::span<const std::uint8_t>(block).first(10)),
+                 std::invalid_argument);
+    EXPECT_FALSE(fs::exists(dir.Path("c.sgy")));
+    EXPECT_EQ(real.ExportSingleCScan(dir.Path("c.sgy"), samples, 3, 2, 1, block), SegyExportResult::Written);
+    EXPECT_TRUE(fs::exists(dir.Path("c.sgy")));
+}
+
+TEST(AnalytixLibrary, LoadsByPathAndComputesTheEnvelope) {
+    AnalytixLibrary none(Built("Lib/BandScan/NoSuch.so"));
+    EXPECT_FALSE(none.IsLoaded());
+    std::vector<double> data(8 * 4, 3.0);
+    EXPECT_FALSE(none.Envelope(data, 8, 4));
+    EXPECT_EQ(data[0], 3.0);
+
+    AnalytixLibrary lib(Built("Lib/BandScan/Analytix.so"));
+    ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
+    EXPECT_NE(lib.InitSize(), nullptr);
+    EXPECT_NE(lib.BScanFilterFunction(), nullptr);
+    EXPECT_FALSE(lib.Envelope(std::span<double>(data).first(10), 8, 4));  // too short
+    ASSERT_TRUE(lib.Envelope(data, 8, 4));
+    for (double v : data) EXPECT_NEAR(v, 3.0 * std::sqrt(2.0), 1e-12);
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/common/Notifier.h"
+#include "core/common/Win1251.h"
+#include "core/settings/Language.h"
+#include "support/TempDir.h"
+
+using namespace calderix;
+using calderix::test::TempDir;
+using calderix::test::WriteAll;
+
+namespace {
+
+struct RecordingNotifier : Notifier {
+    std::vector<std::pair<std::string, std::string>> errors;
+    void Error(const std::string& caption, const std::string& text) override { errors.emplace_back(caption, text); }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    void Hourglass(bool) override {}
+};
+
+// Restores "no language" after each test so other tests see empty texts.
+struct LanguageTest : ::testing::Test {
+    void TearDown() override {
+        SetCurrentLanguageFile("");
+        SetLanguageNotifier(nullptr);
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(LanguageTest, LineRules) {
+    // Lines 2..: texts 1..; line 13 is text 12.
+    std::string file = "LANGUAGE:Test\r\n";
+    for (int n = 1; n <= 11; ++n) file += std::to_string(n) + ":t" + std::to_string(n) + "\r\n";
+    file += "12:Open\r\n";       // text 12
+    file += "Open\n";            // text 13, no colon, LF only
+    file += "a:b:c\r\n";         // text 14
+    file += ": x\r\n";           // text 15, leading space kept
+    file += "16:\r\n";           // text 16, empty
+    file += "17:last";           // text 17, no line end
+    WriteAll(dir.Path("l.txt"), file);
+    SetCurrentLanguageFile(dir.Path("l.txt"));
+    struct Case { std::uint16_t n; const char* want; } cases[] = {
+        {0, ""}, {1, "t1"}, {12, "Open"}, {13, "Open"}, {14, "b:c"}, {15, " x"}, {16, ""}, {17, "last"}, {18, ""},
+        {261, ""}, {65535, ""}};
+    for (auto c : cases) EXPECT_EQ(LangText(c.n), c.want) << c.n;
+}
+
+TEST_F(LanguageTest, FiveLineFileAndMissingFiles) {
+    WriteAll(dir.Path("five.txt"), "H:h\r\n1:a\r\n2:b\r\n3:c\r\n4:d\r\n");
+    SetCurrentLanguageFile(dir.Path("five.txt"));
+    EXPECT_EQ(LangText(4), "d");
+    EXPECT_EQ(LangText(5), "");
+
+    RecordingNotifier notifier;
+    SetLanguageNotifier(&notifier);
+    SetCurrentLanguageFile(dir.Path("gone.txt"));
+    EXPECT_EQ(LangText(1), "");
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(LangText(1), "");
+    EXPECT_TRUE(notifier.errors.empty()) << "a missing file is silent";
+
+    // A file that exists but cannot be read (here a folder) brings the message.
+    std::filesystem::create_directory(dir.Path("folder.txt"));
+    SetCurrentLanguageFile(dir.Path("folder.txt"));
+    EXPECT_EQ(LangText(3), "");
+    ASSERT_EQ(notifier.errors.size(), 1u);
+    EXPECT_EQ(notifier.errors[0].first, "Language File Error");
+    EXPECT_EQ(notifier.errors[0].second, "Wrong language file! Reinstall language file! Error #12!");
+}
+
+TEST_F(LanguageTest, SequentialTextsAndDisplayName) {
+    WriteAll(dir.Path("s.txt"), "LANGUAGE:Deutsch\r\n1:Datei\r\nkein Doppelpunkt\r\n");
+    auto texts = ReadLanguageTexts(dir.Path("s.txt"), 50);
+    ASSERT_TRUE(texts.has_value());
+    ASSERT_EQ(texts->size(), 50u);
+    EXPECT_EQ((*texts)[0], "Datei");
+    EXPECT_EQ((*texts)[1], "kein Doppelpunkt");
+    EXPECT_EQ((*texts)[2], "");
+    EXPECT_EQ((*texts)[49], "");
+    EXPECT_FALSE(ReadLanguageTexts(dir.Path("none.txt"), 50).has_value());
+    EXPECT_EQ(LanguageDisplayName(dir.Path("s.txt")), "Deutsch");
+}
+
+TEST_F(LanguageTest, StartUpChoiceAndStoring) {
+    const std::string program = dir.Path("calderix");
+    std::filesystem::create_directory(dir.Path("Langs"));
+    MemorySettingsStore store;
+
+    // Empty folder: nothing current, nothing stored.
+    EXPECT_EQ(ReadLanguageSetting(store, program), "");
+    EXPECT_EQ(CurrentLanguageFile(), "");
+    EXPECT_FALSE(store.ReadString(kLanguageFileNameSetting).has_value());
+
+    WriteAll(dir.Path("Langs/Zulu.txt"), "LANGUAGE:Zulu\r\n");
+    WriteAll(dir.Path("Langs/English.txt"), "LANGUAGE:English\r\n");
+    WriteAll(dir.Path("Langs/notes.md"), "x");
+    const std::string english = LanguageFolder(program) + "English.txt";
+    EXPECT_EQ(DefaultLanguageFile(program), english);
+    auto list = ListLanguageFiles(program);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].displayName, "Zulu");
+
+    // No stored value: the default is chosen and written back.
+    EXPECT_EQ(ReadLanguageSetting(store, program), english);
+    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), english);
+    EXPECT_EQ(CurrentLanguageFile(), english);
+
+    // A stored file that exists wins.
+    const std::string zulu = LanguageFolder(program) + "Zulu.txt";
+    StoreLanguageSetting(store, zulu);
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(ReadLanguageSetting(store, program), zulu);
+    EXPECT_EQ(CurrentLanguageFile(), zulu);
+
+    // A stored file that was deleted: back to the default, stored again.
+    std::filesystem::remove(zulu);
+    EXPECT_EQ(ReadLanguageSetting(store, program), english);
+    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), english);
+}
+
+TEST(Win1251, ConvertsNamesBothWays) {
+    const std::string cyr = "\xE1\xE0\xE7\xEE\xE2\xE0\xFF";  // базовая
+    EXPECT_EQ(Win1251ToUtf8(cyr), "базовая");
+    EXPECT_EQ(Utf8ToWin1251("базовая"), cyr);
+    EXPECT_EQ(Win1251ToUtf8("\xA8\xB8\xB9\x88"), "Ёё№€");
+    // Every byte survives the round trip.
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToWin1251(Win1251ToUtf8(all)), all);
+    EXPECT_EQ(Utf8ToWin1251("a😀ü"), "a??") << "characters outside the code page";
+    EXPECT_EQ(Utf8Length("я q"), 3u);
+}
