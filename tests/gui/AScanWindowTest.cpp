@@ -27,6 +27,7 @@ TSingleAScanDataCell MakeAScan(int samples) {
     a.AttachConfig(nullptr);
     a.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(samples);
     a.Config->OBJ_USONIC_VELOCITY = 4000;
+    a.Config->ASCAN_SCALE_DIMENSION = 0;
     a.Resize(static_cast<std::uint16_t>(samples), 0);
     for (int i = 0; i < samples; ++i) a.Samples[static_cast<std::size_t>(i)] = a.OriginalSamples[static_cast<std::size_t>(i)] = i == 500 ? 400 : (i % 50) - 25;
     return a;

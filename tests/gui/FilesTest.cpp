@@ -1,6 +1,8 @@
 // Open, save, export and clipboard commands walked through the scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +31,7 @@ void WriteAScanFile(const std::string& path, int records) {
         TSingleAScanDataCell a;
         a.AttachConfig(nullptr);
         a.Config->ASCAN_PIXEL_LENGTH = 1024;
+        a.Config->ASCAN_SCALE_DIMENSION = 0;
         a.Config->ConfigNumber = static_cast<std::uint16_t>(k - 1);
         a.Resize(1024, 0);
         for (std::size_t i = 0; i < 1024; ++i) a.Samples[i] = a.OriginalSamples[i] = (i % 64 < 8 ? 300 : 10) * k;
@@ -85,16 +88,18 @@ TEST(Files, DamagedAndWrongKindFilesNeverCrashAndNameTheLine) {
     TMainForm& form = h.Start();
     WriteAScanFile(h.Path("good.dtf"), 1);
     std::string bytes = ReadAll(h.Path("good.dtf"));
-    // Damage a value in the configuration block (line 10).
+    // Damage a value in the configuration block.
     std::size_t pos = 0;
     for (int line = 1; line < 10; ++line) pos = bytes.find('\n', pos) + 1;
     const std::size_t colon = bytes.find(':', pos);
     bytes.insert(colon + 1, "x");
+    const auto damagedLine = std::count(bytes.begin(), bytes.begin() + static_cast<long>(colon), '\n') + 1;
     WriteAll(h.Path("bad.dtf"), bytes);
     form.OpenFile(QString::fromStdString(h.Path("bad.dtf")), 1);
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
     EXPECT_TRUE(h.dialogs.errors[0].text.contains("bad.dtf"));
-    EXPECT_TRUE(h.dialogs.errors[0].text.contains("line 10"));
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains(QString("line %1:").arg(damagedLine)))
+        << h.dialogs.errors[0].text.toStdString();
     EXPECT_NE(h.Active<TFileDXBaseDrawFormBaseDraw>(), nullptr);
 
     // A text file of another kind read as an A-scan, and as a configuration.

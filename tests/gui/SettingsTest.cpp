@@ -116,7 +116,7 @@ TEST(ColourScheme, BrokenFileShowsTheMessageAndUsesTheDefaultsAndExitSavesIt) {
     WriteAll(again.Path("colorscheme.cfg"), ReadAll(h.Path("colorscheme.cfg")));
     TMainForm& second = again.Start();
     EXPECT_TRUE(again.dialogs.errors.empty());
-    EXPECT_EQ(second.SharedColorScheme()->AScanLine, 255u);
+    EXPECT_EQ(second.SharedColorScheme()->AScanLine, 255);
 }
 
 TEST(ColourScheme, SelectorEditsACopyAndOkWritesItBack) {
@@ -125,17 +125,17 @@ TEST(ColourScheme, SelectorEditsACopyAndOkWritesItBack) {
     TColorScheme scheme;
     scheme.SetDefaults();
     dlg.SetColorScheme(&scheme);
-    EXPECT_EQ(dlg.AScanColorBox->currentData().toUInt(), scheme.AScanLine);
+    EXPECT_EQ(static_cast<TColor>(dlg.AScanColorBox->currentData().toUInt()), scheme.AScanLine);
     dlg.SelectColor("AScanColorBox", 0x0000FF);
     dlg.SelectColor("AScanBackGroundColorBox", 0x123456);  // not a named colour
-    EXPECT_EQ(dlg.WorkingCopy().AScanBackground, 0x123456u);
+    EXPECT_EQ(dlg.WorkingCopy().AScanBackground, 0x123456);
     dlg.reject();
-    EXPECT_NE(scheme.AScanLine, 0x0000FFu);
+    EXPECT_NE(scheme.AScanLine, 0x0000FF);
 
     dlg.SetColorScheme(&scheme);
     dlg.SelectColor("AScanGridColorBox", 0x00FFFF);
     dlg.findChild<QPushButton*>("BitBtn4")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(scheme.AScanGrid, 0x00FFFFu);
+    EXPECT_EQ(scheme.AScanGrid, 0x00FFFF);
     EXPECT_EQ(dlg.Target(), nullptr);
 }

@@ -111,7 +111,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
 
     // The hidden single-instance forms, in the order the application makes them.
     aboutBox_ = new TAboutBox(this);
-    languageDialog_ = new TLanguageSelectDialog(this, programDir_);
+    languageDialog_ = new TLanguageSelectDialog(this, ProgramFile());
     colorSelector_ = new TColorSchemeSelectorForm(this);
     signalView_ = new TSignalViewTypeForm(this, programDir_);
     filtersForm_ = new TAScanFiltersForm(this, programDir_);

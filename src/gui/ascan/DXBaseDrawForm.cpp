@@ -19,6 +19,7 @@
 #include "core/settings/Language.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
+#include "gui/app/Icons.h"
 #include "gui/app/Painting.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanSurface.h"
@@ -75,6 +76,7 @@ TDXBaseDrawForm::TDXBaseDrawForm(const SharedForms& shared, QWidget* parent)
     setObjectName("DXBaseDrawForm");
     setAttribute(Qt::WA_DeleteOnClose);
     record_->AttachConfig(nullptr);
+    setWindowIcon(Icons::AScans());
     BuildWidgets();
     resize(640, 420);
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {

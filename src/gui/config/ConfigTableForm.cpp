@@ -4,7 +4,10 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
+#include <QStyle>
 #include <QTableWidget>
+
+#include "gui/app/Icons.h"
 
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
@@ -71,7 +74,11 @@ TConfigTableForm::TConfigTableForm(QWidget* parent)
     menu_ = new QMenu(this);
     menu_->setObjectName("BackLoadConfigs");
     t->viewport()->installEventFilter(this);
-    resize(430, 13 * 22 + t->horizontalHeader()->sizeHint().height() + 34);
+    setWindowIcon(Icons::Configs());
+    // Exactly the thirteen rows and the header, no empty space below.
+    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    resize(440, 13 * 22 + t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth() + title + 2 * frame);
     SetRecord(nullptr);
 }
 

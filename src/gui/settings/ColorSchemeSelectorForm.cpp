@@ -45,7 +45,8 @@ QComboBox* MakeColorBox(QWidget* parent, const char* name) {
     return box;
 }
 
-void SelectIn(QComboBox* box, calderix::Colour c) {
+void SelectIn(QComboBox* box, calderix::TColor colour) {
+    const auto c = static_cast<calderix::Colour>(colour);
     int i = box->findData(QVariant::fromValue<uint>(c));
     if (i < 0) {
         box->addItem(Swatch(c), QString("#%1").arg(c, 6, 16, QChar('0')).toUpper(), QVariant::fromValue<uint>(c));
@@ -87,7 +88,7 @@ TColorSchemeSelectorForm::TColorSchemeSelectorForm(QWidget* parent)
         grid->addWidget(boxes[i], cells[i][0] + 1, cells[i][1]);
         connect(boxes[i], &QComboBox::currentIndexChanged, this, [this, box = boxes[i]](int index) {
             if (loading_ || index < 0) return;
-            if (calderix::Colour* field = FieldOf(box)) *field = box->itemData(index).toUInt();
+            if (calderix::TColor* field = FieldOf(box)) *field = static_cast<calderix::TColor>(box->itemData(index).toUInt());
         });
     }
     grid->setRowStretch(6, 1);
@@ -103,7 +104,7 @@ TColorSchemeSelectorForm::TColorSchemeSelectorForm(QWidget* parent)
 
 TColorSchemeSelectorForm::~TColorSchemeSelectorForm() = default;
 
-calderix::Colour* TColorSchemeSelectorForm::FieldOf(QComboBox* box) {
+calderix::TColor* TColorSchemeSelectorForm::FieldOf(QComboBox* box) {
     if (box == AScanColorBox) return &working_->AScanLine;
     if (box == AScanBackGroundColorBox) return &working_->AScanBackground;
     if (box == AScanGridColorBox) return &working_->AScanGrid;
@@ -129,7 +130,7 @@ void TColorSchemeSelectorForm::Load() {
     loading_ = false;
 }
 
-bool TColorSchemeSelectorForm::SelectColor(const QString& boxName, calderix::Colour colour) {
+bool TColorSchemeSelectorForm::SelectColor(const QString& boxName, calderix::TColor colour) {
     auto* box = findChild<QComboBox*>(boxName);
     if (!box) return false;
     SelectIn(box, colour);

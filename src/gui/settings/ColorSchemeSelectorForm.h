@@ -24,7 +24,7 @@ public:
     const calderix::TColorScheme& WorkingCopy() const { return *working_; }
     calderix::TColorScheme* Target() const { return target_; }
     // Picks a colour in one of the boxes by the box's name, as a user would.
-    bool SelectColor(const QString& boxName, calderix::Colour colour);
+    bool SelectColor(const QString& boxName, calderix::TColor colour);
 
     QComboBox* AScanColorBox;
     QComboBox* AScanBackGroundColorBox;
@@ -39,7 +39,7 @@ protected:
 private:
     void BitBtn4Click();
     void Load();
-    calderix::Colour* FieldOf(QComboBox* box);
+    calderix::TColor* FieldOf(QComboBox* box);
     std::unique_ptr<calderix::TColorScheme> working_;
     calderix::TColorScheme* target_ = nullptr;
     QTabWidget* pages_;
