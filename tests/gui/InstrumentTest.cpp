@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/ascan/SingleAScanDataCell.h"
+#include "core/band/BandDataCell.h"
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxAbsConfigCell.h"
@@ -286,4 +287,18 @@ TEST(Instrument, ApplyAllWritesSlotsOneToNOfAMultiRecordFileAndNothingForASingle
     form.ApplyConfigsPopupMenuPopup();
     EXPECT_FALSE(form.findChild<QAction*>("ApplySingleConfig")->isEnabled());
     EXPECT_FALSE(form.findChild<QAction*>("ApplyAllConfigs")->isEnabled());
+}
+
+TEST(Instrument, SaveAllBandsSkipsTheBandThatHoldsNoAScans) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    const int count = form.MemoryDirectory()->BandsCount;
+    ASSERT_GT(count, 1);
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("bands")));
+    form.findChild<QAction*>("SaveAllBandsItem")->trigger();
+    TBandDataCell probe;
+    const int saved = probe.CountFileRecords(h.Path("bands.btf"));
+    EXPECT_GT(saved, 0);
+    EXPECT_LT(saved, count);  // the demo instrument holds one empty band
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(h.Path("bands.btf.band.tmp"))));
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -11,6 +12,8 @@
 #include <QToolButton>
 
 #include "core/ascan/SingleAScanDataCell.h"
+#include "core/band/BandDataCell.h"
+#include "core/map/MapDataCell.h"
 #include "core/common/Errors.h"
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -118,7 +121,8 @@ void TMainForm::FillBandsMenu() {
     QAction* save = m->addAction(L(96));
     save->setObjectName("SaveAllBandsItem");
     save->setStatusTip(L(97));
-    save->setEnabled(false);
+    save->setEnabled(count > 0);
+    connect(save, &QAction::triggered, this, &TMainForm::SaveAllBands);
 }
 
 void TMainForm::FillMapsMenu() {
@@ -130,7 +134,8 @@ void TMainForm::FillMapsMenu() {
     QAction* save = m->addAction(L(98));
     save->setObjectName("SaveAllMapsItem");
     save->setStatusTip(L(99));
-    save->setEnabled(false);
+    save->setEnabled(count > 0);
+    connect(save, &QAction::triggered, this, &TMainForm::SaveAllMaps);
 }
 
 void TMainForm::FillConfigsMenu() {
@@ -274,17 +279,35 @@ bool TMainForm::AskOverwrite(const QString& path) {
 }
 
 void TMainForm::SaveAllAScans() { SaveAllRecords(0); }
+void TMainForm::SaveAllBands() { SaveAllRecords(1); }
+void TMainForm::SaveAllMaps() { SaveAllRecords(2); }
 void TMainForm::SaveAllConfigs() { SaveAllRecords(3); }
-// Band and map records are saved from their own windows' kinds; the entries
-// stay disabled until those records can be read.
-void TMainForm::SaveAllBands() {}
-void TMainForm::SaveAllMaps() {}
+
+namespace {
+// Appends the file written by a record's own writer to the multi-record file
+// and removes it; the band and map writers produce exactly the text form of
+// one record.
+template <class Record>
+void AppendRecord(TextFileWriter& out, const Record& record, const QString& scratch) {
+    if (record.SaveToFile(scratch.toStdString()) != 0) return;
+    QFile f(scratch);
+    if (!f.open(QIODevice::ReadOnly)) throw FileError(scratch.toStdString(), "cannot read the record written");
+    while (!f.atEnd()) {
+        const QByteArray chunk = f.read(1 << 20);
+        out.Raw(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
+    }
+    f.close();
+    f.remove();
+}
+}  // namespace
 
 void TMainForm::SaveAllRecords(int kind) {
     if (!DevicePresent()) return;
     const bool ascans = kind == 0;
-    const QString ext = ascans ? "dtf" : "ctf";
-    const QString filter = L(ascans ? 101 : 100) + QString(" (*.%1)|*.%1").arg(ext);
+    static const char* const kExt[4] = {"dtf", "btf", "mtf", "ctf"};
+    static const int kText[4] = {101, 102, 103, 100};
+    const QString ext = kExt[kind];
+    const QString filter = L(kText[kind]) + QString(" (*.%1)|*.%1").arg(ext);
     const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", filter);
     if (!choice) return;
     // The question is asked about the file that will really be replaced.
@@ -306,6 +329,32 @@ void TMainForm::SaveAllRecords(int kind) {
                 record.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
                 record.Config->WriteText(out);
                 record.WriteSamplesText(out);
+            }
+        } else if (kind == 1) {
+            const int count = directory_->BandsCount;
+            const QString scratch = path + ".band.tmp";
+            for (int i = 0; i < count; ++i) {
+                progress_->SetProgress(i, count - 1);
+                TBandDataCell band;
+                band.AttachConfig(nullptr);
+                band.Config->SetDefaults(static_cast<std::uint16_t>(i));
+                // A band that does not come (or holds no A-scans) is skipped.
+                if (link_->ReadBand(&band, static_cast<std::uint16_t>(i)) != 0) continue;
+                band.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
+                AppendRecord(out, band, scratch);
+            }
+        } else if (kind == 2) {
+            const int count = directory_->MapsCount;
+            const QString scratch = path + ".map.tmp";
+            for (int i = 0; i < count; ++i) {
+                progress_->SetProgress(i, count - 1);
+                TMapDataCell map;
+                map.SetConfig(nullptr);
+                map.Config->SetDefaults(static_cast<std::uint16_t>(i));
+                link_->ReadMap(&map, static_cast<std::uint16_t>(i));
+                if (!map.Config) map.SetConfig(nullptr);
+                map.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
+                AppendRecord(out, map, scratch);
             }
         } else {
             TPetravoxConfigCell config;
