@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/settings/Language.h"
@@ -71,6 +72,9 @@ void TAScanFiltersForm::showEvent(QShowEvent* event) {
                 if (QString::fromStdString(f.FileName) == item->text()) inChain = true;
         item->setCheckState(inChain ? Qt::Checked : Qt::Unchecked);
     }
+    // At least the dialog's own size; wider when the language's texts need it.
+    adjustSize();
+    resize(std::max(width(), 259), std::max(height(), 180));
     QDialog::showEvent(event);
 }
 

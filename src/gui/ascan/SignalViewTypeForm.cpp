@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
@@ -73,5 +74,8 @@ void TSignalViewTypeForm::showEvent(QShowEvent* event) {
         if (library_.Load(path.toStdString()))
             envelope_ = library_.Function<calderix::TFilterFunction>("FilterFunction");
     }
+    // At least the dialog's own size; wider when the language's texts need it.
+    adjustSize();
+    resize(std::max(width(), 259), std::max(height(), 180));
     QDialog::showEvent(event);
 }
