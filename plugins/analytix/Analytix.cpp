@@ -21,6 +21,7 @@
 // once per shape and kept). It is not re-entrant; calls are serialised.
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,17 +108,20 @@ public:
     bool Envelope(double* data, std::size_t s, std::size_t t) {
         if (s == 0 || t == 0) return true;
         const std::size_t nx = nx_, ny = ny_;
+        // Plane a first holds the T rows of Nx points; afterwards both planes
+        // hold S columns of Ny points each, one column per line, so every
+        // transform runs on contiguous memory.
         fftw_complex* a = a_.get();
         fftw_complex* b = b_.get();
         double* energy = energy_.get();
 
-        // Rows: hx = row operator applied to each trace (padding rows stay zero).
-        fftw_plan rowForward = Plan(FFTW_FORWARD, nx, t, 1, nx);
-        fftw_plan rowBackward = Plan(FFTW_BACKWARD, nx, t, 1, nx);
-        fftw_plan colForward = Plan(FFTW_FORWARD, ny, s, nx, 1);
-        fftw_plan colBackward = Plan(FFTW_BACKWARD, ny, s, nx, 1);
+        fftw_plan rowForward = Plan(FFTW_FORWARD, nx, t);
+        fftw_plan rowBackward = Plan(FFTW_BACKWARD, nx, t);
+        fftw_plan colForward = Plan(FFTW_FORWARD, ny, s);
+        fftw_plan colBackward = Plan(FFTW_BACKWARD, ny, s);
         if (!rowForward || !rowBackward || !colForward || !colBackward) return false;
 
+        // Rows: hx = the row operator applied to each trace.
         for (std::size_t r = 0; r < t; ++r) {
             fftw_complex* row = a + r * nx;
             const double* x = data + r * s;
@@ -128,8 +132,10 @@ public:
             std::memset(static_cast<void*>(row + s), 0, (nx - s) * sizeof(fftw_complex));
         }
         fftw_execute_dft(rowForward, a, a);
-        for (std::size_t r = 0; r < t; ++r) ApplyQuadrature(a + r * nx, nx, 1);
+        for (std::size_t r = 0; r < t; ++r) ApplyQuadrature(a + r * nx, nx);
         fftw_execute_dft(rowBackward, a, a);
+
+        // x^2 + |hx|^2, and hx transposed into the columns of plane b.
         const double rowScale = 1.0 / static_cast<double>(nx);
         for (std::size_t r = 0; r < t; ++r) {
             fftw_complex* row = a + r * nx;
@@ -141,79 +147,80 @@ public:
                 er[c] = x[c] * x[c] + row[c][0] * row[c][0] + row[c][1] * row[c][1];
             }
         }
+        Transpose(a, nx, b, ny, t, s);
+        // The block itself transposed into the columns of plane a (the rows
+        // of hx are no longer needed).
+        for (std::size_t r0 = 0; r0 < t; r0 += kTile)
+            for (std::size_t c0 = 0; c0 < s; c0 += kTile)
+                for (std::size_t c = c0; c < std::min(c0 + kTile, s); ++c)
+                    for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r) {
+                        a[c * ny + r][0] = data[r * s + c];
+                        a[c * ny + r][1] = 0.0;
+                    }
+        for (std::size_t c = 0; c < s; ++c) {
+            std::memset(static_cast<void*>(a + c * ny + t), 0, (ny - t) * sizeof(fftw_complex));
+            std::memset(static_cast<void*>(b + c * ny + t), 0, (ny - t) * sizeof(fftw_complex));
+        }
 
         // Columns: hy = column operator on the block, hxy = column operator on hx.
-        for (std::size_t r = 0; r < ny; ++r) {
-            fftw_complex* rb = b + r * nx;
-            if (r < t) {
-                const double* x = data + r * s;
-                for (std::size_t c = 0; c < s; ++c) {
-                    rb[c][0] = x[c];
-                    rb[c][1] = 0.0;
-                }
-            } else {
-                std::memset(static_cast<void*>(rb), 0, s * sizeof(fftw_complex));
-                std::memset(static_cast<void*>(a + r * nx), 0, s * sizeof(fftw_complex));
-            }
-        }
-        fftw_execute_dft(colForward, b, b);
         fftw_execute_dft(colForward, a, a);
-        for (std::size_t r = 0; r < ny; ++r) {
-            const bool firstHalf = 2 * r < ny;
-            ApplyRowFactor(b + r * nx, s, firstHalf);
-            ApplyRowFactor(a + r * nx, s, firstHalf);
+        fftw_execute_dft(colForward, b, b);
+        for (std::size_t c = 0; c < s; ++c) {
+            ApplyQuadrature(a + c * ny, ny);
+            ApplyQuadrature(b + c * ny, ny);
         }
-        fftw_execute_dft(colBackward, b, b);
         fftw_execute_dft(colBackward, a, a);
+        fftw_execute_dft(colBackward, b, b);
 
         const double colScale = 1.0 / static_cast<double>(ny);
         const double colScale2 = colScale * colScale;
-        for (std::size_t r = 0; r < t; ++r) {
-            const fftw_complex* ra = a + r * nx;
-            const fftw_complex* rb = b + r * nx;
-            const double* er = energy + r * s;
-            double* out = data + r * s;
-            for (std::size_t c = 0; c < s; ++c) {
-                const double e = er[c] + colScale2 * (rb[c][0] * rb[c][0] + rb[c][1] * rb[c][1] +
-                                                      ra[c][0] * ra[c][0] + ra[c][1] * ra[c][1]);
-                out[c] = e > 0.0 ? std::sqrt(e * 0.5) : 0.0;
-            }
-        }
+        for (std::size_t r0 = 0; r0 < t; r0 += kTile)
+            for (std::size_t c0 = 0; c0 < s; c0 += kTile)
+                for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r)
+                    for (std::size_t c = c0; c < std::min(c0 + kTile, s); ++c) {
+                        const fftw_complex& hy = a[c * ny + r];
+                        const fftw_complex& hxy = b[c * ny + r];
+                        energy[r * s + c] +=
+                            colScale2 * (hy[0] * hy[0] + hy[1] * hy[1] + hxy[0] * hxy[0] + hxy[1] * hxy[1]);
+                    }
+        for (std::size_t i = 0; i < s * t; ++i) data[i] = energy[i] > 0.0 ? std::sqrt(energy[i] * 0.5) : 0.0;
         return true;
     }
 
 private:
-    // Multiplies n bins (at `stride`) by -j in the first half and +j elsewhere.
-    static void ApplyQuadrature(fftw_complex* v, std::size_t n, std::size_t stride) {
+    static constexpr std::size_t kTile = 32;
+
+    // Multiplies n contiguous bins by -j in the first half (2k < n) and +j elsewhere.
+    static void ApplyQuadrature(fftw_complex* v, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k) {
-            fftw_complex& z = v[k * stride];
-            const double re = z[0], im = z[1];
+            const double re = v[k][0], im = v[k][1];
             if (2 * k < n) {
-                z[0] = im;
-                z[1] = -re;
+                v[k][0] = im;
+                v[k][1] = -re;
             } else {
-                z[0] = -im;
-                z[1] = re;
-            }
-        }
-    }
-    // One row of the column spectra (a fixed ky) times -j or +j.
-    static void ApplyRowFactor(fftw_complex* row, std::size_t count, bool firstHalf) {
-        for (std::size_t c = 0; c < count; ++c) {
-            const double re = row[c][0], im = row[c][1];
-            if (firstHalf) {
-                row[c][0] = im;
-                row[c][1] = -re;
-            } else {
-                row[c][0] = -im;
-                row[c][1] = re;
+                v[k][0] = -im;
+                v[k][1] = re;
             }
         }
     }
 
-    // In-place batch of `howmany` transforms of n points; planned once per
-    // shape on the work plane and kept.
-    fftw_plan Plan(int sign, std::size_t n, std::size_t howmany, std::size_t stride, std::size_t dist) {
+    // The top-left rows x cols corner of `from` (lines of fromPitch) into the
+    // lines of `to` (pitch toPitch), transposed, in cache-sized tiles.
+    static void Transpose(const fftw_complex* from, std::size_t fromPitch, fftw_complex* to, std::size_t toPitch,
+                          std::size_t rows, std::size_t cols) {
+        for (std::size_t r0 = 0; r0 < rows; r0 += kTile)
+            for (std::size_t c0 = 0; c0 < cols; c0 += kTile)
+                for (std::size_t c = c0; c < std::min(c0 + kTile, cols); ++c)
+                    for (std::size_t r = r0; r < std::min(r0 + kTile, rows); ++r) {
+                        to[c * toPitch + r][0] = from[r * fromPitch + c][0];
+                        to[c * toPitch + r][1] = from[r * fromPitch + c][1];
+                    }
+    }
+
+    // In-place batch, planned once per shape on the work plane and kept.
+    // `howmany` contiguous transforms of n points, one after another.
+    fftw_plan Plan(int sign, std::size_t n, std::size_t howmany) {
+        const std::size_t stride = 1, dist = n;
         const auto key = std::make_tuple(sign, n, howmany, stride, dist);
         auto it = plans_.find(key);
         if (it != plans_.end()) return it->second;

@@ -1,10 +1,11 @@
 // Envela: replaces one A-scan of signed 8-bit samples by its envelope, the
 // magnitude of its analytic signal, in place.
 //
-// The trace is padded with zeros to the next power of two N, taken to the
-// frequency domain, the negative frequencies are dropped and the positive ones
-// doubled (0 and N/2 kept once), and the inverse transform gives the analytic
-// signal. Each magnitude is written back as 127 when above 127, otherwise
+// The trace is padded with zeros to the next power of two N. Its analytic
+// signal (negative frequencies dropped, positive ones doubled, 0 and N/2 kept
+// once) has the trace itself as real part and, as imaginary part, the inverse
+// of -j X(k) over 0 < k < N/2 with its Hermitian mirror: one real forward and
+// one real inverse transform give it. Each magnitude is written back as 127 when above 127, otherwise
 // truncated toward zero. Transform plans and buffers are made once per size
 // and kept for the life of the library.
 #include <fftw3.h>
@@ -40,9 +41,9 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
 // Buffers and plans for one transform size.
 struct SizeContext {
     std::size_t n = 0;
-    double* real = nullptr;
+    double* real = nullptr;        // the padded trace
     fftw_complex* half = nullptr;  // n/2 + 1 bins of the forward transform
-    fftw_complex* full = nullptr;  // n bins, transformed back in place
+    double* quadrature = nullptr;  // imaginary part of the analytic signal, times n
     fftw_plan forward = nullptr;
     fftw_plan backward = nullptr;
 
@@ -51,16 +52,16 @@ struct SizeContext {
         if (backward) fftw_destroy_plan(backward);
         fftw_free(real);
         fftw_free(half);
-        fftw_free(full);
+        fftw_free(quadrature);
     }
     bool Make(std::size_t size) {
         n = size;
         real = static_cast<double*>(fftw_malloc(sizeof(double) * n));
         half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (n / 2 + 1)));
-        full = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
-        if (!real || !half || !full) return false;
-        forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), real, half, FFTW_MEASURE);
-        backward = fftw_plan_dft_1d(static_cast<int>(n), full, full, FFTW_BACKWARD, FFTW_MEASURE);
+        quadrature = static_cast<double*>(fftw_malloc(sizeof(double) * n));
+        if (!real || !half || !quadrature) return false;
+        forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), real, half, FFTW_ESTIMATE);
+        backward = fftw_plan_dft_c2r_1d(static_cast<int>(n), half, quadrature, FFTW_ESTIMATE);
         return forward && backward;
     }
 };
@@ -103,26 +104,23 @@ ENVELA_EXPORT std::uint8_t ENVELA_CALL FilterFunction(std::int8_t* samples, std:
     for (std::size_t i = count; i < n; ++i) c->real[i] = 0.0;
     fftw_execute(c->forward);
 
-    // Analytic spectrum: DC and Nyquist once, positive frequencies doubled,
-    // negative frequencies zero.
+    // -j X(k) for 0 < k < N/2; DC and N/2 carry no quadrature part.
     const std::size_t halfN = n / 2;
-    for (std::size_t k = 0; k < n; ++k) {
-        double f = 0.0;
-        if (k == 0 || (n > 1 && k == halfN)) f = 1.0;
-        else if (k < halfN) f = 2.0;
-        if (k <= halfN) {
-            c->full[k][0] = f * c->half[k][0];
-            c->full[k][1] = f * c->half[k][1];
+    for (std::size_t k = 0; k <= halfN; ++k) {
+        const double re = c->half[k][0], im = c->half[k][1];
+        if (k == 0 || 2 * k == n) {
+            c->half[k][0] = 0.0;
+            c->half[k][1] = 0.0;
         } else {
-            c->full[k][0] = 0.0;
-            c->full[k][1] = 0.0;
+            c->half[k][0] = im;
+            c->half[k][1] = -re;
         }
     }
     fftw_execute(c->backward);
 
     const double scale = 1.0 / static_cast<double>(n);
     for (std::size_t i = 0; i < count; ++i) {
-        const double v = std::hypot(c->full[i][0], c->full[i][1]) * scale;
+        const double v = std::hypot(c->real[i], c->quadrature[i] * scale);
         samples[i] = v > 127.0 ? std::int8_t{127} : static_cast<std::int8_t>(std::trunc(v));
     }
     return 1;

@@ -7,6 +7,7 @@
 
 #include "cli/Command.h"
 #include "core/common/Errors.h"
+#include "core/settings/Language.h"
 
 namespace calderix::cli {
 
@@ -64,8 +65,19 @@ static void PrintUsage(std::ostream& out) {
     for (const auto& c : cmds) out << c.usage << "\n";
 }
 
+// Texts of summaries and labels: the English language file next to the
+// program, or else the first one there.
+static void ChooseLanguage() {
+    const std::string program = ProgramFolder() + "/calderix-cli";
+    std::string english = calderix::LanguageFolder(program) + "English.txt";
+    std::error_code ec;
+    calderix::SetCurrentLanguageFile(std::filesystem::exists(english, ec) ? english
+                                                                          : calderix::DefaultLanguageFile(program));
+}
+
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
+    ChooseLanguage();
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         PrintUsage(args.empty() ? std::cerr : std::cout);
         return args.empty() ? 2 : 0;

@@ -134,4 +134,16 @@ private:
     std::size_t pad_ = 0;
 };
 
+// Subtracts the mean trace (the mean over all traces, sample by sample) from
+// every trace of `traces` traces of `spt` samples.
+inline void SubtractMeanTrace(std::int8_t* samples, std::size_t spt, std::size_t traces) {
+    if (spt == 0 || traces == 0) return;
+    std::vector<double> mean(spt, 0.0);
+    for (std::size_t t = 0; t < traces; ++t)
+        for (std::size_t s = 0; s < spt; ++s) mean[s] += samples[t * spt + s];
+    for (double& m : mean) m /= double(traces);
+    for (std::size_t t = 0; t < traces; ++t)
+        for (std::size_t s = 0; s < spt; ++s) samples[t * spt + s] = ToSample(samples[t * spt + s] - mean[s]);
+}
+
 }  // namespace filterkit

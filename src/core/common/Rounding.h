@@ -5,11 +5,26 @@
 // 64-bit mantissa on x86-64) before they are rounded.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace calderix {
 
 inline std::int64_t RoundHalfEven(long double v) {
-    long double r = std::nearbyintl(v);  // default FE_TONEAREST: ties to even
+    // Round to nearest, ties to even (the default rounding mode). With a
+    // 64-bit mantissa, adding and removing 1.5 × 2^63 leaves exactly the
+    // rounded integer for |v| < 2^62 (used below 2^52): one addition instead of a library call
+    // (nearbyintl saves and restores the floating-point environment on every
+    // call, which the pixel loops cannot afford).
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+        if (v > -0x1p52L && v < 0x1p52L) {
+            constexpr long double kMagic = 0x1.8p63L;
+            const long double r = (v + kMagic) - kMagic;
+            // r is a whole number that a double holds exactly; converting
+            // through double avoids switching the x87 rounding mode.
+            return static_cast<std::int64_t>(static_cast<double>(r));
+        }
+    }
+    long double r = std::nearbyintl(v);
     return static_cast<std::int64_t>(r);
 }
 

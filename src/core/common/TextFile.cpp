@@ -1,10 +1,13 @@
 #include "core/common/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,63 +17,69 @@
 namespace calderix {
 
 namespace {
-constexpr std::size_t kReadChunk = 1 << 20;
+constexpr std::size_t kReadChunk = 2 << 20;
 constexpr std::size_t kWriteChunk = 1 << 20;
+
+std::int32_t LineToInt32(std::string_view l) {
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    auto v = ParseStrictInt(l);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return 0;
+    return static_cast<std::int32_t>(*v);
+}
 }  // namespace
 
 TextLineReader::TextLineReader(const std::string& fileName) : fileName_(fileName) {
-    file_ = std::fopen(fileName.c_str(), "rb");
-    if (!file_) throw FileError(fileName, std::string("Cannot open file (") + std::strerror(errno) + ")");
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError(fileName, std::string("Cannot open file (") + std::strerror(errno) + ")");
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw FileError(fileName, "Cannot open file (is a folder)");
+    }
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     buf_.resize(kReadChunk);
 }
 
 TextLineReader::~TextLineReader() {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool TextLineReader::Fill() {
     if (eof_) return false;
-    std::size_t n = std::fread(buf_.data(), 1, buf_.size(), file_);
+    if (pos_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    ssize_t n;
+    do {
+        n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw FileError(fileName_, std::string("Read error (") + std::strerror(errno) + ")");
     if (n == 0) {
-        if (std::ferror(file_)) throw FileError(fileName_, "Read error");
         eof_ = true;
         return false;
     }
-    pos_ = 0;
-    end_ = n;
+    end_ += static_cast<std::size_t>(n);
     return true;
 }
 
 bool TextLineReader::Next(std::string_view& line) {
-    carry_.clear();
-    bool haveCarry = false;
     for (;;) {
-        if (pos_ >= end_ && !Fill()) {
-            if (!haveCarry) return false;
-            ++line_;
-            if (!carry_.empty() && carry_.back() == '\r') carry_.pop_back();
-            line = carry_;
-            return true;
+        const void* nl = pos_ < end_ ? std::memchr(buf_.data() + pos_, '\n', end_ - pos_) : nullptr;
+        if (!nl) {
+            if (Fill()) continue;
+            if (pos_ >= end_) return false;  // end of file
         }
-        const char* start = buf_.data() + pos_;
-        const void* nl = std::memchr(start, '\n', end_ - pos_);
-        if (nl) {
-            std::size_t len = static_cast<const char*>(nl) - start;
-            pos_ += len + 1;
-            ++line_;
-            if (haveCarry) {
-                carry_.append(start, len);
-                if (!carry_.empty() && carry_.back() == '\r') carry_.pop_back();
-                line = carry_;
-            } else {
-                if (len > 0 && start[len - 1] == '\r') --len;
-                line = std::string_view(start, len);
-            }
-            return true;
-        }
-        carry_.append(start, end_ - pos_);
-        haveCarry = true;
-        pos_ = end_;
+        const char* start = buf_.data() + pos_;  // Fill may have moved the bytes
+        std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : end_ - pos_;
+        pos_ += len + (nl ? 1 : 0);
+        ++line_;
+        if (len > 0 && start[len - 1] == '\r') --len;
+        line = std::string_view(start, len);
+        return true;
     }
 }
 
@@ -79,6 +88,80 @@ bool TextLineReader::NextValue(std::int64_t& value) {
     if (!Next(l)) return false;
     value = StrToIntStrict(ValueOfLine(l), fileName_, line_);
     return true;
+}
+
+bool TextLineReader::AtEnd() {
+    if (pos_ < end_) return false;
+    return !Fill();
+}
+
+std::size_t TextLineReader::ReadIntLines(std::int32_t* out, std::size_t count) {
+    std::size_t n = 0;
+    while (n < count) {
+        if (end_ - pos_ < 32 && !eof_) Fill();
+        if (pos_ >= end_) break;
+        const char* p = buf_.data() + pos_;
+        const char* e = buf_.data() + end_;
+        // Fast path: [sign] 1..10 digits, then CR LF, LF or the end of the file.
+        const char* q = p;
+        bool neg = false;
+        if (*q == '-') {
+            neg = true;
+            ++q;
+        } else if (*q == '+') {
+            ++q;
+        }
+        const char* d = q;
+        std::uint64_t v = 0;
+        while (q < e && q - d < 11 && static_cast<unsigned>(*q - '0') < 10u) v = v * 10 + static_cast<unsigned>(*q++ - '0');
+        const char* next = nullptr;
+        if (q < e && *q == '\n')
+            next = q + 1;
+        else if (q + 1 < e && q[0] == '\r' && q[1] == '\n')
+            next = q + 2;
+        else if (q == e && eof_)
+            next = q;
+        if (next) {
+            const std::size_t digits = static_cast<std::size_t>(q - d);
+            const bool ok = digits > 0 && digits <= 10 && v <= (neg ? 2147483648ull : 2147483647ull);
+            out[n++] = ok ? static_cast<std::int32_t>(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v)) : 0;
+            pos_ += static_cast<std::size_t>(next - p);
+            ++line_;
+            continue;
+        }
+        // Anything else: take the whole line and convert it strictly.
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+        if (!nl && !eof_) {
+            Fill();
+            continue;
+        }
+        std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : static_cast<std::size_t>(e - p);
+        out[n++] = LineToInt32(std::string_view(p, len));
+        pos_ += len + (nl ? 1 : 0);
+        ++line_;
+    }
+    return n;
+}
+
+std::size_t TextLineReader::SkipLines(std::size_t count) {
+    std::size_t n = 0;
+    while (n < count) {
+        if (pos_ >= end_ && !Fill()) break;
+        const char* p = buf_.data() + pos_;
+        const void* nl = std::memchr(p, '\n', end_ - pos_);
+        if (nl) {
+            pos_ += static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;
+            ++n;
+            ++line_;
+            continue;
+        }
+        if (!eof_ && Fill()) continue;
+        // Last line without an end-of-line mark.
+        pos_ = end_;
+        ++n;
+        ++line_;
+    }
+    return n;
 }
 
 TextFileWriter::TextFileWriter(const std::string& fileName) : fileName_(fileName) {
@@ -142,6 +225,23 @@ void TextFileWriter::Value(std::int64_t v) {
     *r.ptr++ = '\r';
     *r.ptr++ = '\n';
     Put(tmp, static_cast<std::size_t>(r.ptr - tmp));
+}
+
+void TextFileWriter::Values(const std::int32_t* v, std::size_t n) {
+    constexpr std::size_t kMaxLine = 13;  // "-2147483648" CR LF
+    while (n > 0) {
+        if (buf_.size() - used_ < kMaxLine * 64) FlushBuffer();
+        std::size_t batch = std::min(n, (buf_.size() - used_) / kMaxLine);
+        char* out = buf_.data() + used_;
+        for (std::size_t i = 0; i < batch; ++i) {
+            out = std::to_chars(out, out + kMaxLine, v[i]).ptr;
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        used_ = static_cast<std::size_t>(out - buf_.data());
+        v += batch;
+        n -= batch;
+    }
 }
 
 void TextFileWriter::KeyValue(std::string_view key, std::int64_t v) {

@@ -31,15 +31,25 @@ public:
     // (or the whole line). Throws ConversionError; returns false at the end.
     bool NextValue(std::int64_t& value);
 
+    // True when every line has been read.
+    bool AtEnd();
+
+    // Bulk reading of sample lines: up to `count` lines, each converted as a
+    // strict decimal integer that fits 32 bits; a line that does not convert
+    // gives 0. Stops at the end of the file and returns the number of lines
+    // read, so out[read..count) is left untouched.
+    std::size_t ReadIntLines(std::int32_t* out, std::size_t count);
+    // Reads past up to `count` lines; returns how many there were.
+    std::size_t SkipLines(std::size_t count);
+
 private:
-    bool Fill();
+    bool Fill();  // keeps [pos_, end_) and appends more bytes; false at end
     std::string fileName_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     std::vector<char> buf_;
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     std::int64_t line_ = 0;
-    std::string carry_;
 };
 
 class TextFileWriter {
@@ -54,6 +64,8 @@ public:
     void Value(std::int64_t v);                              // decimal + CR LF
     void KeyValue(std::string_view key, std::int64_t v);     // key + decimal + CR LF
     void Raw(std::string_view bytes);
+    // n lines, one decimal value each (the sample lines of the record files).
+    void Values(const std::int32_t* v, std::size_t n);
 
     // Flushes, closes and renames over the target. Throws FileError on failure;
     // the previous file is then left as it was.

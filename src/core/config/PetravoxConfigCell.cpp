@@ -276,6 +276,8 @@ void TPetravoxConfigCell::SetName(std::string_view bytes1251) {
 
 std::string TPetravoxConfigCell::NameUtf8() const { return Win1251ToUtf8(Name); }
 
+void TPetravoxConfigCell::SetNameUtf8(std::string_view utf8) { SetName(Utf8ToWin1251(utf8)); }
+
 // ---- Device page ---------------------------------------------------------------
 
 bool TPetravoxConfigCell::PageLooksErased(std::span<const std::uint8_t, kConfigPageSize> page) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/plugins/PluginContract.h"
 
@@ -173,8 +174,10 @@ public:
 
     // Sets Name (Windows-1251 bytes, cut to 22) and NameBytes together.
     void SetName(std::string_view bytes1251);
-    // Name for display, as UTF-8.
+    // Name for display, as UTF-8, and set from an edited UTF-8 text
+    // (characters outside Windows-1251 become '?').
     std::string NameUtf8() const;
+    void SetNameUtf8(std::string_view utf8);
 
     // The 161-line text form. WriteText writes it at the writer's current
     // position and ReadText reads it from the reader's current position, so the

@@ -283,6 +283,14 @@ TEST(ConfigPage, NameTransformations) {
     back.UnpackDevicePage(q, 0);
     EXPECT_EQ(back.Name, "abcde" + std::string(17, ' '));
 
+    // A name edited as Unicode is stored as Windows-1251 bytes.
+    auto u = Defaults();
+    u.SetNameUtf8("Опора я/1");
+    EXPECT_EQ(u.Name, "\xCE\xEF\xEE\xF0\xE0 \xFF/1");
+    EXPECT_EQ(u.NameBytes[6], 0xFF);
+    EXPECT_EQ(u.NameBytes[9], ' ');
+    EXPECT_EQ(u.NameUtf8(), "Опора я/1");
+
     // Longer names are cut to 22.
     auto l = Defaults();
     l.Name = std::string(30, 'x');

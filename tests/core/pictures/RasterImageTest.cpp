@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/common/DisplayList.h"
@@ -120,4 +122,25 @@ TEST(DisplayList, RendersFillsThenLinesAndAppends) {
     EXPECT_EQ(img.Pixel(2, 1), 9u);
     EXPECT_EQ(img.Pixel(3, 0), 5u);
     EXPECT_EQ(img.Pixel(3, 1), 5u);  // the later line wins
+}
+
+#include "core/band/BandImage.h"
+#include "core/common/Rounding.h"
+
+// The pixel loops round through RoundHalfEven's fast path and GainedByte's
+// integer path; both must agree with round-half-to-even everywhere.
+TEST(PixelRounding, FastPathsRoundHalvesToEven) {
+    struct Case { long double v; std::int64_t want; } cases[] = {
+        {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2}, {-2.4999L, -2},
+        {1e15L + 0.5L, 1000000000000000}, {-(1e15L + 1.5L), -1000000000000002},
+        {0x1p53L + 1, 9007199254740993}, {-7e18L, -7000000000000000000}, {1e-300L, 0}};
+    for (auto c : cases) EXPECT_EQ(RoundHalfEven(c.v), c.want) << static_cast<double>(c.v);
+    for (std::int32_t s = -2000; s <= 2000; ++s) {
+        const long double q = s / 4.0L;
+        const long long ref = std::clamp<long long>(static_cast<long long>(std::nearbyintl(q)), -127, 127);
+        ASSERT_EQ(GainedByte(s, 1.0), ref) << s;
+        ASSERT_EQ(GainedByte(s, 1.0000001), std::clamp<long long>(static_cast<long long>(std::nearbyintl(s * 1.0000001L / 4)), -127, 127)) << s;
+    }
+    EXPECT_EQ(GainedByte(400, 1e300), 127);
+    EXPECT_EQ(GainedByte(-400, 1e300), -127);
 }

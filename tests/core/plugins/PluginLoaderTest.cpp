@@ -43,37 +43,52 @@ TEST(DynamicLibrary, LoadsResolvesAndReportsFailures) {
 }
 
 TEST(PluginFolder, ListsInNameOrderAndNeverHandsOutBrokenLibraries) {
-    test::TempDir dir;
-    fs::copy_file(Built("Lib/Single/DcRemoval.so"), dir.Path("b_good.so"));
-    // Loads, but exports the band function instead of FilterFunction.
-    fs::copy_file(Built("Lib/BandScan/BackgroundRemoval.so"), dir.Path("C_noexport.so"));
-    test::WriteAll(dir.Path("A_broken.so"), "this is not a shared library");
-    test::WriteAll(dir.Path("readme.txt"), "ignored");
-    test::WriteAll(dir.Path("so"), "ignored: no suffix");
-    fs::create_directory(dir.Path("D_folder.so"));
+    // For each folder kind: a file that is no library, a library that lacks
+    // this kind's export (it has another kind's), and a good one.
+    struct Case { PluginKind kind; const char* good; const char* other; } cases[] = {
+        {PluginKind::Single, "Lib/Single/DcRemoval.so", "Lib/BandScan/BackgroundRemoval.so"},
+        {PluginKind::BandScan, "Lib/BandScan/BackgroundRemoval.so", "Lib/MapScan/BackgroundRemoval.so"},
+        {PluginKind::MapScan, "Lib/MapScan/BackgroundRemoval.so", "Lib/Single/DcRemoval.so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(PluginFolderName(c.kind));
+        test::TempDir dir;
+        fs::copy_file(Built(c.good), dir.Path("b_good.so"));
+        fs::copy_file(Built(c.other), dir.Path("C_noexport.so"));
+        test::WriteAll(dir.Path("A_broken.so"), "this is not a shared library");
+        test::WriteAll(dir.Path("readme.txt"), "ignored");
+        test::WriteAll(dir.Path("so"), "ignored: no suffix");
+        fs::create_directory(dir.Path("D_folder.so"));
 
-    PluginFolder folder;
-    folder.Discover(dir.Root(), kFilterFunctionName);
-    // Byte order of names: upper case before lower case.
-    ASSERT_EQ(folder.FileNames(), (std::vector<std::string>{"A_broken.so", "C_noexport.so", "b_good.so"}));
-    EXPECT_FALSE(folder.Entry(0).Callable());
-    EXPECT_FALSE(folder.Entry(0).error.empty());
-    EXPECT_FALSE(folder.Entry(1).Callable());
-    EXPECT_NE(folder.Entry(1).error.find(kFilterFunctionName), std::string::npos);
-    EXPECT_EQ(folder.FilterFunction(0), nullptr);
-    EXPECT_EQ(folder.FilterFunction(1), nullptr);
-    EXPECT_EQ(folder.FilterFunction(99), nullptr);
+        PluginFolder folder;
+        folder.Discover(dir.Root(), PluginExportName(c.kind));
+        // Byte order of names: upper case before lower case.
+        ASSERT_EQ(folder.FileNames(), (std::vector<std::string>{"A_broken.so", "C_noexport.so", "b_good.so"}));
+        EXPECT_FALSE(folder.Entry(0).Callable());
+        EXPECT_FALSE(folder.Entry(0).error.empty());
+        EXPECT_FALSE(folder.Entry(1).Callable());
+        EXPECT_NE(folder.Entry(1).error.find(PluginExportName(c.kind)), std::string::npos);
+        for (std::size_t i : {0u, 1u, 99u}) {
+            EXPECT_EQ(folder.FilterFunction(i), nullptr);
+            EXPECT_EQ(folder.BScanFilterFunction(i), nullptr);
+            EXPECT_EQ(folder.MapFilterFunction(i), nullptr);
+        }
+        ASSERT_TRUE(folder.Entry(2).Callable());
 
-    TFilterFunction good = folder.FilterFunction(2);
-    ASSERT_NE(good, nullptr);
-    std::array<std::int8_t, 3> s{5, 5, 8};
-    good(s.data(), 3, nullptr);
-    EXPECT_EQ(s, (std::array<std::int8_t, 3>{-1, -1, 2}));
+        // The good one works on data: a constant trace loses its mean.
+        std::array<std::int8_t, 3> s{5, 5, 8};
+        switch (c.kind) {
+            case PluginKind::Single: folder.FilterFunction(2)(s.data(), 3, nullptr); break;
+            case PluginKind::BandScan: folder.BScanFilterFunction(2)(s.data(), 1, 3, nullptr); break;
+            case PluginKind::MapScan: folder.MapFilterFunction(2)(s.data(), 1, 3, 1, nullptr); break;
+        }
+        EXPECT_EQ(s, (std::array<std::int8_t, 3>{-1, -1, 2}));
 
-    folder.Clear();
-    EXPECT_EQ(folder.Count(), 0u);
-    folder.Discover(dir.Path("missing-folder"), kFilterFunctionName);
-    EXPECT_EQ(folder.Count(), 0u);
+        folder.Clear();
+        EXPECT_EQ(folder.Count(), 0u);
+        folder.Discover(dir.Path("missing-folder"), PluginExportName(c.kind));
+        EXPECT_EQ(folder.Count(), 0u);
+    }
 }
 
 TEST(PluginFolder, HoldsAtMost255Libraries) {

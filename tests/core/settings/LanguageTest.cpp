@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,4 +136,24 @@ TEST(Win1251, ConvertsNamesBothWays) {
     EXPECT_EQ(Utf8ToWin1251(Win1251ToUtf8(all)), all);
     EXPECT_EQ(Utf8ToWin1251("a😀ü"), "a??") << "characters outside the code page";
     EXPECT_EQ(Utf8Length("я q"), 3u);
+}
+
+TEST(ShippedLanguageFiles, EnglishIsCompleteUtf8) {
+    const std::string path = std::string(CALDERIX_TEST_SOURCE_DIR) + "/langs/English.txt";
+    const std::string bytes = calderix::test::ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+    // Valid UTF-8: decoding adds no replacement marks.
+    const std::string narrow = Utf8ToWin1251(bytes);
+    EXPECT_EQ(std::count(narrow.begin(), narrow.end(), '?'), std::count(bytes.begin(), bytes.end(), '?'));
+    EXPECT_NE(narrow.size(), bytes.size()) << "the file holds multi-byte characters (µ)";
+    EXPECT_EQ(LanguageDisplayName(path), "English");
+    auto texts = ReadLanguageTexts(path, 262);
+    ASSERT_TRUE(texts.has_value());
+    for (int n = 1; n <= 261; ++n) EXPECT_FALSE((*texts)[n - 1].empty()) << "text " << n;
+    EXPECT_TRUE((*texts)[261].empty()) << "nothing beyond text 261";
+    SetCurrentLanguageFile(path);
+    EXPECT_EQ(LangText(58), "µs");
+    EXPECT_EQ(LangText(149), " A-scans") << "the count is written directly before it";
+    EXPECT_EQ(LangText(261), "No remarks.");
+    SetCurrentLanguageFile("");
 }

@@ -1,0 +1,112 @@
+#pragma once
+// The A-scan as pixels: the trace renderers of the A-scan window, of the
+// clipboard and of the reports (lying and standing upright), the measuring of
+// a column's peak and level, the pixel/sample mapping of the measuring line,
+// the amplitude and time/depth scales as display lists, and the status texts.
+//
+// The renderers read an A-scan through AScanTrace: its current samples, their
+// time-gain factors and the few configuration fields that shape the picture.
+// AScanTraceOf() fills one from a record.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/common/DisplayList.h"
+#include "core/common/RasterImage.h"
+
+namespace calderix {
+
+class TSingleAScanDataCell;
+class TColorScheme;
+
+// What the trace pictures read from an A-scan and its configuration.
+struct AScanTrace {
+    std::span<const std::int32_t> samples;  // current samples, N = size()
+    std::span<const double> gains;          // factor per sample; missing factors count as 1
+    int signalType = 0;                     // GEN_SIGNAL_TYPE
+    int scaleDimension = 0;                 // ASCAN_SCALE_DIMENSION: 0 microseconds, 1 millimetres
+    int indexMarkMks = 1;                   // GEN_INDEX_MARK_MKS
+    int indexMarkMm = 5;                    // GEN_INDEX_MARK_MM
+    double dotsPerCell = 24.615;            // GEN_DOTS_PER_CELL
+    int attenuator = 0;                     // ANL_ATTENUATOR_COUNT1
+    int velocity = 0;                       // OBJ_USONIC_VELOCITY (m/s)
+
+    int SampleCount() const { return static_cast<int>(samples.size()); }
+    // Display value of sample i: Round(sample × gain / 4) held to −128..127;
+    // 0 outside the samples.
+    int DisplayValue(int i) const;
+};
+
+// Fills an AScanTrace from a record; gainStore keeps the gain factors alive.
+AScanTrace AScanTraceOf(const TSingleAScanDataCell& record, std::vector<double>& gainStore);
+
+// Colours and font of the A-scan pictures (the A-scan part of a colour scheme).
+struct AScanColours {
+    Colour background = 0x000000;           // AScanBackground
+    Colour line = 0x00FF00;                 // AScanLine
+    Colour grid = 0xC0C0C0;                 // AScanGrid
+    Colour kursor1 = 0xFF0000;              // AScanKursor1
+    Colour dimensionBackground = 0xC0C0C0;  // AScanDimensionBackground
+    Colour dimensionText = 0x000000;        // AScanDimensionText
+    std::string fontName = "MS Sans Serif";  // AScanGridFontName
+    int fontSize = -11;                     // AScanGridFontSize
+};
+AScanColours AScanColoursOf(const TColorScheme& scheme);
+
+// Magnitude of a display value, held to 0..127.
+inline int DisplayMagnitude(int v) { return v < 0 ? (v < -127 ? 127 : -v) : (v > 127 ? 127 : v); }
+
+// Measuring-line mapping: sample under pixel column x of a W-pixel trace of
+// N samples, and the column of sample k.
+std::uint16_t SampleAtPixel(int x, int width, int sampleCount);
+int PixelOfSample(int k, int sampleCount, int width);
+
+// The trace lying down (amplitude up, time to the right). count 0 means N;
+// horizontalLines / verticalLines as the grid rules say (255 vertical lines
+// with count 0: the instrument's grid).
+RasterImage RenderTrace(const AScanTrace& trace, int width, int height, const AScanColours& colours, int count,
+                        int horizontalLines, int verticalLines);
+// The trace standing upright (time down the rows, amplitude across).
+RasterImage RenderTraceVertical(const AScanTrace& trace, int width, int height, const AScanColours& colours,
+                                int count, int verticalLines, int horizontalLines);
+// The upright trace of a report: the image cleared with AScanBackground, the
+// trace drawn at its width − 1 and height − 1, then a dashed AScanKursor1 line
+// across at the stored peak position.
+void DrawTraceVerticalForReport(RasterImage& image, const AScanTrace& trace, const AScanColours& colours,
+                                int count, int verticalLines, int horizontalLines, double peakPosition);
+
+// Peak of a pixel column: magnitude, and the sample position that a storing
+// measurement keeps as PeakPosition.
+struct PeakMeasure {
+    int amplitude = 0;
+    double position = 0.0;
+};
+PeakMeasure MeasurePeak(const AScanTrace& trace, int column, int columns);
+// Level in dB of a peak: 100 − attenuator + 20 × log10(max(|peak|, 1)).
+double PeakLevel(int peak, int attenuator);
+double MeasureLevel(const AScanTrace& trace, int column, int columns);
+// The record forms: store sets PeakPosition and PeakAmplitude of the record.
+int MeasurePeak(TSingleAScanDataCell& record, int column, int columns, bool store);
+double MeasureLevel(TSingleAScanDataCell& record, int column, int columns, bool store);
+
+// Offset c of the amplitude marks above the trace bottom for a peak in a
+// trace H pixels high: Round(H × |peak| / 128 × 1.458).
+int AmplitudeMarkOffset(int traceHeight, int peak);
+
+// Amplitude scale of the panel left of the trace.
+DisplayList DrawAmplitudeScale(int width, int height, int signalType, const AScanColours& colours);
+// Time or depth scale below the trace; leftOffset is the amplitude panel's
+// width − 2 so the scale lines up with the trace.
+DisplayList DrawTimeScale(const AScanTrace& trace, int width, int height, int leftOffset, const std::string& unitText,
+                          const AScanColours& colours);
+
+// Status bar texts. Position of a sample in the scale's unit (microseconds,
+// or millimetres of depth at the velocity).
+double SamplePosition(const AScanTrace& trace, int sample);
+// "<prefix> X=<position, 2 decimals> <unit>"
+std::string PositionStatusText(const std::string& prefix, double position, const std::string& unitText);
+// "<prefix>=<level, 1 decimal> <dB unit>"
+std::string LevelStatusText(const std::string& prefix, double level, const std::string& levelUnitText);
+
+}  // namespace calderix

@@ -1,0 +1,255 @@
+#include "core/band/BandDataCell.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/common/Errors.h"
+#include "core/common/TextFile.h"
+#include "core/plugins/SegyLibrary.h"
+
+namespace calderix {
+
+AcquisitionParameterBlock ParameterBlockOf(const TPetravoxConfigCell* config) {
+    return config ? config->BuildParameterBlock() : AcquisitionParameterBlock{};
+}
+
+void TBandDataCell::AttachConfig(const TPetravoxConfigCell* source) {
+    if (!Config) Config = std::make_shared<TPetravoxConfigCell>();
+    if (source && source != Config.get()) Config->CopyFrom(source);
+}
+
+void TBandDataCell::Resize(std::uint16_t samplesPerAScan, std::uint16_t ascanCount, std::int16_t number) {
+    CheckRecordSize(ascanCount, samplesPerAScan, kRecordMemoryErrorText);
+    const std::size_t total = std::size_t{ascanCount} * samplesPerAScan;
+    auto block = SampleBlock::Allocate(2 * total);
+    ResizeOn(samplesPerAScan, ascanCount, number, block, block->data(), block->data() + total);
+}
+
+void TBandDataCell::ResizeOn(std::uint16_t samplesPerAScan, std::uint16_t ascanCount, std::int16_t number,
+                             const std::shared_ptr<SampleBlock>& block, std::int32_t* current,
+                             std::int32_t* original) {
+    std::vector<TSingleAScanDataCell> ascans(ascanCount);
+    const std::size_t L = samplesPerAScan;
+    for (std::size_t i = 0; i < ascans.size(); ++i) {
+        auto& a = ascans[i];
+        a.Samples.AttachTo(block, current + i * L, L);
+        a.OriginalSamples.AttachTo(block, original + i * L, L);
+        a.SampleCount = samplesPerAScan;
+        a.Number = static_cast<std::int16_t>(i);
+        a.Config = Config;
+    }
+    AScans = std::move(ascans);
+    SamplesPerAScan = samplesPerAScan;
+    AScanCount = ascanCount;
+    BandNumber = number;
+}
+
+void TBandDataCell::Clear() {
+    AScans.clear();  // A-scans only drop their reference to Config
+    SamplesPerAScan = 0;
+    AScanCount = 0;
+    Filters.clear();
+    Config.reset();
+}
+
+void TBandDataCell::ShareConfig() {
+    for (auto& a : AScans) a.Config = Config;
+}
+
+void TBandDataCell::CopyFrom(const TBandDataCell* source) {
+    if (!source || source == this || source->AScans.empty()) return;
+    if (AScans.size() != source->AScans.size()) {
+        Clear();
+        AttachConfig(source->Config.get());
+        Resize(source->SamplesPerAScan, source->AScanCount, source->BandNumber);
+    }
+    for (std::size_t i = 0; i < AScans.size(); ++i) AScans[i].CopyFrom(source->AScans[i]);
+    AttachConfig(source->Config.get());
+    // The copied A-scans use this band's configuration, not copies of their own.
+    ShareConfig();
+}
+
+void TBandDataCell::RestoreAll() {
+    for (auto& a : AScans) a.RestoreOriginal();
+}
+
+void TBandDataCell::ZeroAll() {
+    for (auto& a : AScans) a.ZeroSamples();
+}
+
+// ---- Processing -----------------------------------------------------------------
+
+void TBandDataCell::ApplyEnvelope() {
+    RestoreAll();
+    if (!Config || !Config->EnvelopeFunction) return;
+    const auto block = Config->BuildParameterBlock();
+    std::vector<std::int8_t> bytes;
+    for (auto& a : AScans) {
+        const std::size_t n = std::min<std::size_t>(a.SampleCount, a.Samples.size());
+        if (n == 0) continue;
+        bytes.resize(n);
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = PluginByte(a.Samples[i]);
+        Config->EnvelopeFunction(bytes.data(), static_cast<std::uint16_t>(n - 1), block.data());
+        for (std::size_t i = 0; i < n; ++i) a.Samples[i] = UnpackSample(bytes[i]);
+    }
+}
+
+void TBandDataCell::ApplyFilters() {
+    if (Filters.empty() || AScans.empty() || SamplesPerAScan == 0) return;
+    const auto block = ParameterBlockOf(Config.get());
+    const std::size_t L = SamplesPerAScan;
+    ByteBuffer buffer(L * AScans.size());
+    std::int8_t* b = buffer.data();
+    for (std::size_t c = 0; c < AScans.size(); ++c) {
+        const auto& s = AScans[c].Samples;
+        const std::size_t n = std::min(L, s.size());
+        for (std::size_t k = 0; k < n; ++k) b[c * L + k] = PluginByte(s[k]);
+    }
+    for (const auto& f : Filters)
+        if (f.Function) f.Function(b, SamplesPerAScan, static_cast<std::uint16_t>(AScans.size()), block.data());
+    for (std::size_t c = 0; c < AScans.size(); ++c) {
+        auto& s = AScans[c].Samples;
+        const std::size_t n = std::min(L, s.size());
+        for (std::size_t k = 0; k < n; ++k) s[k] = UnpackSample(b[c * L + k]);
+    }
+}
+
+// ---- Text form and the .btf file -------------------------------------------------
+
+void TBandDataCell::WriteSamples(TextFileWriter& out) const {
+    if (AScanCount == 0 || SamplesPerAScan == 0) return;
+    for (const auto& a : AScans) a.WriteSamplesText(out);
+}
+
+void TBandDataCell::ReadSamples(TextLineReader& in) {
+    for (auto& a : AScans) a.ReadSamplesText(in);
+    FirstVisible = 0;
+}
+
+int TBandDataCell::SaveToFile(const std::string& fileName) const {
+    if (!Config) return kRecordNoConfig;
+    TextFileWriter w(fileName);
+    Config->WriteText(w);
+    WriteSamples(w);
+    w.Commit();
+    return kRecordOk;
+}
+
+namespace {
+
+// Number of sample lines of one band record.
+std::size_t BandLines(const TPetravoxConfigCell& c) {
+    return std::size_t{static_cast<std::uint16_t>(c.BAND_LAST_ASCAN + 1)} * c.ASCAN_PIXEL_LENGTH;
+}
+
+}  // namespace
+
+void TBandDataCell::LoadRecordSamples(TextLineReader& in, const TPetravoxConfigCell& config, std::int16_t number) {
+    const auto count = static_cast<std::uint16_t>(config.BAND_LAST_ASCAN + 1);
+    // Refused before anything changes when the sizes are absurd.
+    CheckRecordSize(count, config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
+    AttachConfig();
+    *Config = config;
+    Resize(config.ASCAN_PIXEL_LENGTH, count, number);
+    ReadSamples(in);
+    ShareConfig();
+}
+
+int TBandDataCell::LoadFromFile(const std::string& fileName) {
+    TextLineReader r(fileName);
+    TPetravoxConfigCell config;
+    if (Config) config = *Config;
+    const int code = config.ReadText(r);
+    if (code != 0) return code;
+    config.ConfigNumber = 0;
+    LoadRecordSamples(r, config, 0);
+    return kRecordOk;
+}
+
+std::uint8_t TBandDataCell::CountFileRecords(const std::string& fileName) const {
+    TextLineReader r(fileName);
+    TPetravoxConfigCell scratch;
+    unsigned count = 0;
+    while (!r.AtEnd()) {
+        scratch.ReadText(r);
+        r.SkipLines(BandLines(scratch));
+        ++count;
+    }
+    return static_cast<std::uint8_t>(count);
+}
+
+int TBandDataCell::LoadFileRecord(const std::string& fileName, std::uint8_t k) {
+    if (k == 0) return kRecordNoNumber;
+    TextLineReader r(fileName);
+    TPetravoxConfigCell config;
+    if (Config) config = *Config;
+    for (unsigned i = 1; i < k; ++i) {
+        if (r.AtEnd()) return kRecordMissing;
+        config.ReadText(r);
+        r.SkipLines(BandLines(config));
+    }
+    if (r.AtEnd()) return kRecordMissing;
+    const int code = config.ReadText(r);
+    if (code != 0) return code;
+    config.ConfigNumber = static_cast<std::uint16_t>(k - 1);
+    LoadRecordSamples(r, config, 0);
+    return kRecordOk;
+}
+
+// ---- Gain, data copy, exports -------------------------------------------------------
+
+std::vector<double> TBandDataCell::GainFactors(std::size_t L) const {
+    if (!Config) return std::vector<double>(L + 1, 1.0);
+    return TvgGainCurve(*Config, L);
+}
+
+std::string TBandDataCell::CopyDataToClipboard() const {
+    std::string text;
+    if (!Config || AScans.empty()) return text;
+    const int type = Config->GEN_SIGNAL_TYPE;
+    if (type > 2) return text;
+    const std::size_t L = Config->ASCAN_PIXEL_LENGTH;
+    const auto g = GainFactors(L);
+    text.reserve(L * AScans.size() * 4);
+    for (std::size_t r = 0; r < L; ++r) {
+        for (std::size_t c = 0; c < AScans.size(); ++c) {
+            const auto& s = AScans[c].Samples;
+            std::int64_t v = r < s.size() ? GainedValue(s[r], g[r]) : 0;
+            if (type < 2 && v < 0) v = -v;
+            AppendInt(text, v);
+            text += c + 1 < AScans.size() ? '\t' : '\n';
+        }
+    }
+    return text;
+}
+
+void TBandDataCell::ExportBinary(const std::string& fileName, bool reversed) const {
+    if (!Config || AScans.empty() || SamplesPerAScan == 0) return;
+    TextFileWriter w(fileName);
+    for (const auto& a : AScans) a.WriteBinarySamples(w, reversed);
+    w.Commit();
+}
+
+std::vector<std::int8_t> TBandDataCell::SegyData() const {
+    std::vector<std::int8_t> data;
+    if (!Config || AScans.empty() || SamplesPerAScan == 0) return data;
+    const std::size_t L = SamplesPerAScan;
+    const auto g = GainFactors(L);
+    data.assign(L * AScans.size(), 0);
+    for (std::size_t c = 0; c < AScans.size(); ++c) {
+        const auto& s = AScans[c].Samples;
+        const std::size_t n = std::min(L, s.size());
+        for (std::size_t k = 0; k < n; ++k) data[c * L + k] = GainedByte(s[k], g[k]);
+    }
+    return data;
+}
+
+SegyExportResult TBandDataCell::ExportSegy(const std::string& fileName, const std::string& programFolder) const {
+    const auto data = SegyData();
+    if (data.empty()) return SegyExportResult::Failed;
+    const auto block = Config->BuildParameterBlock();
+    SegyLibrary lib(programFolder.empty() ? std::filesystem::path() : std::filesystem::path(programFolder) / "Lib" / "Quillet.so");
+    return lib.ExportSingleBScan(fileName, data, SamplesPerAScan, static_cast<std::uint16_t>(AScans.size()), block);
+}
+
+}  // namespace calderix

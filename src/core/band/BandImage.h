@@ -1,0 +1,115 @@
+#pragma once
+// The band (B-scan) as pixels: the colour-graded image, its smoothing, the
+// colour-scale bar, the report overlay, and the mapping between view pixels
+// and A-scans or samples that the band view's cursors use.
+//
+// The builders read a band through BandPicture: the current samples of its
+// A-scans and the configuration fields that shape the picture. BandPictureOf()
+// fills one from a band record.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/common/RasterImage.h"
+
+namespace calderix {
+
+class TBandDataCell;
+class TColorScheme;
+
+using Palette = std::array<Colour, 256>;
+
+// Time-gain factors g_0 … g_count of a configuration; an empty function means
+// every factor is 1.
+using GainCurve = std::function<std::vector<double>(int count)>;
+
+// What the band pictures read from a band record.
+struct BandPicture {
+    std::vector<std::span<const std::int32_t>> ascans;  // current samples; AScanCount = size()
+    bool hasConfig = true;
+    int samplesPerAScan = 0;        // ASCAN_PIXEL_LENGTH
+    int signalType = 0;             // GEN_SIGNAL_TYPE
+    int elementWidthIndex = 0;      // BAND_ELEMENT_WIDTH_INDEX
+    int lastAScan = 0;              // BAND_LAST_ASCAN
+    int currentAScan = 0;           // BAND_CURRENT_ASCAN
+    int step = 0;                   // BAND_STEP
+    int strobeY = 0;                // ASCAN_STROB1_Y (percent)
+    int firstVisible = 0;           // FirstVisible
+    double currentDepth = 0.0;      // CurrentDepth (samples)
+    int scaleDimension = 0;         // ASCAN_SCALE_DIMENSION
+    int indexMarkMks = 1;           // GEN_INDEX_MARK_MKS
+    int indexMarkMm = 5;            // GEN_INDEX_MARK_MM
+    double dotsPerCell = 24.615;    // GEN_DOTS_PER_CELL
+    GainCurve gains;
+
+    int AScanCount() const { return static_cast<int>(ascans.size()); }
+};
+
+// Fills a BandPicture from a record (its A-scans must outlive the picture).
+BandPicture BandPictureOf(const TBandDataCell& band);
+
+// Colours and font of the band pictures (the band part of a colour scheme).
+struct BandColours {
+    Colour background = 0xFFFFFF;           // BScanBackground
+    Colour kursor = 0x000000;               // BScanKursor
+    Colour dimensionBackground = 0xC0C0C0;  // BScanDimensionBackground
+    Colour dimensionText = 0x000000;        // BScanDimensionText
+    std::string fontName = "MS Sans Serif";  // BScanGridFontName
+    int fontSize = -11;                     // BScanGridFontSize
+};
+BandColours BandColoursOf(const TColorScheme& scheme);
+
+// Round(sample × factor / 4) held to −127..127: the 8-bit value of a sample in
+// the band and map images. The product is formed in extended precision.
+inline int GainedByte(std::int32_t sample, double factor) {
+    if (factor == 1.0) {
+        // Quarter of an integer, rounded half to even, in integer arithmetic.
+        std::int32_t q = sample >> 2;  // floor
+        const std::int32_t rem = sample & 3;
+        if (rem == 3 || (rem == 2 && (q & 1))) ++q;
+        return q > 127 ? 127 : (q < -127 ? -127 : static_cast<int>(q));
+    }
+    const long double q = static_cast<long double>(sample) * factor / 4.0L;
+    if (!(q < 1000.0L)) return 127;  // also catches a NaN factor
+    if (!(q > -1000.0L)) return -127;
+    const long double r = (q + 0x1.8p63L) - 0x1.8p63L;  // ties to even, as RoundHalfEven
+    const int v = static_cast<int>(static_cast<double>(r));
+    return v > 127 ? 127 : (v < -127 ? -127 : v);
+}
+
+// Pixels per A-scan column, indexed by BAND_ELEMENT_WIDTH_INDEX.
+inline constexpr std::array<int, 4> ElementWidthTable = {1, 2, 4, 8};
+int ElementWidth(const BandPicture& band);
+
+// Geometry of the band view (W, H: drawing surface size in pixels).
+int VisibleCount(const BandPicture& band, int W);
+int FirstShown(const BandPicture& band, int W);
+int SampleToY(const BandPicture& band, int s, int H);
+double YToSample(const BandPicture& band, int y, int H);
+int YToSampleIndex(const BandPicture& band, int y, int H);
+int XToAScan(const BandPicture& band, int x, int W);
+int CurrentAScanX(const BandPicture& band, int W);
+int ThresholdX(const BandPicture& band, int W);
+int XToPercent(int x, int W);
+
+// The colour-graded image, (W − 1) × (H − 1) pixels; L = 0 means
+// ASCAN_PIXEL_LENGTH; smoothing 0..5.
+RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int L, const Palette& palette,
+                       const BandColours& colours);
+
+// Box mean of each buffer row over k pixels (magnitudes unless signed); the
+// last k columns keep their values. Exposed for the tests and the map.
+void SmoothRows(std::vector<std::int8_t>& buffer, int width, int height, int k, bool isSigned);
+
+// The report picture: the image at the report size, then the dashed cursor
+// lines at the current A-scan and the current depth.
+void DrawForReport(RasterImage& image, const BandPicture& band, int smoothing, const Palette& palette,
+                   const BandColours& colours);
+
+// The colour-scale bar, (W − 1) × (H − 1) pixels.
+RasterImage DrawGradator(int W, int H, const Palette& palette, const BandColours& colours);
+
+}  // namespace calderix

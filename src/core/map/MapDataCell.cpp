@@ -1,0 +1,421 @@
+#include "core/map/MapDataCell.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/common/Errors.h"
+#include "core/common/TextFile.h"
+#include "core/plugins/SegyLibrary.h"
+
+namespace calderix {
+
+namespace {
+
+std::size_t MapLines(const TPetravoxConfigCell& c) {
+    return std::size_t{c.MAP_VERTIC_POINTS_QUAN} * c.MAP_HORIZ_POINTS_QUAN * c.ASCAN_PIXEL_LENGTH;
+}
+
+// Sample div 4 held to the byte range, over a run of samples.
+void PackRun(const std::int32_t* in, std::int8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int8_t>(std::clamp(in[i] / 4, -128, 127));
+}
+void UnpackRun(const std::int8_t* in, std::int32_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int32_t>(in[i]) * 4;
+}
+
+void AppendValue(std::string& text, std::int64_t v, bool last) {
+    AppendInt(text, v);
+    text += last ? '\n' : '\t';
+}
+
+}  // namespace
+
+// ---- Sizing and ownership ----------------------------------------------------------
+
+void TMapDataCell::SetSize(std::uint16_t sampleCount, std::uint16_t columnCount, std::int16_t recordNumber,
+                           std::uint16_t rowCount) {
+    const std::size_t nodes = std::size_t{rowCount} * columnCount;
+    CheckRecordSize(nodes, sampleCount, kRecordMemoryErrorText);
+    const std::size_t total = nodes * sampleCount;
+    auto block = SampleBlock::Allocate(2 * total);
+    std::vector<TBandDataCell> rows(rowCount);
+    const std::size_t rowSamples = std::size_t{columnCount} * sampleCount;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].Config = Config;
+        rows[r].ResizeOn(sampleCount, columnCount, static_cast<std::int16_t>(r), block,
+                         block->data() + r * rowSamples, block->data() + total + r * rowSamples);
+    }
+    Rows = std::move(rows);
+    block_ = std::move(block);
+    SampleCount = sampleCount;
+    ColumnCount = columnCount;
+    RowCount = rowCount;
+    RecordNumber = recordNumber;
+}
+
+void TMapDataCell::Clear() {
+    Rows.clear();  // rows and A-scans only drop their reference to Config
+    block_.reset();
+    MapFilters.clear();
+    BSectionFilters.clear();
+    DSectionFilters.clear();
+    RowCount = ColumnCount = SampleCount = 0;
+    Config.reset();
+}
+
+void TMapDataCell::ZeroSamples() {
+    for (auto& row : Rows) row.ZeroAll();
+}
+
+void TMapDataCell::SetConfig(const TPetravoxConfigCell* source) {
+    if (!Config) Config = std::make_shared<TPetravoxConfigCell>();
+    if (source && source != Config.get()) Config->CopyFrom(source);
+}
+
+void TMapDataCell::LinkConfig() {
+    if (!Config) return;
+    const std::size_t rows = std::min<std::size_t>(Config->MAP_VERTIC_POINTS_QUAN, Rows.size());
+    for (std::size_t r = 0; r < rows; ++r) {
+        auto& row = Rows[r];
+        row.Config = Config;
+        const std::size_t cols = std::min<std::size_t>(Config->MAP_HORIZ_POINTS_QUAN, row.AScans.size());
+        for (std::size_t c = 0; c < cols; ++c) row.AScans[c].Config = Config;
+    }
+}
+
+void TMapDataCell::Assign(const TMapDataCell* source) {
+    if (!source || source == this || source->Rows.empty() || source->RowCount == 0 || source->ColumnCount == 0)
+        return;
+    // The rows are copied in place only when the whole grid has the same shape;
+    // a different column count is sized afresh so every row keeps ColumnCount A-scans.
+    if (!(Rows.size() == source->Rows.size() && RowCount == source->RowCount &&
+          ColumnCount == source->ColumnCount && SampleCount == source->SampleCount)) {
+        Clear();
+        SetConfig(source->Config.get());
+        SetSize(source->SampleCount, source->ColumnCount, source->RecordNumber, source->RowCount);
+    }
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        auto& row = Rows[r];
+        const auto& from = source->Rows[r];
+        const std::size_t cols = std::min(row.AScans.size(), from.AScans.size());
+        for (std::size_t c = 0; c < cols; ++c) {
+            auto& d = row.AScans[c];
+            const auto& s = from.AScans[c].Samples;
+            const std::size_t n = std::min({s.size(), d.Samples.size(), d.OriginalSamples.size()});
+            std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), d.Samples.begin());
+            std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), d.OriginalSamples.begin());
+        }
+    }
+    SetConfig(source->Config.get());
+    LinkConfig();
+}
+
+bool TMapDataCell::IsMeasuredNode(const TSingleAScanDataCell& ascan) const {
+    const std::size_t n = std::min<std::size_t>(SampleCount / 2 + 1, ascan.Samples.size());
+    return std::any_of(ascan.Samples.begin(), ascan.Samples.begin() + static_cast<std::ptrdiff_t>(n),
+                       [](std::int32_t v) { return v != 0; });
+}
+
+std::int32_t* TMapDataCell::ContiguousSamples(bool original) const {
+    if (!block_ || !Sized()) return nullptr;
+    const std::size_t N = SampleCount, total = std::size_t{RowCount} * ColumnCount * N;
+    if (block_->size() != 2 * total) return nullptr;
+    std::int32_t* base = block_->data() + (original ? total : 0);
+    std::size_t index = 0;
+    for (const auto& row : Rows) {
+        if (row.AScans.size() != ColumnCount) return nullptr;
+        for (const auto& a : row.AScans) {
+            const auto& s = original ? a.OriginalSamples : a.Samples;
+            if (s.data() != base + index * N || s.size() != N) return nullptr;
+            ++index;
+        }
+    }
+    return base;
+}
+
+// ---- The .mtf file ------------------------------------------------------------------
+
+int TMapDataCell::SaveToFile(const std::string& path) const {
+    if (!Config) return kRecordNoConfig;
+    TextFileWriter w(path);
+    Config->WriteText(w);
+    if (RowCount && ColumnCount && SampleCount) {
+        if (const std::int32_t* all = ContiguousSamples(false))
+            w.Values(all, std::size_t{RowCount} * ColumnCount * SampleCount);
+        else
+            for (const auto& row : Rows)
+                for (const auto& a : row.AScans) a.WriteSamplesText(w);
+    }
+    w.Commit();
+    return kRecordOk;
+}
+
+void TMapDataCell::ReadGridSamples(TextLineReader& in) {
+    if (std::int32_t* current = ContiguousSamples(false)) {
+        // The file's order is the block's order: one pass straight into it.
+        const std::size_t total = std::size_t{RowCount} * ColumnCount * SampleCount;
+        const std::size_t read = in.ReadIntLines(current, total);
+        std::memcpy(ContiguousSamples(true), current, read * sizeof(std::int32_t));
+        return;
+    }
+    for (auto& row : Rows)
+        for (auto& a : row.AScans) a.ReadSamplesText(in);
+}
+
+void TMapDataCell::LoadRecord(TextLineReader& in, const TPetravoxConfigCell& config, std::int16_t number) {
+    // Refused before anything changes when the sizes are absurd.
+    CheckRecordSize(std::size_t{config.MAP_VERTIC_POINTS_QUAN} * config.MAP_HORIZ_POINTS_QUAN,
+                    config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
+    Rows.clear();
+    block_.reset();
+    SetConfig();
+    *Config = config;
+    SetSize(config.ASCAN_PIXEL_LENGTH, config.MAP_HORIZ_POINTS_QUAN, number, config.MAP_VERTIC_POINTS_QUAN);
+    LinkConfig();
+    ReadGridSamples(in);
+}
+
+int TMapDataCell::LoadFromFile(const std::string& path) {
+    TextLineReader r(path);
+    TPetravoxConfigCell config;
+    if (Config) config = *Config;
+    const int code = config.ReadText(r);
+    if (code != 0) return code;
+    config.ConfigNumber = 0;
+    LoadRecord(r, config, 0);
+    return kRecordOk;
+}
+
+std::uint8_t TMapDataCell::CountFileRecords(const std::string& path) const {
+    TextLineReader r(path);
+    TPetravoxConfigCell scratch;
+    unsigned count = 0;
+    while (!r.AtEnd()) {
+        scratch.ReadText(r);
+        r.SkipLines(MapLines(scratch));
+        ++count;
+    }
+    return static_cast<std::uint8_t>(count);
+}
+
+int TMapDataCell::LoadFileRecord(const std::string& path, std::uint8_t k) {
+    if (k == 0) return kRecordNoNumber;
+    TextLineReader r(path);
+    TPetravoxConfigCell config;
+    if (Config) config = *Config;
+    for (unsigned i = 1; i < k; ++i) {
+        if (r.AtEnd()) return kRecordMissing;
+        config.ReadText(r);
+        r.SkipLines(MapLines(config));
+    }
+    if (r.AtEnd()) return kRecordMissing;
+    const int code = config.ReadText(r);
+    if (code != 0) return code;
+    config.ConfigNumber = static_cast<std::uint16_t>(k - 1);
+    LoadRecord(r, config, static_cast<std::int16_t>(k - 1));
+    return kRecordOk;
+}
+
+// ---- Filter passes ---------------------------------------------------------------------
+
+double TMapDataCell::GainFactor(std::size_t k) const {
+    if (!Config) return 1.0;
+    return TvgGainCurve(*Config, k)[k];
+}
+
+void TMapDataCell::ResetSamples() {
+    const std::int32_t* original = ContiguousSamples(true);
+    std::int32_t* current = original ? ContiguousSamples(false) : nullptr;
+    if (original && current) {
+        std::memcpy(current, original, std::size_t{RowCount} * ColumnCount * SampleCount * sizeof(std::int32_t));
+        return;
+    }
+    for (auto& row : Rows) row.RestoreAll();
+}
+
+void TMapDataCell::ApplyEnvelope() {
+    ResetSamples();
+    if (!Config || !Config->EnvelopeFunction || SampleCount == 0) return;
+    const auto block = Config->BuildParameterBlock();
+    std::vector<std::int8_t> bytes;
+    for (auto& row : Rows)
+        for (auto& a : row.AScans) {
+            const std::size_t n = std::min<std::size_t>(SampleCount, a.Samples.size());
+            if (n == 0) continue;
+            bytes.resize(n);
+            PackRun(a.Samples.data(), bytes.data(), n);
+            Config->EnvelopeFunction(bytes.data(), static_cast<std::uint16_t>(n - 1), block.data());
+            UnpackRun(bytes.data(), a.Samples.data(), n);
+        }
+}
+
+void TMapDataCell::ApplyMapFilters() {
+    ResetSamples();
+    if (MapFilters.empty() || !Sized()) return;
+    const auto block = Config->BuildParameterBlock();
+    const std::size_t N = SampleCount, total = std::size_t{RowCount} * ColumnCount * N;
+    ByteBuffer buffer(total);
+    std::int8_t* b = buffer.data();
+    std::int32_t* current = ContiguousSamples(false);
+    if (current) {
+        PackRun(current, b, total);
+    } else {
+        std::size_t node = 0;
+        for (const auto& row : Rows)
+            for (const auto& a : row.AScans) PackRun(a.Samples.data(), b + N * node++, std::min(N, a.Samples.size()));
+    }
+    for (const auto& f : MapFilters)
+        if (f.Function) f.Function(b, SampleCount, ColumnCount, RowCount, block.data());
+    if (current) {
+        UnpackRun(b, current, total);
+    } else {
+        std::size_t node = 0;
+        for (auto& row : Rows)
+            for (auto& a : row.AScans) UnpackRun(b + N * node++, a.Samples.data(), std::min(N, a.Samples.size()));
+    }
+}
+
+void TMapDataCell::FilterBSection(std::size_t row, const AcquisitionParameterBlock& block) {
+    if (row >= Rows.size()) return;
+    auto& ascans = Rows[row].AScans;
+    const std::size_t N = SampleCount;
+    std::vector<std::int8_t> b(N * ascans.size());
+    for (std::size_t c = 0; c < ascans.size(); ++c)
+        PackRun(ascans[c].Samples.data(), b.data() + N * c, std::min(N, ascans[c].Samples.size()));
+    for (const auto& f : BSectionFilters)
+        if (f.Function) f.Function(b.data(), SampleCount, static_cast<std::uint16_t>(ascans.size()), block.data());
+    for (std::size_t c = 0; c < ascans.size(); ++c)
+        UnpackRun(b.data() + N * c, ascans[c].Samples.data(), std::min(N, ascans[c].Samples.size()));
+}
+
+void TMapDataCell::FilterDSection(std::size_t column, const AcquisitionParameterBlock& block) {
+    if (column >= ColumnCount) return;
+    const std::size_t N = SampleCount;
+    std::vector<std::int8_t> b(N * Rows.size());
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        if (column >= Rows[r].AScans.size()) continue;
+        const auto& s = Rows[r].AScans[column].Samples;
+        PackRun(s.data(), b.data() + N * r, std::min(N, s.size()));
+    }
+    for (const auto& f : DSectionFilters)
+        if (f.Function) f.Function(b.data(), SampleCount, static_cast<std::uint16_t>(Rows.size()), block.data());
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        if (column >= Rows[r].AScans.size()) continue;
+        auto& s = Rows[r].AScans[column].Samples;
+        UnpackRun(b.data() + N * r, s.data(), std::min(N, s.size()));
+    }
+}
+
+void TMapDataCell::ApplyBSectionFilters(std::size_t row) {
+    ResetSamples();
+    if (BSectionFilters.empty() || !Sized()) return;
+    FilterBSection(row, Config->BuildParameterBlock());
+}
+
+void TMapDataCell::ApplyBSectionFiltersToAll() {
+    ResetSamples();
+    if (BSectionFilters.empty() || !Sized()) return;
+    const auto block = Config->BuildParameterBlock();
+    for (std::size_t r = 0; r < Rows.size(); ++r) FilterBSection(r, block);
+}
+
+void TMapDataCell::ApplyDSectionFilters(std::size_t column) {
+    ResetSamples();
+    if (DSectionFilters.empty() || !Sized()) return;
+    FilterDSection(column, Config->BuildParameterBlock());
+}
+
+void TMapDataCell::ApplyDSectionFiltersToAll() {
+    ResetSamples();
+    if (DSectionFilters.empty() || !Sized()) return;
+    const auto block = Config->BuildParameterBlock();
+    for (std::size_t c = 0; c < ColumnCount; ++c) FilterDSection(c, block);
+}
+
+// ---- Text copies ------------------------------------------------------------------------
+
+std::string TMapDataCell::CopyPlanData(std::size_t depth) const {
+    std::string text;
+    if (!Sized() || depth >= SampleCount) return text;
+    const int type = Config->GEN_SIGNAL_TYPE;
+    if (type > 3) return text;
+    const double g = GainFactor(depth);
+    for (std::size_t r = 0; r < RowCount; ++r)
+        for (std::size_t c = 0; c < ColumnCount; ++c) {
+            const auto& s = Node(r, c).Samples;
+            std::int64_t v = depth < s.size() ? GainedValue(s[depth], g) : 0;
+            if (type != 2 && v < 0) v = -v;
+            AppendValue(text, v, c + 1 == ColumnCount);
+        }
+    return text;
+}
+
+std::string TMapDataCell::CopyBSectionData(std::size_t row) const {
+    std::string text;
+    if (!Sized() || row >= RowCount) return text;
+    const int type = Config->GEN_SIGNAL_TYPE;
+    if (type > 2) return text;
+    const auto g = TvgGainCurve(*Config, SampleCount);
+    for (std::size_t k = 0; k < SampleCount; ++k)
+        for (std::size_t c = 0; c < ColumnCount; ++c) {
+            const auto& s = Node(row, c).Samples;
+            std::int64_t v = k < s.size() ? GainedValue(s[k], g[k]) : 0;
+            if (type != 2 && v < 0) v = -v;
+            AppendValue(text, v, c + 1 == ColumnCount);
+        }
+    return text;
+}
+
+std::string TMapDataCell::CopyDSectionData(std::size_t column) const {
+    std::string text;
+    if (!Sized() || column >= ColumnCount) return text;
+    const int type = Config->GEN_SIGNAL_TYPE;
+    if (type > 2) return text;
+    const auto g = TvgGainCurve(*Config, SampleCount);
+    for (std::size_t k = 0; k < SampleCount; ++k)
+        for (std::size_t i = 0; i < RowCount; ++i) {
+            const std::size_t r = RowCount - 1 - i;  // the last row first
+            const auto& s = Node(r, column).Samples;
+            std::int64_t v = k < s.size() ? GainedValue(s[k], g[k]) : 0;
+            if (type != 2 && v < 0) v = -v;
+            AppendValue(text, v, i + 1 == RowCount);
+        }
+    return text;
+}
+
+// ---- Exports ----------------------------------------------------------------------------
+
+void TMapDataCell::ExportBinary(const std::string& path, bool reversed) const {
+    if (!Sized()) return;
+    TextFileWriter w(path);
+    for (const auto& row : Rows)
+        for (const auto& a : row.AScans) a.WriteBinarySamples(w, reversed);
+    w.Commit();
+}
+
+std::vector<std::int8_t> TMapDataCell::SegyData() const {
+    std::vector<std::int8_t> data;
+    if (!Sized()) return data;
+    const std::size_t N = SampleCount;
+    const auto g = TvgGainCurve(*Config, N);
+    data.assign(std::size_t{RowCount} * ColumnCount * N, 0);
+    for (std::size_t r = 0; r < RowCount; ++r)
+        for (std::size_t c = 0; c < ColumnCount; ++c) {
+            const auto& s = Node(r, c).Samples;
+            std::int8_t* out = data.data() + N * (c + r * ColumnCount);
+            const std::size_t n = std::min(N, s.size());
+            for (std::size_t k = 0; k < n; ++k) out[k] = GainedByte(s[k], g[k]);
+        }
+    return data;
+}
+
+SegyExportResult TMapDataCell::ExportSegy(const std::string& path, const std::string& programFolder) const {
+    const auto data = SegyData();
+    if (data.empty()) return SegyExportResult::Failed;
+    const auto block = Config->BuildParameterBlock();
+    SegyLibrary lib(programFolder.empty() ? std::filesystem::path()
+                                          : std::filesystem::path(programFolder) / "Lib" / "Quillet.so");
+    return lib.ExportSingleCScan(path, data, SampleCount, ColumnCount, RowCount, block);
+}
+
+}  // namespace calderix

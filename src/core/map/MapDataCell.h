@@ -1,0 +1,118 @@
+#pragma once
+// A map: a rectangular grid of A-scans taken point by point over a surface
+// under one configuration, held as a stack of band rows. It reads and writes
+// the .mtf file, runs the filter passes of the map window and produces the
+// text copies and exports of the map.
+//
+// All samples of a map live in two contiguous runs (current and received,
+// row-major node order, samples contiguous per node), which is also the order
+// of the file and of the plug-in buffers: the largest map the instrument holds
+// (88 × 202 nodes of 1600 samples) loads, saves and filters in a few passes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/band/BandDataCell.h"
+
+namespace calderix {
+
+// One chosen whole-map filter: the plug-in's MapFilterFunction, its file name
+// and its index in the dialog's list.
+struct TMapFilterEntry {
+    TMapFilterFunction Function = nullptr;
+    std::string FileName;
+    std::uint8_t Index = 0;
+};
+
+class TMapDataCell {
+public:
+    TMapDataCell() = default;
+    TMapDataCell(const TMapDataCell&) = delete;
+    TMapDataCell& operator=(const TMapDataCell&) = delete;
+    TMapDataCell(TMapDataCell&&) noexcept = default;
+    TMapDataCell& operator=(TMapDataCell&&) noexcept = default;
+
+    // Row r holds the A-scans of columns 0..ColumnCount-1. Rows and A-scans
+    // share the map's configuration.
+    std::vector<TBandDataCell> Rows;
+    std::vector<TMapFilterEntry> MapFilters;
+    std::vector<TBScanFilterEntry> BSectionFilters;
+    std::vector<TBScanFilterEntry> DSectionFilters;
+    std::shared_ptr<TPetravoxConfigCell> Config;
+    std::int16_t RecordNumber = 0;
+    std::uint16_t SampleCount = 0;
+    std::uint16_t ColumnCount = 0;
+    std::uint16_t RowCount = 0;
+    double CurrentDepth = 0.0;
+    double CurrentAmplitude = 0.0;
+
+    // A-scan of grid node (row, column).
+    TSingleAScanDataCell& Node(std::size_t row, std::size_t column) { return Rows[row].AScans[column]; }
+    const TSingleAScanDataCell& Node(std::size_t row, std::size_t column) const { return Rows[row].AScans[column]; }
+
+    // A fresh grid of zero samples (replacing any previous one; Config stays).
+    // Sizes that would need an unreasonable amount of memory throw
+    // MemoryLimitError(kRecordMemoryErrorText) before anything changes.
+    void SetSize(std::uint16_t sampleCount, std::uint16_t columnCount, std::int16_t recordNumber,
+                 std::uint16_t rowCount);
+    void Clear();
+    void ZeroSamples();
+    void SetConfig(const TPetravoxConfigCell* source = nullptr);
+    void LinkConfig();
+    // Makes this map a copy of source: current and received samples take the
+    // source's current samples; the configuration is copied, filters are not.
+    void Assign(const TMapDataCell* source);
+    void Assign(const TMapDataCell& source) { Assign(&source); }
+    // True when any of the first SampleCount / 2 + 1 current samples is not 0.
+    bool IsMeasuredNode(const TSingleAScanDataCell& ascan) const;
+
+    // ---- The .mtf file ----
+    // 0, or 1 without configuration (nothing written). Write failures throw
+    // FileError and leave an older file intact.
+    int SaveToFile(const std::string& path) const;
+    // 0, or 2 when the version line is not 1 (the map is then unchanged).
+    // A configuration value that is not an integer throws ConversionError.
+    int LoadFromFile(const std::string& path);
+    // Records in the file, modulo 256; the map is not changed.
+    std::uint8_t CountFileRecords(const std::string& path) const;
+    // 0; 3 for k = 0; 4 when the file ends before record k; 2 when record k's
+    // version line is not 1.
+    int LoadFileRecord(const std::string& path, std::uint8_t k);
+
+    // ---- Filter passes: each starts again from the received samples ----
+    double GainFactor(std::size_t k) const;
+    void ResetSamples();
+    void ApplyEnvelope();
+    void ApplyMapFilters();
+    void ApplyBSectionFilters(std::size_t row);
+    void ApplyBSectionFiltersToAll();
+    void ApplyDSectionFilters(std::size_t column);
+    void ApplyDSectionFiltersToAll();
+
+    // ---- Text copies (LF line ends, TAB between values) ----
+    std::string CopyPlanData(std::size_t depth) const;
+    std::string CopyBSectionData(std::size_t row) const;
+    std::string CopyDSectionData(std::size_t column) const;
+
+    // ---- Exports ----
+    void ExportBinary(const std::string& path, bool reversed) const;
+    // R·C·N values round(sample k × GainFactor(k) / 4), held to −128…127, at
+    // index N·(c + r·C) + k: what the SEG-Y library receives.
+    std::vector<std::int8_t> SegyData() const;
+    SegyExportResult ExportSegy(const std::string& path, const std::string& programFolder = {}) const;
+
+private:
+    bool Sized() const { return Config && RowCount && ColumnCount && SampleCount && Rows.size() == RowCount; }
+    // Start of the current (or received) samples when every node still lies
+    // in place in the map's block; null otherwise.
+    std::int32_t* ContiguousSamples(bool original) const;
+    void ReadGridSamples(TextLineReader& in);
+    void LoadRecord(TextLineReader& in, const TPetravoxConfigCell& config, std::int16_t number);
+    void FilterBSection(std::size_t row, const AcquisitionParameterBlock& block);
+    void FilterDSection(std::size_t column, const AcquisitionParameterBlock& block);
+
+    std::shared_ptr<SampleBlock> block_;
+};
+
+}  // namespace calderix

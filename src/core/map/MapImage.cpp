@@ -1,0 +1,394 @@
+#include "core/map/MapImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/common/Rounding.h"
+
+namespace calderix {
+
+namespace {
+
+int Round(long double v) {
+    if (!(v > -1e9L && v < 1e9L)) return v > 0 ? 1000000000 : -1000000000;
+    return static_cast<int>(RoundHalfEven(v));
+}
+
+int Clamp127(long double q) {
+    if (!(q < 1000.0L)) return 127;  // also catches a NaN factor
+    if (!(q > -1000.0L)) return -127;
+    return std::clamp(static_cast<int>(RoundHalfEven(q)), -127, 127);
+}
+
+std::vector<double> Factors(const MapPicture& map, int count) {
+    std::vector<double> f;
+    if (map.gains) f = map.gains(count);
+    if (f.size() < static_cast<std::size_t>(count) + 1) f.resize(static_cast<std::size_t>(count) + 1, 1.0);
+    return f;
+}
+
+// Byte values of a node's N samples with their gain factors (0 past the samples).
+void NodeBytes(std::span<const std::int32_t> s, const std::vector<double>& g, int N, std::vector<int>& out) {
+    out.resize(static_cast<std::size_t>(N));
+    const int have = std::min(static_cast<int>(s.size()), N);
+    for (int k = 0; k < have; ++k) out[k] = MapToByte(s[k], g[k]);
+    std::fill(out.begin() + have, out.end(), 0);
+}
+
+// Paints the buffer through the colour rule; types 4 and above keep the background.
+void Colourise(RasterImage& img, const std::vector<std::int8_t>& buffer, int signalType, const Palette& palette) {
+    if (signalType >= 4) return;
+    std::array<Colour, 256> table{};
+    for (int b = -128; b <= 127; ++b) {
+        const int v = std::clamp(b, -127, 127);
+        table[b + 128] = signalType == 2 ? palette[v + 127] : palette[2 * std::abs(v)];
+    }
+    auto px = img.Pixels();
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = table[buffer[i] + 128];
+}
+
+// Last sample of each pixel line of a section with several samples per line.
+std::vector<int> RangeEnds(double ratio, int extent, int N) {
+    std::vector<int> ends;
+    if (!(ratio > 1)) return ends;
+    ends.resize(static_cast<std::size_t>(std::max(extent - 1, 0)));
+    for (int p = 0; p <= extent - 2; ++p) ends[p] = std::min(Round((p + 1) * static_cast<long double>(ratio)), N - 1);
+    return ends;
+}
+
+int Window(int cells, int smoothing) { return Round(cells / (5.0L / smoothing)); }
+
+// The section value of samples start..end (inclusive): the signed maximum for
+// the bipolar picture, the largest magnitude for the rectified ones.
+inline int RangePeak(const std::vector<int>& v, int start, int end, bool isSigned) {
+    int x = isSigned ? -127 : 0;
+    if (isSigned)
+        for (int k = start; k <= end; ++k) x = std::max(x, v[k]);
+    else
+        for (int k = start; k <= end; ++k) x = std::max(x, std::abs(v[k]));
+    return x;
+}
+
+// Values along the depth of a section with at least one pixel per sample:
+// sample k at pixel Round(k × extent / N), straight lines between samples,
+// the last sample held to the end.
+void StretchDepth(std::span<const std::int32_t> s, const std::vector<double>& g, int N, int extent, bool isSigned,
+                  std::vector<int>& out) {
+    out.assign(static_cast<std::size_t>(extent), 0);
+    auto value = [&](int k) -> long double {
+        return k < static_cast<int>(s.size()) ? static_cast<long double>(s[k]) * g[k] / 4.0L : 0.0L;
+    };
+    auto store = [&](int p, long double q) {
+        if (p < 0 || p >= extent) return;
+        const int v = Clamp127(q);
+        out[p] = isSigned ? v : std::abs(v);
+    };
+    for (int k = 0; k + 1 < N; ++k) {
+        const int p0 = Round(static_cast<long double>(k) * extent / N);
+        const int p1 = Round(static_cast<long double>(k + 1) * extent / N);
+        const long double a = value(k), b = value(k + 1);
+        for (int p = p0; p < p1; ++p) store(p, a + (b - a) * (p - p0) / (p1 - p0));
+    }
+    const long double last = value(N - 1);
+    for (int p = Round(static_cast<long double>(N - 1) * extent / N); p < extent; ++p) store(p, last);
+}
+
+}  // namespace
+
+bool IsMeasuredNode(std::span<const std::int32_t> samples, int sampleCount) {
+    const int n = std::min(sampleCount / 2 + 1, static_cast<int>(samples.size()));
+    for (int k = 0; k < n; ++k)
+        if (samples[k] != 0) return true;
+    return false;
+}
+
+int MapToByte(std::int32_t sample, double g) { return GainedByte(sample, g); }
+
+void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType) {
+    if (signalType >= 4) return;
+    if (ky < 1 || kx < 1 || ky >= H || kx >= W) return;
+    const bool isSigned = signalType == 2;
+    // Summed-area table of the unsmoothed values (magnitudes unless signed).
+    const std::size_t stride = static_cast<std::size_t>(W) + 1;
+    std::vector<std::int64_t> sat(stride * (static_cast<std::size_t>(H) + 1), 0);
+    for (int y = 0; y < H; ++y) {
+        std::int64_t rowSum = 0;
+        const std::int8_t* in = buffer.data() + static_cast<std::size_t>(y) * W;
+        std::int64_t* above = sat.data() + static_cast<std::size_t>(y) * stride;
+        std::int64_t* here = above + stride;
+        for (int x = 0; x < W; ++x) {
+            rowSum += isSigned ? in[x] : std::abs(static_cast<int>(in[x]));
+            here[x + 1] = above[x + 1] + rowSum;
+        }
+    }
+    auto box = [&](int y, int x, int h, int w) {
+        const std::int64_t* top = sat.data() + static_cast<std::size_t>(y) * stride;
+        const std::int64_t* bottom = sat.data() + static_cast<std::size_t>(y + h) * stride;
+        return bottom[x + w] - bottom[x] - top[x + w] + top[x];
+    };
+    for (int y = 0; y <= H - ky - 1; ++y) {
+        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+        for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(box(y, x, ky, kx) / (ky * kx));
+    }
+    if (isSigned) return;
+    // Rectified pictures also smooth the bottom and right bands with the
+    // windows that still fit; the bottom-right corner keeps its values.
+    for (int y = H - ky; y <= H - 1; ++y) {
+        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+        const int h = H - y;
+        for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(box(y, x, h, kx) / (h * kx));
+    }
+    for (int y = 0; y <= H - ky - 1; ++y) {
+        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+        for (int x = W - kx; x <= W - 1; ++x) {
+            const int w = W - x;
+            out[x] = static_cast<std::int8_t>(box(y, x, ky, w) / (ky * w));
+        }
+    }
+}
+
+void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::ptrdiff_t lineStride,
+                 std::ptrdiff_t stride, int k, int signalType) {
+    if (signalType >= 4 || k < 1 || k >= length) return;
+    const bool isSigned = signalType == 2;
+    std::vector<int> copy(static_cast<std::size_t>(length));
+    for (int line = 0; line < lines; ++line) {
+        std::int8_t* base = buffer.data() + line * lineStride;
+        for (int p = 0; p < length; ++p) {
+            const int v = base[p * stride];
+            copy[p] = isSigned ? v : std::abs(v);
+        }
+        int sum = 0;
+        for (int p = 0; p < k; ++p) sum += copy[p];
+        for (int p = 0; p <= length - k - 1; ++p) {
+            base[p * stride] = static_cast<std::int8_t>(sum / k);
+            sum += copy[p + k] - copy[p];
+        }
+    }
+}
+
+RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, int depth, const Palette& palette,
+                           const MapColours& colours) {
+    RasterImage img(W, H, colours.planBackground);
+    if (img.Empty() || !map.Sized()) return img;
+    const int R = map.rows, C = map.columns;
+    const double sx = static_cast<double>(W) / C, sy = static_cast<double>(H) / R;
+    const int cw = W / C, ch = H / R;
+    const double g = depth >= 0 ? Factors(map, std::max(depth, map.samples))[depth] : 1.0;
+
+    // One value per node, then one lookup per pixel.
+    std::vector<std::int8_t> node(static_cast<std::size_t>(R) * C, 0);
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            const auto s = map.Node(r, c);
+            if (depth >= 0 && depth < static_cast<int>(s.size()) && depth < map.samples)
+                node[static_cast<std::size_t>(r) * C + c] = static_cast<std::int8_t>(MapToByte(s[depth], g));
+        }
+    std::vector<int> columnOf(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x) columnOf[x] = std::min(static_cast<int>(Trunc(x / sx)), C - 1);
+    std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H);
+    for (int y = 0; y < H; ++y) {
+        const int r = std::min(static_cast<int>(Trunc(y / sy)), R - 1);
+        const std::int8_t* values = node.data() + static_cast<std::size_t>(r) * C;
+        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+        for (int x = 0; x < W; ++x) out[x] = values[columnOf[x]];
+    }
+    if (smoothing > 0) SmoothPlan(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing), map.signalType);
+    Colourise(img, buffer, map.signalType, palette);
+
+    // Crosses on the measured nodes.
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            if (!IsMeasuredNode(map.Node(r, c), map.samples)) continue;
+            const long double cx = (c + 0.5L) * sx, cy = (r + 0.5L) * sy;
+            img.DrawLine(Round(cx - 2), Round(cy), Round(cx + 3), Round(cy), colours.nodeMark);
+            img.DrawLine(Round(cx), Round(cy - 2), Round(cx), Round(cy + 3), colours.nodeMark);
+        }
+    return img;
+}
+
+RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothing, const Palette& palette,
+                               const MapColours& colours) {
+    RasterImage img(W, H, colours.sectionBackground);
+    if (img.Empty() || !map.Sized()) return img;
+    const int C = map.columns, N = map.samples;
+    const int row = std::clamp(map.cursorRow, 0, map.rows - 1);
+    const bool isSigned = map.signalType == 2;
+    const double ratio = static_cast<double>(N) / H;
+    const double sx = static_cast<double>(W) / C;
+    const int cw = W / C;
+    const std::vector<double> g = Factors(map, N);
+    std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
+    std::vector<int> v;
+
+    const std::vector<int> ends = RangeEnds(ratio, H, N);
+    for (int u = 0; u < C; ++u) {
+        const auto s = map.Node(row, u);
+        const int x0 = std::max(Round(u * static_cast<long double>(sx)), 0);
+        if (ratio > 1) {
+            NodeBytes(s, g, N, v);
+            const int x1 = std::min(x0 + cw, W - 1);
+            int start = 0;
+            for (int y = 0; y <= H - 2; ++y) {
+                const int end = ends[y];
+                const int X = RangePeak(v, start, end, isSigned);
+                start = end;
+                std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+                if (x0 <= x1) std::fill(out + x0, out + x1 + 1, static_cast<std::int8_t>(X));
+            }
+        } else {
+            StretchDepth(s, g, N, H, isSigned, v);
+            const int x1 = std::min(x0 + cw - 1, W - 1);
+            for (int y = 0; y < H; ++y) {
+                std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+                if (x0 <= x1) std::fill(out + x0, out + x1 + 1, static_cast<std::int8_t>(v[y]));
+            }
+        }
+    }
+    if (smoothing > 0) SmoothLines(buffer, H, W, W, 1, Window(cw, smoothing), map.signalType);
+    Colourise(img, buffer, map.signalType, palette);
+    return img;
+}
+
+RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothing, const Palette& palette,
+                               const MapColours& colours) {
+    RasterImage img(W, H, colours.sectionBackground);
+    if (img.Empty() || !map.Sized()) return img;
+    const int R = map.rows, N = map.samples;
+    const int column = std::clamp(map.cursorColumn, 0, map.columns - 1);
+    const bool isSigned = map.signalType == 2;
+    const double ratio = static_cast<double>(N) / W;
+    const double sy = static_cast<double>(H) / R;
+    const int ch = H / R;
+    const std::vector<double> g = Factors(map, N);
+    std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
+    std::vector<int> v, line(static_cast<std::size_t>(W), 0);
+
+    const std::vector<int> ends = RangeEnds(ratio, W, N);
+    for (int u = 0; u < R; ++u) {
+        const auto s = map.Node(u, column);
+        std::fill(line.begin(), line.end(), 0);
+        if (ratio > 1) {
+            NodeBytes(s, g, N, v);
+            int start = 0;
+            for (int x = 0; x <= W - 2; ++x) {
+                const int end = ends[x];
+                line[x] = RangePeak(v, start, end, isSigned);
+                start = end;
+            }
+        } else {
+            StretchDepth(s, g, N, W, isSigned, line);
+        }
+        const int y0 = std::max(Round(u * static_cast<long double>(sy)), 0);
+        const int y1 = std::min(Round((u + 1) * static_cast<long double>(sy)), H - 1);
+        for (int y = y0; y <= y1; ++y) {
+            std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+            for (int x = 0; x < W; ++x) out[x] = static_cast<std::int8_t>(line[x]);
+        }
+    }
+    if (smoothing > 0) SmoothLines(buffer, W, H, 1, W, Window(ch, smoothing), map.signalType);
+    Colourise(img, buffer, map.signalType, palette);
+    return img;
+}
+
+void DrawPlanForReport(RasterImage& image, const MapPicture& map, int smoothing, int depth, const Palette& palette,
+                       const MapColours& colours) {
+    const int W = image.Width(), H = image.Height();
+    image.Draw(BuildPlanImage(map, W, H, smoothing, depth, palette, colours), 0, 0);
+    if (!map.Sized()) return;
+    const Pen pen{colours.kursor, PenStyle::Dash};
+    const int y = Round((map.cursorRow + 0.5L) / map.rows * H);
+    const int x = Round((map.cursorColumn + 0.5L) / map.columns * W);
+    image.DrawLine(0, y, W, y, pen);
+    image.DrawLine(x, 0, x, H, pen);
+}
+
+void DrawBSectionForReport(RasterImage& image, const MapPicture& map, int smoothing, const Palette& palette,
+                           const MapColours& colours) {
+    const int W = image.Width(), H = image.Height();
+    image.Draw(BuildBSectionImage(map, W, H, smoothing, palette, colours), 0, 0);
+    if (!map.Sized()) return;
+    const Pen pen{colours.kursor, PenStyle::Dash};
+    const int x = Round((map.cursorColumn + 0.5L) / map.columns * W);
+    const int y = Round(static_cast<long double>(map.currentDepth) / map.samples * H);
+    image.DrawLine(x, 0, x, H, pen);
+    image.DrawLine(0, y, W, y, pen);
+}
+
+void DrawDSectionForReport(RasterImage& image, const MapPicture& map, int smoothing, const Palette& palette,
+                           const MapColours& colours) {
+    const int W = image.Width(), H = image.Height();
+    image.Draw(BuildDSectionImage(map, W, H, smoothing, palette, colours), 0, 0);
+    if (!map.Sized()) return;
+    const int y = Round((map.cursorRow + 0.5L) / map.rows * H);
+    image.DrawLine(0, y, W, y, Pen{colours.kursor, PenStyle::Dash});
+}
+
+int MapLabelStep(int count) {
+    for (int step : {20, 10, 5, 2, 1})
+        if (count / step >= 3) return step;
+    return 1;
+}
+
+DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::string& caption, int topMargin,
+                              int bottomMargin, const MapColours& c) {
+    DisplayList d;
+    d.width = W;
+    d.height = H;
+    d.AddFill(0, 0, W, H, c.planBackground);
+    const int size = FontPoints(c.fontSize), fh = FontPixels(c.fontSize);
+    const int R = map.rows;
+    if (R > 0) {
+        const int step = MapLabelStep(R);
+        const double e = static_cast<double>(H - topMargin - bottomMargin) / R;
+        for (int f = 0; f < R; ++f) {
+            const int y = topMargin + Round((f + 0.5L) * e);
+            if (f % step != 0) {
+                d.AddLine(W - 1, y, W - 5, y, c.dimensionText);
+                d.AddLine(1, y, 5, y, c.dimensionText);
+            } else {
+                const std::string text = std::to_string(static_cast<long long>(f) * map.verticStep);
+                d.AddLabel(W / 2 - (EstimatedTextWidth(text, 1) * size) / 2, y - std::abs(fh / 2), text,
+                           c.dimensionText, c.fontName, c.fontSize);
+                d.AddLine(W - 1, y, W - 9, y, c.dimensionText);
+                d.AddLine(1, y, 9, y, c.dimensionText);
+            }
+        }
+    }
+    d.AddLabel(2, topMargin, caption, c.dimensionText, c.fontName, c.fontSize);
+    return d;
+}
+
+DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::string& caption, int leftMargin,
+                                int rightMargin, const MapColours& c, bool reportForm) {
+    DisplayList d;
+    // Drawn into a picture one pixel smaller than the image in each direction.
+    d.width = W - 1;
+    d.height = H - 1;
+    d.AddFill(0, 0, W - 1, H - 1, c.planBackground);
+    const int size = FontPoints(c.fontSize), fh = FontPixels(c.fontSize);
+    const int labelY = H / 2 - std::abs(fh / 2);
+    const int C = map.columns;
+    if (C > 0) {
+        const int step = MapLabelStep(C);
+        const double e = static_cast<double>(W - leftMargin - rightMargin - (reportForm ? 0 : 1)) / C;
+        for (int f = 0; f < C; ++f) {
+            const int x = leftMargin + Round((f + 0.5L) * e);
+            if (f % step != 0) {
+                d.AddLine(x, H - 1, x, H - 5, c.dimensionText);
+                d.AddLine(x, 1, x, 5, c.dimensionText);
+            } else {
+                const std::string text = std::to_string(static_cast<long long>(f) * map.horizStep);
+                d.AddLabel(x - (EstimatedTextWidth(text, 1) * size) / 3, labelY, text, c.dimensionText, c.fontName,
+                           c.fontSize);
+                d.AddLine(x, H - 1, x, H - 10, c.dimensionText);
+                d.AddLine(x, 1, x, 10, c.dimensionText);
+            }
+        }
+    }
+    d.AddLabel(leftMargin, labelY, caption, c.dimensionText, c.fontName, c.fontSize);
+    return d;
+}
+
+}  // namespace calderix
