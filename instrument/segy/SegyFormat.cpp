@@ -23,7 +23,7 @@ void Put32(std::array<std::uint8_t, N>& h, std::size_t pos1, std::int32_t v) {
 const char* KindText(RecordKind kind) {
     switch (kind) {
         case RecordKind::AScan: return "A-SCAN (SINGLE SIGNAL)";
-        case RecordKind::BScan: return "B-SCAN (BAND OF A-SCANS)";
+        case RecordKind::BScan: return "B-SCAN (TRACE AFTER TRACE)";
         case RecordKind::CScan: return "C-SCAN (MAP: GRID OF A-SCANS)";
     }
     return "";
@@ -67,16 +67,16 @@ std::string TextHeaderAscii(const Layout& layout, const Acquisition& acq) {
             lines.push_back("ONE TRACE AT POSITION 0");
             break;
         case RecordKind::BScan:
-            lines.push_back(Format("TRACE N (FROM 1) LIES AT X = (N - 1) x %.0f MM ALONG THE BAND", acq.bandStepMm));
+            lines.push_back(Format("TRACE N (FROM 1) LIES AT X = (N - 1) x BAND STEP %.0f MM", acq.bandStepMm));
             break;
         case RecordKind::CScan:
-            lines.push_back(Format("GRID: %.0f ROWS x %.0f COLUMNS, ROW BY ROW; INLINE = ROW, CROSSLINE = COLUMN",
+            lines.push_back(Format("GRID: %.0f ROWS x %.0f COLUMNS, ROW BY ROW; INLINE=ROW, XLINE=COLUMN",
                                    layout.rows, layout.columns));
-            lines.push_back(Format("X = (COLUMN - 1) x BAND STEP %.0f MM, Y = (ROW - 1) x MAP ROW STEP %.0f MM",
+            lines.push_back(Format("X = (COLUMN-1) x BAND STEP %.0f MM, Y = (ROW-1) x MAP ROW STEP %.0f MM",
                                    acq.bandStepMm, acq.mapStepMm));
             break;
     }
-    lines.push_back("COORDINATES IN MM WITH SCALAR -1000 (METRES); CDP X/Y AT BYTES 181/185");
+    lines.push_back("COORDINATES IN MM, SCALAR -1000 (METRES); CDP X/Y AT BYTES 181/185");
     lines.push_back("TIME OF FIRST SAMPLE: 0 US");
 
     std::string text;

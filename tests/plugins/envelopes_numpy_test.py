@@ -59,6 +59,18 @@ class AnalytixAgainstNumpy(unittest.TestCase):
             self.assertLess(rel, 1e-9, f"{s}x{t}")
 
 
+class StandsAlone(unittest.TestCase):
+    def test_plugins_link_against_nothing_of_the_program(self):
+        import glob
+        import subprocess
+        libs = glob.glob(os.path.join(BIN, "Lib", "**", "*.so"), recursive=True)
+        self.assertIn(os.path.join(BIN, "Lib", "BandScan", "Analytix.so"), libs)
+        for lib in libs:
+            dynamic = subprocess.run(["readelf", "-d", lib], capture_output=True, text=True, check=True).stdout
+            needed = [line for line in dynamic.splitlines() if "(NEEDED)" in line]
+            self.assertFalse([n for n in needed if "calderix" in n.lower() or "qt" in n.lower()], lib)
+
+
 class EnvelaAgainstScipy(unittest.TestCase):
     def test_matches_the_analytic_signal_magnitude(self):
         lib = ctypes.CDLL(os.path.join(BIN, "Lib", "Single", "Envela.so"))

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/common/Rounding.h"
+#include "core/settings/ColorScheme.h"
 
 namespace calderix {
 
@@ -383,6 +384,19 @@ std::string PositionStatusText(const std::string& prefix, double position, const
 
 std::string LevelStatusText(const std::string& prefix, double level, const std::string& levelUnitText) {
     return prefix + "=" + FixedText(level, 1) + " " + levelUnitText;
+}
+
+AScanColours AScanColoursOf(const TColorScheme& s) {
+    AScanColours c;
+    c.background = static_cast<Colour>(s.AScanBackground);
+    c.line = static_cast<Colour>(s.AScanLine);
+    c.grid = static_cast<Colour>(s.AScanGrid);
+    c.kursor1 = static_cast<Colour>(s.AScanKursor1);
+    c.dimensionBackground = static_cast<Colour>(s.AScanDimensionBackground);
+    c.dimensionText = static_cast<Colour>(s.AScanDimensionText);
+    c.fontName = s.AScanGridFontName;
+    c.fontSize = s.AScanGridFontSize;
+    return c;
 }
 
 }  // namespace calderix

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/common/Rounding.h"
+#include "core/settings/ColorScheme.h"
 
 namespace calderix {
 
@@ -87,17 +88,31 @@ int ThresholdX(const BandPicture& band, int W) { return static_cast<int>(static_
 
 int XToPercent(int x, int W) { return W == 0 ? 0 : static_cast<int>(static_cast<long long>(x) * 100 / W); }
 
+QuotientTable::QuotientTable(int k) : k_(k) {
+    if (k <= 0 || k > 16384) return;  // larger windows divide directly
+    offset_ = 128 * k;
+    table_.resize(static_cast<std::size_t>(2 * offset_ + 1));
+    for (int sum = -offset_; sum <= offset_; ++sum) {
+        const int q = sum / k;
+        table_[static_cast<std::size_t>(sum + offset_)] = static_cast<std::int8_t>(q < -128 ? -128 : (q > 127 ? 127 : q));
+    }
+}
+
 void SmoothRows(std::vector<std::int8_t>& buffer, int width, int height, int k, bool isSigned) {
     if (k <= 0 || k >= width) return;
-    std::vector<int> row(static_cast<std::size_t>(width));
+    const QuotientTable quotient(k);
     for (int y = 0; y < height; ++y) {
         std::int8_t* line = buffer.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) row[x] = isSigned ? line[x] : std::abs(static_cast<int>(line[x]));
+        auto value = [&](int x) { return isSigned ? static_cast<int>(line[x]) : std::abs(static_cast<int>(line[x])); };
         int sum = 0;
-        for (int x = 0; x < k; ++x) sum += row[x];
+        for (int x = 0; x < k; ++x) sum += value(x);
+        // The value at x is read before it is replaced; later windows only
+        // read positions from x + 1 on, still unsmoothed.
         for (int x = 0; x <= width - k - 1; ++x) {
-            line[x] = static_cast<std::int8_t>(sum / k);
-            sum += row[x + k] - row[x];
+            const int old = value(x);
+            const int next = value(x + k);
+            line[x] = static_cast<std::int8_t>(quotient(sum));
+            sum += next - old;
         }
     }
 }
@@ -126,26 +141,50 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
         for (int r = 0; r <= h - 2; ++r) rowEnd[r] = std::min(Round((r + 1) * static_cast<long double>(q)), L - 1);
     }
 
+    // Quarter gain factors: sample × (g / 4) equals (sample × g) / 4 exactly.
+    std::vector<long double> quarter(static_cast<std::size_t>(L));
+    bool unity = true;
+    for (int j = 0; j < L; ++j) {
+        quarter[j] = static_cast<long double>(factors[j]) * 0.25L;
+        unity = unity && factors[j] == 1.0;
+    }
+    auto byteOf = [&](std::int32_t sample, int j) -> int {
+        if (unity) return GainedByte(sample, 1.0);
+        const long double q = sample * quarter[j];
+        if (!(q < 1000.0L)) return 127;
+        if (!(q > -1000.0L)) return -127;
+        const int r = static_cast<int>(static_cast<double>((q + 0x1.8p63L) - 0x1.8p63L));
+        return r > 127 ? 127 : (r < -127 ? -127 : r);
+    };
+    auto fillSpan = [](std::int8_t* row, int x0, int x1, std::int8_t value) {
+        for (int x = x0; x <= x1; ++x) row[x] = value;
+    };
+
+    const bool manySamples = static_cast<double>(L) / h > 1;
+    // Cells of the image when rows hold several samples: column-wise peaks
+    // first, then written row by row.
+    std::vector<std::int8_t> cells(manySamples ? static_cast<std::size_t>(n) * std::max(h - 1, 0) : 0);
+    std::vector<int> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
     for (int a = 0; a < n; ++a) {
         const auto samples = band.ascans[static_cast<std::size_t>(f + a)];
-        const int have = static_cast<int>(samples.size());
-        for (int j = 0; j < L; ++j) {
-            const int b = j < have ? GainedByte(samples[j], factors[j]) : 0;
+        const int have = std::min(static_cast<int>(samples.size()), L);
+        for (int j = 0; j < have; ++j) {
+            const int b = byteOf(samples[j], j);
             v[j] = isSigned ? b : std::abs(b);
         }
-        if (static_cast<double>(L) / h > 1) {
-            // More samples than rows: each row keeps the peak of its samples;
-            // neighbouring rows share their boundary sample.
-            const int x0 = std::max(Round(a * static_cast<long double>(cw)), 0);
-            const int x1 = std::min(x0 + cwi, w - 1);
+        std::fill(v.begin() + have, v.end(), 0);
+        if (manySamples) {
+            // Each row keeps the peak of its samples; neighbouring rows share
+            // their boundary sample.
+            left[a] = std::max(Round(a * static_cast<long double>(cw)), 0);
+            right[a] = std::min(left[a] + cwi, w - 1);
             int e = 0;
             for (int r = 0; r <= h - 2; ++r) {
                 const int s = rowEnd[r];
                 int cell = isSigned ? -127 : 0;
                 for (int j = e; j <= s; ++j) cell = std::max(cell, v[j]);
                 e = s;
-                std::int8_t* row = buffer.data() + static_cast<std::size_t>(r) * w;
-                std::fill(row + x0, row + x1 + 1, static_cast<std::int8_t>(cell));
+                cells[static_cast<std::size_t>(r) * n + a] = static_cast<std::int8_t>(cell);
             }
         } else {
             // At least one row per sample: sample j fills its block of rows.
@@ -156,11 +195,16 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
             for (int j = 0; j <= L - 2; ++j) {
                 const int y0 = Round(j * static_cast<long double>(rh));
                 const int dy = Round((j + 1) * static_cast<long double>(rh) - j * static_cast<long double>(rh));
-                for (int y = std::max(y0, 0); y <= y0 + dy && y < h; ++y) {
-                    std::int8_t* row = buffer.data() + static_cast<std::size_t>(y) * w;
-                    std::fill(row + x0, row + x1 + 1, static_cast<std::int8_t>(v[j]));
-                }
+                for (int y = std::max(y0, 0); y <= y0 + dy && y < h; ++y)
+                    fillSpan(buffer.data() + static_cast<std::size_t>(y) * w, x0, x1, static_cast<std::int8_t>(v[j]));
             }
+        }
+    }
+    if (manySamples) {
+        for (int r = 0; r <= h - 2; ++r) {
+            std::int8_t* row = buffer.data() + static_cast<std::size_t>(r) * w;
+            const std::int8_t* cell = cells.data() + static_cast<std::size_t>(r) * n;
+            for (int a = 0; a < n; ++a) fillSpan(row, left[a], right[a], cell[a]);
         }
     }
 
@@ -206,6 +250,25 @@ RasterImage DrawGradator(int W, int H, const Palette& palette, const BandColours
                          h - 1, palette[i]);
     }
     return img;
+}
+
+BandColours BandColoursOf(const TColorScheme& s) {
+    BandColours c;
+    c.background = static_cast<Colour>(s.BScanBackground);
+    c.kursor = static_cast<Colour>(s.BScanKursor);
+    c.dimensionBackground = static_cast<Colour>(s.BScanDimensionBackground);
+    c.dimensionText = static_cast<Colour>(s.BScanDimensionText);
+    c.fontName = s.BScanGridFontName;
+    c.fontSize = s.BScanGridFontSize;
+    return c;
+}
+
+Palette GradationPalette(const TColorScheme& scheme, std::uint8_t lower, std::uint8_t upper) {
+    TGradation g{};
+    scheme.BuildGradation(lower, upper, g);
+    Palette p{};
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<Colour>(g[i]);
+    return p;
 }
 
 }  // namespace calderix

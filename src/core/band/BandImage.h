@@ -62,6 +62,9 @@ struct BandColours {
 };
 BandColours BandColoursOf(const TColorScheme& scheme);
 
+// The scheme's gradation between the level markers as a palette of pixels.
+Palette GradationPalette(const TColorScheme& scheme, std::uint8_t lower, std::uint8_t upper);
+
 // Round(sample × factor / 4) held to −127..127: the 8-bit value of a sample in
 // the band and map images. The product is formed in extended precision.
 inline int GainedByte(std::int32_t sample, double factor) {
@@ -99,6 +102,22 @@ int XToPercent(int x, int W);
 // ASCAN_PIXEL_LENGTH; smoothing 0..5.
 RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int L, const Palette& palette,
                        const BandColours& colours);
+
+// sum / k truncated toward zero for the sums of up to k image values
+// (|value| <= 127), from a table when k is small enough: the smoothing passes
+// divide once per pixel.
+class QuotientTable {
+public:
+    explicit QuotientTable(int k);
+    int operator()(int sum) const {
+        return table_.empty() ? sum / k_ : table_[static_cast<std::size_t>(sum + offset_)];
+    }
+
+private:
+    int k_;
+    int offset_ = 0;
+    std::vector<std::int8_t> table_;
+};
 
 // Box mean of each buffer row over k pixels (magnitudes unless signed); the
 // last k columns keep their values. Exposed for the tests and the map.

@@ -70,9 +70,16 @@ void RasterImage::DrawLine(int x0, int y0, int x1, int y1, const Pen& pen) {
             iFirst = std::max<std::int64_t>(iFirst, static_cast<std::int64_t>(y0) - (height_ - 1));
             iLast = std::min<std::int64_t>(iLast, y0);
         }
-        for (std::int64_t i = iFirst; i <= iLast; ++i)
-            if (PenCovers(pen.style, i))
-                pixels_[static_cast<std::size_t>(y0 + step * i) * width_ + x0] = pen.colour;
+        if (iFirst > iLast) return;
+        const Colour colour = pen.colour;
+        const std::ptrdiff_t stride = step * static_cast<std::ptrdiff_t>(width_);
+        Colour* p = pixels_.data() + static_cast<std::size_t>(y0 + step * iFirst) * width_ + x0;
+        if (pen.style == PenStyle::Solid) {
+            for (std::int64_t i = iFirst; i <= iLast; ++i, p += stride) *p = colour;
+        } else {
+            for (std::int64_t i = iFirst; i <= iLast; ++i, p += stride)
+                if (PenCovers(pen.style, i)) *p = colour;
+        }
         return;
     }
     if (dy == 0) {
@@ -87,9 +94,16 @@ void RasterImage::DrawLine(int x0, int y0, int x1, int y1, const Pen& pen) {
             iFirst = std::max<std::int64_t>(iFirst, static_cast<std::int64_t>(x0) - (width_ - 1));
             iLast = std::min<std::int64_t>(iLast, x0);
         }
+        if (iFirst > iLast) return;
+        const Colour colour = pen.colour;
         Colour* row = pixels_.data() + static_cast<std::size_t>(y0) * width_;
-        for (std::int64_t i = iFirst; i <= iLast; ++i)
-            if (PenCovers(pen.style, i)) row[x0 + step * i] = pen.colour;
+        if (pen.style == PenStyle::Solid) {
+            const std::int64_t a = x0 + step * iFirst, b = x0 + step * iLast;
+            std::fill(row + std::min(a, b), row + std::max(a, b) + 1, colour);
+        } else {
+            for (std::int64_t i = iFirst; i <= iLast; ++i)
+                if (PenCovers(pen.style, i)) row[x0 + step * i] = colour;
+        }
         return;
     }
 

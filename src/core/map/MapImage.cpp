@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/common/Rounding.h"
+#include "core/settings/ColorScheme.h"
 
 namespace calderix {
 
@@ -127,9 +128,10 @@ void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, 
         const std::int64_t* bottom = sat.data() + static_cast<std::size_t>(y + h) * stride;
         return bottom[x + w] - bottom[x] - top[x + w] + top[x];
     };
+    const QuotientTable quotient(ky * kx);
     for (int y = 0; y <= H - ky - 1; ++y) {
         std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-        for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(box(y, x, ky, kx) / (ky * kx));
+        for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(quotient(static_cast<int>(box(y, x, ky, kx))));
     }
     if (isSigned) return;
     // Rectified pictures also smooth the bottom and right bands with the
@@ -152,18 +154,21 @@ void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::p
                  std::ptrdiff_t stride, int k, int signalType) {
     if (signalType >= 4 || k < 1 || k >= length) return;
     const bool isSigned = signalType == 2;
-    std::vector<int> copy(static_cast<std::size_t>(length));
+    const QuotientTable quotient(k);
     for (int line = 0; line < lines; ++line) {
         std::int8_t* base = buffer.data() + line * lineStride;
-        for (int p = 0; p < length; ++p) {
+        auto value = [&](int p) {
             const int v = base[p * stride];
-            copy[p] = isSigned ? v : std::abs(v);
-        }
+            return isSigned ? v : std::abs(v);
+        };
         int sum = 0;
-        for (int p = 0; p < k; ++p) sum += copy[p];
+        for (int p = 0; p < k; ++p) sum += value(p);
+        // Position p is read before it is replaced; later windows start past it.
         for (int p = 0; p <= length - k - 1; ++p) {
-            base[p * stride] = static_cast<std::int8_t>(sum / k);
-            sum += copy[p + k] - copy[p];
+            const int old = value(p);
+            const int next = value(p + k);
+            base[p * stride] = static_cast<std::int8_t>(quotient(sum));
+            sum += next - old;
         }
     }
 }
@@ -389,6 +394,18 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
     }
     d.AddLabel(leftMargin, labelY, caption, c.dimensionText, c.fontName, c.fontSize);
     return d;
+}
+
+MapColours MapColoursOf(const TColorScheme& s) {
+    MapColours c;
+    c.planBackground = static_cast<Colour>(s.CScanBackground);
+    c.sectionBackground = static_cast<Colour>(s.BScanBackground);
+    c.kursor = static_cast<Colour>(s.CScanKursor);
+    c.nodeMark = static_cast<Colour>(s.CScanGrid);
+    c.dimensionText = static_cast<Colour>(s.CScanDimensionText);
+    c.fontName = s.CScanGridFontName;
+    c.fontSize = s.CScanGridFontSize;
+    return c;
 }
 
 }  // namespace calderix

@@ -248,3 +248,29 @@ TEST(BandScales, PercentAndDepthScales) {
     EXPECT_EQ(caption->y, -1);
     EXPECT_EQ(d.FindLabel("us")->y, 11 - 1);
 }
+
+#include "core/ascan/AScanRender.h"
+#include "core/map/MapImage.h"
+#include "core/settings/ColorScheme.h"
+
+TEST(SchemeColours, ViewsTakeTheirColoursFromTheScheme) {
+    TColorScheme s;
+    s.SetDefaults();
+    s.BScanColorGradator = 1;  // black to white
+    const Palette p = GradationPalette(s, 0, 255);
+    EXPECT_EQ(p[0], 0x000000u);
+    EXPECT_EQ(p[100], 0x646464u);
+    EXPECT_EQ(p[255], 0xFFFFFFu);
+    s.CScanGrid = 0x123456;
+    s.BScanBackground = 0x010203;
+    s.AScanLine = 0x00FF00;
+    s.BScanGridFontSize = -13;
+    EXPECT_EQ(MapColoursOf(s).nodeMark, 0x123456u);
+    EXPECT_EQ(MapColoursOf(s).sectionBackground, 0x010203u);
+    EXPECT_EQ(BandColoursOf(s).background, 0x010203u);
+    EXPECT_EQ(BandColoursOf(s).fontSize, -13);
+    EXPECT_EQ(AScanColoursOf(s).line, 0x00FF00u);
+    EXPECT_EQ(AScanColoursOf(s).fontName, s.AScanGridFontName);
+    // −400 at gain 1 in magnitude mode: v = −100, index 200 of the black-to-white palette.
+    EXPECT_EQ(p[2 * 100], 0xC8C8C8u);
+}
