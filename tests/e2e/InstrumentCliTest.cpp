@@ -94,7 +94,10 @@ TEST_F(CliInstrument, DumpGivesTheDirectoryCountsAndFilesThatRoundTrip) {
     for (auto e : {Expect{"configs.ctf", 20}, Expect{"ascans.dtf", 12}, Expect{"bands.btf", 3}, Expect{"maps.mtf", 1}}) {
         r = RunCli("info " + out + "/" + e.file, err);
         EXPECT_EQ(r.exitCode, 0) << e.file << ": " << ReadAll(err);
-        EXPECT_NE(r.out.find(": " + std::to_string(e.records) + " "), std::string::npos) << r.out.substr(0, 300);
+        // "FILE: 20 configurations" or "records: 12"
+        const std::string n = ": " + std::to_string(e.records);
+        EXPECT_TRUE(r.out.find(n + " ") != std::string::npos || r.out.find(n + "\n") != std::string::npos)
+            << r.out.substr(0, 300);
     }
 
     const std::string ctf = out + "/configs.ctf", dtf = out + "/ascans.dtf", btf = out + "/bands.btf",
