@@ -102,6 +102,11 @@ public:
     // RestoreOriginal, then replaces Samples by the envelope computed by the
     // configuration's EnvelopeFunction (nothing more when it is not set).
     void ApplyEnvelope();
+    // The representation chosen in the signal view dialog: GEN_SIGNAL_TYPE
+    // becomes `signalType`; types below 3 show the received signal again
+    // (the filters are dropped until chosen anew), type 3 the envelope of the
+    // received signal through `envelope`.
+    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
 
     // ---- Exports and data copy ----
     // Appends 2 × SampleCount bytes: round(sample × gain) held to 16 bits, the

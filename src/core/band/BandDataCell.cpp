@@ -114,6 +114,18 @@ void TBandDataCell::ApplyFilters() {
     }
 }
 
+void TBandDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+    if (!Config) return;
+    Config->GEN_SIGNAL_TYPE = signalType;
+    if (signalType == 3) {
+        Config->EnvelopeFunction = envelope;
+        ApplyEnvelope();
+    } else {
+        RestoreAll();
+    }
+    ApplyFilters();
+}
+
 // ---- Text form and the .btf file -------------------------------------------------
 
 void TBandDataCell::WriteSamples(TextFileWriter& out) const {

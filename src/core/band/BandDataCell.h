@@ -64,6 +64,10 @@ public:
     void ApplyEnvelope();
     // The chosen band filters, in list order, on one buffer of all A-scans.
     void ApplyFilters();
+    // The representation chosen in the representation dialog: GEN_SIGNAL_TYPE
+    // becomes `signalType`; types 0–2 restore the received samples, type 3
+    // takes their envelope through `envelope`; the band filters then run.
+    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
 
     // ---- Text form and the .btf file ----
     void WriteSamples(TextFileWriter& out) const;

@@ -149,7 +149,7 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
         unity = unity && factors[j] == 1.0;
     }
     auto byteOf = [&](std::int32_t sample, int j) -> int {
-        if (unity) return GainedByte(sample, 1.0);
+        if (unity) return ImageByte(sample, 1.0);
         const long double q = sample * quarter[j];
         if (!(q < 1000.0L)) return 127;
         if (!(q > -1000.0L)) return -127;

@@ -67,7 +67,7 @@ Palette GradationPalette(const TColorScheme& scheme, std::uint8_t lower, std::ui
 
 // Round(sample × factor / 4) held to −127..127: the 8-bit value of a sample in
 // the band and map images. The product is formed in extended precision.
-inline int GainedByte(std::int32_t sample, double factor) {
+inline int ImageByte(std::int32_t sample, double factor) {
     if (factor == 1.0) {
         // Quarter of an integer, rounded half to even, in integer arithmetic.
         std::int32_t q = sample >> 2;  // floor

@@ -332,6 +332,17 @@ void TMapDataCell::ApplyDSectionFiltersToAll() {
     for (std::size_t c = 0; c < ColumnCount; ++c) FilterDSection(c, block);
 }
 
+void TMapDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+    if (!Config) return;
+    Config->GEN_SIGNAL_TYPE = signalType;
+    if (signalType == 3) {
+        Config->EnvelopeFunction = envelope;
+        ApplyEnvelope();
+    } else {
+        ResetSamples();
+    }
+}
+
 // ---- Text copies ------------------------------------------------------------------------
 
 std::string TMapDataCell::CopyPlanData(std::size_t depth) const {

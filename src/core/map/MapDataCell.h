@@ -89,6 +89,9 @@ public:
     void ApplyBSectionFiltersToAll();
     void ApplyDSectionFilters(std::size_t column);
     void ApplyDSectionFiltersToAll();
+    // A signal representation change: GEN_SIGNAL_TYPE becomes `signalType`;
+    // types 0–2 reset the samples, type 3 takes the envelope through `envelope`.
+    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
 
     // ---- Text copies (LF line ends, TAB between values) ----
     std::string CopyPlanData(std::size_t depth) const;

@@ -104,7 +104,7 @@ bool IsMeasuredNode(std::span<const std::int32_t> samples, int sampleCount) {
     return false;
 }
 
-int MapToByte(std::int32_t sample, double g) { return GainedByte(sample, g); }
+int MapToByte(std::int32_t sample, double g) { return ImageByte(sample, g); }
 
 void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType) {
     if (signalType >= 4) return;

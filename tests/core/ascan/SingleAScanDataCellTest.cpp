@@ -450,3 +450,14 @@ TEST(SampleLineReader, BulkReadMatchesLineByLineAcrossBufferRefills) {
         if (i < 123 || i >= 1123) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
     EXPECT_EQ(got[want.size()], 99);  // nothing written past the end of the file
 }
+
+TEST(AScanProcessing, RepresentationChangeDropsFiltersOrTakesTheEnvelope) {
+    auto a = MakeAScan({-40, 40, 8});
+    a.Filters.push_back({&DoubleFilter, "double.so", 0});
+    a.ApplyFilters();
+    a.ApplyRepresentation(2, nullptr);
+    EXPECT_EQ(a.Config->GEN_SIGNAL_TYPE, 2);
+    EXPECT_EQ(a.Samples, a.OriginalSamples);
+    a.ApplyRepresentation(3, &MagnitudeEnvelope);
+    EXPECT_EQ(a.Samples, (std::vector<std::int32_t>{40, 40, 8}));
+}

@@ -222,3 +222,14 @@ TEST(BandCopies, DataCopyBinaryAndSegyLayout) {
     // 300/4 = 75, 600/4 = 150 and 900/4 = 225 are held at 127.
     EXPECT_EQ(b.SegyData(), (std::vector<std::int8_t>{75, -75, 127, -128, 127, -128}));
 }
+
+TEST(BandProcessing, RepresentationChangeRestoresOrTakesTheEnvelopeThenFilters) {
+    auto b = MakeBand(2, 1, [](std::size_t, std::size_t k) { return k ? -40 : 40; });
+    b.Filters.push_back({&AddOneBand, "add.so", 0});
+    b.ApplyRepresentation(3, &NegateEnvelope);
+    EXPECT_EQ(b.Config->GEN_SIGNAL_TYPE, 3);
+    EXPECT_EQ(b.Config->EnvelopeFunction, &NegateEnvelope);
+    EXPECT_EQ(b.AScans[0].Samples, (std::vector<std::int32_t>{-36, -36}));  // envelope of 10, -10 over 1 sample, then +1
+    b.ApplyRepresentation(2, nullptr);
+    EXPECT_EQ(b.AScans[0].Samples, (std::vector<std::int32_t>{44, -36}));  // received, then +1
+}

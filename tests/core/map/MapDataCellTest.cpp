@@ -284,3 +284,14 @@ TEST(MapExports, BinaryAndSegyWalkTheGridRowByRow) {
     m.Node(1, 1).Samples[1] = 4000;  // 1000 is held at 127
     EXPECT_EQ(m.SegyData()[7], 127);
 }
+
+TEST(MapFilters, RepresentationChangeResetsOrTakesTheEnvelope) {
+    auto m = MakeMap(1, 2, 3, [](auto, auto c, auto k) { return static_cast<std::int32_t>(4 * (c + k) + 1); });
+    m.MapFilters.push_back({&AddOneMap, "add.so", 0});
+    m.ApplyMapFilters();
+    m.ApplyRepresentation(3, &ZeroEnvelope);
+    EXPECT_EQ(m.Config->GEN_SIGNAL_TYPE, 3);
+    EXPECT_EQ(m.Node(0, 1).Samples, (std::vector<std::int32_t>{0, 0, 12}));
+    m.ApplyRepresentation(1, nullptr);
+    EXPECT_EQ(m.Node(0, 1).Samples, m.Node(0, 1).OriginalSamples);
+}

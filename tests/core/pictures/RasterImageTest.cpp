@@ -127,7 +127,7 @@ TEST(DisplayList, RendersFillsThenLinesAndAppends) {
 #include "core/band/BandImage.h"
 #include "core/common/Rounding.h"
 
-// The pixel loops round through RoundHalfEven's fast path and GainedByte's
+// The pixel loops round through RoundHalfEven's fast path and ImageByte's
 // integer path; both must agree with round-half-to-even everywhere.
 TEST(PixelRounding, FastPathsRoundHalvesToEven) {
     struct Case { long double v; std::int64_t want; } cases[] = {
@@ -138,9 +138,9 @@ TEST(PixelRounding, FastPathsRoundHalvesToEven) {
     for (std::int32_t s = -2000; s <= 2000; ++s) {
         const long double q = s / 4.0L;
         const long long ref = std::clamp<long long>(static_cast<long long>(std::nearbyintl(q)), -127, 127);
-        ASSERT_EQ(GainedByte(s, 1.0), ref) << s;
-        ASSERT_EQ(GainedByte(s, 1.0000001), std::clamp<long long>(static_cast<long long>(std::nearbyintl(s * 1.0000001L / 4)), -127, 127)) << s;
+        ASSERT_EQ(ImageByte(s, 1.0), ref) << s;
+        ASSERT_EQ(ImageByte(s, 1.0000001), std::clamp<long long>(static_cast<long long>(std::nearbyintl(s * 1.0000001L / 4)), -127, 127)) << s;
     }
-    EXPECT_EQ(GainedByte(400, 1e300), 127);
-    EXPECT_EQ(GainedByte(-400, 1e300), -127);
+    EXPECT_EQ(ImageByte(400, 1e300), 127);
+    EXPECT_EQ(ImageByte(-400, 1e300), -127);
 }

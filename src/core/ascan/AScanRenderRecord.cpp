@@ -1,0 +1,43 @@
+// The A-scan renderers on the records and the colour scheme.
+#include "core/ascan/AScanRender.h"
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/config/PetravoxConfigCell.h"
+
+namespace calderix {
+
+AScanTrace AScanTraceOf(const TSingleAScanDataCell& record, std::vector<double>& gainStore) {
+    AScanTrace t;
+    gainStore.clear();
+    if (!record.Config) return t;
+    const TPetravoxConfigCell& c = *record.Config;
+    // N is the configuration's sample count, as far as the record holds samples.
+    const std::size_t n = std::min<std::size_t>(c.ASCAN_PIXEL_LENGTH, record.Samples.size());
+    t.samples = record.Samples.span().first(n);
+    gainStore = TvgGainCurve(c, n);
+    t.gains = gainStore;
+    t.signalType = c.GEN_SIGNAL_TYPE;
+    t.scaleDimension = c.ASCAN_SCALE_DIMENSION;
+    t.indexMarkMks = c.GEN_INDEX_MARK_MKS;
+    t.indexMarkMm = c.GEN_INDEX_MARK_MM;
+    t.dotsPerCell = c.GEN_DOTS_PER_CELL;
+    t.attenuator = c.ANL_ATTENUATOR_COUNT1;
+    t.velocity = c.OBJ_USONIC_VELOCITY;
+    return t;
+}
+
+int MeasurePeak(TSingleAScanDataCell& record, int column, int columns, bool store) {
+    std::vector<double> gains;
+    const PeakMeasure m = MeasurePeak(AScanTraceOf(record, gains), column, columns);
+    if (store) {
+        record.PeakPosition = m.position;
+        record.PeakAmplitude = m.amplitude;
+    }
+    return m.amplitude;
+}
+
+double MeasureLevel(TSingleAScanDataCell& record, int column, int columns, bool store) {
+    const int peak = MeasurePeak(record, column, columns, store);
+    return PeakLevel(peak, record.Config ? record.Config->ANL_ATTENUATOR_COUNT1 : 0);
+}
+
+}  // namespace calderix

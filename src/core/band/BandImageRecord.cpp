@@ -1,0 +1,31 @@
+// The band pictures on the band record and the colour scheme.
+#include "core/band/BandDataCell.h"
+#include "core/band/BandImage.h"
+#include "core/config/PetravoxConfigCell.h"
+
+namespace calderix {
+
+BandPicture BandPictureOf(const TBandDataCell& band) {
+    BandPicture p;
+    for (const auto& a : band.AScans) p.ascans.push_back(a.Samples.span());
+    p.firstVisible = band.FirstVisible;
+    p.currentDepth = band.CurrentDepth;
+    p.hasConfig = band.Config != nullptr;
+    if (!band.Config) return p;
+    const TPetravoxConfigCell& c = *band.Config;
+    p.samplesPerAScan = c.ASCAN_PIXEL_LENGTH;
+    p.signalType = c.GEN_SIGNAL_TYPE;
+    p.elementWidthIndex = c.BAND_ELEMENT_WIDTH_INDEX;
+    p.lastAScan = c.BAND_LAST_ASCAN;
+    p.currentAScan = c.BAND_CURRENT_ASCAN;
+    p.step = c.BAND_STEP;
+    p.strobeY = c.ASCAN_STROB1_Y;
+    p.scaleDimension = c.ASCAN_SCALE_DIMENSION;
+    p.indexMarkMks = c.GEN_INDEX_MARK_MKS;
+    p.indexMarkMm = c.GEN_INDEX_MARK_MM;
+    p.dotsPerCell = c.GEN_DOTS_PER_CELL;
+    p.gains = [&band](int n) { return band.GainFactors(static_cast<std::size_t>(std::max(n, 0))); };
+    return p;
+}
+
+}  // namespace calderix
