@@ -1,0 +1,71 @@
+#pragma once
+// Signals of the simulated instrument: every A-scan it stores or samples is
+// computed from the travel times of a concrete test block, so the same
+// request always gives the same bytes.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "SimConfigPage.h"
+
+namespace tarnwire {
+
+struct Echo {
+    double time;  // arrival, microseconds (= sample index)
+    double amp;   // peak amplitude in samples of the 10-bit converter
+};
+
+struct EchoList {
+    std::array<Echo, 12> e{};
+    int n = 0;
+    void Add(double time, double amp) {
+        if (n < int(e.size()) && amp != 0) e[n++] = {time, amp};
+    }
+};
+
+// Renders one A-scan under one configuration: the probe's ring-down, the
+// echoes as pulses at the probe frequency, a little deterministic noise, then
+// the instrument's encoding for its averaging setting.
+class AScanSynth {
+public:
+    explicit AScanSynth(const PageFacts& f);
+    // Writes `samples` encoded samples (2 bytes each, low byte first) into out
+    // and fills the rest of outBytes with zero bytes.
+    void Render(const EchoList& echoes, std::uint32_t seed, int samples, std::uint8_t* out, std::size_t outBytes,
+                bool ringDown = true);
+
+private:
+    PageFacts f_;
+    std::vector<float> pulse_;     // one echo, peak 1
+    std::vector<float> ringDown_;  // transmitter ring-down at the start
+    std::vector<float> acc_;
+};
+
+// Encodes a sample value as the instrument sends it after summing 2^s
+// acquisitions: a 10+s bit two's complement sum, sign-extended into 16 bits.
+std::uint16_t EncodeSample(int value, int s, std::uint32_t dither);
+
+// The scenes. Kinds of stored bands and maps are chosen by the demo content.
+enum class BandScene : std::uint8_t { Plain = 0, RebarAndVoid = 1, Thin = 2 };
+enum class MapScene : std::uint8_t { Slab = 0, LargeSlab = 1 };
+
+EchoList StoredAScanEchoes(int record, const PageFacts& f);
+EchoList BandEchoes(BandScene scene, int i, const PageFacts& f);
+EchoList MapEchoes(MapScene scene, int row, int col, const PageFacts& f);
+
+// The array probe: 36 elements on a 6 x 6 grid, 20 mm pitch; reading n of an
+// acquisition is pair n in lexicographic order (n = 630 carries no pair).
+struct ArrayPair {
+    int first, second;  // 1-based elements, first < second; 0 when none
+};
+ArrayPair PairOfReading(int reading);
+void ElementPosition(int element, double& u, double& v);
+EchoList LiveEchoes(int reading, const PageFacts& f);
+
+// Where the demo block's features are (millimetres), for the README and tests.
+struct ArrayScene {
+    static constexpr double VoidU = 10.0, VoidV = 0.0, VoidDepth = 180.0;
+    static constexpr double BlockThickness = 420.0;
+};
+
+}  // namespace tarnwire

@@ -1,0 +1,38 @@
+// The seven transport exports the program binds by name, plus the
+// simulator's own control exports for tests and demonstrations.
+#include <cstdint>
+
+#include "SimInstrument.h"
+
+#define TARNWIRE_EXPORT extern "C" __attribute__((visibility("default")))
+
+using tarnwire::SimInstrument;
+
+TARNWIRE_EXPORT std::uint8_t InitUSB() { return SimInstrument::Instance().InitUSB(); }
+TARNWIRE_EXPORT void CloseUSB() { SimInstrument::Instance().CloseUSB(); }
+TARNWIRE_EXPORT std::uint8_t SendServiceBuffer(std::uint8_t* buffer) {
+    return SimInstrument::Instance().SendServiceBuffer(buffer);
+}
+TARNWIRE_EXPORT std::uint8_t CheckServiceBuffer(std::uint8_t* buffer) {
+    return SimInstrument::Instance().CheckServiceBuffer(buffer);
+}
+TARNWIRE_EXPORT std::uint8_t CheckBulkBuffer(std::uint8_t* data, std::uint32_t lastIndex, std::uint16_t count,
+                                             std::uint32_t /*reserved*/) {
+    return SimInstrument::Instance().CheckBulkBuffer(data, lastIndex, count);
+}
+TARNWIRE_EXPORT std::uint8_t SendBulkBuffer(std::uint8_t* data, std::uint32_t lastIndex, std::uint16_t count,
+                                            std::uint32_t /*reserved*/) {
+    return SimInstrument::Instance().SendBulkBuffer(data, lastIndex, count);
+}
+TARNWIRE_EXPORT std::uint8_t USBStatus() { return SimInstrument::Instance().USBStatus(); }
+
+// Control of the simulator (see README.md): 0 when the command was understood.
+TARNWIRE_EXPORT int TarnwireControl(const char* command) {
+    return command ? SimInstrument::Instance().Control(command) : 1;
+}
+// Calls of an export since the last "reset-counters", or "live-reading".
+TARNWIRE_EXPORT long TarnwireCounter(const char* name) { return name ? SimInstrument::Instance().Counter(name) : 0; }
+// The last service buffer the program sent.
+TARNWIRE_EXPORT void TarnwireLastServiceBuffer(std::uint8_t* out8) {
+    if (out8) SimInstrument::Instance().LastService(out8);
+}

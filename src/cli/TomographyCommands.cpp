@@ -1,0 +1,356 @@
+// calderix-cli commands of the array tomography: reconstruct, compose, the
+// info/export/render handlers of .gtf sources and .rtf tomograms, and
+// `instrument acquire-array`.
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "cli/Command.h"
+#include "core/common/Errors.h"
+#include "core/common/StrictInt.h"
+#include "core/plugins/SegyLibrary.h"
+#include "core/settings/ColorScheme.h"
+#include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/TomogramDrawing.h"
+#include "core/tomography/TomogramPicture.h"
+
+namespace calderix::cli {
+namespace {
+
+// ---- Options --------------------------------------------------------------------
+
+std::optional<std::int64_t> IntOption(Args& args, const std::string& name, std::int64_t lo, std::int64_t hi) {
+    const std::string text = TakeOption(args, name);
+    if (text.empty()) return std::nullopt;
+    const auto v = ParseStrictInt(text);
+    if (!v || *v < lo || *v > hi)
+        throw std::invalid_argument(name + " takes a whole number from " + std::to_string(lo) + " to " +
+                                    std::to_string(hi) + ", not '" + text + "'");
+    return v;
+}
+
+std::optional<double> RealOption(Args& args, const std::string& name, double lo, double hi) {
+    const std::string text = TakeOption(args, name);
+    if (text.empty()) return std::nullopt;
+    std::size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !std::isfinite(v) || v < lo || v > hi)
+        throw std::invalid_argument(name + " takes a number from " + std::to_string(lo).substr(0, 6) + " to " +
+                                    std::to_string(hi).substr(0, 6) + ", not '" + text + "'");
+    return v;
+}
+
+std::uint8_t MeasureOption(Args& args) {
+    const std::string m = TakeOption(args, "--measure", "energy");
+    if (m == "energy") return kMeasureEnergy;
+    if (m == "covariation") return kMeasureCovariation;
+    throw std::invalid_argument("--measure is energy or covariation, not '" + m + "'");
+}
+
+void RejectLeftovers(const std::string& verb, const Args& args) {
+    if (!args.empty()) throw std::invalid_argument(verb + ": unexpected argument '" + args.front() + "'");
+}
+
+// Picture size "WxH".
+std::pair<int, int> SizeOption(Args& args, int defWidth, int defHeight) {
+    const std::string text = TakeOption(args, "--size");
+    if (text.empty()) return {defWidth, defHeight};
+    const auto x = text.find('x');
+    const auto w = x == std::string::npos ? std::nullopt : ParseStrictInt(text.substr(0, x));
+    const auto h = x == std::string::npos ? std::nullopt : ParseStrictInt(text.substr(x + 1));
+    if (!w || !h || *w < 16 || *h < 16 || *w > 8000 || *h > 8000)
+        throw std::invalid_argument("--size takes WIDTHxHEIGHT, 16 to 8000 pixels each, not '" + text + "'");
+    return {static_cast<int>(*w), static_cast<int>(*h)};
+}
+
+// ---- Loading --------------------------------------------------------------------
+
+void LoadRecord(TCombinatDataCell& rec, const std::string& file) {
+    const std::string ext = ExtensionOf(file);
+    const int code = ext == "rtf" ? rec.LoadResultFile(file) : rec.LoadSourceFile(file);
+    if (code != 0)
+        throw std::runtime_error(file + ": the configuration block cannot be read (code " + std::to_string(code) + ")");
+}
+
+// What a combination window does with a record it is given: a one-sample
+// window and the parameters held to the window's ranges.
+void ApplyWindowLimits(TCombinatDataCell& rec) {
+    rec.BaseLength = 1;
+    rec.ReconstrStep = std::clamp(rec.ReconstrStep, 1.0, 50.0);
+    if (std::isnan(rec.ReconstrStep)) rec.ReconstrStep = 1.0;
+    rec.SlideShift = std::clamp(rec.SlideShift, -300.0, 300.0);
+    rec.ResultWidth = std::clamp<std::uint16_t>(rec.ResultWidth, 10, 500);
+    rec.ResultHeight = std::clamp<std::uint16_t>(rec.ResultHeight, 10, 500);
+}
+
+// The reconstruction parameters given on the command line.
+void ApplyParameterOptions(TCombinatDataCell& rec, Args& args) {
+    if (auto v = RealOption(args, "--step", 1.0, 50.0)) rec.ReconstrStep = *v;
+    if (auto v = IntOption(args, "--width", 10, 500)) rec.ResultWidth = static_cast<std::uint16_t>(*v);
+    if (auto v = IntOption(args, "--height", 10, 500)) rec.ResultHeight = static_cast<std::uint16_t>(*v);
+    if (auto v = RealOption(args, "--shift", -300.0, 300.0)) rec.SlideShift = *v;
+    if (auto v = IntOption(args, "--wave-type", 0, 2)) rec.WaveType = static_cast<std::uint8_t>(*v);
+    if (auto v = IntOption(args, "--base-length", 1, 200)) rec.BaseLength = static_cast<std::uint8_t>(*v);
+    if (auto v = IntOption(args, "--delay", 0, 100)) rec.SAFTDelay = static_cast<std::uint16_t>(*v);
+    if (auto v = IntOption(args, "--longitudinal-velocity", 900, 9990))
+        rec.LongitWaveVelocity = static_cast<std::uint16_t>(*v);
+    if (auto v = IntOption(args, "--transverse-velocity", 900, 9990))
+        rec.TransvWaveVelocity = static_cast<std::uint16_t>(*v);
+}
+
+// ---- Pictures -------------------------------------------------------------------
+
+// The colour scheme the program would use here ("colorscheme.cfg" in the
+// working folder, else the defaults), with the gradation mode given.
+TomogramColours SchemeColours(int gradation) {
+    TColorScheme scheme;
+    if (std::filesystem::exists(kColorSchemeFileName)) {
+        std::string error;
+        if (!LoadColorSchemeOrDefaults(scheme, kColorSchemeFileName, &error))
+            std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
+    }
+    if (gradation >= 0) scheme.BScanColorGradator = static_cast<std::uint8_t>(gradation);
+    return TomogramColoursFrom(scheme);
+}
+
+QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+void PaintImage(QPainter& p, const RasterImage& img, int x, int y) {
+    QImage q(img.Width(), img.Height(), QImage::Format_RGB32);
+    for (int row = 0; row < img.Height(); ++row) {
+        auto src = img.Row(row);
+        auto* dst = reinterpret_cast<QRgb*>(q.scanLine(row));
+        for (int col = 0; col < img.Width(); ++col) dst[col] = qRgb(RedOf(src[col]), GreenOf(src[col]), BlueOf(src[col]));
+    }
+    p.drawImage(x, y, q);
+}
+
+void PaintList(QPainter& p, const DisplayList& list, int x, int y) {
+    RasterImage img(list.width, list.height, 0);
+    list.Render(img);
+    PaintImage(p, img, x, y);
+    for (const auto& l : list.labels) {
+        QFont f(QString::fromStdString(l.fontName));
+        f.setStyleHint(QFont::SansSerif);
+        if (l.fontSize < 0) f.setPixelSize(-l.fontSize);
+        else if (l.fontSize > 0) f.setPointSize(l.fontSize);
+        p.setFont(f);
+        p.setPen(ToQColor(l.colour));
+        const QString text = QString::fromStdString(l.text);
+        const QFontMetrics fm(f);
+        int lx = x + l.x;
+        if (l.anchor == LabelAnchor::Centre) lx -= fm.horizontalAdvance(text) / 2;
+        p.drawText(lx, y + l.y + fm.ascent(), text);
+    }
+}
+
+// Labels need Qt's font machinery, which needs an application object while
+// the picture is painted; the command line draws off screen.
+class ScopedGuiApplication {
+public:
+    ScopedGuiApplication() {
+        if (QGuiApplication::instance()) return;
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_.emplace(argc_, argv_);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "calderix-cli";
+    char* argv_[2] = {name_, nullptr};
+    std::optional<QGuiApplication> app_;
+};
+
+void WritePng(const TomogramPicture& pic, const std::string& file) {
+    ScopedGuiApplication gui;
+    QImage out(pic.totalWidth, pic.totalHeight, QImage::Format_RGB32);
+    out.fill(ToQColor(pic.colours.dimensionBackground));
+    {
+        QPainter p(&out);
+        PaintImage(p, pic.image, pic.imageX, pic.imageY);
+        PaintList(p, pic.depthRuler, pic.depthRulerX, pic.depthRulerY);
+        PaintList(p, pic.widthRuler, pic.widthRulerX, pic.widthRulerY);
+    }
+    if (!out.save(QString::fromStdString(file), "PNG")) throw FileError(file, "cannot write the picture");
+}
+
+TomogramColours GradationOption(Args& args) {
+    const auto v = IntOption(args, "--gradation", 0, 3);
+    return SchemeColours(v ? static_cast<int>(*v) : -1);
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+int Reconstruct(const Args& in) {
+    Args args = in;
+    if (args.empty()) return Fail("reconstruct: no source file given");
+    const std::string source = args.front();
+    args.erase(args.begin());
+    const std::string out = TakeOption(args, "-o");
+    const std::string png = TakeOption(args, "--png");
+    const auto threads = IntOption(args, "--threads", 1, 256);
+    const TomogramColours colours = GradationOption(args);
+    if (out.empty()) return Fail("reconstruct: give the result file with -o RESULT.rtf");
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    LoadRecord(rec, source);
+    ApplyWindowLimits(rec);
+    ApplyParameterOptions(rec, args);
+    const std::uint8_t measure = MeasureOption(args);
+    RejectLeftovers("reconstruct", args);
+    if (!rec.CanReconstruct())
+        return Fail("reconstruct: the deepest pixels lie beyond the recorded signal at this velocity; "
+                    "reduce the area, the step or the delay");
+    rec.RunReconstruction(measure, threads ? static_cast<unsigned>(*threads) : 0u);
+    rec.SaveResultFile(out);
+    if (!png.empty()) WritePng(BuildTomogramPicture(rec, false, 0, 0, colours), png);
+    const auto peak = BrightestPixel(rec.ResultData, rec.ResultWidth);
+    std::cout << "Tomogram " << rec.ResultWidth << " x " << rec.ResultHeight << " at " << rec.ReconstrStep
+              << " mm written to " << out << "; brightest pixel at row " << peak.first << ", column " << peak.second
+              << "\n";
+    return 0;
+}
+
+int Compose(const Args& in) {
+    Args args = in;
+    if (args.empty()) return Fail("compose: no first file given");
+    const std::string first = args.front();
+    args.erase(args.begin());
+    const std::string out = TakeOption(args, "-o");
+    const std::string png = TakeOption(args, "--png");
+    const auto shift = IntOption(args, "--file-shift", 40, 1000);
+    const TomogramColours colours = GradationOption(args);
+    if (out.empty()) return Fail("compose: give the result file with -o RESULT.rtf");
+    if (ExtensionOf(first) != "gtf") return Fail("compose: the first file must be a .gtf source");
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    LoadRecord(rec, first);
+    ApplyWindowLimits(rec);
+    ApplyParameterOptions(rec, args);
+    const std::uint8_t measure = MeasureOption(args);
+    RejectLeftovers("compose", args);
+    rec.BuildBaseSignal();
+    ComposeSequence(rec, first, shift ? static_cast<std::uint16_t>(*shift) : 40, measure, [](int e, int n) {
+        std::cerr << "\rcompose: file " << std::min(e + 1, n) << " of " << n << std::flush;
+    });
+    std::cerr << "\n";
+    rec.SaveResultFile(out);
+    if (!png.empty()) WritePng(BuildTomogramPicture(rec, true, 0, 0, colours), png);
+    std::cout << "Composite of " << rec.FileCount << " files, " << rec.MultiWidth << " x " << rec.ResultHeight
+              << " at " << rec.ReconstrStep << " mm written to " << out << "\n";
+    return 0;
+}
+
+int Info(const std::string& file, Args& args) {
+    RejectLeftovers("info", args);
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    LoadRecord(rec, file);
+    const bool result = ExtensionOf(file) == "rtf";
+    std::cout << (result ? "Tomogram result" : "Array combination source") << ": " << file << "\n";
+    std::cout << "Step: " << rec.ReconstrStep << " mm\nSlice shift: " << rec.SlideShift << " mm\n";
+    std::cout << "Wave type: " << int(rec.WaveType) << "\nLongitudinal velocity: " << rec.LongitWaveVelocity
+              << " m/s\nTransverse velocity: " << rec.TransvWaveVelocity << " m/s\n";
+    std::cout << "Base length: " << int(rec.BaseLength) << "\nSAFT delay: " << rec.SAFTDelay << "\n";
+    std::cout << "Size: " << rec.ResultWidth << " columns x " << rec.ResultHeight << " rows\n";
+    if (result) {
+        if (rec.MultiWidth) std::cout << "Composite width: " << rec.MultiWidth << " columns\n";
+        double lo = 0, hi = 0;
+        if (!rec.ResultData.empty()) {
+            lo = *std::min_element(rec.ResultData.begin(), rec.ResultData.end());
+            hi = *std::max_element(rec.ResultData.begin(), rec.ResultData.end());
+        }
+        const auto peak = BrightestPixel(rec.ResultData, rec.ResultWidth);
+        std::cout << "Values: " << lo << " to " << hi << "\nBrightest pixel: row " << peak.first << ", column "
+                  << peak.second << "\n";
+    } else {
+        std::int32_t lo = 0, hi = 0;
+        for (const auto& a : rec.AScans)
+            for (std::int32_t s : a->Samples) {
+                lo = std::min(lo, s);
+                hi = std::max(hi, s);
+            }
+        std::cout << "A-scans: " << rec.AScanCount << " of 2048 samples, values " << lo << " to " << hi << "\n";
+        std::cout << "Reconstruction possible: " << (rec.CanReconstruct() ? "yes" : "no") << "\n";
+    }
+    return 0;
+}
+
+int Export(const std::string& file, Args& args) {
+    const std::string to = TakeOption(args, "--to");
+    const std::string out = TakeOption(args, "-o");
+    const std::string library = TakeOption(args, "--library");
+    RejectLeftovers("export", args);
+    if (out.empty()) return Fail("export: give the target file with -o");
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    LoadRecord(rec, file);
+    const bool result = ExtensionOf(file) == "rtf";
+    if (to == "lbv" || to == "lbv-reversed") {
+        rec.ExportRawBinary(out, to == "lbv-reversed");
+    } else if (to == "segy") {
+        const std::string lib = library.empty() ? ProgramFolder() + "/Lib/Quillet.so" : library;
+        const SegyExportResult r = result ? rec.ExportImageSegy(out, lib) : rec.ExportSourceSegy(out, lib);
+        if (r == SegyExportResult::NotLoaded || r == SegyExportResult::ExportMissing)
+            return Fail(std::string(SegyLibrary::kNotFoundCaption) + ": " + SegyLibrary::kLoadErrorText);
+        if (r != SegyExportResult::Written) return Fail("export: the SEG-Y library could not write " + out);
+    } else {
+        return Fail("export: --to takes lbv, lbv-reversed or segy for ." + ExtensionOf(file) + " files");
+    }
+    std::cout << "Written " << out << "\n";
+    return 0;
+}
+
+int Render(const std::string& file, Args& args) {
+    const std::string out = TakeOption(args, "-o");
+    const auto size = SizeOption(args, 0, 0);
+    const TomogramColours colours = GradationOption(args);
+    RejectLeftovers("render", args);
+    if (out.empty()) return Fail("render: give the picture file with -o IMAGE.png");
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    LoadRecord(rec, file);
+    if (ExtensionOf(file) == "gtf") {
+        // A source has no tomogram yet: reconstruct it as a window would.
+        ApplyWindowLimits(rec);
+        if (!rec.CanReconstruct()) return Fail("render: the source cannot be reconstructed with its parameters");
+        rec.RunReconstruction(kMeasureEnergy);
+    }
+    WritePng(BuildTomogramPicture(rec, false, size.first, size.second, colours), out);
+    std::cout << "Written " << out << "\n";
+    return 0;
+}
+
+const CommandRegistration reconstructCmd(
+    {"reconstruct",
+     "  calderix-cli reconstruct SOURCE.gtf -o RESULT.rtf [--step MM --width N --height N --shift MM\n"
+     "               --wave-type 0|1|2 --base-length N --delay N --measure energy|covariation]\n"
+     "               [--png IMAGE.png] [--threads N]   synthetic-aperture tomogram",
+     &Reconstruct});
+const CommandRegistration composeCmd(
+    {"compose",
+     "  calderix-cli compose FIRST.gtf --file-shift MM -o RESULT.rtf [--png IMAGE.png]\n"
+     "               composite of FIRST.gtf and the numbered files after it",
+     &Compose});
+const FileVerbRegistration infoGtf("info", "gtf", &Info);
+const FileVerbRegistration infoRtf("info", "rtf", &Info);
+const FileVerbRegistration exportGtf("export", "gtf", &Export);
+const FileVerbRegistration exportRtf("export", "rtf", &Export);
+const FileVerbRegistration renderGtf("render", "gtf", &Render);
+const FileVerbRegistration renderRtf("render", "rtf", &Render);
+}  // namespace
+}  // namespace calderix::cli

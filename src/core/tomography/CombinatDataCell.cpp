@@ -1,0 +1,765 @@
+#pragma GCC optimize("fp-contract=off")
+#include "core/tomography/CombinatDataCell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "core/common/Errors.h"
+#include "core/common/Rounding.h"
+#include "core/common/TextFile.h"
+#include "core/plugins/AnalytixLibrary.h"
+#include "core/plugins/SegyLibrary.h"
+
+namespace calderix {
+
+namespace {
+
+constexpr std::size_t kSlotSamples = kCombinatSamples;
+constexpr std::size_t kBlockSamples = static_cast<std::size_t>(kCombinatSlots) * kSlotSamples;
+
+std::int64_t ReadParameter(TextLineReader& in) {
+    std::int64_t v = 0;
+    if (!in.NextValue(v)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
+    return v;
+}
+
+// Round(v × factor) with the product in extended precision.
+std::int64_t RoundScaled(double v, long double factor) {
+    if (std::isnan(v)) return 0;
+    const long double p = static_cast<long double>(v) * factor;
+    constexpr long double kLimit = 9.2e18L;
+    if (p > kLimit) return static_cast<std::int64_t>(kLimit);
+    if (p < -kLimit) return -static_cast<std::int64_t>(kLimit);
+    return RoundHalfEven(p);
+}
+
+}  // namespace
+
+TCombinatDataCell::~TCombinatDataCell() = default;
+
+// ---- Record operations ----------------------------------------------------------
+
+void TCombinatDataCell::CreateAScans() {
+    std::shared_ptr<SampleBlock> samples, originals;
+    std::vector<std::unique_ptr<TSingleAScanDataCell>> scans;
+    try {
+        samples = SampleBlock::Allocate(kBlockSamples);
+        originals = SampleBlock::Allocate(kBlockSamples);
+        scans.reserve(kCombinatSlots);
+        for (int i = 0; i < kCombinatSlots; ++i) {
+            auto a = std::make_unique<TSingleAScanDataCell>();
+            a->Number = static_cast<std::int16_t>(i);
+            a->SampleCount = static_cast<std::uint16_t>(kSlotSamples);
+            a->Samples.AttachTo(samples, samples->data() + i * kSlotSamples, kSlotSamples);
+            a->OriginalSamples.AttachTo(originals, originals->data() + i * kSlotSamples, kSlotSamples);
+            scans.push_back(std::move(a));
+        }
+    } catch (const std::bad_alloc&) {
+        throw MemoryLimitError(kRecordMemoryErrorText);
+    }
+    for (auto& a : AScans)
+        if (a && a->Config == Config) a->Config.reset();
+    AScans = std::move(scans);
+    sampleBlock_ = std::move(samples);
+    originalBlock_ = std::move(originals);
+    const PairTable& t = ArrayPairTable();
+    std::copy(t.first.begin(), t.first.end(), FirstElements);
+    std::copy(t.second.begin(), t.second.end(), SecondElements);
+    AScanCount = 0;
+}
+
+void TCombinatDataCell::EnsureConfig(const TPetravoxConfigCell* source) {
+    if (!Config) Config = std::make_shared<TPetravoxConfigCell>();
+    if (source) {
+        if (source != Config.get()) Config->CopyFrom(source);
+    } else {
+        Config->SetDefaults(0);
+    }
+}
+
+void TCombinatDataCell::LinkAScanConfigs() {
+    for (auto& a : AScans)
+        if (a) a->Config = Config;
+}
+
+void TCombinatDataCell::ClearAScans() {
+    for (auto& a : AScans)
+        if (a) a->ZeroSamples();
+}
+
+std::span<std::int32_t> TCombinatDataCell::SlotSamples(int k) { return AScans.at(k)->Samples.span(); }
+std::span<const std::int32_t> TCombinatDataCell::SlotSamples(int k) const { return AScans.at(k)->Samples.span(); }
+
+void TCombinatDataCell::CheckArraySize(std::size_t width, std::size_t height, std::size_t baseLength) const {
+    const std::size_t pixels = width * height;
+    const std::size_t bytes = pixels * (sizeof(double) + baseLength * sizeof(std::int32_t));
+    if (bytes > kMaxRecordBytes) throw MemoryLimitError(kRecordMemoryErrorText);
+}
+
+void TCombinatDataCell::Allocate(std::uint16_t width, std::uint16_t height, double step, std::uint8_t baseLength) {
+    const std::uint8_t bl = std::min<std::uint8_t>(baseLength, kMaxBaseLength);
+    CheckArraySize(width, height, bl);
+    try {
+        ReconstrStep = step;
+        BaseLength = bl;
+        ResultWidth = width;
+        ResultHeight = height;
+        if (BaseLength != 0) BaseSignal.resize(BaseLength);
+        const std::size_t pixels = static_cast<std::size_t>(width) * height;
+        if (pixels != 0) {
+            ResultData.assign(pixels, 0.0);
+            const std::size_t n = pixels * BaseLength;
+            if (SummData.size() != n) SummData.assign(n, 0);
+        }
+        MaxValue = 0;
+    } catch (const std::bad_alloc&) {
+        throw MemoryLimitError(kRecordMemoryErrorText);
+    }
+}
+
+void TCombinatDataCell::ClearSums() {
+    if (SummData.empty() || BaseLength == 0) return;
+    std::fill(ResultData.begin(), ResultData.end(), 0.0);
+    std::fill(SummData.begin(), SummData.end(), 0);
+}
+
+void TCombinatDataCell::FreeArrays() {
+    BaseSignal = {};
+    BaseLength = 0;
+    SummData = {};
+    ResultData = {};
+    MultiData = {};
+    MultiCounts = {};
+}
+
+void TCombinatDataCell::FreeAScans() {
+    for (auto& a : AScans)
+        if (a && a->Config == Config) a->Config.reset();
+    AScans.clear();
+    sampleBlock_.reset();
+    originalBlock_.reset();
+    Config.reset();
+}
+
+void TCombinatDataCell::CopyFrom(const TCombinatDataCell* source) {
+    if (!source || source->AScans.empty() || source == this) return;
+    if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) {
+        if (!AScans.empty()) FreeAScans();
+        CreateAScans();
+    }
+    // Each A-scan copy takes the source's working samples into both arrays.
+    for (int i = 0; i < kCombinatSlots && i < static_cast<int>(source->AScans.size()); ++i) {
+        const TSingleAScanDataCell* src = source->AScans[i].get();
+        if (!src || src->SampleCount == 0) continue;
+        TSingleAScanDataCell& dst = *AScans[i];
+        const std::size_t n = std::min(dst.Samples.size(), src->Samples.size());
+        std::copy_n(src->Samples.begin(), n, dst.Samples.begin());
+        std::copy_n(src->Samples.begin(), n, dst.OriginalSamples.begin());
+    }
+    EnsureConfig(source->Config.get());
+    LinkAScanConfigs();
+    FreeArrays();
+    Allocate(source->ResultWidth, source->ResultHeight, source->ReconstrStep, source->BaseLength);
+    AScanCount = source->AScanCount;
+    ReconstrStep = source->ReconstrStep;
+    std::memcpy(Diagram, source->Diagram, sizeof Diagram);
+    LongitWaveVelocity = source->LongitWaveVelocity;
+    TransvWaveVelocity = source->TransvWaveVelocity;
+    WaveType = source->WaveType;
+    SlideShift = source->SlideShift;
+    SAFTDelay = source->SAFTDelay;
+}
+
+// ---- Files ----------------------------------------------------------------------
+
+int TCombinatDataCell::SaveSourceFile(const std::string& fileName) const {
+    TextFileWriter w(fileName);
+    if (!Config) {
+        w.Commit();
+        return 1;
+    }
+    Config->WriteText(w);
+    w.KeyValue("RECONSTR_STEP:", RoundScaled(ReconstrStep, 100.0L));
+    w.KeyValue("SLIDE_SHIFT:", RoundScaled(SlideShift, 100.0L));
+    w.KeyValue("RECONSTR_WAVE_TYPE:", WaveType);
+    w.KeyValue("LONGIT_WAVE_VELOCITY:", LongitWaveVelocity);
+    w.KeyValue("TRANSV_WAVE_VELOCITY:", TransvWaveVelocity);
+    w.KeyValue("BASE_LENGTH:", BaseLength);
+    w.KeyValue("TOMOGR_ARRAY_HEIGHT:", ResultHeight);
+    w.KeyValue("TOMOGR_ARRAY_WIDTH:", ResultWidth);
+    w.KeyValue("SAFT_DELAY:", SAFTDelay);
+    if (sampleBlock_ && AScans.size() == static_cast<std::size_t>(kCombinatSlots)) {
+        w.Values(sampleBlock_->data(), kBlockSamples);
+    } else {
+        // Slots without samples are written as zeros so the file keeps its layout.
+        std::vector<std::int32_t> zero(kSlotSamples, 0);
+        for (int i = 0; i < kCombinatSlots; ++i) {
+            const bool have = i < static_cast<int>(AScans.size()) && AScans[i] &&
+                              AScans[i]->Samples.size() >= kSlotSamples;
+            w.Values(have ? AScans[i]->Samples.data() : zero.data(), kSlotSamples);
+        }
+    }
+    w.Commit();
+    return 0;
+}
+
+namespace {
+
+// The 631 × 2048 sample lines into both arrays; at the end of the file the
+// remaining samples keep their values.
+void ReadSlotSamples(TCombinatDataCell& rec, TextLineReader& in, std::int32_t* block, std::int32_t* originals) {
+    if (block && originals) {
+        const std::size_t read = in.ReadIntLines(block, kBlockSamples);
+        std::copy_n(block, read, originals);
+        return;
+    }
+    for (auto& a : rec.AScans) a->ReadSamplesText(in);
+}
+
+}  // namespace
+
+int TCombinatDataCell::LoadSourceFile(const std::string& fileName) {
+    TextLineReader in(fileName);
+    EnsureConfig(Config.get());  // creates it when missing; keeps its contents
+    if (int code = Config->ReadText(in); code != 0) return code;
+    Config->ConfigNumber = 0;
+    const std::int64_t step = ReadParameter(in);
+    const std::int64_t shift = ReadParameter(in);
+    const std::int64_t wave = ReadParameter(in);
+    const std::int64_t longit = ReadParameter(in);
+    const std::int64_t transv = ReadParameter(in);
+    const std::int64_t base = ReadParameter(in);
+    const std::int64_t height = ReadParameter(in);
+    const std::int64_t width = ReadParameter(in);
+    const std::int64_t delay = ReadParameter(in);
+    ReconstrStep = step / 100.0;
+    SlideShift = shift / 100.0;
+    WaveType = static_cast<std::uint8_t>(wave);
+    LongitWaveVelocity = static_cast<std::uint16_t>(longit);
+    TransvWaveVelocity = static_cast<std::uint16_t>(transv);
+    BaseLength = static_cast<std::uint8_t>(base);
+    ResultHeight = static_cast<std::uint16_t>(height);
+    ResultWidth = static_cast<std::uint16_t>(width);
+    SAFTDelay = static_cast<std::uint16_t>(delay);
+    CreateAScans();
+    LinkAScanConfigs();
+    ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
+    AScanCount = kCombinatSlots;
+    return 0;
+}
+
+int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
+    TextLineReader in(fileName);
+    EnsureConfig(Config.get());
+    if (int code = Config->ReadText(in); code != 0) return code;
+    Config->ConfigNumber = 0;
+    in.SkipLines(9);
+    if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
+    LinkAScanConfigs();
+    const bool contiguous = sampleBlock_ && AScans[0]->Samples.data() == sampleBlock_->data() &&
+                            AScans[kCombinatSlots - 1]->Samples.data() ==
+                                sampleBlock_->data() + (kCombinatSlots - 1) * kSlotSamples &&
+                            AScans[0]->OriginalSamples.data() == originalBlock_->data();
+    ReadSlotSamples(*this, in, contiguous ? sampleBlock_->data() : nullptr,
+                    contiguous ? originalBlock_->data() : nullptr);
+    return 0;
+}
+
+int TCombinatDataCell::SaveResultFile(const std::string& fileName) const {
+    TextFileWriter w(fileName);
+    if (!Config) {
+        w.Commit();
+        return 1;
+    }
+    Config->WriteText(w);
+    w.KeyValue("RESULT_HEIGHT:", ResultHeight);
+    w.KeyValue("RESULT_WIDTH:", ResultWidth);
+    w.KeyValue("RESULT_WIDTH_MULTIPLE:", MultiWidth);
+    w.KeyValue("SAFT_DELAY:", SAFTDelay);
+    w.KeyValue("RECONSTR_STEP:", RoundScaled(ReconstrStep, 100.0L));
+    w.KeyValue("SLIDE_SHIFT:", RoundScaled(SlideShift, 100.0L));
+    w.KeyValue("RECONSTR_WAVE_TYPE:", WaveType);
+    w.KeyValue("LONGIT_WAVE_VELOCITY:", LongitWaveVelocity);
+    w.KeyValue("TRANSV_WAVE_VELOCITY:", TransvWaveVelocity);
+    w.KeyValue("BASE_LENGTH:", BaseLength);
+    const bool multi = !MultiData.empty() && MultiWidth != 0;
+    const std::size_t count = static_cast<std::size_t>(ResultHeight) * (multi ? MultiWidth : ResultWidth);
+    const std::vector<double>& values = multi ? MultiData : ResultData;
+    std::vector<std::int32_t> ints(count, 0);
+    for (std::size_t i = 0; i < count && i < values.size(); ++i) {
+        const std::int64_t v = RoundScaled(values[i], 10000.0L);
+        ints[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+    w.Values(ints.data(), ints.size());
+    w.Commit();
+    return 0;
+}
+
+int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
+    TextLineReader in(fileName);
+    EnsureConfig(Config.get());
+    if (int code = Config->ReadText(in); code != 0) return code;
+    Config->ConfigNumber = 0;
+    const std::int64_t height = ReadParameter(in);
+    const std::int64_t width = ReadParameter(in);
+    const std::int64_t multiWidth = ReadParameter(in);
+    const std::int64_t delay = ReadParameter(in);
+    const std::int64_t step = ReadParameter(in);
+    const std::int64_t shift = ReadParameter(in);
+    const std::int64_t wave = ReadParameter(in);
+    const std::int64_t longit = ReadParameter(in);
+    const std::int64_t transv = ReadParameter(in);
+    const std::int64_t base = ReadParameter(in);
+    ResultHeight = static_cast<std::uint16_t>(height);
+    ResultWidth = static_cast<std::uint16_t>(width);
+    MultiWidth = static_cast<std::uint16_t>(multiWidth);
+    SAFTDelay = static_cast<std::uint16_t>(delay);
+    ReconstrStep = step / 100.0;
+    SlideShift = shift / 100.0;
+    WaveType = static_cast<std::uint8_t>(wave);
+    LongitWaveVelocity = static_cast<std::uint16_t>(longit);
+    TransvWaveVelocity = static_cast<std::uint16_t>(transv);
+    BaseLength = static_cast<std::uint8_t>(base);
+    CreateAScans();
+    LinkAScanConfigs();
+    if (MultiWidth != 0) ResultWidth = MultiWidth;
+    Allocate(ResultWidth, ResultHeight, ReconstrStep, BaseLength);
+    const std::size_t count = static_cast<std::size_t>(ResultHeight) * ResultWidth;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int64_t v = 0;
+        if (!in.NextValue(v)) throw ConversionError(fileName, in.LineNumber() + 1, "");
+        ResultData[i] = static_cast<double>(v) / 10000.0;
+    }
+    AScanCount = kCombinatSlots;
+    return 0;
+}
+
+std::string TCombinatDataCell::RawBinaryBytes(bool littleEndian) const {
+    std::string out;
+    if (!Config) return out;
+    out.resize(static_cast<std::size_t>(kPairCount) * kSlotSamples * 2);
+    char* p = out.data();
+    for (int i = 1; i < kCombinatSlots; ++i) {
+        const std::int32_t* s = i < static_cast<int>(AScans.size()) && AScans[i] ? AScans[i]->Samples.data() : nullptr;
+        const std::size_t have = s ? std::min(AScans[i]->Samples.size(), kSlotSamples) : 0;
+        for (std::size_t j = 0; j < kSlotSamples; ++j) {
+            const std::uint16_t v = j < have ? static_cast<std::uint16_t>(static_cast<std::uint32_t>(s[j])) : 0;
+            const char hi = static_cast<char>(v >> 8), lo = static_cast<char>(v & 0xFF);
+            *p++ = littleEndian ? lo : hi;
+            *p++ = littleEndian ? hi : lo;
+        }
+    }
+    return out;
+}
+
+void TCombinatDataCell::ExportRawBinary(const std::string& fileName, bool littleEndian) const {
+    if (!Config) return;
+    WriteFileAtomically(fileName, RawBinaryBytes(littleEndian));
+}
+
+std::vector<std::int8_t> TCombinatDataCell::SourceSegyTraces() const {
+    std::vector<std::int8_t> out(kBlockSamples, 0);
+    for (int i = 0; i < kCombinatSlots && i < static_cast<int>(AScans.size()); ++i) {
+        if (!AScans[i]) continue;
+        const auto& s = AScans[i]->Samples;
+        const std::size_t n = std::min(s.size(), kSlotSamples);
+        for (std::size_t j = 0; j < n; ++j) out[i * kSlotSamples + j] = static_cast<std::int8_t>(s[j] / 4);
+    }
+    return out;
+}
+
+std::vector<std::int8_t> TCombinatDataCell::ImageSegyTraces() const {
+    // Columns are traces, rows their samples.
+    std::vector<std::int8_t> out(ResultData.size(), 0);
+    for (std::size_t c = 0; c < ResultWidth; ++c)
+        for (std::size_t r = 0; r < ResultHeight; ++r) {
+            const double v = ResultData[r * ResultWidth + c] * 127.0;
+            const double t = std::isnan(v) ? 0.0 : std::trunc(std::clamp(v, -2147483648.0, 2147483647.0));
+            out[c * ResultHeight + r] = static_cast<std::int8_t>(static_cast<std::int32_t>(t));
+        }
+    return out;
+}
+
+SegyExportResult TCombinatDataCell::ExportSourceSegy(const std::string& fileName, const std::string& libraryPath) const {
+    AcquisitionParameterBlock block{};
+    if (Config) block = Config->BuildParameterBlock();
+    const auto traces = SourceSegyTraces();
+    SegyLibrary lib(libraryPath);
+    return lib.ExportSingleBScan(fileName, traces, static_cast<std::uint16_t>(kSlotSamples),
+                                 static_cast<std::uint16_t>(kCombinatSlots), block);
+}
+
+SegyExportResult TCombinatDataCell::ExportImageSegy(const std::string& fileName, const std::string& libraryPath) const {
+    AcquisitionParameterBlock block{};
+    if (Config) block = Config->BuildParameterBlock();
+    const auto traces = ImageSegyTraces();
+    SegyLibrary lib(libraryPath);
+    return lib.ExportSingleBScan(fileName, traces, ResultHeight, ResultWidth, block);
+}
+
+// ---- Reconstruction -------------------------------------------------------------
+
+void TCombinatDataCell::BuildBaseSignal() {
+    BaseSignal.resize(BaseLength);
+    const int L = BaseLength, c = L / 5;
+    const long double pi = 3.14159265358979323846264338327950288L;
+    for (int j = 0; j <= c && j < L; ++j)
+        BaseSignal[j] = static_cast<std::int8_t>(
+            -std::nearbyintl(50.0L * std::sin(2.0L * pi * j / 50.0L) * std::exp((j - c) / 13.0L)));
+    for (int j = c + 1; j <= L - 1; ++j)
+        BaseSignal[j] = static_cast<std::int8_t>(
+            -std::nearbyintl(50.0L * std::sin(2.0L * pi * j / 50.0L) * std::exp((c + 1 - j) / 40.0L)));
+}
+
+void TCombinatDataCell::BuildDiagram() {
+    const double pi = M_PI;
+    switch (WaveType) {
+        case 0:
+            for (int p = 0; p <= 90; ++p)
+                for (int q = 0; q <= 180; ++q) Diagram[p][q] = p <= 45 ? std::cos(2.0 * p * pi / 180.0) : 0.0;
+            break;
+        case 1:
+            for (int p = 0; p <= 90; ++p)
+                for (int q = 0; q <= 90; ++q) {
+                    const double v = (std::cos(q * pi / 180.0) + std::cos(p * pi / 180.0)) / std::sqrt(2.0);
+                    Diagram[p][90 - q] = v;
+                    Diagram[p][90 + q] = v;
+                }
+            break;
+        case 2:
+            for (auto& row : Diagram)
+                for (double& v : row) v = 1.0;
+            break;
+        default:
+            break;  // any other type keeps the table
+    }
+}
+
+SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
+    SaftInput in;
+    in.width = ResultWidth;
+    in.height = ResultHeight;
+    in.step = ReconstrStep;
+    in.planeY = y;
+    in.velocity = Velocity();
+    in.saftDelay = SAFTDelay;
+    in.baseLength = BaseLength;
+    in.diagram = &Diagram;
+    in.firstElements = FirstElements;
+    in.secondElements = SecondElements;
+    for (int k = 0; k < kPairCount; ++k) {
+        if (k < static_cast<int>(AScans.size()) && AScans[k]) {
+            in.samples[k] = AScans[k]->Samples.data();
+            in.sampleCounts[k] = AScans[k]->Samples.size();
+        }
+    }
+    return in;
+}
+
+void TCombinatDataCell::Reconstruct(double y, unsigned threads) {
+    ClearSums();
+    if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount)
+        return;
+    static const auto pairs = [] {
+        std::array<std::uint16_t, kPairCount> p{};
+        for (int k = 0; k < kPairCount; ++k) p[k] = static_cast<std::uint16_t>(k);
+        return p;
+    }();
+    const SaftInput in = MakeSaftInput(y);
+    SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads);
+}
+
+void TCombinatDataCell::AddPair(int n, unsigned threads) {
+    if (n < 1 || n > kPairCount) return;
+    if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount)
+        return;
+    const std::uint16_t k = static_cast<std::uint16_t>(n - 1);
+    const SaftInput in = MakeSaftInput(SlideShift);
+    SaftAccumulate(in, &k, 1, SummData.data(), threads);
+}
+
+void TCombinatDataCell::AddSegment(int k, std::uint16_t d, double w, std::uint16_t c, std::uint16_t r) {
+    if (k < 0 || k >= static_cast<int>(AScans.size()) || !AScans[k]) return;
+    const std::size_t p = static_cast<std::size_t>(r) * ResultWidth + c;
+    if ((p + 1) * BaseLength > SummData.size()) return;
+    const auto& A = AScans[k]->Samples;
+    for (int s = 0; s < BaseLength; ++s) {
+        const std::size_t i = static_cast<std::size_t>(d) + SAFTDelay + s;
+        if (i >= A.size()) break;  // past the recorded signal: adds nothing
+        const double prod = static_cast<double>(A[i]) * w;
+        const std::int64_t q = std::isnan(prod) ? 0 : static_cast<std::int64_t>(std::nearbyint(std::clamp(prod, -9.2e18, 9.2e18)));
+        Summ(p, s) = static_cast<std::int32_t>(static_cast<std::uint32_t>(Summ(p, s)) + static_cast<std::uint32_t>(q));
+    }
+}
+
+void TCombinatDataCell::ComputeImage(std::uint8_t measure) {
+    const std::size_t pixels = std::min(ResultData.size(), BaseLength ? SummData.size() / BaseLength : 0);
+    double M = 0;
+    if (measure != kMeasureNone) {
+        // Sums of integers below 2^53 are exact in any order, so accumulating
+        // in 64-bit integers gives the same doubles as summing in double.
+        for (std::size_t p = 0; p < pixels; ++p) {
+            const std::int32_t* s = &SummData[p * BaseLength];
+            std::int64_t v = 0;
+            if (measure == kMeasureCovariation) {
+                for (int j = 0; j < BaseLength; ++j)
+                    v += static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(BaseSignal[j])) *
+                                                   static_cast<std::uint32_t>(s[j]));
+                if (v < 0) v = 0;
+            } else {
+                for (int j = 0; j < BaseLength; ++j) v += s[j];
+            }
+            ResultData[p] = static_cast<double>(v);
+            M = std::max(M, std::fabs(ResultData[p]));
+        }
+    }
+    if (M == 0) M = 1;
+    for (double& v : ResultData) v /= M;
+}
+
+void TCombinatDataCell::NormalizeImage() {
+    double M = 0;
+    for (double v : ResultData) M = std::max(M, std::fabs(v));
+    if (M == 0) M = 1;
+    for (double& v : ResultData) v /= M;
+}
+
+bool TCombinatDataCell::CanReconstruct() const {
+    if (!Config) return false;
+    const double V = Velocity();
+    if (V <= 0) return false;
+    const double step = ReconstrStep;
+    const double a = ResultHeight * step, b = ResultWidth / 2.0 * step;
+    const double rmax = std::sqrt(a * a + b * b + SlideShift * SlideShift);
+    return Config->ASCAN_PIXEL_LENGTH > (SAFTDelay + rmax / V * 1000.0) * 1.0 * 2.0;
+}
+
+void TCombinatDataCell::RunReconstruction(std::uint8_t measure, unsigned threads) {
+    Allocate(ResultWidth, ResultHeight, ReconstrStep, BaseLength);
+    BuildBaseSignal();
+    BuildDiagram();
+    Reconstruct(SlideShift, threads);
+    ComputeImage(measure);
+}
+
+// ---- Composite ------------------------------------------------------------------
+
+void TCombinatDataCell::AllocateMulti() {
+    const std::size_t n = static_cast<std::size_t>(ResultHeight) * MultiWidth;
+    if (n * sizeof(double) > kMaxRecordBytes) throw MemoryLimitError(kRecordMemoryErrorText);
+    MultiData.assign(n, 0.0);
+    MultiCounts.assign(MultiWidth, 0);
+    MaxValue = 0;
+}
+
+void TCombinatDataCell::BuildMultiCounts() {
+    // A ramp up while files start, a plateau, and a ramp down while they end.
+    const int N = std::min<int>(FileCount, kMaxSequenceFiles);
+    const double s = FileShift, h = ReconstrStep;
+    const int Wm = MultiWidth;
+    MultiCounts.resize(Wm);
+    if (h <= 0) return;
+    auto set = [&](int i, int n) {
+        if (i >= 0 && i < Wm) MultiCounts[i] = static_cast<std::uint8_t>(n);
+    };
+    int n = 1, k = 1, i = 0;
+    while (k <= N) {
+        set(i, n);
+        if ((i + 1) * h >= k * s) {
+            ++k;
+            ++n;
+        }
+        ++i;
+    }
+    --n;
+    const std::int64_t e = RoundHalfEven(static_cast<long double>(Wm) - s * (N - 1) / h);
+    while (i < e) set(i++, n);
+    int j = 0;
+    k = 1;
+    --n;
+    while (k <= N) {
+        set(i, n);
+        if ((j + 1) * h >= k * s) {
+            ++k;
+            if (n > 0) --n;
+        }
+        ++i;
+        ++j;
+    }
+}
+
+void TCombinatDataCell::AddToMulti(std::uint16_t offsetMm) {
+    if (ReconstrStep <= 0) return;
+    const std::int64_t c0 = RoundHalfEven(offsetMm / ReconstrStep);
+    for (std::size_t r = 0; r < ResultHeight; ++r)
+        for (std::size_t c = 0; c < ResultWidth; ++c) {
+            const std::int64_t mc = c0 + static_cast<std::int64_t>(c);
+            if (mc < 0 || mc >= MultiWidth) continue;  // outside the composite
+            const std::size_t src = r * ResultWidth + c;
+            if (src >= ResultData.size()) continue;
+            MultiData[r * MultiWidth + static_cast<std::size_t>(mc)] += ResultData[src];
+        }
+}
+
+void TCombinatDataCell::FinishMulti() {
+    MaxValue = 0;
+    if (MultiWidth == 0) return;
+    for (std::size_t j = 0; j < MultiData.size(); ++j) {
+        const std::uint8_t count = MultiCounts.empty() ? 0 : MultiCounts[j % MultiWidth];
+        if (count != 0) MultiData[j] /= count;  // a column without count stays unscaled
+    }
+    for (double v : MultiData) MaxValue = std::max(MaxValue, std::fabs(v));
+    if (MaxValue == 0) return;  // an all-zero composite stays as it is
+    for (double& v : MultiData) v /= MaxValue;
+}
+
+// ---- Text copies ----------------------------------------------------------------
+
+namespace {
+
+std::string RowsText(const std::vector<double>& values, std::size_t rows, std::size_t cols, bool magnitudes) {
+    std::string out;
+    if (rows == 0 || cols == 0 || values.size() < rows * cols) return out;
+    out.reserve(rows * cols * 5);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < cols; ++c) {
+            double v = values[r * cols + c];
+            if (magnitudes) v = std::fabs(v);
+            if (c) out += '\t';
+            AppendInt(out, RoundScaled(v, 1000.0L));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string TCombinatDataCell::CopyImageText() const {
+    const int type = Config ? Config->GEN_SIGNAL_TYPE : 0;
+    if (type >= 4) return {};
+    return RowsText(ResultData, ResultHeight, ResultWidth, type != 2);
+}
+
+std::string TCombinatDataCell::CopyMultiText() const {
+    const int type = Config ? Config->GEN_SIGNAL_TYPE : 0;
+    if (type >= 3) return {};
+    return RowsText(MultiData, ResultHeight, MultiWidth, type != 2);
+}
+
+bool TCombinatDataCell::ApplyEnvelope(const std::string& libraryPath, std::string* error) {
+    if (ResultData.empty() || ResultHeight == 0 || ResultWidth == 0) return false;
+    AnalytixLibrary lib(libraryPath);
+    if (!lib.IsLoaded()) {
+        if (error) *error = lib.Error();
+        return false;
+    }
+    // Column-major: each column is one trace of ResultHeight samples.
+    const std::size_t H = ResultHeight, W = ResultWidth;
+    std::vector<double> traces(H * W);
+    for (std::size_t c = 0; c < W; ++c)
+        for (std::size_t r = 0; r < H; ++r) traces[c * H + r] = ResultData[r * W + c];
+    if (!lib.Envelope(traces, ResultHeight, ResultWidth)) {
+        if (error) *error = "the envelope library could not process the image";
+        return false;
+    }
+    for (std::size_t c = 0; c < W; ++c)
+        for (std::size_t r = 0; r < H; ++r) ResultData[r * W + c] = traces[c * H + r];
+    NormalizeImage();
+    return true;
+}
+
+// ---- File sequences -------------------------------------------------------------
+
+std::string SequenceFileName(const std::string& fileName, int e) {
+    namespace fs = std::filesystem;
+    const std::string base = fs::path(fileName).filename().string();
+    // The base name is cut at its first '.', together with the three characters after it.
+    std::string stemName = base;
+    if (auto dot = stemName.find('.'); dot != std::string::npos) stemName.erase(dot, 4);
+    if (stemName.empty() || stemName.back() < '0' || stemName.back() > '9' || fileName.size() < 5)
+        throw ConversionError(fileName, 0, stemName);
+    const int n = stemName.back() - '0';
+    const std::string stem = fileName.substr(0, fileName.size() - 5);
+    return stem + std::to_string(n + e) + ".gtf";
+}
+
+int CountSequenceFiles(const std::string& fileName) {
+    int count = 1;
+    while (count < kMaxSequenceFiles && std::filesystem::exists(SequenceFileName(fileName, count))) ++count;
+    return count;
+}
+
+std::uint16_t CompositeWidth(int fileCount, std::uint16_t fileShift, std::uint16_t resultWidth, double step) {
+    if (step <= 0) return 0;
+    const long double w = ((static_cast<long double>(fileCount) - 1) * fileShift + resultWidth * step) / step + 0.9L;
+    return static_cast<std::uint16_t>(Trunc(w));
+}
+
+void ComposeSequence(TCombinatDataCell& record, const std::string& fileName, std::uint16_t fileShift,
+                     std::uint8_t measure, const std::function<void(int, int)>& progress) {
+    SequenceFileName(fileName, 0);  // a name without a final digit ends here
+    record.FileShift = fileShift;
+    record.FileCount = static_cast<std::uint16_t>(CountSequenceFiles(fileName));
+    record.MultiWidth =
+        CompositeWidth(record.FileCount, record.FileShift, record.ResultWidth, record.ReconstrStep);
+    record.AllocateMulti();
+    record.Allocate(record.ResultWidth, record.ResultHeight, record.ReconstrStep, record.BaseLength);
+    record.BuildDiagram();
+    record.BuildMultiCounts();
+    for (int e = 0; e < record.FileCount; ++e) {
+        if (progress) progress(e, record.FileCount);
+        if (e > 0 && record.LoadSourceAScans(SequenceFileName(fileName, e)) != 0) break;
+        record.Reconstruct(record.SlideShift);
+        record.ComputeImage(measure);
+        record.AddToMulti(static_cast<std::uint16_t>(e * record.FileShift));
+    }
+    record.FinishMulti();
+    if (progress) progress(record.FileCount, record.FileCount);
+}
+
+// ---- Acquisition ----------------------------------------------------------------
+
+void TCombinatAcquisition::ReadConfig(TCombinatDataCell& record) {
+    if (record.AScans.size() != static_cast<std::size_t>(kCombinatSlots)) record.CreateAScans();
+    record.EnsureConfig(record.Config.get());
+    readConfig_(*record.Config);
+    record.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(kCombinatSamples);
+}
+
+void TCombinatAcquisition::Start(TCombinatDataCell& record) {
+    ReadConfig(record);
+    record.LongitWaveVelocity = record.Config->OBJ_USONIC_VELOCITY;
+    record.TransvWaveVelocity = record.Config->OBJ_USONIC_VELOCITY;
+    record.CreateAScans();
+    record.LinkAScanConfigs();
+    readAScan_(*record.AScans[0]);
+    record.AScanCount = 1;
+}
+
+void TCombinatAcquisition::Restart(TCombinatDataCell& record) {
+    ReadConfig(record);
+    record.LinkAScanConfigs();
+    readAScan_(*record.AScans[0]);
+    record.AScanCount = 1;
+}
+
+bool TCombinatAcquisition::Tick(TCombinatDataCell& record) {
+    if (record.AScanCount > kPairCount || record.AScanCount < 0 ||
+        record.AScans.size() != static_cast<std::size_t>(kCombinatSlots))
+        return false;
+    // The result of the reading is not examined: a failed reading leaves the
+    // slot's previous samples and the count still advances.
+    readAScan_(*record.AScans[record.AScanCount]);
+    ++record.AScanCount;
+    if (record.AScanCount == kCombinatSlots) {
+        record.Allocate(record.ResultWidth, record.ResultHeight, record.ReconstrStep, record.BaseLength);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace calderix

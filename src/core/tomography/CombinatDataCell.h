@@ -1,0 +1,200 @@
+#pragma once
+// An array-probe combination: 631 A-scans of 2048 samples taken with the 36
+// elements of the array probe (slot k < 630 is the signal of pair k), the
+// configuration they were taken under, the reconstruction parameters and the
+// working and result arrays of the synthetic-aperture reconstruction, and the
+// composite of a numbered sequence of combination files.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/tomography/SaftGeometry.h"
+
+namespace calderix {
+
+class Progress;
+enum class SegyExportResult;
+
+// Measure choices of ComputeImage.
+inline constexpr std::uint8_t kMeasureEnergy = 0;
+inline constexpr std::uint8_t kMeasureCovariation = 1;
+inline constexpr std::uint8_t kMeasureNone = 255;
+
+// The largest number of files in a composite sequence (its counts are 8-bit).
+inline constexpr int kMaxSequenceFiles = 255;
+
+class TCombinatDataCell {
+public:
+    TCombinatDataCell() = default;
+    ~TCombinatDataCell();
+    TCombinatDataCell(const TCombinatDataCell&) = delete;
+    TCombinatDataCell& operator=(const TCombinatDataCell&) = delete;
+
+    // ---- Fields ----
+    std::vector<double> ResultData;          // ResultHeight × ResultWidth, row-major
+    std::vector<std::int8_t> BaseSignal;     // BaseLength entries
+    std::uint8_t BaseLength = 0;             // window length, at most 200
+    // The synthesised signals: pixel p's window is SummData[p × BaseLength ..
+    // p × BaseLength + BaseLength), pixels row-major; 32-bit sums that wrap.
+    std::vector<std::int32_t> SummData;
+    std::uint16_t ResultHeight = 0;
+    std::uint16_t ResultWidth = 0;
+    std::uint8_t FirstElements[kCombinatSlots] = {};
+    std::uint8_t SecondElements[kCombinatSlots] = {};
+    std::vector<std::unique_ptr<TSingleAScanDataCell>> AScans;  // 631 slots once created
+    double Diagram[91][181] = {};
+    std::shared_ptr<TPetravoxConfigCell> Config;  // shared with the A-scans
+    std::uint16_t SAFTDelay = 0;
+    std::int16_t AScanCount = 0;
+    double ReconstrStep = 0;
+    double SlideShift = 0;
+    std::uint16_t LongitWaveVelocity = 0;
+    std::uint16_t TransvWaveVelocity = 0;
+    std::uint8_t WaveType = 0;
+    std::vector<double> MultiData;           // ResultHeight × MultiWidth
+    std::vector<std::uint8_t> MultiCounts;   // MultiWidth entries
+    std::uint16_t MultiWidth = 0;
+    std::uint16_t FileShift = 0;
+    std::uint16_t FileCount = 0;
+    double MaxValue = 0;
+
+    // Sum s of pixel p.
+    std::int32_t& Summ(std::size_t p, std::size_t s) { return SummData[p * BaseLength + s]; }
+    std::int32_t Summ(std::size_t p, std::size_t s) const { return SummData[p * BaseLength + s]; }
+
+    // ---- Record operations ----
+    // 631 A-scans of 2048 zero samples numbered 0..630 (both sample arrays in
+    // two contiguous blocks), the pair table, AScanCount = 0. Throws
+    // MemoryLimitError with kRecordMemoryErrorText when memory is short.
+    void CreateAScans();
+    // Creates Config when missing; copies source into it, or SetDefaults(0).
+    void EnsureConfig(const TPetravoxConfigCell* source);
+    void LinkAScanConfigs();
+    void ClearAScans();
+    // Throws MemoryLimitError (kRecordMemoryErrorText) when the arrays would
+    // not fit; the record keeps what it had.
+    void Allocate(std::uint16_t width, std::uint16_t height, double step, std::uint8_t baseLength);
+    void ClearSums();
+    void FreeArrays();
+    void FreeAScans();
+    void CopyFrom(const TCombinatDataCell* source);
+    void CopyFrom(const TCombinatDataCell& source) { CopyFrom(&source); }
+    bool IsComplete() const { return AScanCount >= kCombinatSlots; }
+
+    // Working samples of slot k (2048 entries once created).
+    std::span<std::int32_t> SlotSamples(int k);
+    std::span<const std::int32_t> SlotSamples(int k) const;
+
+    // ---- Files ----
+    // .gtf: returns 0, or 1 without configuration (the file is then created
+    // empty). Write failures throw FileError and keep an older file intact.
+    int SaveSourceFile(const std::string& fileName) const;
+    // Returns 0 or the configuration reader's code. A parameter line that is
+    // not an integer throws ConversionError; an unreadable file FileError.
+    int LoadSourceFile(const std::string& fileName);
+    int LoadSourceAScans(const std::string& fileName);
+    // .rtf: the composite when there is one, else the image.
+    int SaveResultFile(const std::string& fileName) const;
+    // A value line that is missing or not an integer throws ConversionError;
+    // what was read before stays in the record.
+    int LoadResultFile(const std::string& fileName);
+    // .lbv: slots 1..630, 2048 samples each, low 16 bits, high byte first
+    // unless littleEndian. Nothing without configuration. Write failures
+    // throw FileError.
+    void ExportRawBinary(const std::string& fileName, bool littleEndian) const;
+    std::string RawBinaryBytes(bool littleEndian) const;
+    // SEG-Y of the 631 source A-scans (sample div 4) and of the tomogram image
+    // (columns as traces, value × 127 truncated) through the writer library.
+    SegyExportResult ExportSourceSegy(const std::string& fileName, const std::string& libraryPath = {}) const;
+    SegyExportResult ExportImageSegy(const std::string& fileName, const std::string& libraryPath = {}) const;
+    std::vector<std::int8_t> SourceSegyTraces() const;
+    std::vector<std::int8_t> ImageSegyTraces() const;
+
+    // ---- Reconstruction ----
+    void BuildBaseSignal();
+    void BuildDiagram();
+    double Velocity() const { return WaveType == 0 ? LongitWaveVelocity : TransvWaveVelocity; }
+    // ClearSums, then all 630 pairs for plane position y.
+    void Reconstruct(double y, unsigned threads = 0);
+    // Adds pair n − 1 (n = 1..630) for the plane SlideShift; no clearing.
+    void AddPair(int n, unsigned threads = 0);
+    void AddSegment(int k, std::uint16_t d, double w, std::uint16_t c, std::uint16_t r);
+    void ComputeImage(std::uint8_t measure);
+    void NormalizeImage();
+    bool CanReconstruct() const;
+    // A full run as the window's SAFT command makes it: Allocate with the
+    // record's own sizes, base signal, table, Reconstruct(SlideShift), image.
+    void RunReconstruction(std::uint8_t measure, unsigned threads = 0);
+
+    // ---- Composite of a file sequence ----
+    void AllocateMulti();
+    void BuildMultiCounts();
+    void AddToMulti(std::uint16_t offsetMm);
+    void FinishMulti();
+
+    // ---- Text copies (TAB between values, LF after every row) ----
+    std::string CopyImageText() const;
+    std::string CopyMultiText() const;
+
+    // The envelope of the image through the 2-D envelope library, then
+    // NormalizeImage. False (image unchanged) when the library cannot be used.
+    bool ApplyEnvelope(const std::string& libraryPath = {}, std::string* error = nullptr);
+
+private:
+    SaftInput MakeSaftInput(double y) const;
+    void CheckArraySize(std::size_t width, std::size_t height, std::size_t baseLength) const;
+    std::shared_ptr<SampleBlock> sampleBlock_, originalBlock_;
+};
+
+// ---- File sequences ----
+// File e of the sequence that starts with `fileName` (line3.gtf, e = 1 ->
+// line4.gtf). Throws ConversionError when the base name does not end in a digit.
+std::string SequenceFileName(const std::string& fileName, int e);
+// 1 + the number of consecutive existing files e = 1, 2, … (at most kMaxSequenceFiles).
+int CountSequenceFiles(const std::string& fileName);
+// Composite columns: Trunc(((count − 1) × shift + width × step) / step + 0.9).
+std::uint16_t CompositeWidth(int fileCount, std::uint16_t fileShift, std::uint16_t resultWidth, double step);
+
+// The composite of the sequence that starts with the record's own file, which
+// must be loaded in `record`: every file reconstructed with the record's
+// parameters and measure, shifted by e × fileShift mm, averaged and
+// normalised. progress gets (file, fileCount). Throws ConversionError for a
+// name without a final digit.
+void ComposeSequence(TCombinatDataCell& record, const std::string& fileName, std::uint16_t fileShift,
+                     std::uint8_t measure, const std::function<void(int, int)>& progress = {});
+
+// ---- Acquisition ----
+// The acquisition sequence against the instrument, as a timer drives it: a
+// start that reads the working configuration and slot 0, then one reading
+// per tick until 631 slots are filled.
+class TCombinatAcquisition {
+public:
+    using ReadConfigFn = std::function<int(TPetravoxConfigCell& config)>;        // configuration 0
+    using ReadAScanFn = std::function<int(TSingleAScanDataCell& ascan)>;         // the live A-scan
+
+    TCombinatAcquisition(ReadConfigFn readConfig, ReadAScanFn readAScan)
+        : readConfig_(std::move(readConfig)), readAScan_(std::move(readAScan)) {}
+
+    // Fresh acquisition into `record` (which has its A-scans and configuration
+    // or gets them): configuration 0 with 2048 samples, both velocities from
+    // OBJ_USONIC_VELOCITY, slot 0 read, AScanCount = 1.
+    void Start(TCombinatDataCell& record);
+    // Re-acquisition: as Start but the velocities stay.
+    void Restart(TCombinatDataCell& record);
+    // One timer tick: reads slot AScanCount unless the record is complete; on
+    // completion Allocate with the record's own sizes. True when the record
+    // has just become complete (the timer stops then).
+    bool Tick(TCombinatDataCell& record);
+
+private:
+    void ReadConfig(TCombinatDataCell& record);
+    ReadConfigFn readConfig_;
+    ReadAScanFn readAScan_;
+};
+
+}  // namespace calderix

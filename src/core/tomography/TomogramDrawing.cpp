@@ -1,0 +1,172 @@
+#include "core/tomography/TomogramDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/common/Rounding.h"
+
+namespace calderix {
+
+int TomogramLevel(double v) {
+    if (std::isnan(v)) return 0;
+    const double scaled = v * 127.0;
+    if (scaled >= 127.0) return 127;
+    if (scaled <= -127.0) return -127;
+    return static_cast<int>(RoundHalfEven(scaled));
+}
+
+int TomogramPaletteIndex(double v, int genSignalType) {
+    const int o = TomogramLevel(v);
+    if (genSignalType == 2) return o + 127;
+    if (genSignalType >= 4 || genSignalType < 0) return -1;
+    return 2 * std::abs(o);
+}
+
+RasterImage RenderTomogram(std::span<const double> values, int rows, int cols, int width, int height,
+                           int genSignalType, const TomogramColours& colours) {
+    RasterImage img(width, height, colours.background);
+    if (img.Empty() || rows <= 0 || cols <= 0 || values.size() < static_cast<std::size_t>(rows) * cols) return img;
+    const bool bipolar = genSignalType == 2;
+    if (!bipolar && (genSignalType >= 4 || genSignalType < 0)) return img;  // keeps its background
+
+    std::vector<int> levels(static_cast<std::size_t>(width) * height, 0);
+    auto store = [&](int x0, int x1, int y0, int y1, int level) {  // inclusive bounds, clipped
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, width - 1);
+        y1 = std::min(y1, height - 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) levels[static_cast<std::size_t>(y) * width + x] = level;
+    };
+    auto levelOf = [&](int r, int m) {
+        const int o = TomogramLevel(values[static_cast<std::size_t>(r) * cols + m]);
+        return bipolar ? o : std::abs(o);
+    };
+
+    const double q = static_cast<double>(rows) / height;
+    const double px = static_cast<double>(width) / cols;
+    const int sw = width / cols;
+    const double py = static_cast<double>(height) / rows;
+    if (q > 1.0) {
+        // Several data rows per pixel row: keep the strongest level of them.
+        for (int m = 0; m < cols; ++m) {
+            int first = 0;
+            const int x0 = static_cast<int>(RoundHalfEven(m * px));
+            for (int y = 0; y < height; ++y) {
+                const int last = static_cast<int>(std::min<std::int64_t>(RoundHalfEven((y + 1) * q), rows - 1));
+                int level = levelOf(first, m);
+                for (int r = first + 1; r <= last; ++r) level = std::max(level, levelOf(r, m));
+                store(x0, x0 + sw, y, y, level);
+                first = last;
+            }
+        }
+    } else {
+        // A block of pixels per value; the last data row is left at level 0.
+        for (int m = 0; m < cols; ++m) {
+            const int x0 = static_cast<int>(RoundHalfEven(m * px));
+            const int x1 = static_cast<int>(RoundHalfEven((m + 1) * px));
+            for (int r = 0; r <= rows - 2; ++r) {
+                const int y0 = static_cast<int>(RoundHalfEven(r * py));
+                const int y1 = y0 + static_cast<int>(RoundHalfEven((r + 1) * py - r * py));
+                store(x0, x1, y0, y1, levelOf(r, m));
+            }
+        }
+    }
+    auto pixels = img.Pixels();
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        pixels[i] = colours.palette[bipolar ? levels[i] + 127 : 2 * levels[i]];
+    return img;
+}
+
+namespace {
+
+std::string Fixed1(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+// First step entry whose division count stays within the limit, else entry 8.
+int ChooseStep(std::int64_t spanMm, int limit) {
+    for (int i = 1; i <= 8; ++i)
+        if (Trunc(spanMm / kTomogramScaleSteps[i]) <= limit) return i;
+    return 8;
+}
+
+DisplayList RulerBase(int imageWidth, int imageHeight, const TomogramColours& colours) {
+    DisplayList list;
+    list.width = std::max(imageWidth - 1, 0);
+    list.height = std::max(imageHeight - 1, 0);
+    list.AddFill(0, 0, list.width, list.height, colours.dimensionBackground);
+    return list;
+}
+
+}  // namespace
+
+DisplayList TomogramDepthRuler(int resultHeight, double step, int imageWidth, int imageHeight, int c, int d,
+                               const TomogramColours& colours) {
+    DisplayList list = RulerBase(imageWidth, imageHeight, colours);
+    const std::int64_t span = RoundHalfEven(static_cast<long double>(resultHeight) * step);
+    const int i = ChooseStep(span, 20);
+    const std::int64_t g = Trunc(span / kTomogramScaleSteps[i]);
+    if (g <= 0) return list;
+    const double p = std::abs(c - d) / static_cast<double>(g);
+    const int fontPx = FontPixels(colours.fontSize);
+    const int labelX = list.width - 4 * FontPoints(colours.fontSize) - 5;
+    for (std::int64_t k = 1; k <= g; ++k) {
+        const int y = static_cast<int>(RoundHalfEven(k * p + d));
+        list.AddLine(list.width - 4, y, list.width, y, colours.dimensionText);
+        list.AddLabel(labelX, y - fontPx, Fixed1(k * kTomogramScaleSteps[i]), colours.dimensionText,
+                      colours.fontName, colours.fontSize);
+    }
+    return list;
+}
+
+DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int imageHeight, int c, int d,
+                               const TomogramColours& colours) {
+    DisplayList list = RulerBase(imageWidth, imageHeight, colours);
+    const std::int64_t span = RoundHalfEven(static_cast<long double>(resultWidth) * step) / 2;
+    const int i = ChooseStep(span, 10);
+    const std::int64_t g = Trunc(span / kTomogramScaleSteps[i]);
+    const int h = std::abs(c - d) / 2;
+    const int x0 = d + h;
+    const int labelY = FontPixels(colours.fontSize) + 7;
+    list.AddLine(x0, 0, x0, 6, colours.dimensionText);
+    list.AddLabel(x0, labelY, "0", colours.dimensionText, colours.fontName, colours.fontSize, LabelAnchor::Centre);
+    if (g <= 0) return list;
+    const double p = static_cast<double>(h) / g;
+    for (std::int64_t k = 1; k <= g - 1; ++k) {
+        const int off = static_cast<int>(RoundHalfEven(k * p));
+        const double mm = k * kTomogramScaleSteps[i];
+        for (int sign : {+1, -1}) {
+            const int x = x0 + sign * off;
+            list.AddLine(x, 0, x, 4, colours.dimensionText);
+            list.AddLabel(x, labelY, Fixed1(sign * mm), colours.dimensionText, colours.fontName, colours.fontSize,
+                          LabelAnchor::Centre);
+        }
+    }
+    return list;
+}
+
+DisplayList TomogramMultiWidthRuler(int multiWidth, double step, int imageWidth, int imageHeight, int c, int d,
+                                    const TomogramColours& colours) {
+    DisplayList list = RulerBase(imageWidth, imageHeight, colours);
+    const std::int64_t span = RoundHalfEven(static_cast<long double>(multiWidth) * step);
+    const int i = ChooseStep(span, 10);
+    const std::int64_t g = Trunc(span / kTomogramScaleSteps[i]);
+    if (g <= 0) return list;
+    const double p = std::abs(c - d) / static_cast<double>(g);
+    const int labelY = FontPixels(colours.fontSize) + 7;
+    for (std::int64_t k = 1; k <= g - 1; ++k) {
+        const int x = d + static_cast<int>(RoundHalfEven(k * p));
+        list.AddLine(x, 0, x, 4, colours.dimensionText);
+        list.AddLabel(x, labelY, Fixed1(k * kTomogramScaleSteps[i]), colours.dimensionText, colours.fontName,
+                      colours.fontSize, LabelAnchor::Centre);
+    }
+    return list;
+}
+
+}  // namespace calderix

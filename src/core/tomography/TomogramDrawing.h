@@ -1,0 +1,47 @@
+#pragma once
+// Pictures of a tomogram or a composite: values in -1..1 become levels of a
+// 256-entry palette, and the depth and width rulers become display lists.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/common/DisplayList.h"
+#include "core/common/RasterImage.h"
+
+namespace calderix {
+
+// The colours and font a tomogram picture is drawn with (from the colour scheme).
+struct TomogramColours {
+    std::array<Colour, 256> palette{};  // gradation palette, entries 0..255
+    Colour background = 0;              // fills the picture
+    Colour dimensionBackground = 0;     // fills the rulers
+    Colour dimensionText = 0;           // ticks and labels
+    std::string fontName;
+    int fontSize = 0;                   // as the scheme stores it
+};
+
+// Ruler step table in mm, entries 1..8 ([0] unused).
+inline constexpr std::array<double, 9> kTomogramScaleSteps{0.0, 1.0, 2.5, 5.0, 10.0, 25.0, 50.0, 100.0, 250.0};
+
+// Level of a value: Round(v × 127), kept within -127..127 (128 is stored as 127).
+int TomogramLevel(double v);
+// Palette index of a value for a presentation (GEN_SIGNAL_TYPE): bipolar 2 gives
+// level + 127, 0/1/3 give 2 × |level|, 4 and above give -1 (nothing drawn).
+int TomogramPaletteIndex(double v, int genSignalType);
+
+// Renders a rows × cols array (row-major) into a picture of width × height
+// pixels filled with the background first.
+RasterImage RenderTomogram(std::span<const double> values, int rows, int cols, int width, int height,
+                           int genSignalType, const TomogramColours& colours);
+
+// The three rulers. The list covers a (imageWidth − 1) × (imageHeight − 1)
+// picture; c is the span end and d the span start in pixels.
+DisplayList TomogramDepthRuler(int resultHeight, double step, int imageWidth, int imageHeight, int c, int d,
+                               const TomogramColours& colours);
+DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int imageHeight, int c, int d,
+                               const TomogramColours& colours);
+DisplayList TomogramMultiWidthRuler(int multiWidth, double step, int imageWidth, int imageHeight, int c, int d,
+                                    const TomogramColours& colours);
+
+}  // namespace calderix

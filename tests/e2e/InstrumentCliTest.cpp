@@ -1,0 +1,174 @@
+// calderix-cli instrument ... against the simulated instrument next to it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/band/BandDataCell.h"
+#include "core/common/Notifier.h"
+#include "core/common/TextFile.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/device/PetravoxAbsConfigCell.h"
+#include "core/device/PetravoxUSB.h"
+#include "core/map/MapDataCell.h"
+#include "support/TempDir.h"
+
+using namespace calderix;
+using calderix::test::ReadAll;
+using calderix::test::TempDir;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+RunResult RunCli(const std::string& args, const std::string& errFile) {
+    const std::string cmd = test::BinDir() + "/calderix-cli " + args + " 2>" + errFile;
+    RunResult r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A scratch flash image for the simulator that calderix-cli loads.
+class CliInstrument : public ::testing::Test {
+protected:
+    CliInstrument() { ::setenv("CALDERIX_SIM_IMAGE", dir.Path("flash.img").c_str(), 1); }
+    ~CliInstrument() override { ::unsetenv("CALDERIX_SIM_IMAGE"); }
+    TempDir dir;
+    std::string err = dir.Path("err.txt");
+};
+
+// Record k as the writers put it back: LoadFileRecord numbers the record
+// k - 1, the save-all command numbered it k.
+template <class Record, class Write>
+std::string Resaved(const std::string& file, int count, Write write) {
+    std::string out;
+    for (int k = 1; k <= count; ++k) {
+        Record r;
+        EXPECT_EQ(r.LoadFileRecord(file, std::uint8_t(k)), 0) << file << " record " << k;
+        write(r, k, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(CliInstrument, DumpGivesTheDirectoryCountsAndFilesThatRoundTrip) {
+    // Keep the test small: the instrument here lists only its first map.
+    {
+        SilentNotifier n;
+        SilentProgress p;
+        TPetravoxUSB link(n, p);
+        link.SetTransportPath(test::BinDir() + "/Tarnwire.so");
+        ASSERT_EQ(link.Connect(), 0);
+        TPetravoxAbsConfigCell d;
+        ASSERT_EQ(link.ReadDirectory(&d), DeviceDone);
+        d.MapsCount = 1;
+        ASSERT_EQ(link.WriteDirectory(&d), DeviceDone);
+        link.Disconnect();
+    }
+    auto r = RunCli("instrument list", err);
+    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
+    for (const char* expected : {"A-scans: 12", "Bands: 4", "Maps: 1", "Slab C25 50kHz", "(working configuration)"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+
+    const std::string out = dir.Path("dump");
+    r = RunCli("instrument dump " + out, err);
+    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
+    EXPECT_NE(ReadAll(err).find("Reading bands: "), std::string::npos);
+    EXPECT_NE(r.out.find("bands.btf: 3 of 4 bands"), std::string::npos) << r.out;
+
+    struct Expect { const char* file; int records; };
+    for (auto e : {Expect{"configs.ctf", 20}, Expect{"ascans.dtf", 12}, Expect{"bands.btf", 3}, Expect{"maps.mtf", 1}}) {
+        r = RunCli("info " + out + "/" + e.file, err);
+        EXPECT_EQ(r.exitCode, 0) << e.file << ": " << ReadAll(err);
+        // "FILE: 20 configurations" or "records: 12"
+        const std::string n = ": " + std::to_string(e.records);
+        EXPECT_TRUE(r.out.find(n + " ") != std::string::npos || r.out.find(n + "\n") != std::string::npos)
+            << r.out.substr(0, 300);
+    }
+
+    const std::string ctf = out + "/configs.ctf", dtf = out + "/ascans.dtf", btf = out + "/bands.btf",
+                      mtf = out + "/maps.mtf";
+    EXPECT_EQ(TPetravoxConfigCell::CountFileRecords(ctf), 20);
+    EXPECT_EQ(Resaved<TPetravoxConfigCell>(ctf, 20, [](TPetravoxConfigCell& c, int, std::string& s) { c.WriteText(s); }),
+              ReadAll(ctf));
+    // What a record's own Save writes.
+    auto textOf = [&](auto& record, const std::string& tmpName) {
+        EXPECT_EQ(record.SaveToFile(dir.Path(tmpName)), 0);
+        return ReadAll(dir.Path(tmpName));
+    };
+    EXPECT_EQ(Resaved<TSingleAScanDataCell>(dtf, 12,
+                                            [&](TSingleAScanDataCell& a, int k, std::string& s) {
+                                                a.Config->ConfigNumber = std::uint16_t(k);
+                                                s += textOf(a, "a.dtf");
+                                            }),
+              ReadAll(dtf));
+    {
+        std::string again;
+        const int numbers[] = {1, 3, 4};  // band 2 of the instrument is empty
+        for (int k = 1; k <= 3; ++k) {
+            TBandDataCell b;
+            ASSERT_EQ(b.LoadFileRecord(btf, std::uint8_t(k)), 0);
+            b.Config->ConfigNumber = std::uint16_t(numbers[k - 1]);
+            again += textOf(b, "b.btf");
+        }
+        EXPECT_TRUE(again == ReadAll(btf)) << "bands differ after a save";
+    }
+    {
+        TMapDataCell m;
+        ASSERT_EQ(m.LoadFileRecord(mtf, 1), 0);
+        m.Config->ConfigNumber = 1;
+        EXPECT_TRUE(textOf(m, "m.mtf") == ReadAll(mtf)) << "map differs after a save";
+    }
+}
+
+TEST_F(CliInstrument, WriteConfigBySlotAndAll) {
+    TPetravoxConfigCell a, b;
+    a.SetDefaults(2);
+    a.SetName("Cli slot");
+    b.SetDefaults(3);
+    b.SetName("Cli second");
+    std::string two;
+    a.WriteText(two);
+    b.WriteText(two);
+    const std::string file = dir.Path("two.ctf");
+    test::WriteAll(file, two);
+
+    auto r = RunCli("instrument write-config " + file + " --slot 11", err);
+    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
+    r = RunCli("instrument write-config " + file + " --all", err);
+    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
+    EXPECT_NE(r.out.find("Wrote 2 of 2"), std::string::npos) << r.out;
+    r = RunCli("instrument list", err);
+    ASSERT_EQ(r.exitCode, 0);
+    for (const char* line : {"  11  Cli slot", "   1  Cli slot", "   2  Cli second"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+    for (const char* bad : {"--slot 21", "--slot x", "--record 3", "--slot 1 --all"}) {
+        r = RunCli("instrument write-config " + file + " " + bad, err);
+        EXPECT_NE(r.exitCode, 0) << bad;
+    }
+    r = RunCli("instrument write-config " + dir.Path("missing.ctf"), err);
+    EXPECT_NE(r.exitCode, 0);
+}
+
+TEST_F(CliInstrument, NoInstrumentIsAClearError) {
+    ::setenv("CALDERIX_TRANSPORT", dir.Path("none.so").c_str(), 1);
+    auto r = RunCli("instrument list", err);
+    ::unsetenv("CALDERIX_TRANSPORT");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(ReadAll(err).find("no instrument answered"), std::string::npos) << ReadAll(err);
+}
