@@ -19,7 +19,8 @@ int Round(long double v) {
 int Clamp127(long double q) {
     if (!(q < 1000.0L)) return 127;  // also catches a NaN factor
     if (!(q > -1000.0L)) return -127;
-    return std::clamp(static_cast<int>(RoundHalfEven(q)), -127, 127);
+    const int r = static_cast<int>(static_cast<double>((q + 0x1.8p63L) - 0x1.8p63L));  // ties to even
+    return r > 127 ? 127 : (r < -127 ? -127 : r);
 }
 
 std::vector<double> Factors(const MapPicture& map, int count) {
@@ -30,10 +31,27 @@ std::vector<double> Factors(const MapPicture& map, int count) {
 }
 
 // Byte values of a node's N samples with their gain factors (0 past the samples).
-void NodeBytes(std::span<const std::int32_t> s, const std::vector<double>& g, int N, std::vector<int>& out) {
+// Quarter gain factors: sample × (g / 4) equals (sample × g) / 4 exactly, so
+// each sample needs one multiplication.
+struct QuarterGains {
+    std::vector<long double> quarter;
+    bool unity = true;
+    QuarterGains(const std::vector<double>& g, int N) : quarter(static_cast<std::size_t>(std::max(N, 0))) {
+        for (int k = 0; k < N; ++k) {
+            quarter[k] = static_cast<long double>(g[k]) * 0.25L;
+            unity = unity && g[k] == 1.0;
+        }
+    }
+    int Byte(std::int32_t sample, int k) const {
+        if (unity) return ImageByte(sample, 1.0);
+        return Clamp127(sample * quarter[k]);
+    }
+};
+
+void NodeBytes(std::span<const std::int32_t> s, const QuarterGains& g, int N, std::vector<int>& out) {
     out.resize(static_cast<std::size_t>(N));
     const int have = std::min(static_cast<int>(s.size()), N);
-    for (int k = 0; k < have; ++k) out[k] = MapToByte(s[k], g[k]);
+    for (int k = 0; k < have; ++k) out[k] = g.Byte(s[k], k);
     std::fill(out.begin() + have, out.end(), 0);
 }
 
@@ -89,6 +107,10 @@ void StretchDepth(std::span<const std::int32_t> s, const std::vector<double>& g,
         const int p0 = Round(static_cast<long double>(k) * extent / N);
         const int p1 = Round(static_cast<long double>(k + 1) * extent / N);
         const long double a = value(k), b = value(k + 1);
+        if (p1 - p0 == 1) {
+            store(p0, a);
+            continue;
+        }
         for (int p = p0; p < p1; ++p) store(p, a + (b - a) * (p - p0) / (p1 - p0));
     }
     const long double last = value(N - 1);
@@ -110,42 +132,46 @@ void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, 
     if (signalType >= 4) return;
     if (ky < 1 || kx < 1 || ky >= H || kx >= W) return;
     const bool isSigned = signalType == 2;
-    // Summed-area table of the unsmoothed values (magnitudes unless signed).
-    const std::size_t stride = static_cast<std::size_t>(W) + 1;
-    std::vector<std::int64_t> sat(stride * (static_cast<std::size_t>(H) + 1), 0);
-    for (int y = 0; y < H; ++y) {
-        std::int64_t rowSum = 0;
+    // Row sums: the values x .. min(x + kx, W) − 1 of a row (magnitudes
+    // unless signed), kept for the ky + 1 rows the running column sums need.
+    // A row is summed before any of its values is replaced.
+    const int ringRows = ky + 1;
+    std::vector<std::int32_t> ring(static_cast<std::size_t>(W) * ringRows);
+    std::vector<std::int32_t> prefix(static_cast<std::size_t>(W) + 1);
+    auto rowSums = [&](int y) -> std::int32_t* {
         const std::int8_t* in = buffer.data() + static_cast<std::size_t>(y) * W;
-        std::int64_t* above = sat.data() + static_cast<std::size_t>(y) * stride;
-        std::int64_t* here = above + stride;
-        for (int x = 0; x < W; ++x) {
-            rowSum += isSigned ? in[x] : std::abs(static_cast<int>(in[x]));
-            here[x + 1] = above[x + 1] + rowSum;
-        }
-    }
-    auto box = [&](int y, int x, int h, int w) {
-        const std::int64_t* top = sat.data() + static_cast<std::size_t>(y) * stride;
-        const std::int64_t* bottom = sat.data() + static_cast<std::size_t>(y + h) * stride;
-        return bottom[x + w] - bottom[x] - top[x + w] + top[x];
+        prefix[0] = 0;
+        for (int x = 0; x < W; ++x) prefix[x + 1] = prefix[x] + (isSigned ? in[x] : std::abs(static_cast<int>(in[x])));
+        std::int32_t* out = ring.data() + static_cast<std::size_t>(y % ringRows) * W;
+        for (int x = 0; x < W; ++x) out[x] = prefix[std::min(x + kx, W)] - prefix[x];
+        return out;
     };
+    // The windows down the columns: rows y .. min(y + ky, H) − 1.
+    std::vector<std::int32_t> column(static_cast<std::size_t>(W), 0);
+    for (int y = 0; y < ky; ++y) {
+        const std::int32_t* row = rowSums(y);
+        for (int x = 0; x < W; ++x) column[x] += row[x];
+    }
     const QuotientTable quotient(ky * kx);
-    for (int y = 0; y <= H - ky - 1; ++y) {
+    for (int y = 0; y < H; ++y) {
         std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-        for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(quotient(static_cast<int>(box(y, x, ky, kx))));
-    }
-    if (isSigned) return;
-    // Rectified pictures also smooth the bottom and right bands with the
-    // windows that still fit; the bottom-right corner keeps its values.
-    for (int y = H - ky; y <= H - 1; ++y) {
-        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-        const int h = H - y;
-        for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(box(y, x, h, kx) / (h * kx));
-    }
-    for (int y = 0; y <= H - ky - 1; ++y) {
-        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-        for (int x = W - kx; x <= W - 1; ++x) {
-            const int w = W - x;
-            out[x] = static_cast<std::int8_t>(box(y, x, ky, w) / (ky * w));
+        const bool fullRows = y <= H - ky - 1;
+        if (fullRows) {
+            for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(quotient(column[x]));
+            // Rectified pictures also smooth the right band with the columns that remain.
+            if (!isSigned)
+                for (int x = W - kx; x <= W - 1; ++x) out[x] = static_cast<std::int8_t>(column[x] / (ky * (W - x)));
+        } else if (!isSigned) {
+            // ... and the bottom band with the rows that remain; the
+            // bottom-right corner keeps its values.
+            const int rows = H - y;
+            for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(column[x] / (rows * kx));
+        }
+        const std::int32_t* leaving = ring.data() + static_cast<std::size_t>(y % ringRows) * W;
+        for (int x = 0; x < W; ++x) column[x] -= leaving[x];
+        if (y + ky < H) {
+            const std::int32_t* entering = rowSums(y + ky);
+            for (int x = 0; x < W; ++x) column[x] += entering[x];
         }
     }
 }
@@ -224,6 +250,7 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
     const double sx = static_cast<double>(W) / C;
     const int cw = W / C;
     const std::vector<double> g = Factors(map, N);
+    const QuarterGains quarter(g, N);
     std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
     std::vector<int> v;
 
@@ -232,7 +259,7 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
         const auto s = map.Node(row, u);
         const int x0 = std::max(Round(u * static_cast<long double>(sx)), 0);
         if (ratio > 1) {
-            NodeBytes(s, g, N, v);
+            NodeBytes(s, quarter, N, v);
             const int x1 = std::min(x0 + cw, W - 1);
             int start = 0;
             for (int y = 0; y <= H - 2; ++y) {
@@ -267,6 +294,7 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
     const double sy = static_cast<double>(H) / R;
     const int ch = H / R;
     const std::vector<double> g = Factors(map, N);
+    const QuarterGains quarter(g, N);
     std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
     std::vector<int> v, line(static_cast<std::size_t>(W), 0);
 
@@ -275,7 +303,7 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
         const auto s = map.Node(u, column);
         std::fill(line.begin(), line.end(), 0);
         if (ratio > 1) {
-            NodeBytes(s, g, N, v);
+            NodeBytes(s, quarter, N, v);
             int start = 0;
             for (int x = 0; x <= W - 2; ++x) {
                 const int end = ends[x];

@@ -1,27 +1,203 @@
 #pragma once
 // The program's one top-level window: an MDI frame whose children are the
-// document windows.
+// document windows. It owns the shared colour scheme, the language choice,
+// the link to the instrument with its memory directory, and the single
+// instances of the dialogs the windows share.
 #include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <memory>
+
+#include "gui/app/Dialogs.h"
+#include "gui/app/SharedForms.h"
 
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QAction;
 class QToolBar;
-class QToolButton;
+
+class QTimer;
+class TAboutBox;
+class TLanguageSelectDialog;
+class TColorSchemeSelectorForm;
+class TSignalViewTypeForm;
+class TAScanFiltersForm;
+class TProgressForm;
+class TDXBaseDrawForm;
+class TConfigTableForm;
+class GuiNotifier;
+class HintController;
+class DeviceMonitor;
+
+namespace calderix {
+class TColorScheme;
+class TPetravoxAbsConfigCell;
+class TSingleAScanDataCell;
+class TPetravoxUSB;
+class SettingsStore;
+}
+
+// Event codes of the device-change notification.
+inline constexpr unsigned kDbtDevNodesChanged = 0x0007;
+inline constexpr unsigned kDbtDeviceArrival = 0x8000;
+inline constexpr unsigned kDbtDeviceRemoveComplete = 0x8004;
+
+struct MainFormOptions {
+    // Folder of the program file (Lib/, Langs/, Tarnwire.so); empty: the
+    // folder of the running executable.
+    QString programDir;
+    // Answers every modal question; null: the real dialogs.
+    Dialogs* dialogs = nullptr;
+    // Where the language choice is kept; null: QSettings of the application.
+    calderix::SettingsStore* settings = nullptr;
+    // Watch the system for instrument plug and unplug events.
+    bool watchDevices = true;
+    // Pause between closing the link and disabling the commands after a removal.
+    int removalPauseMs = 500;
+};
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(const MainFormOptions& options = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     QMdiArea* MdiArea() const { return mdiArea_; }
+    QString ProgramDir() const { return programDir_; }
+    // The program file inside ProgramDir(); the language folder is found next to it.
+    QString ProgramFile() const { return programDir_ + "/calderix"; }
+    Dialogs& Dialog() { return *dialogs_; }
+    const SharedForms& Shared() const { return shared_; }
+
+    // ---- state ----
+    QString LanguageFileName;
+    calderix::TColorScheme* SharedColorScheme() const { return scheme_.get(); }
+    calderix::TPetravoxAbsConfigCell* MemoryDirectory() const { return directory_.get(); }
+    calderix::TPetravoxUSB* Link() const { return link_.get(); }
+    bool DevicePresent() const;
+    QPointer<TDXBaseDrawForm> DeviceAScanWindow;
+    QPointer<TConfigTableForm> ConfigTableWindow;
+    int AScansManageMarker = 0;
+    int ConfigManageMarker = 0;
+
+    TAboutBox* AboutBox() const { return aboutBox_; }
+    TLanguageSelectDialog* LanguageSelectDialog() const { return languageDialog_; }
+    TColorSchemeSelectorForm* ColorSchemeSelectorForm() const { return colorSelector_; }
+    TSignalViewTypeForm* SignalViewTypeForm() const { return signalView_; }
+    TAScanFiltersForm* AScanFiltersForm() const { return filtersForm_; }
+    TProgressForm* ProgressForm() const { return progress_; }
+    GuiNotifier* Notifier() const { return notifier_.get(); }
+
+    // ---- language ----
+    void ApplyLanguage();
+    void SelectLanguageActionExecute();
+
+    // ---- files (open, save, reload of file records) ----
+    void FileOpen1Execute();
+    void FileSave1Execute();
+    void OpenFile(const QString& path, int filterIndex);
+    // Opens a file named on the command line by its extension.
+    bool OpenFileByExtension(const QString& path);
+    void ShowFileAScan(TDXBaseDrawForm* window, const QString& fileName, int n);
+    void ShowFileConfig(TConfigTableForm* window, const QString& fileName, int n);
+
+    // ---- exports and clipboard ----
+    void ExportToSEGYClick();
+    void ExporttoBinaryClick();
+    void ExporttoBinaryReversedClick();
+    void ExportToExcelCSVClick();
+    void CopyImageActionExecute();
+    void CopyDataActionExecute();
+    void CopyPopupMenuPopup();
+
+    // ---- instrument ----
+    void RefreshDevice();
+    void UpdateDeviceCommands();
+    // The frame's handler of device-change notifications (arrival, removal,
+    // device tree changed); the system monitor and tests call it.
+    void DeviceChange(unsigned eventCode);
+    void FillAScansMenu();
+    void FillBandsMenu();
+    void FillMapsMenu();
+    void FillConfigsMenu();
+    void OpenDeviceAScan(int n);
+    void OpenDeviceConfig(int n);
+    void ShowDeviceAScan(TDXBaseDrawForm* window, int n);
+    void ShowDeviceConfigInTable(TConfigTableForm* window, int n);
+    void SaveAllAScans();
+    void SaveAllBands();
+    void SaveAllMaps();
+    void SaveAllConfigs();
+    void AScansToolButtonClick();
+    void ConfigsToolButtonClick();
+    void ApplyConfigsPopupMenuPopup();
+    void ApplySingleConfigClick();
+    void ApplyAllConfigsClick();
+
+    // Adds the fixed entries of an A-scan window's menu (colours, signal view,
+    // filters, hints), each after a separator.
+    void AddFixedAScanEntries(TDXBaseDrawForm* window);
+
+    void HelpAbout1Execute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* MakeAction(const QString& objectName, const QString& text, QMenu* menu);
-    QToolButton* MakeDropDownButton(const QString& objectName, const QString& text, const QString& menuName);
+    QAction* MakeAction(const QString& objectName, const QString& text, const QString& hint = {});
+    QAction* MakeItem(const QString& objectName, QAction* linkedAction, QMenu* menu);
+    QToolButton* MakeToolButton(const QString& objectName, QAction* action, const QString& menuName,
+                                QToolButton::ToolButtonPopupMode mode);
+    void BuildActions();
     void BuildMenus();
     void BuildToolBar();
+    void BuildWindowMenu();
+    void TileWindows(bool horizontally);
+    void ArrangeIcons();
+    void FormShow();
+    void FormClose();
+    void LoadColorScheme();
+    void InstrumentStartUp();
+    void InstrumentShutDown();
+    void SetBuiltInTexts();
+    QMdiSubWindow* ActiveChild() const;
+    void AddWindow(QMdiSubWindow* window);
+    void SaveAllRecords(int kind);
+    bool AskOverwrite(const QString& path);
+
+    QString programDir_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_ = nullptr;
+    std::unique_ptr<calderix::SettingsStore> ownSettings_;
+    calderix::SettingsStore* settings_ = nullptr;
+    bool watchDevices_ = true;
+    int removalPauseMs_ = 500;
+    bool shown_ = false;
+    bool closed_ = false;
 
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    std::unique_ptr<calderix::TColorScheme> scheme_;
+    std::unique_ptr<calderix::TPetravoxAbsConfigCell> directory_;
+    std::unique_ptr<calderix::TPetravoxUSB> link_;
+    std::unique_ptr<GuiNotifier> notifier_;
+    HintController* hints_ = nullptr;
+    DeviceMonitor* monitor_ = nullptr;
+    QTimer* combinatTimer_ = nullptr;
+
+    TAboutBox* aboutBox_ = nullptr;
+    TLanguageSelectDialog* languageDialog_ = nullptr;
+    TColorSchemeSelectorForm* colorSelector_ = nullptr;
+    TSignalViewTypeForm* signalView_ = nullptr;
+    TAScanFiltersForm* filtersForm_ = nullptr;
+    TProgressForm* progress_ = nullptr;
+    SharedForms shared_;
 };
+
+// "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",
+// "scan.old" -> "scan.old.dtf"; only the file-name part is looked at.
+QString EnsureExtension(const QString& name, const QString& ext);

@@ -1,0 +1,62 @@
+#include "gui/app/Dialogs.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+QStringList FilterEntries(const QString& vclFilter) {
+    const QStringList parts = vclFilter.split('|');
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString text = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        if (!text.contains(pattern)) text += " (" + pattern + ")";
+        // Qt reads the patterns from the last parenthesis pair; make sure the
+        // real pattern is what it finds.
+        if (!text.endsWith(")")) text += " (" + pattern + ")";
+        entries << text;
+    }
+    return entries;
+}
+
+namespace {
+
+std::optional<FileChoice> RunFileDialog(QWidget* parent, const QString& name, const QString& filter, bool save) {
+    QFileDialog dlg(parent);
+    dlg.setObjectName(name);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The program asks its own overwrite question where one is due.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList entries = FilterEntries(filter);
+    dlg.setNameFilters(entries);
+    dlg.setDirectory(QDir::currentPath());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    FileChoice c;
+    c.path = dlg.selectedFiles().first();
+    const int idx = entries.indexOf(dlg.selectedNameFilter());
+    c.filterIndex = idx < 0 ? 1 : idx + 1;
+    return c;
+}
+
+}  // namespace
+
+std::optional<FileChoice> QtDialogs::OpenFile(QWidget* parent, const QString& dialogName, const QString& filter) {
+    return RunFileDialog(parent, dialogName, filter, false);
+}
+
+std::optional<FileChoice> QtDialogs::SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) {
+    return RunFileDialog(parent, dialogName, filter, true);
+}
+
+void QtDialogs::Error(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox::critical(parent, caption, text);
+}
+
+bool QtDialogs::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
+    return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+int QtDialogs::Exec(QDialog* dialog) { return dialog->exec(); }

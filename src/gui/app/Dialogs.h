@@ -1,0 +1,44 @@
+#pragma once
+// Every modal interaction of the program goes through one Dialogs object:
+// file dialogs, message boxes and the small parameter dialogs. The program
+// uses QtDialogs; tests install a scripted implementation that answers
+// without showing anything, so whole commands can be walked offscreen.
+#include <QString>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+struct FileChoice {
+    QString path;
+    int filterIndex = 1;  // 1-based position of the chosen filter entry
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // `filter` is given as "Text|*.ext|Text|*.ext"; `dialogName` is the
+    // component name of the dialog (OpenDataDialog, SaveDataDialog, ...).
+    virtual std::optional<FileChoice> OpenFile(QWidget* parent, const QString& dialogName, const QString& filter) = 0;
+    virtual std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) = 0;
+    // Message box with the error icon.
+    virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Warning question with Yes and No; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Runs one of the program's own modal dialogs; returns QDialog::Accepted or Rejected.
+    virtual int Exec(QDialog* dialog) = 0;
+};
+
+// The real dialogs of the desktop.
+class QtDialogs : public Dialogs {
+public:
+    std::optional<FileChoice> OpenFile(QWidget* parent, const QString& dialogName, const QString& filter) override;
+    std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) override;
+    void Error(QWidget* parent, const QString& caption, const QString& text) override;
+    bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
+    int Exec(QDialog* dialog) override;
+};
+
+// "A|*.a|B|*.b" -> "A (*.a);;B (*.b)" list, one entry per pair; the pattern is
+// added to the text only when the text does not show it already.
+QStringList FilterEntries(const QString& vclFilter);

@@ -1,0 +1,42 @@
+#include "gui/app/ProgressForm.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+TProgressForm::TProgressForm(QWidget* frame)
+    : QWidget(frame, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      frame_(frame) {
+    setObjectName("ProgressForm");
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(6, 6, 6, 6);
+    gauge_ = new QProgressBar(this);
+    gauge_->setObjectName("ProgressGauge");
+    gauge_->setRange(0, 100);
+    gauge_->setTextVisible(false);
+    gauge_->setStyleSheet("QProgressBar { border: 1px solid #7a7a7a; background: white; }"
+                          "QProgressBar::chunk { background: #000080; }");
+    lay->addWidget(gauge_);
+    setFixedSize(240, 40);
+}
+
+void TProgressForm::ResetProgress() { gauge_->setValue(0); }
+
+void TProgressForm::SetProgress(double current, double total) {
+    gauge_->setValue(calderix::ProgressPercent(current, total));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+int TProgressForm::Position() const { return gauge_->value(); }
+
+void TProgressForm::Show() {
+    if (frame_) {
+        const QRect f = frame_->frameGeometry();
+        move(f.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TProgressForm::Hide() { hide(); }

@@ -1,0 +1,19 @@
+#pragma once
+// What every document window reaches of the application: the dialogs seam,
+// the single instances of the shared dialogs and the program's folder.
+#include <QString>
+
+class Dialogs;
+class TColorSchemeSelectorForm;
+class TSignalViewTypeForm;
+class TAScanFiltersForm;
+class GuiNotifier;
+
+struct SharedForms {
+    Dialogs* dialogs = nullptr;
+    GuiNotifier* notifier = nullptr;
+    TColorSchemeSelectorForm* colorSelector = nullptr;
+    TSignalViewTypeForm* signalView = nullptr;
+    TAScanFiltersForm* filters = nullptr;
+    QString programDir;
+};

@@ -1,0 +1,493 @@
+#include "gui/ascan/DXBaseDrawForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "core/ascan/AScanRender.h"
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "gui/app/Dialogs.h"
+#include "gui/app/Hints.h"
+#include "gui/app/Icons.h"
+#include "gui/app/Painting.h"
+#include "gui/ascan/AScanFiltersForm.h"
+#include "gui/ascan/AScanSurface.h"
+#include "gui/ascan/AScanTraceSource.h"
+#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/settings/ColorSchemeSelectorForm.h"
+
+using namespace calderix;
+
+namespace {
+
+QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+
+// The measuring line: a thin bar over the trace that the user drags.
+class MeasuringLine : public QWidget {
+public:
+    MeasuringLine(QWidget* parent, TDXBaseDrawForm* form) : QWidget(parent), form_(form) {
+        setObjectName("LevelMeasurerSplitter");
+        setCursor(Qt::SplitHCursor);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(0xff, 0x40, 0x40));
+        setPalette(pal);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) form_->StartDrag(mapToParent(e->position().toPoint()).x());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) form_->DragTo(mapToParent(e->position().toPoint()).x());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { form_->EndDrag(); }
+
+private:
+    TDXBaseDrawForm* form_;
+};
+
+QWidget* MakeMark(QWidget* parent, const char* name, int w, int h) {
+    auto* m = new QWidget(parent);
+    m->setObjectName(name);
+    m->setFixedSize(w, h);
+    m->setAutoFillBackground(true);
+    QPalette pal = m->palette();
+    pal.setColor(QPalette::Window, Qt::yellow);
+    m->setPalette(pal);
+    m->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return m;
+}
+
+}  // namespace
+
+TDXBaseDrawForm::TDXBaseDrawForm(const SharedForms& shared, QWidget* parent)
+    : QMdiSubWindow(parent), shared_(shared), record_(std::make_unique<TSingleAScanDataCell>()) {
+    setObjectName("DXBaseDrawForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    record_->AttachConfig(nullptr);
+    setWindowIcon(Icons::AScans());
+    BuildWidgets();
+    resize(640, 420);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
+        if (was != is) OnActivation(is);
+    });
+}
+
+TDXBaseDrawForm::~TDXBaseDrawForm() {
+    if (active_) OnActivation(false);
+}
+
+void TDXBaseDrawForm::BuildWidgets() {
+    auto* body = new QWidget(this);
+    body->setObjectName("AScanBody");
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    MagnPanelPanel = new QWidget(body);
+    MagnPanelPanel->setObjectName("MagnPanelPanel");
+    MagnPanelPanel->setFixedWidth(65);
+    auto* ml = new QVBoxLayout(MagnPanelPanel);
+    ml->setContentsMargins(0, 0, 0, 0);
+    MagnImage = new AScanSurface(MagnPanelPanel, "MagnImage");
+    MagnImage->SetBackground(QColor(0xc0, 0xc0, 0xc0));
+    ml->addWidget(MagnImage);
+
+    AScanDRawPanel = new QWidget(body);
+    AScanDRawPanel->setObjectName("AScanDRawPanel");
+    auto* dl = new QVBoxLayout(AScanDRawPanel);
+    dl->setContentsMargins(0, 0, 0, 0);
+    AScanDXDraw = new AScanSurface(AScanDRawPanel, "AScanDXDraw");
+    AScanDXDraw->setCursor(Qt::CrossCursor);
+    AScanDXDraw->setMinimumSize(120, 80);
+    dl->addWidget(AScanDXDraw);
+    LevelMeasurerSplitter = new MeasuringLine(AScanDRawPanel, this);
+    LevelMeasurerSplitter->setFixedWidth(2);
+    MagnitudeMarkerRxSplitter = MakeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter", 5, 3);
+    MagnitudeMarkerRxSplitter2 = MakeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter2", 3, 3);
+
+    RazvertkaPanel = new QWidget(body);
+    RazvertkaPanel->setObjectName("RazvertkaPanel");
+    RazvertkaPanel->setFixedHeight(41);
+    auto* rl = new QVBoxLayout(RazvertkaPanel);
+    rl->setContentsMargins(0, 0, 0, 0);
+    RazvertkaImage = new AScanSurface(RazvertkaPanel, "RazvertkaImage");
+    RazvertkaImage->SetBackground(QColor(0xc0, 0xc0, 0xc0));
+    rl->addWidget(RazvertkaImage);
+
+    AScanFormStatusBar = new QStatusBar(body);
+    AScanFormStatusBar->setObjectName("AScanFormStatusBar");
+    AScanFormStatusBar->setSizeGripEnabled(false);
+    const int widths[3] = {150, 150, 50};
+    for (int i = 0; i < 3; ++i) {
+        panels_[i] = new QLabel(AScanFormStatusBar);
+        panels_[i]->setObjectName(QString("AScanFormStatusPanel%1").arg(i));
+        panels_[i]->setMinimumWidth(widths[i]);
+        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        AScanFormStatusBar->addWidget(panels_[i], i == 2 ? 1 : 0);
+    }
+
+    grid->addWidget(MagnPanelPanel, 0, 0);
+    grid->addWidget(AScanDRawPanel, 0, 1);
+    grid->addWidget(RazvertkaPanel, 1, 0, 1, 2);
+    grid->addWidget(AScanFormStatusBar, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    setWidget(body);
+
+    // Context menus.
+    popup_ = new QMenu(this);
+    popup_->setObjectName("AScanPopupMenu");
+    CopyAScanData = popup_->addAction("Copy data");
+    CopyAScanData->setObjectName("CopyAScanData");
+    connect(CopyAScanData, &QAction::triggered, this, &TDXBaseDrawForm::CopyAScanDataClick);
+    CopyAScanImage = popup_->addAction("Copy image");
+    CopyAScanImage->setObjectName("CopyAScanImage");
+    connect(CopyAScanImage, &QAction::triggered, this, &TDXBaseDrawForm::CopyAScanImageClick);
+    PrintReportOnThisAScan = popup_->addAction("Report");
+    PrintReportOnThisAScan->setObjectName("PrintReportOnThisAScan");
+    // The printed report comes with the report forms; until then the entry is shown disabled.
+    PrintReportOnThisAScan->setEnabled(false);
+    popup_->addSeparator();
+
+    dimensionPopup_ = new QMenu(this);
+    dimensionPopup_->setObjectName("AScanDimensionPopupMenu");
+    auto* group = new QActionGroup(this);
+    MKSScalePopupItem = dimensionPopup_->addAction("us");
+    MKSScalePopupItem->setObjectName("MKSScalePopupItem");
+    MMScalePopupItem = dimensionPopup_->addAction("mm");
+    MMScalePopupItem->setObjectName("MMScalePopupItem");
+    for (QAction* a : {MKSScalePopupItem, MMScalePopupItem}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    MKSScalePopupItem->setChecked(true);
+    connect(MKSScalePopupItem, &QAction::triggered, this, &TDXBaseDrawForm::MKSScalePopupItemClick);
+    connect(MMScalePopupItem, &QAction::triggered, this, &TDXBaseDrawForm::MMScalePopupItemClick);
+
+    for (QWidget* w : {static_cast<QWidget*>(AScanDXDraw), static_cast<QWidget*>(MagnImage),
+                       static_cast<QWidget*>(RazvertkaImage), AScanDRawPanel})
+        w->installEventFilter(this);
+}
+
+QWidget* TDXBaseDrawForm::TraceWidget() const { return AScanDXDraw; }
+int TDXBaseDrawForm::TraceWidth() const { return AScanDXDraw->width(); }
+int TDXBaseDrawForm::TraceHeight() const { return AScanDXDraw->height(); }
+int TDXBaseDrawForm::MeasuringLineX() const { return lineX_; }
+
+bool TDXBaseDrawForm::HasSamples() const { return record_ && record_->Config.get() && !record_->Samples.empty(); }
+
+QString TDXBaseDrawForm::UnitText() const {
+    const int dim = record_->Config.get() ? record_->Config.get()->ASCAN_SCALE_DIMENSION : 0;
+    return L(58 + (dim != 0 ? 1 : 0));
+}
+
+void TDXBaseDrawForm::SetRecord(const TSingleAScanDataCell* record, TColorScheme* scheme) {
+    ready_ = true;
+    dragging_ = false;
+    if (!scheme) return;
+    scheme_ = scheme;
+    if (record) {
+        record_->CopyFrom(*record);
+        record_->AttachConfig(record->Config.get());
+        const bool mm = record_->Config.get() && record_->Config.get()->ASCAN_SCALE_DIMENSION != 0;
+        MMScalePopupItem->setChecked(mm);
+        MKSScalePopupItem->setChecked(!mm);
+        measuredSample_ = SampleAtPixel(lineX_, TraceWidth(), static_cast<int>(record_->Samples.size()));
+        Readout();
+    }
+    UpdateCaption();
+    SetHintsShown(false);
+    RefreshHint();
+    MoveMeasuringLine(PixelOfSample(measuredSample_, static_cast<int>(record_->Samples.size()), TraceWidth()));
+}
+
+void TDXBaseDrawForm::UpdateCaption() {
+    const TPetravoxConfigCell* c = record_->Config.get();
+    setWindowTitle(L(81) + QString::number((c ? c->ConfigNumber : 0) + 1) + ":" +
+                   (c ? QString::fromStdString(c->NameUtf8()) : QString()));
+}
+
+void TDXBaseDrawForm::RefreshHint() {
+    const QString text = QString::fromStdString(ConfigSummaryText(record_->Config.get())).replace('\r', '\n');
+    AScanDXDraw->setToolTip(hintsShown_ ? text : QString());
+    setProperty("hintText", text);
+}
+
+void TDXBaseDrawForm::SetHintsShown(bool on) {
+    hintsShown_ = on;
+    if (HintsAction) HintsAction->setChecked(on);
+    RefreshHint();
+}
+
+void TDXBaseDrawForm::Redraw(bool signalOnly) {
+    if (!ready_ || !scheme_ || !HasSamples()) return;
+    const int W = TraceWidth(), H = TraceHeight();
+    if (W < 2 || H < 2) return;
+    std::vector<double> gains;
+    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    const AScanColours colours = TraceColoursOf(*scheme_);
+    AScanDXDraw->SetBackground(SchemeColour(colours.background));
+    AScanDXDraw->SetImage(ToQImage(RenderTrace(trace, W - 1, H - 1, colours, 0, 3, 255)));
+    if (!signalOnly) {
+        MagnImage->SetBackground(SchemeColour(colours.dimensionBackground));
+        RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
+        MagnImage->SetImage(RenderDisplayList(
+            DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours)));
+        RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
+                                                                 MagnPanelPanel->width() - 2, UnitText().toStdString(),
+                                                                 colours)));
+    }
+    emit Redrawn();
+}
+
+QImage TDXBaseDrawForm::TraceImage() const {
+    if (!scheme_ || !HasSamples()) return {};
+    std::vector<double> gains;
+    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    return ToQImage(RenderTrace(trace, TraceWidth() - 1, TraceHeight() - 1, TraceColoursOf(*scheme_), 0, 3, 255));
+}
+
+QImage TDXBaseDrawForm::TraceShown() const { return AScanDXDraw->Image(); }
+QImage TDXBaseDrawForm::AmplitudeScaleShown() const { return MagnImage->Image(); }
+QImage TDXBaseDrawForm::TimeScaleShown() const { return RazvertkaImage->Image(); }
+QString TDXBaseDrawForm::PositionText() const { return panels_[0]->text(); }
+QString TDXBaseDrawForm::LevelText() const { return panels_[1]->text(); }
+
+void TDXBaseDrawForm::PlaceMarks(int column) {
+    if (!HasSamples()) return;
+    std::vector<double> gains;
+    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    const int peak = MeasurePeak(trace, column, TraceWidth()).amplitude;
+    const int c = AmplitudeMarkOffset(TraceHeight(), peak);
+    const QPoint origin = AScanDXDraw->pos();
+    MagnitudeMarkerRxSplitter->move(column + origin.x() - 2, origin.y() + TraceHeight() - c - 3);
+    MagnitudeMarkerRxSplitter2->move(column + origin.x() - 1, origin.y() + TraceHeight() - c);
+    MagnitudeMarkerRxSplitter->raise();
+    MagnitudeMarkerRxSplitter2->raise();
+}
+
+// The measuring-line readout: position and level of the measured sample.
+void TDXBaseDrawForm::Readout() {
+    if (!HasSamples()) return;
+    std::vector<double> gains;
+    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    const double pos = SamplePosition(trace, measuredSample_);
+    panels_[0]->setText(QString::fromStdString(PositionStatusText(L(208).toStdString(), pos, UnitText().toStdString())));
+    const double level = MeasureRecordLevel(*record_, lineX_, TraceWidth(), true);
+    panels_[1]->setText(QString::fromStdString(LevelStatusText(L(209).toStdString(), level, L(108).toStdString())));
+    PlaceMarks(lineX_);
+}
+
+void TDXBaseDrawForm::MouseOverTrace(int x) {
+    if (!HasSamples()) return;
+    std::vector<double> gains;
+    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    const int sample = SampleAtPixel(x, TraceWidth(), trace.SampleCount());
+    const double pos = SamplePosition(trace, sample);
+    panels_[0]->setText(QString::fromStdString(PositionStatusText(L(207).toStdString(), pos, UnitText().toStdString())));
+    const double level = MeasureLevel(trace, x, TraceWidth());
+    panels_[1]->setText(QString::fromStdString(LevelStatusText(L(209).toStdString(), level, L(108).toStdString())));
+    PlaceMarks(x);
+}
+
+void TDXBaseDrawForm::MoveMeasuringLine(int x) {
+    lineX_ = x;
+    const QPoint origin = AScanDXDraw->pos();
+    LevelMeasurerSplitter->setGeometry(origin.x() + x, origin.y(), 2, AScanDRawPanel->height());
+    LevelMeasurerSplitter->raise();
+}
+
+void TDXBaseDrawForm::ClickAt(int x) {
+    const int W = TraceWidth();
+    x = std::clamp(x, 0, std::max(W - 1, 0));
+    MoveMeasuringLine(x);
+    measuredSample_ = SampleAtPixel(x, W, static_cast<int>(record_->Samples.size()));
+    Readout();
+}
+
+void TDXBaseDrawForm::StartDrag(int x) {
+    dragging_ = true;
+    dragStartX_ = x;
+}
+
+void TDXBaseDrawForm::DragTo(int x) {
+    if (!dragging_) return;
+    const int nx = lineX_ + (x - dragStartX_);
+    dragStartX_ = x;
+    if (!(0 < nx && nx < AScanDRawPanel->width())) return;
+    MoveMeasuringLine(nx);
+    measuredSample_ = SampleAtPixel(nx, TraceWidth(), static_cast<int>(record_->Samples.size()));
+    Redraw(false);
+    Readout();
+}
+
+void TDXBaseDrawForm::EndDrag() { dragging_ = false; }
+
+void TDXBaseDrawForm::DragMeasuringLine(int fromX, int toX) {
+    StartDrag(fromX);
+    DragTo(toX);
+    EndDrag();
+}
+
+bool TDXBaseDrawForm::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (watched == AScanDXDraw || watched == MagnImage || watched == RazvertkaImage) {
+        if (type == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const int x = AScanDXDraw->mapFromGlobal(me->globalPosition().toPoint()).x();
+            if (me->button() == Qt::LeftButton) {
+                ClickAt(x);
+                return true;
+            }
+        } else if (type == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (watched == AScanDXDraw)
+                MouseOverTrace(static_cast<int>(me->position().x()));
+            else
+                Readout();
+        } else if (type == QEvent::ContextMenu) {
+            auto* ce = static_cast<QContextMenuEvent*>(event);
+            (watched == RazvertkaImage ? dimensionPopup_ : popup_)->popup(ce->globalPos());
+            return true;
+        } else if (type == QEvent::Resize && watched == AScanDXDraw) {
+            if (scheme_ && HasSamples()) {
+                Redraw(false);
+                MoveMeasuringLine(PixelOfSample(measuredSample_, static_cast<int>(record_->Samples.size()), TraceWidth()));
+                Readout();
+            }
+        }
+    } else if (watched == AScanDRawPanel && type == QEvent::Resize) {
+        MoveMeasuringLine(lineX_);
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void TDXBaseDrawForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TDXBaseDrawForm::OnActivation(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    HintTimings& t = ApplicationHintTimings();
+    if (active) {
+        savedHintPause_ = t.hintPause;
+        savedHintHidePause_ = t.hintHidePause;
+        t.hintPause = 300;
+        t.hintHidePause = 25000;
+    } else {
+        t.hintPause = savedHintPause_;
+        t.hintHidePause = savedHintHidePause_;
+    }
+}
+
+void TDXBaseDrawForm::closeEvent(QCloseEvent* event) {
+    if (active_) OnActivation(false);
+    scheme_ = nullptr;
+    ready_ = false;
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TDXBaseDrawForm::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    CopyAScanData->setText(L(90));
+    CopyAScanImage->setText(L(91));
+    PrintReportOnThisAScan->setText(L(253));
+    MMScalePopupItem->setText(L(59));
+    MKSScalePopupItem->setText(L(58));
+}
+
+void TDXBaseDrawForm::MKSScalePopupItemClick() {
+    TPetravoxConfigCell* c = record_->Config.get();
+    MKSScalePopupItem->setChecked(true);
+    if (!c || c->ASCAN_SCALE_DIMENSION == 0) return;
+    c->ASCAN_SCALE_DIMENSION = 0;
+    Readout();
+    Redraw(false);
+}
+
+void TDXBaseDrawForm::MMScalePopupItemClick() {
+    TPetravoxConfigCell* c = record_->Config.get();
+    MMScalePopupItem->setChecked(true);
+    if (!c || c->ASCAN_SCALE_DIMENSION == 1) return;
+    c->ASCAN_SCALE_DIMENSION = 1;
+    Readout();
+    Redraw(false);
+}
+
+QString TDXBaseDrawForm::DataText() const {
+    if (!HasSamples()) return {};
+    return QString::fromStdString(record_->CopyDataToClipboard());
+}
+
+void TDXBaseDrawForm::CopyAScanDataClick() {
+    if (!HasSamples()) return;
+    QApplication::clipboard()->setText(DataText());
+}
+
+void TDXBaseDrawForm::CopyAScanImageClick() {
+    const QImage img = TraceImage();
+    if (!img.isNull()) QApplication::clipboard()->setImage(img);
+}
+
+void TDXBaseDrawForm::ColorsClick() {
+    if (!shared_.colorSelector || !scheme_) return;
+    shared_.colorSelector->SetColorScheme(scheme_);
+    if (shared_.dialogs->Exec(shared_.colorSelector) == QDialog::Accepted) Redraw(false);
+}
+
+void TDXBaseDrawForm::SignalViewClick() {
+    if (!shared_.signalView || !record_->Config.get()) return;
+    shared_.signalView->SetViewTarget(record_->Config.get());
+    if (shared_.dialogs->Exec(shared_.signalView) != QDialog::Accepted) return;
+    TPetravoxConfigCell* c = record_->Config.get();
+    if (c->GEN_SIGNAL_TYPE < 3) {
+        record_->RestoreOriginal();
+    } else if (c->GEN_SIGNAL_TYPE == 3) {
+        c->EnvelopeFunction = shared_.signalView->EnvelopeFunction();
+        record_->ApplyEnvelope();
+    }
+    Redraw(false);
+    Readout();
+}
+
+void TDXBaseDrawForm::FiltersClick() {
+    if (!shared_.filters) return;
+    shared_.filters->SetFilterTarget(record_.get());
+    if (shared_.dialogs->Exec(shared_.filters) != QDialog::Accepted) return;
+    record_->RestoreOriginal();
+    record_->ApplyFilters();
+    Redraw(true);
+    Readout();
+}
+
+void TDXBaseDrawForm::HintsClick() { SetHintsShown(!hintsShown_); }
+
+// ---- the file window ----
+
+TFileDXBaseDrawFormBaseDraw::TFileDXBaseDrawFormBaseDraw(const SharedForms& shared, QWidget* parent)
+    : TDXBaseDrawForm(shared, parent) {
+    setObjectName("FileDXBaseDrawFormBaseDraw");
+}
+
+void TFileDXBaseDrawFormBaseDraw::SetRecord(const TSingleAScanDataCell* record, TColorScheme* scheme) {
+    TDXBaseDrawForm::SetRecord(record, scheme);
+    UpdateCaption();
+}
+
+void TFileDXBaseDrawFormBaseDraw::UpdateCaption() {
+    const int number = Record()->Config ? Record()->Config->ConfigNumber : 0;
+    setWindowTitle(FileName + " : " + L(81) + QString::number(number + 1));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The read-only table of the main settings of one configuration, opened on a
+// configuration of the instrument (TConfigTableForm) or of a .ctf file
+// (TFileConfigTableForm). Its context menu BackLoadConfigs lists the other
+// configurations of the same source.
+#include <QMdiSubWindow>
+#include <memory>
+
+class QMenu;
+class QTableWidget;
+
+namespace calderix {
+class TPetravoxConfigCell;
+}
+
+class TConfigTableForm : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TConfigTableForm(QWidget* parent = nullptr);
+    ~TConfigTableForm() override;
+    // Copies the configuration when one is given, then relabels and refills.
+    void SetRecord(const calderix::TPetravoxConfigCell* config);
+    calderix::TPetravoxConfigCell* Config() const { return config_.get(); }
+    QMenu* BackLoadConfigs() const { return menu_; }
+    QTableWidget* ConfigParamsValueListEditor = nullptr;
+    // Label and value of row r (0-based), as shown.
+    QString Label(int r) const;
+    QString Value(int r) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FitColumns();
+    std::unique_ptr<calderix::TPetravoxConfigCell> config_;
+    QMenu* menu_;
+};
+
+class TFileConfigTableForm : public TConfigTableForm {
+    Q_OBJECT
+public:
+    explicit TFileConfigTableForm(QWidget* parent = nullptr);
+    QString FileName;
+    // Loads configuration n of the file into the table.
+    void LoadFileRecord(int n);
+};
+
+// The thirteen rows of the table for a configuration.
+struct ConfigTableRow {
+    QString label;
+    QString value;
+};
+std::vector<ConfigTableRow> ConfigTableRows(const calderix::TPetravoxConfigCell& c);

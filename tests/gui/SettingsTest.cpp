@@ -1,0 +1,141 @@
+// The language choice and the colour scheme of the main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "core/settings/ColorScheme.h"
+#include "gui/app/AboutBox.h"
+#include "gui/app/MainForm.h"
+#include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/settings/LanguageSelectDialog.h"
+#include "support/GuiHarness.h"
+
+using namespace calderix;
+using calderix::test::GuiHarness;
+using calderix::test::ReadAll;
+using calderix::test::TempDir;
+using calderix::test::WriteAll;
+
+namespace {
+
+// A language file whose text n is "<tag> n".
+void WriteLanguage(const std::string& path, const std::string& name, const std::string& tag) {
+    std::string s = "0:" + name + "\r\n";
+    for (int n = 1; n <= 261; ++n) s += std::to_string(n) + ":" + tag + " " + std::to_string(n) + "\r\n";
+    WriteAll(path, s);
+}
+
+struct LanguageProgram {
+    TempDir program;
+    LanguageProgram() {
+        QDir().mkpath(QString::fromStdString(program.Path("Langs")));
+        WriteLanguage(program.Path("Langs/a.txt"), "Alpha", "A");
+        WriteLanguage(program.Path("Langs/b.txt"), "Beta", "B");
+    }
+};
+
+}  // namespace
+
+TEST(Language, StartUpChoiceIsStoredAndTheSwitchChangesTheMenuTextsAtOnce) {
+    LanguageProgram lp;
+    GuiHarness h(lp.program.Root());
+    TMainForm& form = h.Start();
+    // No stored choice: the first file of the folder is taken and remembered.
+    EXPECT_EQ(form.LanguageFileName.toStdString(), lp.program.Path("Langs/a.txt"));
+    EXPECT_EQ(h.settings.ReadString("LanguageFileName"), lp.program.Path("Langs/a.txt"));
+    EXPECT_EQ(form.findChild<QMenu*>("File1")->title(), "A 2");
+    EXPECT_EQ(form.findChild<QAction*>("FileOpenItem")->text(), "A 4");
+    EXPECT_EQ(form.findChild<QAction*>("ExportToSEGY")->text(), "A 148");
+    EXPECT_EQ(form.windowTitle(), "A 1");
+    EXPECT_EQ(form.AboutBox()->ProductName->text(), "A 40");
+
+    // Cancel changes nothing.
+    h.dialogs.QueueDialog([](QDialog*) { return QDialog::Rejected; });
+    form.SelectLanguageActionExecute();
+    EXPECT_EQ(form.findChild<QMenu*>("File1")->title(), "A 2");
+
+    // Choose the second entry and confirm.
+    h.dialogs.QueueDialog([](QDialog* d) {
+        auto* dlg = static_cast<TLanguageSelectDialog*>(d);
+        EXPECT_EQ(dlg->LanguageComboBox->count(), 2);
+        EXPECT_EQ(dlg->LanguageComboBox->itemText(1), "Beta");
+        dlg->LanguageComboBox->setCurrentIndex(1);
+        emit dlg->LanguageComboBox->activated(1);
+        return QDialog::Accepted;
+    });
+    form.findChild<QAction*>("LangSel")->trigger();
+    EXPECT_EQ(form.findChild<QMenu*>("File1")->title(), "B 2");
+    EXPECT_EQ(form.findChild<QAction*>("FileOpenItem")->text(), "B 4");
+    EXPECT_EQ(form.LanguageSelectDialog()->windowTitle(), "B 22");
+    EXPECT_EQ(h.settings.ReadString("LanguageFileName"), lp.program.Path("Langs/b.txt"));
+}
+
+TEST(Language, WithoutLanguageFilesTheBuiltInTextsStayAndOkChangesNothing) {
+    TempDir program;
+    GuiHarness h(program.Root());
+    TMainForm& form = h.Start();
+    EXPECT_TRUE(form.LanguageFileName.isEmpty());
+    EXPECT_EQ(form.findChild<QMenu*>("File1")->title(), "&File");
+    h.dialogs.QueueDialog([](QDialog*) { return QDialog::Accepted; });
+    form.SelectLanguageActionExecute();
+    EXPECT_TRUE(form.LanguageFileName.isEmpty());
+    EXPECT_FALSE(h.settings.ReadString("LanguageFileName").has_value());
+}
+
+TEST(Language, ShippedLanguagesCoverEveryTextNumber) {
+    for (const char* name : {"English.txt", "Russian.txt"}) {
+        const std::string path = calderix::test::BinDir() + "/Langs/" + name;
+        const auto texts = ReadLanguageTexts(path, 261);
+        ASSERT_TRUE(texts.has_value()) << name;
+        for (int n : {1, 2, 4, 76, 81, 101, 104, 121, 129, 141, 206, 208, 209, 218, 219, 253, 261})
+            EXPECT_FALSE((*texts)[static_cast<std::size_t>(n - 1)].empty()) << name << " text " << n;
+    }
+}
+
+TEST(ColourScheme, BrokenFileShowsTheMessageAndUsesTheDefaultsAndExitSavesIt) {
+    GuiHarness h;
+    WriteAll(h.Path("colorscheme.cfg"), "COLOR CONFIGURATION SCHEME\r\nVERSION 0.9\r\nMAGNITUDE DEGREES:2\r\nbroken\r\n");
+    TMainForm& form = h.Start();
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_EQ(h.dialogs.errors[0].caption, "File read error");
+    EXPECT_EQ(h.dialogs.errors[0].text, "Wrong \"colorscheme.cfg\"! Colors set to default");
+    TColorScheme defaults;
+    defaults.SetDefaults();
+    ASSERT_NE(form.SharedColorScheme(), nullptr);
+    EXPECT_EQ(form.SharedColorScheme()->AScanLine, defaults.AScanLine);
+
+    // Exit writes the scheme in use; the next start reads it silently.
+    form.SharedColorScheme()->AScanLine = 255;
+    form.close();
+    GuiHarness again;
+    WriteAll(again.Path("colorscheme.cfg"), ReadAll(h.Path("colorscheme.cfg")));
+    TMainForm& second = again.Start();
+    EXPECT_TRUE(again.dialogs.errors.empty());
+    EXPECT_EQ(second.SharedColorScheme()->AScanLine, 255);
+}
+
+TEST(ColourScheme, SelectorEditsACopyAndOkWritesItBack) {
+    QWidget parent;
+    TColorSchemeSelectorForm dlg(&parent);
+    TColorScheme scheme;
+    scheme.SetDefaults();
+    dlg.SetColorScheme(&scheme);
+    EXPECT_EQ(static_cast<TColor>(dlg.AScanColorBox->currentData().toUInt()), scheme.AScanLine);
+    dlg.SelectColor("AScanColorBox", 0x0000FF);
+    dlg.SelectColor("AScanBackGroundColorBox", 0x123456);  // not a named colour
+    EXPECT_EQ(dlg.WorkingCopy().AScanBackground, 0x123456);
+    dlg.reject();
+    EXPECT_NE(scheme.AScanLine, 0x0000FF);
+
+    dlg.SetColorScheme(&scheme);
+    dlg.SelectColor("AScanGridColorBox", 0x00FFFF);
+    dlg.findChild<QPushButton*>("BitBtn4")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(scheme.AScanGrid, 0x00FFFF);
+    EXPECT_EQ(dlg.Target(), nullptr);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Answers the program's modal questions from a script, so a test walks whole
+// commands offscreen: queued file choices, yes/no answers and actions to run
+// on the program's own dialogs; every message box is recorded.
+#include <QDialog>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "gui/app/Dialogs.h"
+
+namespace calderix::test {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Message {
+        QString caption, text;
+    };
+    struct FileRequest {
+        QString dialogName, filter;
+    };
+
+    // The next file dialog returns this choice (nullopt: Cancel).
+    void QueueFile(std::optional<FileChoice> choice) { files.push_back(std::move(choice)); }
+    void QueueFile(const QString& path, int filterIndex = 1) { files.push_back(FileChoice{path, filterIndex}); }
+    void QueueAnswer(bool yes) { answers.push_back(yes); }
+    // The next program dialog is shown, handed to the script, then hidden; the
+    // script's result is the dialog's result (an accept() or reject() inside
+    // the script wins).
+    void QueueDialog(std::function<int(QDialog*)> script) { dialogScripts.push_back(std::move(script)); }
+
+    std::optional<FileChoice> OpenFile(QWidget*, const QString& name, const QString& filter) override {
+        return NextFile(name, filter);
+    }
+    std::optional<FileChoice> SaveFile(QWidget*, const QString& name, const QString& filter) override {
+        return NextFile(name, filter);
+    }
+    void Error(QWidget*, const QString& caption, const QString& text) override { errors.push_back({caption, text}); }
+    bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
+        questions.push_back({caption, text});
+        if (answers.empty()) return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int Exec(QDialog* dialog) override {
+        execs.push_back(dialog->objectName());
+        if (dialogScripts.empty()) return QDialog::Rejected;
+        auto script = std::move(dialogScripts.front());
+        dialogScripts.pop_front();
+        dialog->setResult(-1);
+        dialog->show();
+        int r = script(dialog);
+        if (dialog->result() == QDialog::Accepted || dialog->result() == QDialog::Rejected) r = dialog->result();
+        dialog->hide();
+        return r;
+    }
+
+    std::deque<std::optional<FileChoice>> files;
+    std::deque<bool> answers;
+    std::deque<std::function<int(QDialog*)>> dialogScripts;
+    std::vector<Message> errors;
+    std::vector<Message> questions;
+    std::vector<FileRequest> fileRequests;
+    std::vector<QString> execs;
+
+private:
+    std::optional<FileChoice> NextFile(const QString& name, const QString& filter) {
+        fileRequests.push_back({name, filter});
+        if (files.empty()) return std::nullopt;
+        auto c = files.front();
+        files.pop_front();
+        return c;
+    }
+};
+
+}  // namespace calderix::test
