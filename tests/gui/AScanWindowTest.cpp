@@ -13,7 +13,6 @@
 #include "core/settings/ColorScheme.h"
 #include "gui/app/Painting.h"
 #include "gui/ascan/AScanFiltersForm.h"
-#include "gui/ascan/AScanTraceSource.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "support/GuiHarness.h"
@@ -57,8 +56,8 @@ TEST(AScanWindow, ShowsCoresTracePixelsAndBothScales) {
     TDXBaseDrawForm* w = o.w;
     const int W = w->TraceWidget()->width(), H = w->TraceWidget()->height();
     std::vector<double> gains;
-    const RasterImage expected = RenderTrace(TraceSourceOf(*w->Record(), gains), W - 1, H - 1,
-                                             TraceColoursOf(*o.form.SharedColorScheme()), 0, 3, 255);
+    const RasterImage expected = RenderTrace(AScanTraceOf(*w->Record(), gains), W - 1, H - 1,
+                                             AScanColoursOf(*o.form.SharedColorScheme()), 0, 3, 255);
     EXPECT_EQ(w->TraceShown(), ToQImage(expected));
     EXPECT_FALSE(w->AmplitudeScaleShown().isNull());
     EXPECT_FALSE(w->TimeScaleShown().isNull());

@@ -23,7 +23,6 @@
 #include "gui/app/Painting.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanSurface.h"
-#include "gui/ascan/AScanTraceSource.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 
@@ -238,8 +237,8 @@ void TDXBaseDrawForm::Redraw(bool signalOnly) {
     const int W = TraceWidth(), H = TraceHeight();
     if (W < 2 || H < 2) return;
     std::vector<double> gains;
-    const AScanTrace trace = TraceSourceOf(*record_, gains);
-    const AScanColours colours = TraceColoursOf(*scheme_);
+    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanColours colours = AScanColoursOf(*scheme_);
     AScanDXDraw->SetBackground(SchemeColour(colours.background));
     AScanDXDraw->SetImage(ToQImage(RenderTrace(trace, W - 1, H - 1, colours, 0, 3, 255)));
     if (!signalOnly) {
@@ -257,8 +256,8 @@ void TDXBaseDrawForm::Redraw(bool signalOnly) {
 QImage TDXBaseDrawForm::TraceImage() const {
     if (!scheme_ || !HasSamples()) return {};
     std::vector<double> gains;
-    const AScanTrace trace = TraceSourceOf(*record_, gains);
-    return ToQImage(RenderTrace(trace, TraceWidth() - 1, TraceHeight() - 1, TraceColoursOf(*scheme_), 0, 3, 255));
+    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    return ToQImage(RenderTrace(trace, TraceWidth() - 1, TraceHeight() - 1, AScanColoursOf(*scheme_), 0, 3, 255));
 }
 
 QImage TDXBaseDrawForm::TraceShown() const { return AScanDXDraw->Image(); }
@@ -270,7 +269,7 @@ QString TDXBaseDrawForm::LevelText() const { return panels_[1]->text(); }
 void TDXBaseDrawForm::PlaceMarks(int column) {
     if (!HasSamples()) return;
     std::vector<double> gains;
-    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_, gains);
     const int peak = MeasurePeak(trace, column, TraceWidth()).amplitude;
     const int c = AmplitudeMarkOffset(TraceHeight(), peak);
     const QPoint origin = AScanDXDraw->pos();
@@ -284,10 +283,10 @@ void TDXBaseDrawForm::PlaceMarks(int column) {
 void TDXBaseDrawForm::Readout() {
     if (!HasSamples()) return;
     std::vector<double> gains;
-    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_, gains);
     const double pos = SamplePosition(trace, measuredSample_);
     panels_[0]->setText(QString::fromStdString(PositionStatusText(L(208).toStdString(), pos, UnitText().toStdString())));
-    const double level = MeasureRecordLevel(*record_, lineX_, TraceWidth(), true);
+    const double level = MeasureLevel(*record_, lineX_, TraceWidth(), true);
     panels_[1]->setText(QString::fromStdString(LevelStatusText(L(209).toStdString(), level, L(108).toStdString())));
     PlaceMarks(lineX_);
 }
@@ -295,7 +294,7 @@ void TDXBaseDrawForm::Readout() {
 void TDXBaseDrawForm::MouseOverTrace(int x) {
     if (!HasSamples()) return;
     std::vector<double> gains;
-    const AScanTrace trace = TraceSourceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_, gains);
     const int sample = SampleAtPixel(x, TraceWidth(), trace.SampleCount());
     const double pos = SamplePosition(trace, sample);
     panels_[0]->setText(QString::fromStdString(PositionStatusText(L(207).toStdString(), pos, UnitText().toStdString())));
