@@ -185,16 +185,8 @@ std::uint8_t TBandDataCell::CountFileRecords(const std::string& fileName) const 
 }
 
 int TBandDataCell::LoadFileRecord(const std::string& fileName, std::uint8_t k) {
-    if (k == 0) return kRecordNoNumber;
-    TextLineReader r(fileName);
-    TPetravoxConfigCell config;
-    if (Config) config = *Config;
-    if (!SkipToTextRecord(r, config, k, BandLines)) return kRecordMissing;
-    const int code = config.ReadText(r);
-    if (code != 0) return code;
-    config.ConfigNumber = static_cast<std::uint16_t>(k - 1);
-    LoadRecordSamples(r, config, 0);
-    return kRecordOk;
+    return ReadTextRecord(fileName, Config.get(), k, BandLines,
+                          [this](TextLineReader& r, const TPetravoxConfigCell& c) { LoadRecordSamples(r, c, 0); });
 }
 
 // ---- Gain, data copy, exports -------------------------------------------------------

@@ -193,16 +193,9 @@ std::uint8_t TMapDataCell::CountFileRecords(const std::string& path) const {
 }
 
 int TMapDataCell::LoadFileRecord(const std::string& path, std::uint8_t k) {
-    if (k == 0) return kRecordNoNumber;
-    TextLineReader r(path);
-    TPetravoxConfigCell config;
-    if (Config) config = *Config;
-    if (!SkipToTextRecord(r, config, k, MapLines)) return kRecordMissing;
-    const int code = config.ReadText(r);
-    if (code != 0) return code;
-    config.ConfigNumber = static_cast<std::uint16_t>(k - 1);
-    LoadRecord(r, config, static_cast<std::int16_t>(k - 1));
-    return kRecordOk;
+    return ReadTextRecord(path, Config.get(), k, MapLines, [this, k](TextLineReader& r, const TPetravoxConfigCell& c) {
+        LoadRecord(r, c, static_cast<std::int16_t>(k - 1));
+    });
 }
 
 // ---- Filter passes ---------------------------------------------------------------------
