@@ -147,6 +147,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Raw 16-bit export of the active A-scan window, in either byte order.
+    void ExportBinary(bool reversed);
     QAction* MakeAction(const QString& objectName, const QString& text, const QString& hint = {});
     QAction* MakeItem(const QString& objectName, QAction* linkedAction, QMenu* menu);
     QToolButton* MakeToolButton(const QString& objectName, QAction* action, const QString& menuName,

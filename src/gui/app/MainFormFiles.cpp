@@ -208,29 +208,21 @@ void TMainForm::ExportToSEGYClick() {
     }
 }
 
-void TMainForm::ExporttoBinaryClick() {
+void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) return;
     const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
     if (!choice) return;
     try {
-        w->Record()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), false);
+        w->Record()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), reversed);
     } catch (const std::exception& e) {
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
     }
 }
 
-void TMainForm::ExporttoBinaryReversedClick() {
-    TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
-    const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
-    if (!choice) return;
-    try {
-        w->Record()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), true);
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
-}
+void TMainForm::ExporttoBinaryClick() { ExportBinary(false); }
+
+void TMainForm::ExporttoBinaryReversedClick() { ExportBinary(true); }
 
 void TMainForm::ExportToExcelCSVClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
