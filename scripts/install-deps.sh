@@ -12,7 +12,9 @@ PACKAGES=(
   libfftw3-dev libudev-dev
   libgtest-dev googletest libbenchmark-dev
   python3 python3-numpy python3-scipy python3-segyio
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool ccache
+  clang libclang-rt-14-dev
+  poppler-utils desktop-file-utils libxml2-utils shared-mime-info dpkg-dev file
 )
 
 missing=()
