@@ -134,6 +134,7 @@ int TSingleAScanDataCell::LoadFromFile(const std::string& fileName) {
     const int code = Config->ReadText(r);
     if (code != 0) return code;
     Config->ConfigNumber = 0;
+    r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
     return kRecordOk;
@@ -152,6 +153,7 @@ int TSingleAScanDataCell::LoadFileRecord(const std::string& fileName, std::uint8
     const int code = Config->ReadText(r);
     if (code != 0) return code;
     Config->ConfigNumber = static_cast<std::uint16_t>(k - 1);
+    r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
     return kRecordOk;

@@ -159,7 +159,9 @@ std::size_t BandLines(const TPetravoxConfigCell& c) {
 
 void TBandDataCell::LoadRecordSamples(TextLineReader& in, const TPetravoxConfigCell& config, std::int16_t number) {
     const auto count = static_cast<std::uint16_t>(config.BAND_LAST_ASCAN + 1);
-    // Refused before anything changes when the sizes are absurd.
+    // Refused before anything changes when the sizes are absurd or the file
+    // cannot hold the samples the record claims.
+    in.RequireLines(BandLines(config), "The band record");
     CheckRecordSize(count, config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
     AttachConfig();
     *Config = config;

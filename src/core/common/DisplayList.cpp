@@ -1,5 +1,6 @@
 #include "core/common/DisplayList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,7 +19,14 @@ int CharacterCount(std::string_view text) {
 }
 }  // namespace
 
+namespace {
+// Font sizes beyond any real font are held there, so the label arithmetic
+// cannot overflow (a scheme file refuses them; a caller may not).
+int HeldFontSize(int schemeSize) { return std::clamp(schemeSize, -kMaxLabelFontSize, kMaxLabelFontSize); }
+}  // namespace
+
 int FontPoints(int schemeSize) {
+    schemeSize = HeldFontSize(schemeSize);
     if (schemeSize >= 0) return schemeSize;
     // Pixel height to points, rounding halves away from zero.
     const long long px = -static_cast<long long>(schemeSize);
@@ -26,6 +34,7 @@ int FontPoints(int schemeSize) {
 }
 
 int FontPixels(int schemeSize) {
+    schemeSize = HeldFontSize(schemeSize);
     if (schemeSize <= 0) return -schemeSize;
     const long long pt = schemeSize;
     return static_cast<int>((pt * kPixelsPerInch * 2 + kPointsPerInch) / (2 * kPointsPerInch));

@@ -24,6 +24,8 @@ namespace calderix {
 
 // |size| in points of a scheme font size (-11 -> 8, 10 -> 10).
 int FontPoints(int schemeSize);
+// Sizes beyond ±kMaxLabelFontSize count as that size.
+inline constexpr int kMaxLabelFontSize = 1000;
 // |height| in pixels of a scheme font size (-11 -> 11, 8 -> 11).
 int FontPixels(int schemeSize);
 // Estimated width of a text: characters × |font size in points|.

@@ -11,15 +11,34 @@ namespace calderix {
 class ConversionError : public std::runtime_error {
 public:
     ConversionError(std::string file, std::int64_t line, std::string text)
-        : std::runtime_error(Describe(file, line, text)), file_(std::move(file)), line_(line), text_(std::move(text)) {}
+        : std::runtime_error(Describe(file, line, text, {})), file_(std::move(file)), line_(line),
+          text_(std::move(text)) {}
+    // A number outside the range its field can hold.
+    ConversionError(std::string file, std::int64_t line, std::string text, std::int64_t min, std::int64_t max)
+        : std::runtime_error(Describe(file, line, text, std::to_string(min) + ".." + std::to_string(max))),
+          file_(std::move(file)), line_(line), text_(std::move(text)) {}
     const std::string& file() const { return file_; }
     std::int64_t line() const { return line_; }
     const std::string& text() const { return text_; }
 
 private:
-    static std::string Describe(const std::string& file, std::int64_t line, const std::string& text) {
-        return "'" + text + "' is not a valid integer value (" + (file.empty() ? std::string("<stream>") : file) +
-               ", line " + std::to_string(line) + ")";
+    static std::string Describe(const std::string& file, std::int64_t line, const std::string& text,
+                                const std::string& range) {
+        std::string s = "'";
+        s += Quoted(text);
+        s += "' is not a valid integer value";
+        if (!range.empty()) s += " (allowed: " + range + ")";
+        s += " (";
+        s += file.empty() ? std::string("<stream>") : file;
+        s += ", line " + std::to_string(line) + ")";
+        return s;
+    }
+    // A damaged file may hold a line of many megabytes; the message quotes
+    // only its start.
+    static std::string Quoted(const std::string& text) {
+        constexpr std::size_t kMaxQuoted = 64;
+        if (text.size() <= kMaxQuoted) return text;
+        return text.substr(0, kMaxQuoted) + "... (" + std::to_string(text.size()) + " characters)";
     }
     std::string file_;
     std::int64_t line_;
@@ -35,6 +54,14 @@ public:
 
 private:
     std::string file_;
+};
+
+// A file whose contents contradict its format: a record that claims more
+// lines than the file holds, a line longer than any the format has.
+class FormatError : public FileError {
+public:
+    FormatError(std::string file, std::int64_t line, const std::string& what)
+        : FileError(std::move(file), what + " (line " + std::to_string(line) + ")") {}
 };
 
 // A record whose sizes would need an unreasonable amount of memory.

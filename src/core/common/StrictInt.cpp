@@ -32,4 +32,12 @@ std::int64_t StrToIntStrict(std::string_view text, const std::string& file, std:
     throw ConversionError(file, line, std::string(text));
 }
 
+std::int64_t StrToIntInRange(std::string_view text, const std::string& file, std::int64_t line, std::int64_t min,
+                             std::int64_t max) {
+    const auto v = ParseStrictInt(text);
+    if (!v) throw ConversionError(file, line, std::string(text));
+    if (*v < min || *v > max) throw ConversionError(file, line, std::string(text), min, max);
+    return *v;
+}
+
 }  // namespace calderix

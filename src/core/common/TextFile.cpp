@@ -28,17 +28,77 @@ std::int32_t LineToInt32(std::string_view l) {
 }
 }  // namespace
 
-TextLineReader::TextLineReader(const std::string& fileName) : fileName_(fileName) {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError(fileName, std::string("Cannot open file (") + std::strerror(errno) + ")");
+int OpenRegularFile(const std::string& fileName, std::uint64_t& size) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw FileError(fileName, std::string("Cannot open file (") + std::strerror(errno) + ")");
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw FileError(fileName, "Cannot open file (is a folder)");
+    const char* refusal = nullptr;
+    if (::fstat(fd, &st) != 0)
+        refusal = "Cannot open file (cannot query it)";
+    else if (S_ISDIR(st.st_mode))
+        refusal = "Cannot open file (is a folder)";
+    else if (!S_ISREG(st.st_mode))
+        refusal = "Cannot open file (not a regular file)";
+    if (refusal) {
+        ::close(fd);
+        throw FileError(fileName, refusal);
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+std::string ReadRegularFile(const std::string& fileName, std::uint64_t maxBytes) {
+    std::uint64_t size = 0;
+    const int fd = OpenRegularFile(fileName, size);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw FileError(fileName, std::string("Read error (") + std::strerror(e) + ")");
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            throw FileError(fileName, "File too large (more than " + std::to_string(maxBytes) + " bytes)");
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+TextLineReader::TextLineReader(const std::string& fileName) : fileName_(fileName) {
+    fd_ = OpenRegularFile(fileName, size_);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    buf_.resize(kReadChunk);
+    // A small file needs no 2 MB buffer (it grows should the file grow).
+    buf_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(size_ + 1, 4096, kReadChunk)));
+}
+
+std::uint64_t TextLineReader::RemainingBytes() const {
+    // What is buffered and not yet returned, plus what the file holds beyond
+    // the bytes read so far (the file may have changed size since it was
+    // opened; what was read counts).
+    const std::uint64_t unread = size_ > consumed_ ? size_ - consumed_ : 0;
+    return (end_ - pos_) + unread;
+}
+
+void TextLineReader::RequireLines(std::uint64_t lines, const char* what) const {
+    if (lines == 0) return;
+    const std::uint64_t remaining = RemainingBytes();
+    // n lines need at least 2n - 1 bytes: one character each, and an end of
+    // line for all but the last.
+    if (lines > (remaining + 1) / 2)
+        throw FormatError(fileName_, line_ + 1,
+                          std::string(what) + " claims " + std::to_string(lines) +
+                              " lines, more than the rest of the file (" + std::to_string(remaining) +
+                              " bytes) can hold");
 }
 
 TextLineReader::~TextLineReader() {
@@ -52,7 +112,12 @@ bool TextLineReader::Fill() {
         end_ -= pos_;
         pos_ = 0;
     }
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    if (end_ == buf_.size()) {
+        if (buf_.size() >= kMaxTextLineLength)
+            throw FormatError(fileName_, line_ + 1,
+                              "Line longer than " + std::to_string(kMaxTextLineLength) + " characters");
+        buf_.resize(buf_.size() * 2);
+    }
     ssize_t n;
     do {
         n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
@@ -63,6 +128,7 @@ bool TextLineReader::Fill() {
         return false;
     }
     end_ += static_cast<std::size_t>(n);
+    consumed_ += static_cast<std::uint64_t>(n);
     return true;
 }
 
@@ -75,6 +141,9 @@ bool TextLineReader::Next(std::string_view& line) {
         }
         const char* start = buf_.data() + pos_;  // Fill may have moved the bytes
         std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : end_ - pos_;
+        if (len > kMaxTextLineLength)
+            throw FormatError(fileName_, line_ + 1,
+                              "Line longer than " + std::to_string(kMaxTextLineLength) + " characters");
         pos_ += len + (nl ? 1 : 0);
         ++line_;
         if (len > 0 && start[len - 1] == '\r') --len;

@@ -12,9 +12,22 @@
 
 namespace calderix {
 
+// The longest line any file of the program holds is far below this; a longer
+// one is damage, refused before more of it is buffered.
+inline constexpr std::size_t kMaxTextLineLength = std::size_t{64} << 20;
+
+// Opens a file for reading; only a regular file is accepted, so a folder, a
+// FIFO or a device gives a clear FileError instead of blocking or misreading.
+// Returns the descriptor (close it) and the file's size.
+int OpenRegularFile(const std::string& fileName, std::uint64_t& size);
+
+// The whole of a regular file, at most maxBytes (FileError beyond).
+std::string ReadRegularFile(const std::string& fileName, std::uint64_t maxBytes);
+
 class TextLineReader {
 public:
-    // Opens the file; throws FileError when it cannot be opened.
+    // Opens the file; throws FileError when it cannot be opened or is not a
+    // regular file.
     explicit TextLineReader(const std::string& fileName);
     ~TextLineReader();
     TextLineReader(const TextLineReader&) = delete;
@@ -34,6 +47,13 @@ public:
     // True when every line has been read.
     bool AtEnd();
 
+    // Bytes of the file not yet returned as lines.
+    std::uint64_t RemainingBytes() const;
+    // Budget check before a record is allocated: throws FormatError when
+    // `lines` lines (each at least one character and its end of line) cannot
+    // fit in what is left of the file.
+    void RequireLines(std::uint64_t lines, const char* what) const;
+
     // Bulk reading of sample lines: up to `count` lines, each converted as a
     // strict decimal integer that fits 32 bits; a line that does not convert
     // gives 0. Stops at the end of the file and returns the number of lines
@@ -48,6 +68,7 @@ private:
     int fd_ = -1;
     std::vector<char> buf_;
     std::size_t pos_ = 0, end_ = 0;
+    std::uint64_t size_ = 0, consumed_ = 0;  // file size; bytes read from the file
     bool eof_ = false;
     std::int64_t line_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 
 #include "core/common/Errors.h"
@@ -182,6 +183,16 @@ std::int64_t NextTextValue(TextLineReader& in) {
     std::int64_t v = 0;
     if (!in.NextValue(v)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
     return v;
+}
+
+// The next value, which must fit the field type T: a value outside is a
+// conversion error naming file and line, never wrapped into range.
+template <class T>
+T NextTextField(TextLineReader& in) {
+    std::string_view l;
+    if (!in.Next(l)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
+    return static_cast<T>(StrToIntInRange(ValueOfLine(l), in.FileName(), in.LineNumber(),
+                                          std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 }  // namespace
@@ -470,27 +481,26 @@ namespace {
 
 // Lines 2..161, once the version line held `version`.
 int ReadTextRest(TPetravoxConfigCell& c, TextLineReader& in, std::int64_t version) {
-    if ((version & 0xFF) != 1) return kConfigWrongVersion;
-    c.DEVICE_INDEX = static_cast<std::uint8_t>(NextTextValue(in));
-    c.ConfigNumber = static_cast<std::uint16_t>(NextTextValue(in));
-    c.ConfigIndex = static_cast<std::uint16_t>(NextTextValue(in));
+    if ((version & 0xFF) != 1) return kRecordWrongVersion;
+    c.DEVICE_INDEX = NextTextField<std::uint8_t>(in);
+    c.ConfigNumber = NextTextField<std::uint16_t>(in);
+    c.ConfigIndex = NextTextField<std::uint16_t>(in);
     std::string_view skipped;
     if (!in.Next(skipped)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
     c.Name.clear();
     for (std::size_t i = 0; i < kConfigNameLength; ++i) {
-        const auto b = static_cast<std::uint8_t>(NextTextValue(in));
+        const auto b = NextTextField<std::uint8_t>(in);
         c.NameBytes[i] = b;
         if (b != kSlash) c.Name.push_back(static_cast<char>(b));
     }
     ForEachTextField(c, [&](std::string_view, auto& field) {
         using T = std::remove_cvref_t<decltype(field)>;
-        const std::int64_t v = NextTextValue(in);
         if constexpr (std::is_floating_point_v<T>)
-            field = static_cast<double>(v) / 100.0;
+            field = static_cast<double>(NextTextValue(in)) / 100.0;
         else
-            field = static_cast<T>(static_cast<std::make_unsigned_t<T>>(v));
+            field = NextTextField<T>(in);
     });
-    return kConfigReadOk;
+    return kRecordOk;
 }
 
 }  // namespace
@@ -519,15 +529,15 @@ std::uint8_t TPetravoxConfigCell::CountFileRecords(const std::string& fileName) 
 }
 
 int TPetravoxConfigCell::LoadFileRecord(const std::string& fileName, std::uint8_t k) {
-    if (k == 0) return kConfigNoRecordGiven;
+    if (k == 0) return kRecordNoNumber;
     // Only complete records count: lines after the last complete record (a
     // cut-off record or stray lines) are no record k.
-    if (k > CountFileRecords(fileName)) return kConfigRecordMissing;
+    if (k > CountFileRecords(fileName)) return kRecordMissing;
     TextLineReader r(fileName);
     std::string_view line;
     for (int group = 1; group < k; ++group)
         for (int i = 0; i < kConfigTextLines; ++i)
-            if (!r.Next(line)) return kConfigRecordMissing;
+            if (!r.Next(line)) return kRecordMissing;
     return ReadText(r);
 }
 

@@ -164,14 +164,20 @@ void TMapDataCell::ReadGridSamples(TextLineReader& in) {
 }
 
 void TMapDataCell::LoadRecord(TextLineReader& in, const TPetravoxConfigCell& config, std::int16_t number) {
-    // Refused before anything changes when the sizes are absurd.
-    CheckRecordSize(std::size_t{config.MAP_VERTIC_POINTS_QUAN} * config.MAP_HORIZ_POINTS_QUAN,
+    // Refused before anything changes when the sizes are absurd or the file
+    // cannot hold the samples the record claims.
+    in.RequireLines(MapLines(config), "The map record");
+    // Nodes without samples hold nothing: such a map has no nodes, rather
+    // than millions of empty A-scans.
+    const bool empty = config.ASCAN_PIXEL_LENGTH == 0;
+    CheckRecordSize(empty ? 0 : std::size_t{config.MAP_VERTIC_POINTS_QUAN} * config.MAP_HORIZ_POINTS_QUAN,
                     config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
     Rows.clear();
     block_.reset();
     SetConfig();
     *Config = config;
-    SetSize(config.ASCAN_PIXEL_LENGTH, config.MAP_HORIZ_POINTS_QUAN, number, config.MAP_VERTIC_POINTS_QUAN);
+    SetSize(config.ASCAN_PIXEL_LENGTH, empty ? 0 : config.MAP_HORIZ_POINTS_QUAN, number,
+            empty ? 0 : config.MAP_VERTIC_POINTS_QUAN);
     LinkConfig();
     ReadGridSamples(in);
 }

@@ -1,8 +1,11 @@
 #include "core/settings/ColorScheme.h"
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
+#include "core/common/DisplayList.h"
 #include "core/common/Errors.h"
 #include "core/common/Rounding.h"
 #include "core/common/StrictInt.h"
@@ -38,12 +41,15 @@ public:
             throw FileError(in_.FileName(), "Unexpected end of file after line " + std::to_string(in_.LineNumber()));
         return l;
     }
-    std::int64_t Int() {
+    std::int64_t Int(std::int64_t min, std::int64_t max) {
         std::string_view l = Next();
-        return StrToIntStrict(ValueOfLine(l), in_.FileName(), in_.LineNumber());
+        return StrToIntInRange(ValueOfLine(l), in_.FileName(), in_.LineNumber(), min, max);
     }
-    TColor Color() { return static_cast<TColor>(static_cast<std::uint32_t>(Int())); }
-    std::uint8_t Byte() { return static_cast<std::uint8_t>(Int()); }
+    // A colour is 32 bits, stored signed or unsigned.
+    TColor Color() { return static_cast<TColor>(static_cast<std::uint32_t>(Int(INT32_MIN, UINT32_MAX))); }
+    std::uint8_t Byte() { return static_cast<std::uint8_t>(Int(0, 255)); }
+    // Negative: pixel height, positive: points; beyond any real font is damage.
+    std::int32_t FontSize() { return static_cast<std::int32_t>(Int(-kMaxLabelFontSize, kMaxLabelFontSize)); }
     std::string Text() { return std::string(ValueOfLine(Next())); }
     std::int64_t LineNumber() const { return in_.LineNumber(); }
     const std::string& FileName() const { return in_.FileName(); }
@@ -178,9 +184,7 @@ void TColorScheme::LoadFromFile(const std::string& path) {
     TColorScheme s = *this;  // filled completely before anything is applied
     r.Next();
     r.Next();
-    const std::int64_t degrees = r.Int();
-    if (degrees < 0)
-        throw ConversionError(r.FileName(), r.LineNumber(), "negative degree count " + std::to_string(degrees));
+    const std::int64_t degrees = r.Int(0, INT64_MAX);  // the lines run out long before a huge count
     for (std::int64_t i = 0; i < degrees; ++i) r.Next();
     r.Next();  // B-scan section line
     s.BScanBackground = r.Color();
@@ -191,7 +195,7 @@ void TColorScheme::LoadFromFile(const std::string& path) {
     ReadEdges(r, degrees, s.BScanColorEdge);
     s.BScanGrid = r.Color();
     s.BScanGridFontName = r.Text();
-    s.BScanGridFontSize = static_cast<std::int32_t>(r.Int());
+    s.BScanGridFontSize = r.FontSize();
     r.Next();  // C-scan section line
     s.CScanBackground = r.Color();
     s.CScanKursor = r.Color();
@@ -204,7 +208,7 @@ void TColorScheme::LoadFromFile(const std::string& path) {
     s.CScanUpperColor = r.Color();
     s.CScanColorMode = r.Byte();
     s.CScanGridFontName = r.Text();
-    s.CScanGridFontSize = static_cast<std::int32_t>(r.Int());
+    s.CScanGridFontSize = r.FontSize();
     r.Next();  // A-scan section line
     s.AScanBackground = r.Color();
     s.AScanKursor1 = r.Color();
@@ -216,7 +220,7 @@ void TColorScheme::LoadFromFile(const std::string& path) {
     s.AScanLine = r.Color();
     s.AScanGrid = r.Color();
     s.AScanGridFontName = r.Text();
-    s.AScanGridFontSize = static_cast<std::int32_t>(r.Int());
+    s.AScanGridFontSize = r.FontSize();
     *this = std::move(s);
 }
 

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/common/Errors.h"
 #include "core/common/Notifier.h"
+#include "core/common/TextFile.h"
 
 namespace calderix {
 
@@ -26,22 +28,16 @@ Notifier*& LanguageNotifier() {
     return n;
 }
 
-// Whole file; false when it cannot be opened or read.
+// Whole file; false when it cannot be opened or read, is not a regular file
+// (a FIFO would block) or is larger than any language file.
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[16384];
-    bool ok = true;
-    for (;;) {
-        std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        out.append(buf, n);
-        if (n < sizeof buf) {
-            ok = !std::ferror(f);
-            break;
-        }
+    constexpr std::uint64_t kMaxLanguageFileBytes = std::uint64_t{16} << 20;
+    try {
+        out = ReadRegularFile(path, kMaxLanguageFileBytes);
+        return true;
+    } catch (const FileError&) {
+        return false;
     }
-    std::fclose(f);
-    return ok;
 }
 
 // Splits into lines ended by LF or CR LF; a last line without an end counts.

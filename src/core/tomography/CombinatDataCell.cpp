@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/common/Errors.h"
+#include "core/common/StrictInt.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/plugins/AnalytixLibrary.h"
@@ -24,6 +25,16 @@ std::int64_t ReadParameter(TextLineReader& in) {
     std::int64_t v = 0;
     if (!in.NextValue(v)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
     return v;
+}
+
+// A parameter of the integer field type T; a value outside T's range is a
+// conversion error naming file and line, never wrapped.
+template <class T>
+T ReadParameterAs(TextLineReader& in) {
+    std::string_view l;
+    if (!in.Next(l)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
+    return static_cast<T>(StrToIntInRange(ValueOfLine(l), in.FileName(), in.LineNumber(),
+                                          std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 // Round(v × factor) with the product in extended precision.
@@ -228,22 +239,22 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName) {
     Config->ConfigNumber = 0;
     const std::int64_t step = ReadParameter(in);
     const std::int64_t shift = ReadParameter(in);
-    const std::int64_t wave = ReadParameter(in);
-    const std::int64_t longit = ReadParameter(in);
-    const std::int64_t transv = ReadParameter(in);
-    const std::int64_t base = ReadParameter(in);
-    const std::int64_t height = ReadParameter(in);
-    const std::int64_t width = ReadParameter(in);
-    const std::int64_t delay = ReadParameter(in);
+    const auto wave = ReadParameterAs<std::uint8_t>(in);
+    const auto longit = ReadParameterAs<std::uint16_t>(in);
+    const auto transv = ReadParameterAs<std::uint16_t>(in);
+    const auto base = ReadParameterAs<std::uint8_t>(in);
+    const auto height = ReadParameterAs<std::uint16_t>(in);
+    const auto width = ReadParameterAs<std::uint16_t>(in);
+    const auto delay = ReadParameterAs<std::uint16_t>(in);
     ReconstrStep = step / 100.0;
     SlideShift = shift / 100.0;
-    WaveType = static_cast<std::uint8_t>(wave);
-    LongitWaveVelocity = static_cast<std::uint16_t>(longit);
-    TransvWaveVelocity = static_cast<std::uint16_t>(transv);
-    BaseLength = static_cast<std::uint8_t>(base);
-    ResultHeight = static_cast<std::uint16_t>(height);
-    ResultWidth = static_cast<std::uint16_t>(width);
-    SAFTDelay = static_cast<std::uint16_t>(delay);
+    WaveType = wave;
+    LongitWaveVelocity = longit;
+    TransvWaveVelocity = transv;
+    BaseLength = base;
+    ResultHeight = height;
+    ResultWidth = width;
+    SAFTDelay = delay;
     CreateAScans();
     LinkAScanConfigs();
     ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
@@ -303,26 +314,28 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
     EnsureConfig(Config.get());
     if (int code = Config->ReadText(in); code != 0) return code;
     Config->ConfigNumber = 0;
-    const std::int64_t height = ReadParameter(in);
-    const std::int64_t width = ReadParameter(in);
-    const std::int64_t multiWidth = ReadParameter(in);
-    const std::int64_t delay = ReadParameter(in);
+    const auto height = ReadParameterAs<std::uint16_t>(in);
+    const auto width = ReadParameterAs<std::uint16_t>(in);
+    const auto multiWidth = ReadParameterAs<std::uint16_t>(in);
+    const auto delay = ReadParameterAs<std::uint16_t>(in);
     const std::int64_t step = ReadParameter(in);
     const std::int64_t shift = ReadParameter(in);
-    const std::int64_t wave = ReadParameter(in);
-    const std::int64_t longit = ReadParameter(in);
-    const std::int64_t transv = ReadParameter(in);
-    const std::int64_t base = ReadParameter(in);
-    ResultHeight = static_cast<std::uint16_t>(height);
-    ResultWidth = static_cast<std::uint16_t>(width);
-    MultiWidth = static_cast<std::uint16_t>(multiWidth);
-    SAFTDelay = static_cast<std::uint16_t>(delay);
+    const auto wave = ReadParameterAs<std::uint8_t>(in);
+    const auto longit = ReadParameterAs<std::uint16_t>(in);
+    const auto transv = ReadParameterAs<std::uint16_t>(in);
+    const auto base = ReadParameterAs<std::uint8_t>(in);
+    // The values must be in the file before anything is sized for them.
+    in.RequireLines(std::uint64_t{height} * (multiWidth != 0 ? multiWidth : width), "The tomogram");
+    ResultHeight = height;
+    ResultWidth = width;
+    MultiWidth = multiWidth;
+    SAFTDelay = delay;
     ReconstrStep = step / 100.0;
     SlideShift = shift / 100.0;
-    WaveType = static_cast<std::uint8_t>(wave);
-    LongitWaveVelocity = static_cast<std::uint16_t>(longit);
-    TransvWaveVelocity = static_cast<std::uint16_t>(transv);
-    BaseLength = static_cast<std::uint8_t>(base);
+    WaveType = wave;
+    LongitWaveVelocity = longit;
+    TransvWaveVelocity = transv;
+    BaseLength = base;
     CreateAScans();
     LinkAScanConfigs();
     if (MultiWidth != 0) ResultWidth = MultiWidth;

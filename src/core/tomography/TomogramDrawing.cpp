@@ -89,6 +89,19 @@ std::string Fixed1(double v) {
     return buf;
 }
 
+// A ruler's span in whole millimetres. A damaged record may claim a span of
+// astronomical size; it is held where the integer arithmetic stays exact.
+std::int64_t RulerSpan(long double mm) {
+    constexpr long double kLimit = 1e15L;
+    if (!(mm > -kLimit)) return -static_cast<std::int64_t>(kLimit);  // also NaN
+    if (mm > kLimit) return static_cast<std::int64_t>(kLimit);
+    return RoundHalfEven(mm);
+}
+
+// More divisions than this cannot be told apart on any screen: such a ruler
+// keeps only its background (and its zero mark).
+constexpr std::int64_t kMaxRulerDivisions = 65536;
+
 // First step entry whose division count stays within the limit, else entry 8.
 int ChooseStep(std::int64_t spanMm, int limit) {
     for (int i = 1; i <= 8; ++i)
@@ -109,10 +122,10 @@ DisplayList RulerBase(int imageWidth, int imageHeight, const TomogramColours& co
 DisplayList TomogramDepthRuler(int resultHeight, double step, int imageWidth, int imageHeight, int c, int d,
                                const TomogramColours& colours) {
     DisplayList list = RulerBase(imageWidth, imageHeight, colours);
-    const std::int64_t span = RoundHalfEven(static_cast<long double>(resultHeight) * step);
+    const std::int64_t span = RulerSpan(static_cast<long double>(resultHeight) * step);
     const int i = ChooseStep(span, 20);
     const std::int64_t g = Trunc(span / kTomogramScaleSteps[i]);
-    if (g <= 0) return list;
+    if (g <= 0 || g > kMaxRulerDivisions) return list;
     const double p = std::abs(c - d) / static_cast<double>(g);
     const int fontPx = FontPixels(colours.fontSize);
     const int labelX = list.width - 4 * FontPoints(colours.fontSize) - 5;
@@ -128,7 +141,7 @@ DisplayList TomogramDepthRuler(int resultHeight, double step, int imageWidth, in
 DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int imageHeight, int c, int d,
                                const TomogramColours& colours) {
     DisplayList list = RulerBase(imageWidth, imageHeight, colours);
-    const std::int64_t span = RoundHalfEven(static_cast<long double>(resultWidth) * step) / 2;
+    const std::int64_t span = RulerSpan(static_cast<long double>(resultWidth) * step) / 2;
     const int i = ChooseStep(span, 10);
     const std::int64_t g = Trunc(span / kTomogramScaleSteps[i]);
     const int h = std::abs(c - d) / 2;
@@ -136,7 +149,7 @@ DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int
     const int labelY = FontPixels(colours.fontSize) + 7;
     list.AddLine(x0, 0, x0, 6, colours.dimensionText);
     list.AddLabel(x0, labelY, "0", colours.dimensionText, colours.fontName, colours.fontSize, LabelAnchor::Centre);
-    if (g <= 0) return list;
+    if (g <= 0 || g > kMaxRulerDivisions) return list;
     const double p = static_cast<double>(h) / g;
     for (std::int64_t k = 1; k <= g - 1; ++k) {
         const int off = static_cast<int>(RoundHalfEven(k * p));
@@ -154,10 +167,10 @@ DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int
 DisplayList TomogramMultiWidthRuler(int multiWidth, double step, int imageWidth, int imageHeight, int c, int d,
                                     const TomogramColours& colours) {
     DisplayList list = RulerBase(imageWidth, imageHeight, colours);
-    const std::int64_t span = RoundHalfEven(static_cast<long double>(multiWidth) * step);
+    const std::int64_t span = RulerSpan(static_cast<long double>(multiWidth) * step);
     const int i = ChooseStep(span, 10);
     const std::int64_t g = Trunc(span / kTomogramScaleSteps[i]);
-    if (g <= 0) return list;
+    if (g <= 0 || g > kMaxRulerDivisions) return list;
     const double p = std::abs(c - d) / static_cast<double>(g);
     const int labelY = FontPixels(colours.fontSize) + 7;
     for (std::int64_t k = 1; k <= g - 1; ++k) {
