@@ -41,6 +41,7 @@ SimInstrument::SimInstrument() {
     writeReply_ = IntFromEnv("CALDERIX_SIM_WRITE_REPLY", 2);
     FaultFromEnv("CALDERIX_SIM_FAIL_SEND", failSend_.remaining, failSend_.status);
     FaultFromEnv("CALDERIX_SIM_FAIL_RECEIVE", failReceive_.remaining, failReceive_.status);
+    unplugIn_ = IntFromEnv("CALDERIX_SIM_UNPLUG", 0);
 }
 
 bool SimInstrument::EnsureImage() {
@@ -60,6 +61,10 @@ std::uint8_t SimInstrument::Tick(Fault& f) {
     if (f.remaining <= 0) return 1;
     if (--f.remaining == 0) return f.status;
     return 1;
+}
+
+void SimInstrument::TickUnplug() {
+    if (unplugIn_ > 0 && --unplugIn_ == 0) open_ = false;
 }
 
 std::uint8_t SimInstrument::InitUSB() {
@@ -187,6 +192,7 @@ std::uint8_t SimInstrument::SendServiceBuffer(std::uint8_t* buffer) {
     ++counters_["SendServiceBuffer"];
     if (!buffer) return 0;
     std::memcpy(lastService_, buffer, 8);
+    TickUnplug();
     const std::uint8_t st = Tick(failSend_);
     if (!open_ || !PassesData(st)) return open_ ? st : 0;
     command_ = buffer[0];
@@ -217,6 +223,7 @@ std::uint8_t SimInstrument::CheckServiceBuffer(std::uint8_t* buffer) {
     std::lock_guard lock(mutex_);
     ++counters_["CheckServiceBuffer"];
     if (!buffer) return 0;
+    TickUnplug();
     const std::uint8_t st = Tick(failReceive_);
     if (!open_ || !PassesData(st)) return open_ ? st : 0;
     std::memset(buffer, 0, 8);
@@ -229,6 +236,7 @@ std::uint8_t SimInstrument::CheckBulkBuffer(std::uint8_t* data, std::uint32_t la
     std::lock_guard lock(mutex_);
     ++counters_["CheckBulkBuffer"];
     if (!data || std::uint64_t(count) > std::uint64_t(lastIndex) + 1) return 0;  // would overrun the buffer
+    TickUnplug();
     const std::uint8_t st = Tick(failReceive_);
     if (!open_ || !PassesData(st)) return open_ ? st : 0;
     const long total = (hasHead_ ? 256 : 0) + blocks_ * blockBytes_;
@@ -261,6 +269,7 @@ std::uint8_t SimInstrument::SendBulkBuffer(const std::uint8_t* data, std::uint32
     std::lock_guard lock(mutex_);
     ++counters_["SendBulkBuffer"];
     if (!data || std::uint64_t(count) > std::uint64_t(lastIndex) + 1) return 0;
+    TickUnplug();
     const std::uint8_t st = Tick(failSend_);
     if (!open_ || !PassesData(st)) return open_ ? st : 0;
     // A page is taken only after the instrument said it is ready for it.
@@ -293,7 +302,10 @@ int SimInstrument::Control(const std::string& command) {
         failSend_ = {a, std::uint8_t(b)};
     } else if (verb == "fail-receive" && hasA) {
         failReceive_ = {a, std::uint8_t(b)};
+    } else if (verb == "unplug" && hasA) {
+        unplugIn_ = a;
     } else if (verb == "clear-faults") {
+        unplugIn_ = 0;
         initResult_ = 2;
         status_ = -1;
         writeReply_ = 2;

@@ -38,6 +38,9 @@ private:
     };
     // Whether a send/receive goes through, and the status it answers.
     std::uint8_t Tick(Fault& f);
+    // Counts one transfer towards an unplug; the instrument is gone from the
+    // unplugging transfer on (until the next InitUSB).
+    void TickUnplug();
     bool EnsureImage();
     void StartStream(int command, int number);
     void RenderBlock(long block, std::uint8_t* out);
@@ -53,6 +56,7 @@ private:
     int status_ = -1;  // -1: 1 while open, else 0
     int writeReply_ = 2;
     Fault failSend_, failReceive_;
+    long unplugIn_ = 0;  // transfers left until the instrument is pulled out; 0 = never
     std::map<std::string, long> counters_;
     std::uint8_t lastService_[8] = {};
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 namespace calderix::cli {
 
 using Args = std::vector<std::string>;
@@ -40,6 +42,10 @@ bool TakeFlag(Args& args, const std::string& name);
 std::string ExtensionOf(const std::string& path);
 // Prints "calderix-cli: message" to stderr and returns 1.
 int Fail(const std::string& message);
+
+// Writes a picture as PNG, replacing the file only once it is complete;
+// FileError on failure (the previous file is then left as it was).
+void SavePng(const QImage& image, const std::string& path);
 // Folder of the running executable (where Lib/ and Langs/ are).
 std::string ProgramFolder();
 

@@ -107,11 +107,7 @@ int Dump(InstrumentSession& s, Args& args) {
         progress.label = std::string("Reading ") + item.what;
         const std::string path = (dir / item.file).string();
         const SaveAllReport r = SaveAllRecords(s.link, s.directory, item.kind, path, s.notifier, s.progress);
-        std::cout << item.file << ": " << r.written << " of " << InstrumentRecordCount(s.directory, item.kind) << " "
-                  << item.what;
-        if (r.skipped) std::cout << " (" << r.skipped << " empty or incomplete, not written)";
-        if (r.failed) std::cout << " (" << r.failed << " transfers failed)";
-        std::cout << "\n";
+        std::cout << item.file << ": " << SaveAllSummary(r, item.kind) << "\n";
         problems += r.failed;
     }
     return problems ? Fail("instrument dump: " + std::to_string(problems) + " downloads failed") : 0;
@@ -134,37 +130,40 @@ int WriteConfig(InstrumentSession& s, Args& args) {
                       << " configuration (writing all needs more than one).\n";
             return r.records == 1 ? 0 : Fail("instrument write-config: no configuration in " + file);
         }
-        std::cout << "Wrote " << r.written << " of " << r.records << " configurations into slots 1.." << r.records
-                  << ".\n";
-        return r.failed ? Fail("instrument write-config: " + std::to_string(r.failed) + " writes failed") : 0;
+        const int slots = r.records - r.beyond;
+        std::cout << "Wrote " << r.written << " of " << slots << " configurations into slots 1.." << slots << ".\n";
+        if (r.beyond)
+            std::cout << r.beyond << " configurations of the file beyond slot " << kInstrumentConfigSlots
+                      << " have no slot and were not written.\n";
+        if (!r.error.empty()) return Fail("instrument write-config: " + r.error);
+        return r.failed ? Fail("instrument write-config: " + std::to_string(r.failed) + " slots were not written") : 0;
     }
+    // Writing one record needs the slot said explicitly: the number stored in
+    // a record is often 0, the instrument's working configuration.
+    if (slotText.empty())
+        return Fail("instrument write-config: give --slot N (0 = working configuration, 1..20) or --all");
+    const std::int64_t slot = ParseStrictInt(slotText).value_or(-1);
+    if (slot < 0 || slot > kInstrumentConfigSlots) return Fail("instrument write-config: --slot wants 0..20");
     const auto parsedRecord = ParseStrictInt(recordText);
     const std::int64_t record = parsedRecord.value_or(0);
     if (record < 1 || record > 255)
         return Fail("instrument write-config: --record wants 1..255");
     TPetravoxConfigCell config;
     const int code = config.LoadFileRecord(file, std::uint8_t(record));
-    if (code == 4) return Fail("instrument write-config: " + file + " has no configuration " + recordText);
-    if (code != 0) return Fail("instrument write-config: " + file + " is not a configuration file of version 1");
-    if (!slotText.empty()) {
-        const std::int64_t slot = ParseStrictInt(slotText).value_or(-1);
-        if (slot < 0 || slot > 20)
-            return Fail("instrument write-config: --slot wants 0..20");
-        config.ConfigNumber = std::uint16_t(slot);
-    } else if (config.ConfigNumber > 20) {
-        return Fail("instrument write-config: the configuration's own number " + std::to_string(config.ConfigNumber) +
-                    " is not a slot of the instrument; give --slot");
-    }
-    const std::uint8_t result = ApplySingleConfig(s.link, config, s.notifier);
+    if (code == kRecordMissing) return Fail("instrument write-config: " + file + " has no configuration " + recordText);
+    if (code != kRecordOk) return Fail("instrument write-config: " + file + " is not a configuration file of version 1");
+    const DeviceResult result = ApplySingleConfig(s.link, config, std::uint16_t(slot), s.notifier);
+    if (result == DeviceRefused)
+        return Fail("instrument write-config: the instrument refused the configuration for slot " + slotText);
     if (result != DeviceDone) return Fail("instrument write-config: the instrument did not take the configuration");
-    std::cout << "Wrote configuration " << record << " of " << file << " into slot " << config.ConfigNumber << ".\n";
+    std::cout << "Wrote configuration " << record << " of " << file << " into slot " << slot << ".\n";
     return 0;
 }
 
 const InstrumentRegistration listCmd({"list", "instrument list", &List});
 const InstrumentRegistration dumpCmd({"dump", "instrument dump DIR", &Dump});
 const InstrumentRegistration writeCmd(
-    {"write-config", "instrument write-config FILE.ctf [--record K] [--slot N | --all]", &WriteConfig});
+    {"write-config", "instrument write-config FILE.ctf (--slot N [--record K] | --all)", &WriteConfig});
 
 std::string Usage() {
     std::string u;

@@ -146,7 +146,8 @@ public:
                 p.drawText(x, l.y + p.fontMetrics().ascent(), text);
             }
         }
-        return image.save(QString::fromStdString(path), "PNG");
+        SavePng(image, path);
+        return true;
     }
 
 private:
@@ -275,8 +276,8 @@ int RenderMap(const TMapDataCell& map, const RenderOptions& o, const std::string
 }
 
 std::string RecordError(int code, int k) {
-    if (code == 4) return "the file has no record " + std::to_string(k);
-    if (code == 2) return "record " + std::to_string(k) + " has an unknown configuration version";
+    if (code == kRecordMissing) return "the file has no record " + std::to_string(k);
+    if (code == kRecordWrongVersion) return "record " + std::to_string(k) + " has an unknown configuration version";
     return "record " + std::to_string(k) + " cannot be read (code " + std::to_string(code) + ")";
 }
 

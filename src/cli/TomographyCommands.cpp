@@ -185,7 +185,7 @@ void WritePng(const TomogramPicture& pic, const std::string& file) {
         PaintList(p, pic.depthRuler, pic.depthRulerX, pic.depthRulerY);
         PaintList(p, pic.widthRuler, pic.widthRulerX, pic.widthRulerY);
     }
-    if (!out.save(QString::fromStdString(file), "PNG")) throw FileError(file, "cannot write the picture");
+    SavePng(out, file);
 }
 
 TomogramColours GradationOption(Args& args) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/ascan/SingleAScanDataCell.h"
@@ -163,6 +164,58 @@ TEST_F(CliInstrument, WriteConfigBySlotAndAll) {
     }
     r = RunCli("instrument write-config " + dir.Path("missing.ctf"), err);
     EXPECT_NE(r.exitCode, 0);
+}
+
+// Faults of the instrument reach the command line as a clear message and a
+// non-zero exit; nothing made up is written.
+TEST_F(CliInstrument, FaultDrills) {
+    TPetravoxConfigCell a;
+    a.SetDefaults(0);  // its own number: the working configuration
+    a.SetName("Drill");
+    std::string one;
+    a.WriteText(one);
+    const std::string file = dir.Path("one.ctf");
+    test::WriteAll(file, one);
+
+    // A single record needs the slot said explicitly.
+    auto r = RunCli("instrument write-config " + file + " --record 1", err);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(ReadAll(err).find("give --slot"), std::string::npos) << ReadAll(err);
+    r = RunCli("instrument write-config " + file, err);
+    EXPECT_NE(r.exitCode, 0);
+
+    // A refused page is an error, not "Wrote".
+    ::setenv("CALDERIX_SIM_WRITE_REPLY", "0", 1);
+    r = RunCli("instrument write-config " + file + " --slot 5", err);
+    ::unsetenv("CALDERIX_SIM_WRITE_REPLY");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
+    EXPECT_NE(ReadAll(err).find("refused"), std::string::npos) << ReadAll(err);
+
+    // Pulled out in the middle of the dump: the summary names what was not
+    // written, the configurations file (record k is slot k) is not written at
+    // all, and the exit code says it failed. The directory read takes 2
+    // transfers, each configuration 2: transfer 13 is the page of slot 6.
+    const std::string out = dir.Path("dump");
+    ::setenv("CALDERIX_SIM_UNPLUG", "13", 1);
+    r = RunCli("instrument dump " + out, err);
+    ::unsetenv("CALDERIX_SIM_UNPLUG");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.out.find("configs.ctf: 5 of 20 configurations (transfer failed, not written: 6, 7"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("the file was not written"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(out + "/configs.ctf"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/ascans.dtf"));
+
+    // Every failure value of InitUSB is "no instrument".
+    for (const char* v : {"0", "1", "3", "5", "255"}) {
+        ::setenv("CALDERIX_SIM_INIT_RESULT", v, 1);
+        r = RunCli("instrument list", err);
+        ::unsetenv("CALDERIX_SIM_INIT_RESULT");
+        EXPECT_NE(r.exitCode, 0) << v;
+        EXPECT_NE(ReadAll(err).find("no instrument answered"), std::string::npos) << v;
+    }
 }
 
 TEST_F(CliInstrument, NoInstrumentIsAClearError) {

@@ -274,13 +274,30 @@ TEST(Instrument, ApplyAllWritesSlotsOneToNOfAMultiRecordFileAndNothingForASingle
     form.Link()->ReadConfiguration(&fourth, 4);
     EXPECT_NE(fourth.OBJ_USONIC_VELOCITY, 3004);
 
-    // Apply the single shown configuration into its own slot.
+    // Apply the single shown configuration into its own slot, once the slot
+    // is confirmed (a file's record may carry any number); No writes nothing.
     h.Active<TFileConfigTableForm>()->BackLoadConfigs()->actions()[1]->trigger();
     h.Active<TFileConfigTableForm>()->Config()->OBJ_USONIC_VELOCITY = 4321;
+    h.dialogs.questions.clear();
+    h.dialogs.QueueAnswer(false);
     form.ApplySingleConfigClick();
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(h.dialogs.questions[0].text.contains("slot 2")) << h.dialogs.questions[0].text.toStdString();
     TPetravoxConfigCell second;
     form.Link()->ReadConfiguration(&second, 2);
+    EXPECT_NE(second.OBJ_USONIC_VELOCITY, 4321);
+    h.dialogs.QueueAnswer(true);
+    form.ApplySingleConfigClick();
+    form.Link()->ReadConfiguration(&second, 2);
     EXPECT_EQ(second.OBJ_USONIC_VELOCITY, 4321);
+    EXPECT_TRUE(h.dialogs.errors.empty());
+    // A refused write is an error, not silence.
+    h.sim("write-reply 0");
+    h.dialogs.QueueAnswer(true);
+    form.ApplySingleConfigClick();
+    h.sim("write-reply 2");
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_EQ(h.dialogs.errors[0].text.toStdString(), "The instrument refused the configuration");
 
     // With an A-scan window active the apply entries are disabled.
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
@@ -301,4 +318,31 @@ TEST(Instrument, SaveAllBandsSkipsTheBandThatHoldsNoAScans) {
     EXPECT_GT(saved, 0);
     EXPECT_LT(saved, count);  // the demo instrument holds one empty band
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(h.Path("bands.btf.band.tmp"))));
+}
+
+TEST(Instrument, SaveAllWritesOnlyWholeRecordsAndSaysWhichDidNotArrive) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    // The samples of A-scan 3 do not arrive (receives: page and samples per A-scan).
+    h.sim("fail-receive 6");
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("scans")));
+    form.SaveAllAScans();
+    const int count = form.MemoryDirectory()->AScansCount;
+    TSingleAScanDataCell probe;
+    EXPECT_EQ(probe.CountFileRecords(h.Path("scans.dtf")), count - 1);
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("transfer failed, not written: 3"))
+        << h.dialogs.errors[0].text.toStdString();
+    EXPECT_FALSE(form.ProgressForm()->isVisible());
+    EXPECT_FALSE(form.Link()->Busy());
+
+    // Configurations are all or nothing: the previous file stays.
+    test::WriteAll(h.Path("all.ctf"), "previous");
+    h.sim("fail-receive 4");
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("all")));
+    h.dialogs.QueueAnswer(true);  // replace all.ctf
+    form.SaveAllConfigs();
+    EXPECT_EQ(test::ReadAll(h.Path("all.ctf")), "previous");
+    ASSERT_EQ(h.dialogs.errors.size(), 2u);
+    EXPECT_TRUE(h.dialogs.errors[1].text.contains("the file was not written"));
 }

@@ -30,15 +30,6 @@ struct TAScanFilterFunction {
 // Byte size of the instrument's A-scan sample page (at most 2048 samples).
 inline constexpr std::size_t kAScanSamplePageSize = 4096;
 
-// Result codes of the record file readers and writers.
-enum RecordFileCode : int {
-    kRecordOk = 0,
-    kRecordNoConfig = 1,     // SaveToFile of a record without configuration
-    kRecordWrongVersion = 2, // the configuration's version line is not 1
-    kRecordNoNumber = 3,     // LoadFileRecord(…, 0)
-    kRecordMissing = 4,      // the file ends before record k
-};
-
 class TSingleAScanDataCell {
 public:
     TSingleAScanDataCell() = default;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/config/RecordFileCode.h"
 #include "core/plugins/PluginContract.h"
 
 namespace calderix {
@@ -44,14 +45,6 @@ inline constexpr std::size_t kConfigNameLength = 22;
 inline constexpr int kConfigTextLines = 161;
 
 using AcquisitionParameterBlock = std::array<std::uint8_t, kParameterBlockSize>;
-
-// Result codes of the readers.
-enum ConfigReadCode : int {
-    kConfigReadOk = 0,
-    kConfigWrongVersion = 2,
-    kConfigNoRecordGiven = 3,
-    kConfigRecordMissing = 4,
-};
 
 class TPetravoxConfigCell {
 public:

@@ -40,21 +40,22 @@ bool SkipToTextRecord(TextLineReader& r, TPetravoxConfigCell& scratch, unsigned 
 // Reads record k (1-based) of a record file whose records all share one
 // reader: a configuration that starts as a copy of `start` (the defaults
 // when null) is read from the record's text form and numbered k - 1, then
-// `load(reader, config)` reads the samples. Returns 3 for k = 0, 4 when the
-// file ends before record k, else the configuration reader's code (0 = read).
+// `load(reader, config)` reads the samples. Returns kRecordNoNumber for k = 0,
+// kRecordMissing when the file ends before record k, else the configuration
+// reader's code (kRecordOk = read).
 template <class SampleLines, class LoadSamples>
 int ReadTextRecord(const std::string& path, const TPetravoxConfigCell* start, std::uint8_t k,
                    SampleLines sampleLines, LoadSamples load) {
-    if (k == 0) return 3;
+    if (k == 0) return kRecordNoNumber;
     TextLineReader r(path);
     TPetravoxConfigCell config;
     if (start) config = *start;
-    if (!SkipToTextRecord(r, config, k, sampleLines)) return 4;
+    if (!SkipToTextRecord(r, config, k, sampleLines)) return kRecordMissing;
     const int code = config.ReadText(r);
     if (code != 0) return code;
     config.ConfigNumber = static_cast<std::uint16_t>(k - 1);
     load(r, config);
-    return 0;
+    return kRecordOk;
 }
 
 }  // namespace calderix

@@ -69,11 +69,11 @@ std::uint8_t TPetravoxUSB::Connect() {
         return 1;
     }
     const std::uint8_t r = entry_.InitUSB();
-    if (r == 2 || r == 4) {
+    if (r == InitPresent || r == InitPresentAgain) {
         devicePresent_ = true;
         return 0;
     }
-    if (r != 0) entry_.CloseUSB();
+    if (r != InitAbsent) entry_.CloseUSB();
     devicePresent_ = false;
     return 1;
 }
@@ -86,7 +86,7 @@ void TPetravoxUSB::Disconnect() {
 }
 
 bool TPetravoxUSB::CheckStatus(std::uint8_t s) {
-    if (s == 1 || s == 5 || s == 7 || s == 8) return true;
+    if (s == TransportOk || s == TransportWarning5 || s == TransportWarning7 || s == TransportWarning8) return true;
     devicePresent_ = false;
     busy_ = false;
     return false;
@@ -108,8 +108,13 @@ int TPetravoxUSB::CurrentAScanWait(const TPetravoxConfigCell& config) {
     return AveragingAt(config.ANL_AVERAGER_INDEX) * 100 / rate;
 }
 
-void TPetravoxUSB::SetCommand(std::uint8_t code, std::uint16_t number) {
-    service_[0] = code;
+DeviceResult TPetravoxUSB::ReportTransportFailure(Frame& frame, const char* text) {
+    notifier_.Error(kUsbErrorCaption, text);
+    return frame.Finish(DeviceTransportFailure);
+}
+
+void TPetravoxUSB::SetCommand(DeviceCommand code, std::uint16_t number) {
+    service_[0] = static_cast<std::uint8_t>(code);
     service_[1] = std::uint8_t(number >> 8);
     service_[2] = std::uint8_t(number);
 }
@@ -140,15 +145,15 @@ bool TPetravoxUSB::TakeConfigPage(TPetravoxConfigCell& config, const std::uint8_
     return false;
 }
 
-std::uint8_t TPetravoxUSB::ReadDirectory(TPetravoxAbsConfigCell* directory) {
+DeviceResult TPetravoxUSB::ReadDirectory(TPetravoxAbsConfigCell* directory) {
     Frame frame(*this);
     if (!frame.Started()) return DeviceBusy;
     TPetravoxAbsConfigCell scratch;
     if (directory == nullptr) directory = &scratch;
     std::vector<std::uint8_t> buffer(PageSize + 1, 0);
-    service_[0] = 7;
-    if (Send() != 1) return frame.Finish(DeviceTransportFailure);
-    if (Receive(buffer.data(), buffer.size(), PageSize) != 1) return frame.Finish(DeviceTransportFailure);
+    service_[0] = static_cast<std::uint8_t>(DeviceCommand::ReadDirectory);  // no number
+    if (Send() != TransportOk) return frame.Finish(DeviceTransportFailure);
+    if (Receive(buffer.data(), buffer.size(), PageSize) != TransportOk) return frame.Finish(DeviceTransportFailure);
     directory->UnpackPage(std::span<const std::uint8_t, PageSize>(buffer.data(), PageSize));
     if (!directory->IsValid()) {
         directory->SetDefaults();
@@ -159,49 +164,51 @@ std::uint8_t TPetravoxUSB::ReadDirectory(TPetravoxAbsConfigCell* directory) {
 
 namespace {
 
-// Sends the command, waits for the instrument's go-ahead (reply byte 2) and
-// only then sends the page.
-std::uint8_t WritePage(std::uint8_t* service, std::vector<std::uint8_t>& page, const TransportEntryPoints& e) {
-    if (e.SendServiceBuffer(service) != 1) return DeviceTransportFailure;
-    if (e.CheckServiceBuffer(service) != 1) return DeviceTransportFailure;
-    if (service[0] == 2 && e.SendBulkBuffer(page.data(), std::uint32_t(page.size() - 1), 256, 0) != 1)
+// Sends the command, waits for the instrument's go-ahead and only then sends
+// the page. Any other reply sends nothing: the write was refused, which is
+// not a success.
+DeviceResult WritePage(std::uint8_t* service, std::vector<std::uint8_t>& page, const TransportEntryPoints& e) {
+    if (e.SendServiceBuffer(service) != TransportOk) return DeviceTransportFailure;
+    if (e.CheckServiceBuffer(service) != TransportOk) return DeviceTransportFailure;
+    if (service[0] != kReplyReadyForPage) return DeviceRefused;
+    if (e.SendBulkBuffer(page.data(), std::uint32_t(page.size() - 1), 256, 0) != TransportOk)
         return DeviceTransportFailure;
     return DeviceDone;
 }
 
 }  // namespace
 
-std::uint8_t TPetravoxUSB::WriteDirectory(const TPetravoxAbsConfigCell* directory) {
+DeviceResult TPetravoxUSB::WriteDirectory(const TPetravoxAbsConfigCell* directory) {
     if (directory == nullptr) return DeviceNoRecord;
     Frame frame(*this);
     if (!frame.Started()) return DeviceBusy;
     std::vector<std::uint8_t> page(PageSize + 1, 0);
-    service_[0] = 8;
+    service_[0] = static_cast<std::uint8_t>(DeviceCommand::WriteDirectory);  // no number
     directory->PackPage(std::span<std::uint8_t, PageSize>(page.data(), PageSize));
     if (!library_->IsLoaded()) return frame.Finish(DeviceTransportFailure);
     return frame.Finish(WritePage(service_.data(), page, entry_));
 }
 
-std::uint8_t TPetravoxUSB::WriteConfiguration(TPetravoxConfigCell* config, std::uint16_t number) {
+DeviceResult TPetravoxUSB::WriteConfiguration(TPetravoxConfigCell* config, std::uint16_t number) {
     if (config == nullptr) return DeviceNoRecord;
     Frame frame(*this);
     if (!frame.Started()) return DeviceBusy;
     std::vector<std::uint8_t> page(PageSize + 1, 0);
-    SetCommand(1, number);
+    SetCommand(DeviceCommand::WriteConfiguration, number);
     config->PackDevicePage(std::span<std::uint8_t, PageSize>(page.data(), PageSize));
     if (!library_->IsLoaded()) return frame.Finish(DeviceTransportFailure);
     return frame.Finish(WritePage(service_.data(), page, entry_));
 }
 
-std::uint8_t TPetravoxUSB::ReadConfiguration(TPetravoxConfigCell* config, std::uint16_t number) {
+DeviceResult TPetravoxUSB::ReadConfiguration(TPetravoxConfigCell* config, std::uint16_t number) {
     Frame frame(*this);
     if (!frame.Started()) return DeviceBusy;
     TPetravoxConfigCell scratch;
     if (config == nullptr) config = &scratch;
-    SetCommand(3, number);
-    if (Send() != 1) return frame.Finish(DeviceTransportFailure);
+    SetCommand(DeviceCommand::ReadConfiguration, number);
+    if (Send() != TransportOk) return frame.Finish(DeviceTransportFailure);
     std::vector<std::uint8_t> buffer(PageSize + 1, 0);
-    if (Receive(buffer.data(), buffer.size(), PageSize) != 1) return frame.Finish(DeviceTransportFailure);
+    if (Receive(buffer.data(), buffer.size(), PageSize) != TransportOk) return frame.Finish(DeviceTransportFailure);
     return frame.Finish(TakeConfigPage(*config, buffer.data(), number) ? DeviceDone : DeviceDefaults);
 }
 

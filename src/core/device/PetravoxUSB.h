@@ -29,9 +29,42 @@ enum DeviceResult : std::uint8_t {
     DeviceBusy = 1,             // another transfer is in progress
     DeviceDefaults = 2,         // erased or out-of-range page replaced by defaults; band/map: no record given
     DeviceNoRecord = 3,         // a write was given no record
+    DeviceRefused = 4,          // a write the instrument did not get ready for (no page was sent)
     DeviceTransportFailure = 5, // a send or receive entry point failed
     DeviceEmptyBand = 6,        // ReadBand only
 };
+
+// The instrument's command codes (byte 0 of the service buffer).
+enum class DeviceCommand : std::uint8_t {
+    WriteConfiguration = 1,
+    ReadConfiguration = 3,
+    ReadAScan = 5,  // also the live A-scan, with number CurrentAScanNumber
+    ReadDirectory = 7,
+    WriteDirectory = 8,
+    ReadBand = 9,
+    ReadMap = 10,
+};
+
+// What the transport's send and receive entry points answer.
+enum TransportStatus : std::uint8_t {
+    TransportFailed = 0,
+    TransportOk = 1,
+    // Warnings that still carry the data.
+    TransportWarning5 = 5,
+    TransportWarning7 = 7,
+    TransportWarning8 = 8,
+};
+
+// What InitUSB answers.
+enum TransportInit : std::uint8_t {
+    InitAbsent = 0,
+    InitPresent = 2,
+    InitAbsentClose = 3,  // absent, and the link must be closed
+    InitPresentAgain = 4,
+};
+
+// Reply byte 0 of a write command: the instrument is ready for the page.
+inline constexpr std::uint8_t kReplyReadyForPage = 2;
 
 // The seven entry points of the transport library, bound by name.
 struct TransportEntryPoints {
@@ -87,14 +120,14 @@ public:
     // CloseUSB without unloading, as the program does when it closes.
     void CloseUSB();
 
-    std::uint8_t ReadDirectory(TPetravoxAbsConfigCell* directory);
-    std::uint8_t WriteDirectory(const TPetravoxAbsConfigCell* directory);
-    std::uint8_t ReadConfiguration(TPetravoxConfigCell* config, std::uint16_t number);
-    std::uint8_t WriteConfiguration(TPetravoxConfigCell* config, std::uint16_t number);
-    std::uint8_t ReadAScan(TSingleAScanDataCell* ascan, std::uint16_t number);
-    std::uint8_t ReadCurrentAScan(TSingleAScanDataCell* ascan);
-    std::uint8_t ReadBand(TBandDataCell* band, std::uint16_t number);
-    std::uint8_t ReadMap(TMapDataCell* map, std::uint16_t number);
+    DeviceResult ReadDirectory(TPetravoxAbsConfigCell* directory);
+    DeviceResult WriteDirectory(const TPetravoxAbsConfigCell* directory);
+    DeviceResult ReadConfiguration(TPetravoxConfigCell* config, std::uint16_t number);
+    DeviceResult WriteConfiguration(TPetravoxConfigCell* config, std::uint16_t number);
+    DeviceResult ReadAScan(TSingleAScanDataCell* ascan, std::uint16_t number);
+    DeviceResult ReadCurrentAScan(TSingleAScanDataCell* ascan);
+    DeviceResult ReadBand(TBandDataCell* band, std::uint16_t number);
+    DeviceResult ReadMap(TMapDataCell* map, std::uint16_t number);
 
     bool DevicePresent() const { return devicePresent_; }
     bool Busy() const { return busy_; }
@@ -112,7 +145,10 @@ public:
 private:
     class Frame;
     bool Bind();
-    void SetCommand(std::uint8_t code, std::uint16_t number);
+    void SetCommand(DeviceCommand code, std::uint16_t number);
+    // Shows the link's "USB Error" box with `text`, then ends the transfer
+    // as a transport failure.
+    DeviceResult ReportTransportFailure(Frame& frame, const char* text);
     std::uint8_t Send();
     std::uint8_t Receive(std::uint8_t* buffer, std::size_t bufferSize, std::uint32_t count);
     // Unpacks a received configuration page; false (defaults applied) when it

@@ -28,7 +28,7 @@ public:
         link_.progress_.ResetProgress();
         progressShown_ = true;
     }
-    std::uint8_t Finish(std::uint8_t code) { return code; }
+    DeviceResult Finish(DeviceResult code) { return code; }
 
 private:
     TPetravoxUSB& link_;

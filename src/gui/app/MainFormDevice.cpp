@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -17,6 +16,7 @@
 #include "core/common/Errors.h"
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/device/InstrumentArchive.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
@@ -283,29 +283,12 @@ void TMainForm::SaveAllBands() { SaveAllRecords(1); }
 void TMainForm::SaveAllMaps() { SaveAllRecords(2); }
 void TMainForm::SaveAllConfigs() { SaveAllRecords(3); }
 
-namespace {
-// Appends the file written by a record's own writer to the multi-record file
-// and removes it; the band and map writers produce exactly the text form of
-// one record.
-template <class Record>
-void AppendRecord(TextFileWriter& out, const Record& record, const QString& scratch) {
-    if (record.SaveToFile(scratch.toStdString()) != 0) return;
-    QFile f(scratch);
-    if (!f.open(QIODevice::ReadOnly)) throw FileError(scratch.toStdString(), "cannot read the record written");
-    while (!f.atEnd()) {
-        const QByteArray chunk = f.read(1 << 20);
-        out.Raw(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
-    }
-    f.close();
-    f.remove();
-}
-}  // namespace
-
 void TMainForm::SaveAllRecords(int kind) {
     if (!DevicePresent()) return;
-    const bool ascans = kind == 0;
     static const char* const kExt[4] = {"dtf", "btf", "mtf", "ctf"};
     static const int kText[4] = {101, 102, 103, 100};
+    static const InstrumentRecordKind kKind[4] = {InstrumentRecordKind::AScans, InstrumentRecordKind::Bands,
+                                                  InstrumentRecordKind::Maps, InstrumentRecordKind::Configurations};
     const QString ext = kExt[kind];
     const QString filter = L(kText[kind]) + QString(" (*.%1)|*.%1").arg(ext);
     const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", filter);
@@ -313,65 +296,17 @@ void TMainForm::SaveAllRecords(int kind) {
     // The question is asked about the file that will really be replaced.
     const QString path = EnsureExtension(choice->path, ext);
     if (!AskOverwrite(path)) return;
-    progress_->Show();
-    progress_->ResetProgress();
-    HourglassCursor hourglass;
+    // The one save-all of the program: it writes only records that arrived
+    // whole, and says which did not.
+    SaveAllReport report;
     try {
-        TextFileWriter out(path.toStdString());
-        if (ascans) {
-            const int count = directory_->AScansCount;
-            TSingleAScanDataCell record;
-            record.AttachConfig(nullptr);
-            for (int i = 0; i < count; ++i) {
-                progress_->SetProgress(i, count - 1);
-                link_->ReadAScan(&record, static_cast<std::uint16_t>(i));
-                if (!record.Config) record.AttachConfig(nullptr);
-                record.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
-                record.Config->WriteText(out);
-                record.WriteSamplesText(out);
-            }
-        } else if (kind == 1) {
-            const int count = directory_->BandsCount;
-            const QString scratch = path + ".band.tmp";
-            for (int i = 0; i < count; ++i) {
-                progress_->SetProgress(i, count - 1);
-                TBandDataCell band;
-                band.AttachConfig(nullptr);
-                band.Config->SetDefaults(static_cast<std::uint16_t>(i));
-                // A band that does not come (or holds no A-scans) is skipped.
-                if (link_->ReadBand(&band, static_cast<std::uint16_t>(i)) != 0) continue;
-                band.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
-                AppendRecord(out, band, scratch);
-            }
-        } else if (kind == 2) {
-            const int count = directory_->MapsCount;
-            const QString scratch = path + ".map.tmp";
-            for (int i = 0; i < count; ++i) {
-                progress_->SetProgress(i, count - 1);
-                TMapDataCell map;
-                map.SetConfig(nullptr);
-                map.Config->SetDefaults(static_cast<std::uint16_t>(i));
-                link_->ReadMap(&map, static_cast<std::uint16_t>(i));
-                if (!map.Config) map.SetConfig(nullptr);
-                map.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
-                AppendRecord(out, map, scratch);
-            }
-        } else {
-            TPetravoxConfigCell config;
-            for (int i = 1; i <= 20; ++i) {
-                progress_->SetProgress(i - 1, 19);
-                config.SetDefaults(static_cast<std::uint16_t>(i));
-                link_->ReadConfiguration(&config, static_cast<std::uint16_t>(i));
-                config.WriteText(out);
-            }
-        }
-        out.Commit();
+        report = calderix::SaveAllRecords(*link_, *directory_, kKind[kind], path.toStdString(), *notifier_, *progress_);
     } catch (const std::exception& e) {
-        progress_->Hide();
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         return;
     }
-    progress_->Hide();
+    if (!report.Complete())
+        dialogs_->Error(this, kUsbErrorCaption, QString::fromStdString(SaveAllSummary(report, kKind[kind])));
 }
 
 void TMainForm::ApplyConfigsPopupMenuPopup() {
@@ -383,40 +318,44 @@ void TMainForm::ApplyConfigsPopupMenuPopup() {
 void TMainForm::ApplySingleConfigClick() {
     auto* table = qobject_cast<TConfigTableForm*>(ActiveChild());
     if (!table || !table->Config() || !DevicePresent()) return;
-    HourglassCursor hourglass;
-    link_->WriteConfiguration(table->Config(), table->Config()->ConfigNumber);
+    const int slot = table->Config()->ConfigNumber;
+    // A configuration read from the instrument goes back to its own slot. One
+    // from a file carries a number that may be 0 (the working configuration)
+    // or no slot at all: the slot is confirmed first.
+    if (qobject_cast<TFileConfigTableForm*>(table)) {
+        if (slot > kInstrumentConfigSlots) {
+            dialogs_->Error(this, kUsbErrorCaption,
+                            QString("Configuration number %1 is not a slot of the instrument (0..%2)")
+                                .arg(slot)
+                                .arg(kInstrumentConfigSlots));
+            return;
+        }
+        const QString where = slot == 0 ? QString("the working configuration (slot 0)") : QString("slot %1").arg(slot);
+        if (!dialogs_->AskYesNo(this, "Confirm", QString("Write this configuration into %1 of the instrument?").arg(where)))
+            return;
+    }
+    const DeviceResult code = ApplySingleConfig(*link_, *table->Config(), std::uint16_t(slot), *notifier_);
+    if (code != DeviceDone)
+        dialogs_->Error(this, kUsbErrorCaption,
+                        code == DeviceRefused ? QString("The instrument refused the configuration")
+                                              : QString(kUsbTransitionError));
 }
 
 void TMainForm::ApplyAllConfigsClick() {
     auto* table = qobject_cast<TFileConfigTableForm*>(ActiveChild());
     if (!table || table->FileName.isEmpty() || !DevicePresent()) return;
-    progress_->Show();
-    progress_->ResetProgress();
-    {
-        HourglassCursor hourglass;
-        const std::string file = table->FileName.toStdString();
-        const int n = TPetravoxConfigCell::CountFileRecords(file);
-        // The instrument holds configurations 1 to 20; records of the file
-        // beyond that have no slot and are not written.
-        const int last = std::min(n, 20);
-        if (n > 1) {
-            TPetravoxConfigCell config;
-            for (int k = 1; k <= last && DevicePresent(); ++k) {
-                progress_->SetProgress(k - 1, last - 1);
-                config.SetDefaults(static_cast<std::uint16_t>(k));
-                try {
-                    config.LoadFileRecord(file, static_cast<std::uint8_t>(k));
-                } catch (const std::exception& e) {
-                    dialogs_->Error(this, "File read error", QString::fromStdString(e.what()));
-                    break;
-                }
-                QApplication::processEvents();
-                config.ConfigNumber = static_cast<std::uint16_t>(k);
-                if (!DevicePresent()) break;
-                link_->WriteConfiguration(&config, static_cast<std::uint16_t>(k));
-                QApplication::processEvents();
-            }
-        }
+    ApplyAllReport report;
+    try {
+        report = ApplyAllConfigs(*link_, table->FileName.toStdString(), *notifier_, *progress_,
+                                 [] { QApplication::processEvents(); });
+    } catch (const std::exception& e) {
+        report.error = e.what();
     }
-    progress_->Hide();
+    if (!report.error.empty())
+        dialogs_->Error(this, "File read error", QString::fromStdString(report.error));
+    else if (report.failed)
+        dialogs_->Error(this, kUsbErrorCaption,
+                        QString("%1 of %2 configurations were not written")
+                            .arg(report.failed)
+                            .arg(report.records - report.beyond));
 }

@@ -330,7 +330,7 @@ TEST_F(RecordsTest, ApplyAllWritesSlotBySlotAndASingleConfigNothing) {
     TPetravoxConfigCell single;
     single.SetDefaults(9);
     single.SetName("Single");
-    EXPECT_EQ(ApplySingleConfig(link, single, notifier), DeviceDone);
+    EXPECT_EQ(ApplySingleConfig(link, single, 9, notifier), DeviceDone);
     TPetravoxConfigCell back;
     ASSERT_EQ(link.ReadConfiguration(&back, 9), DeviceDone);
     EXPECT_EQ(back.Name.substr(0, 6), "Single");

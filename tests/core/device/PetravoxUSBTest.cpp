@@ -170,9 +170,10 @@ TEST_F(LinkTest, WritesSendThePageOnlyWhenTheInstrumentIsReady) {
     EXPECT_EQ(link.WriteDirectory(nullptr), DeviceNoRecord);
     EXPECT_EQ(sim.Calls("SendServiceBuffer"), 0);
 
+    // A reply other than "ready" sends no page, and the write is refused, not done.
     sim.Control("write-reply 0");
-    EXPECT_EQ(link.WriteConfiguration(&config, 4), DeviceDone);
-    EXPECT_EQ(link.WriteDirectory(&d), DeviceDone);
+    EXPECT_EQ(link.WriteConfiguration(&config, 4), DeviceRefused);
+    EXPECT_EQ(link.WriteDirectory(&d), DeviceRefused);
     EXPECT_EQ(sim.Calls("SendServiceBuffer"), 2);
     EXPECT_EQ(sim.Calls("CheckServiceBuffer"), 2);
     EXPECT_EQ(sim.Calls("SendBulkBuffer"), 0);
