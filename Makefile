@@ -2,11 +2,13 @@
 #   make run    install what is missing, build (Release), start the program
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks
+#   make fuzz   build the fuzz targets (clang) and run each for FUZZ_SECONDS (default 60)
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -31,6 +33,9 @@ test: build
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 	@bash scripts/bench.sh $(BUILD)
+
+fuzz: deps
+	FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh run $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,82 @@
+// calderix-cli given files that are no files, or damaged ones: a clear
+// message naming the file and a non-zero exit, never a hang or a made-up result.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/config/PetravoxConfigCell.h"
+#include "support/RecordFiles.h"
+#include "support/TempDir.h"
+
+using namespace calderix;
+using calderix::test::ReadAll;
+using calderix::test::TempDir;
+using calderix::test::WriteAll;
+
+namespace {
+
+// Exit code of the command line, or -1 when it had to be stopped after 60 s.
+int RunCli(const std::string& args, const std::string& errFile) {
+    const std::string cmd =
+        "timeout 60 " + test::BinDir() + "/calderix-cli " + args + " >/dev/null 2>" + errFile;
+    const int status = std::system(cmd.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 124) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(CliHostileFiles, FoldersFifosAndUnreadableFilesAreClearErrors) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.Path("fifo.btf").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.Path("folder.dtf"));
+    struct Case {
+        std::string args, says;
+    } cases[] = {
+        {"info " + dir.Path("fifo.btf"), "not a regular file"},
+        {"render " + dir.Path("fifo.btf") + " -o " + dir.Path("x.png"), "not a regular file"},
+        {"export " + dir.Path("fifo.btf") + " --to csv -o " + dir.Path("x.csv"), "not a regular file"},
+        {"info " + dir.Path("folder.dtf"), "is a folder"},
+        {"info " + dir.Path("missing.mtf"), "No such file"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = dir.Path("err.txt");
+        const int code = RunCli(c.args, err);
+        EXPECT_GT(code, 0) << c.args;
+        EXPECT_NE(ReadAll(err).find(c.says), std::string::npos) << c.args << "\n" << ReadAll(err);
+    }
+    if (::geteuid() != 0) {
+        WriteAll(dir.Path("locked.dtf"), "1\r\n");
+        ::chmod(dir.Path("locked.dtf").c_str(), 0);
+        EXPECT_GT(RunCli("info " + dir.Path("locked.dtf"), dir.Path("err.txt")), 0);
+    }
+}
+
+TEST(CliHostileFiles, ABandClaimingMoreThanItsFileHoldsIsRefused) {
+    TempDir dir;
+    TPetravoxConfigCell c;
+    c.SetDefaults(0);
+    c.ASCAN_PIXEL_LENGTH = 2;
+    c.BAND_LAST_ASCAN = 60000;  // a few KB of file, a band of 60001 A-scans
+    WriteAll(dir.Path("b.btf"), test::ConfigText(c) + test::SampleLines({1, 2, 3, 4}));
+    const std::string err = dir.Path("err.txt");
+    EXPECT_GT(RunCli("export " + dir.Path("b.btf") + " --to lbv -o " + dir.Path("out.lbv"), err), 0);
+    EXPECT_NE(ReadAll(err).find("more than the rest of the file"), std::string::npos) << ReadAll(err);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.lbv")));
+
+    // A negative count is a conversion error with file and line.
+    std::string text = test::ConfigText(c);
+    const auto at = text.find("BAND_LAST_ASCAN:");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("\r\n", at) - at, "BAND_LAST_ASCAN:-1");
+    WriteAll(dir.Path("neg.btf"), text + test::SampleLines({1, 2}));
+    EXPECT_GT(RunCli("export " + dir.Path("neg.btf") + " --to lbv -o " + dir.Path("neg.lbv"), err), 0);
+    EXPECT_NE(ReadAll(err).find("'-1'"), std::string::npos) << ReadAll(err);
+    EXPECT_NE(ReadAll(err).find("neg.btf, line"), std::string::npos) << ReadAll(err);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("neg.lbv")));
+}
+
+}  // namespace

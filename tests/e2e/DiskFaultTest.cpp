@@ -1,0 +1,180 @@
+// A disk that fills up in the middle of a write: every save and export of the
+// core and of calderix-cli reports the error and leaves the previous file as it
+// was, with no partial file beside it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/band/BandDataCell.h"
+#include "core/common/Errors.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/map/MapDataCell.h"
+#include "core/plugins/SegyLibrary.h"
+#include "core/settings/ColorScheme.h"
+#include "core/tomography/CombinatDataCell.h"
+#include "support/RecordFiles.h"
+#include "support/TempDir.h"
+
+using namespace calderix;
+using calderix::test::ReadAll;
+using calderix::test::TempDir;
+using calderix::test::WriteAll;
+
+namespace {
+
+constexpr const char* kPrevious = "the previous file\r\n";
+
+TPetravoxConfigCell Config(std::uint16_t samples) {
+    TPetravoxConfigCell c;
+    c.SetDefaults(1);
+    c.ASCAN_PIXEL_LENGTH = samples;
+    c.BAND_LAST_ASCAN = 39;
+    c.MAP_VERTIC_POINTS_QUAN = 6;
+    c.MAP_HORIZ_POINTS_QUAN = 7;
+    return c;
+}
+
+std::int32_t Sample(std::size_t a, std::size_t k) { return std::int32_t(300 * std::sin(0.05 * double(k + a))); }
+
+struct Records {
+    TSingleAScanDataCell ascan;
+    TBandDataCell band;
+    TMapDataCell map;
+    TCombinatDataCell combination;
+    Records() {
+        const auto c = Config(1000);
+        ascan.AttachConfig(&c);
+        ascan.Resize(1000, 0);
+        for (std::size_t k = 0; k < 1000; ++k) ascan.Samples[k] = ascan.OriginalSamples[k] = Sample(0, k);
+        band.AttachConfig(&c);
+        band.Resize(1000, 40, 0);
+        for (std::size_t a = 0; a < 40; ++a)
+            for (std::size_t k = 0; k < 1000; ++k) band.AScans[a].Samples[k] = Sample(a, k);
+        map.SetConfig(&c);
+        map.SetSize(1000, 7, 0, 6);
+        for (std::size_t r = 0; r < 6; ++r)
+            for (std::size_t col = 0; col < 7; ++col)
+                for (std::size_t k = 0; k < 1000; ++k) map.Node(r, col).Samples[k] = Sample(r + col, k);
+        combination.CreateAScans();
+        combination.EnsureConfig(&c);
+        combination.LinkAScanConfigs();
+        combination.Allocate(40, 30, 2.0, 4);
+        for (std::size_t i = 0; i < combination.ResultData.size(); ++i)
+            combination.ResultData[i] = std::sin(double(i));
+    }
+};
+
+// Files of the folder other than the target: a partial or temporary file left
+// behind would show here.
+std::vector<std::string> Others(const TempDir& dir, const std::string& target) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Root()))
+        if (e.path().string() != target) names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(DiskFault, EverySaveAndExportOfTheCoreKeepsThePreviousFile) {
+    Records rec;
+    TColorScheme scheme;
+    TPetravoxConfigCell config = Config(16);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+    } cases[] = {
+        {"configuration", [&](const std::string& p) { config.SaveToFile(p); }},
+        {"A-scan", [&](const std::string& p) { rec.ascan.SaveToFile(p); }},
+        {"A-scan binary", [&](const std::string& p) { rec.ascan.ExportBinary(p, false); }},
+        {"A-scan csv", [&](const std::string& p) { rec.ascan.ExportCsv(p); }},
+        {"band", [&](const std::string& p) { rec.band.SaveToFile(p); }},
+        {"band binary", [&](const std::string& p) { rec.band.ExportBinary(p, true); }},
+        {"map", [&](const std::string& p) { rec.map.SaveToFile(p); }},
+        {"map binary", [&](const std::string& p) { rec.map.ExportBinary(p, false); }},
+        {"combination", [&](const std::string& p) { rec.combination.SaveSourceFile(p); }},
+        {"combination binary", [&](const std::string& p) { rec.combination.ExportRawBinary(p, true); }},
+        {"tomogram", [&](const std::string& p) { rec.combination.SaveResultFile(p); }},
+        {"colour scheme", [&](const std::string& p) { scheme.SaveToFile(p); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string target = dir.Path("target");
+        WriteAll(target, kPrevious);
+        {
+            test::FileSizeLimit limit(512);  // the disk is full after 512 bytes
+            EXPECT_THROW(c.write(target), FileError) << c.name;
+        }
+        EXPECT_EQ(ReadAll(target), kPrevious) << c.name;
+        EXPECT_TRUE(Others(dir, target).empty()) << c.name;
+        // With room again the same write goes through.
+        EXPECT_NO_THROW(c.write(target)) << c.name;
+        EXPECT_GT(ReadAll(target).size(), 512u) << c.name;
+    }
+}
+
+TEST(DiskFault, SegyExportsThroughTheWriterLibraryKeepThePreviousFile) {
+    Records rec;
+    const std::string program = test::BinDir();
+    struct Case {
+        const char* name;
+        std::function<SegyExportResult(const std::string&)> write;
+    } cases[] = {
+        {"A-scan", [&](const std::string& p) { return rec.ascan.ExportSegy(p, program); }},
+        {"band", [&](const std::string& p) { return rec.band.ExportSegy(p, program); }},
+        {"map", [&](const std::string& p) { return rec.map.ExportSegy(p, program); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string target = dir.Path("target.sgy");
+        WriteAll(target, kPrevious);
+        {
+            test::FileSizeLimit limit(2048);
+            EXPECT_EQ(c.write(target), SegyExportResult::Failed) << c.name;
+        }
+        EXPECT_EQ(ReadAll(target), kPrevious) << c.name;
+        EXPECT_TRUE(Others(dir, target).empty()) << c.name;
+    }
+}
+
+// calderix-cli in a child whose files cannot grow beyond 1 KB (SIGXFSZ
+// ignored, so a write past the limit fails as on a full disk).
+int RunLimitedCli(const std::string& args, const std::string& errFile) {
+    const std::string cmd = "trap '' XFSZ; ulimit -f 2; exec " + test::BinDir() + "/calderix-cli " + args +
+                            " >/dev/null 2>" + errFile;
+    const int status = std::system(("sh -c \"" + cmd + "\"").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DiskFault, TheCommandLineReportsAFullDiskAndKeepsThePreviousFile) {
+    TempDir in;
+    Records rec;
+    ASSERT_EQ(rec.ascan.SaveToFile(in.Path("a.dtf")), 0);
+    ASSERT_EQ(rec.band.SaveToFile(in.Path("b.btf")), 0);
+    ASSERT_EQ(rec.map.SaveToFile(in.Path("m.mtf")), 0);
+    ASSERT_EQ(rec.combination.SaveResultFile(in.Path("r.rtf")), 0);
+    struct Case {
+        std::string args, out;
+    } cases[] = {
+        {"export " + in.Path("a.dtf") + " --to csv -o", "out.csv"},
+        {"export " + in.Path("b.btf") + " --to lbv -o", "out.lbv"},
+        {"export " + in.Path("m.mtf") + " --to segy -o", "out.sgy"},
+        {"render " + in.Path("b.btf") + " -o", "out.png"},
+        {"render " + in.Path("r.rtf") + " -o", "tomogram.png"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string target = dir.Path(c.out), err = in.Path("err.txt");
+        WriteAll(target, kPrevious);
+        EXPECT_NE(RunLimitedCli(c.args + " " + target, err), 0) << c.args << "\n" << ReadAll(err);
+        EXPECT_FALSE(ReadAll(err).empty()) << c.args;
+        EXPECT_EQ(ReadAll(target), kPrevious) << c.args;
+        EXPECT_TRUE(Others(dir, target).empty()) << c.args;
+    }
+}
+
+}  // namespace
