@@ -27,6 +27,9 @@ class TAScanFiltersForm;
 class TProgressForm;
 class TDXBaseDrawForm;
 class TConfigTableForm;
+class TBandControlForm;
+class TBScanFiltersForm;
+class TSmoothControlForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -35,6 +38,7 @@ namespace calderix {
 class TColorScheme;
 class TPetravoxAbsConfigCell;
 class TSingleAScanDataCell;
+class TBandDataCell;
 class TPetravoxUSB;
 class SettingsStore;
 }
@@ -140,6 +144,21 @@ public:
     // filters, hints), each after a separator.
     void AddFixedAScanEntries(TDXBaseDrawForm* window);
 
+    // ---- bands (MainFormBand.cpp) ----
+    QPointer<TBandControlForm> DeviceBandWindow;
+    int BandsManageMarker = 0;
+    TBScanFiltersForm* BScanFiltersForm() const { return bandFilters_; }
+    TSmoothControlForm* SmoothControlForm() const { return smoothControl_; }
+    void OpenDeviceBand(int n);
+    void ShowDeviceBand(TBandControlForm* window, int n);
+    void BandsToolButtonClick();
+    void OpenFileBand(const QString& path);
+    void ShowFileBand(TBandControlForm* window, const QString& fileName, int n);
+    // The filter, colour, signal view, hints and smoothing entries of a band window.
+    void AddFixedBandEntries(TBandControlForm* window);
+    // Redraws every colour-graded view after the shared gradation changed.
+    void RefreshGradedViews();
+
     void HelpAbout1Execute();
 
 protected:
@@ -149,6 +168,13 @@ protected:
 private:
     // Raw 16-bit export of the active A-scan window, in either byte order.
     void ExportBinary(bool reversed);
+    // The band rows of save, export and copy: false when the active child is
+    // not a band window (the command then goes on to the next kind).
+    enum class BandExportKind { Segy, Binary, BinaryReversed };
+    bool ReadDeviceBand(calderix::TBandDataCell& record, int n);
+    bool SaveBandWindow();
+    bool ExportBandWindow(BandExportKind kind);
+    bool CopyBandWindow(bool image);
     QAction* MakeAction(const QString& objectName, const QString& text, const QString& hint = {});
     QAction* MakeItem(const QString& objectName, QAction* linkedAction, QMenu* menu);
     QToolButton* MakeToolButton(const QString& objectName, QAction* action, const QString& menuName,
@@ -196,6 +222,8 @@ private:
     TColorSchemeSelectorForm* colorSelector_ = nullptr;
     TSignalViewTypeForm* signalView_ = nullptr;
     TAScanFiltersForm* filtersForm_ = nullptr;
+    TBScanFiltersForm* bandFilters_ = nullptr;
+    TSmoothControlForm* smoothControl_ = nullptr;
     TProgressForm* progress_ = nullptr;
     SharedForms shared_;
 };

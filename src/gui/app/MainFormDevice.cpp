@@ -114,9 +114,8 @@ void TMainForm::FillBandsMenu() {
     QMenu* m = findChild<QMenu*>("BandsPopupMenu");
     m->clear();
     const int count = directory_ ? directory_->BandsCount : 0;
-    // Band windows open from these entries once the band window exists in the
-    // program; until then the list shows what the instrument holds.
-    for (int n = 1; n <= count; ++n) m->addAction(Numbered(82, n))->setEnabled(false);
+    for (int n = 1; n <= count; ++n)
+        connect(m->addAction(Numbered(82, n)), &QAction::triggered, this, [this, n] { OpenDeviceBand(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(96));
     save->setObjectName("SaveAllBandsItem");

@@ -14,6 +14,7 @@
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/MainForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
 
 using namespace calderix;
@@ -121,6 +122,8 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
                 connect(w->BackLoadConfigs()->addAction(Numbered(76, n)), &QAction::triggered, this,
                         [this, w, path, n] { ShowFileConfig(w, path, n); });
         AddWindow(w);
+    } else if (filterIndex == 2) {
+        OpenFileBand(path);
     } else {
         dialogs_->Error(this, "Open",
                         QString("%1: band, map and array files are not shown by this version of the program.").arg(path));
@@ -172,6 +175,7 @@ void TMainForm::FileSave1Execute() {
             dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         }
     }
+    SaveBandWindow();
 }
 
 // ---- exports ----
@@ -187,7 +191,10 @@ TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
 
 void TMainForm::ExportToSEGYClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        ExportBandWindow(BandExportKind::Segy);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "sgy");
@@ -210,7 +217,10 @@ void TMainForm::ExportToSEGYClick() {
 
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
     if (!choice) return;
     try {
@@ -241,15 +251,18 @@ void TMainForm::ExportToExcelCSVClick() {
 // ---- clipboard ----
 
 void TMainForm::CopyPopupMenuPopup() {
-    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr;
+    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr;
     for (const char* name : {"CopyImageAction", "CopyDataAction"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
 }
 
 void TMainForm::CopyImageActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
+    else CopyBandWindow(true);
 }
 
 void TMainForm::CopyDataActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
+    else CopyBandWindow(false);
 }

@@ -7,6 +7,8 @@ class Dialogs;
 class TColorSchemeSelectorForm;
 class TSignalViewTypeForm;
 class TAScanFiltersForm;
+class TBScanFiltersForm;
+class TSmoothControlForm;
 class GuiNotifier;
 
 struct SharedForms {
@@ -15,5 +17,7 @@ struct SharedForms {
     TColorSchemeSelectorForm* colorSelector = nullptr;
     TSignalViewTypeForm* signalView = nullptr;
     TAScanFiltersForm* filters = nullptr;
+    TBScanFiltersForm* bandFilters = nullptr;
+    TSmoothControlForm* smoothControl = nullptr;
     QString programDir;
 };
