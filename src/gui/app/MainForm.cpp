@@ -28,6 +28,7 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapFiltersForms.h"
 #include "gui/device/DeviceMonitor.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
@@ -126,6 +127,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.signalView = signalView_;
     shared_.filters = filtersForm_;
     shared_.programDir = programDir_;
+    CreateMapForms();
 
     // Hint font, pauses and placement.
     hints_ = new HintController(this, mdiArea_);

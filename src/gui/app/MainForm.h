@@ -27,6 +27,8 @@ class TAScanFiltersForm;
 class TProgressForm;
 class TDXBaseDrawForm;
 class TConfigTableForm;
+class TMapControlForm;
+struct MapForms;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -142,6 +144,22 @@ public:
 
     void HelpAbout1Execute();
 
+    // ---- maps (MainFormMap.cpp) ----
+    QPointer<TMapControlForm> DeviceMapWindow;
+    int MapsManageMarker = 0;
+    void OpenDeviceMap(int n);
+    void ShowDeviceMap(TMapControlForm* window, int n);
+    void MapsToolButtonClick();
+    void OpenMapFile(const QString& path);
+    void ShowFileMap(TMapControlForm* window, const QString& fileName, int n);
+    void AddFixedMapEntries(TMapControlForm* window);
+    // The Save, export (0 SEG-Y, 1 binary, 2 binary reversed, 3 CSV) and copy
+    // commands on an active map window; false when the active child is none.
+    bool SaveActiveMap();
+    bool ExportActiveMap(int kind);
+    bool CopyActiveMap(bool image);
+    MapForms* MapDialogs() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -165,6 +183,7 @@ private:
     void InstrumentStartUp();
     void InstrumentShutDown();
     void SetBuiltInTexts();
+    void CreateMapForms();
     QMdiSubWindow* ActiveChild() const;
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
@@ -198,6 +217,7 @@ private:
     TAScanFiltersForm* filtersForm_ = nullptr;
     TProgressForm* progress_ = nullptr;
     SharedForms shared_;
+    std::unique_ptr<MapForms> mapForms_;
 };
 
 // "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",

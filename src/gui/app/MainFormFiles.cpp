@@ -15,6 +15,7 @@
 #include "gui/app/MainForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapControlForm.h"
 
 using namespace calderix;
 
@@ -121,6 +122,8 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
                 connect(w->BackLoadConfigs()->addAction(Numbered(76, n)), &QAction::triggered, this,
                         [this, w, path, n] { ShowFileConfig(w, path, n); });
         AddWindow(w);
+    } else if (filterIndex == 4) {
+        OpenMapFile(path);
     } else {
         dialogs_->Error(this, "Open",
                         QString("%1: band, map and array files are not shown by this version of the program.").arg(path));
@@ -171,7 +174,9 @@ void TMainForm::FileSave1Execute() {
         } catch (const std::exception& e) {
             dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         }
+        return;
     }
+    SaveActiveMap();
 }
 
 // ---- exports ----
@@ -187,7 +192,10 @@ TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
 
 void TMainForm::ExportToSEGYClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        ExportActiveMap(0);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "sgy");
@@ -210,7 +218,10 @@ void TMainForm::ExportToSEGYClick() {
 
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        ExportActiveMap(reversed ? 2 : 1);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
     if (!choice) return;
     try {
@@ -241,15 +252,18 @@ void TMainForm::ExportToExcelCSVClick() {
 // ---- clipboard ----
 
 void TMainForm::CopyPopupMenuPopup() {
-    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr;
+    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TMapControlForm*>(ActiveChild()) != nullptr;
     for (const char* name : {"CopyImageAction", "CopyDataAction"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
 }
 
 void TMainForm::CopyImageActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
+    else CopyActiveMap(true);
 }
 
 void TMainForm::CopyDataActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
+    else CopyActiveMap(false);
 }

@@ -8,6 +8,7 @@ class TColorSchemeSelectorForm;
 class TSignalViewTypeForm;
 class TAScanFiltersForm;
 class GuiNotifier;
+struct MapForms;
 
 struct SharedForms {
     Dialogs* dialogs = nullptr;
@@ -15,5 +16,6 @@ struct SharedForms {
     TColorSchemeSelectorForm* colorSelector = nullptr;
     TSignalViewTypeForm* signalView = nullptr;
     TAScanFiltersForm* filters = nullptr;
+    MapForms* map = nullptr;
     QString programDir;
 };
