@@ -29,6 +29,7 @@
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapFiltersForms.h"
 #include "gui/device/DeviceMonitor.h"
 #include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
@@ -132,6 +133,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.bandFilters = bandFilters_;
     shared_.smoothControl = smoothControl_;
     shared_.programDir = programDir_;
+    CreateMapForms();
 
     // Hint font, pauses and placement.
     hints_ = new HintController(this, mdiArea_);

@@ -30,6 +30,8 @@ class TConfigTableForm;
 class TBandControlForm;
 class TBScanFiltersForm;
 class TSmoothControlForm;
+class TMapControlForm;
+struct MapForms;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -161,6 +163,22 @@ public:
 
     void HelpAbout1Execute();
 
+    // ---- maps (MainFormMap.cpp) ----
+    QPointer<TMapControlForm> DeviceMapWindow;
+    int MapsManageMarker = 0;
+    void OpenDeviceMap(int n);
+    void ShowDeviceMap(TMapControlForm* window, int n);
+    void MapsToolButtonClick();
+    void OpenMapFile(const QString& path);
+    void ShowFileMap(TMapControlForm* window, const QString& fileName, int n);
+    void AddFixedMapEntries(TMapControlForm* window);
+    // The Save, export (0 SEG-Y, 1 binary, 2 binary reversed, 3 CSV) and copy
+    // commands on an active map window; false when the active child is none.
+    bool SaveActiveMap();
+    bool ExportActiveMap(int kind);
+    bool CopyActiveMap(bool image);
+    MapForms* MapDialogs() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -191,6 +209,7 @@ private:
     void InstrumentStartUp();
     void InstrumentShutDown();
     void SetBuiltInTexts();
+    void CreateMapForms();
     QMdiSubWindow* ActiveChild() const;
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
@@ -226,6 +245,7 @@ private:
     TSmoothControlForm* smoothControl_ = nullptr;
     TProgressForm* progress_ = nullptr;
     SharedForms shared_;
+    std::unique_ptr<MapForms> mapForms_;
 };
 
 // "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",

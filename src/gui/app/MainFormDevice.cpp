@@ -128,7 +128,8 @@ void TMainForm::FillMapsMenu() {
     QMenu* m = findChild<QMenu*>("MapsPopupMenu");
     m->clear();
     const int count = directory_ ? directory_->MapsCount : 0;
-    for (int n = 1; n <= count; ++n) m->addAction(Numbered(83, n))->setEnabled(false);
+    for (int n = 1; n <= count; ++n)
+        connect(m->addAction(Numbered(83, n)), &QAction::triggered, this, [this, n] { OpenDeviceMap(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(98));
     save->setObjectName("SaveAllMapsItem");

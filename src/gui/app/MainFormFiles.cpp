@@ -16,6 +16,7 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapControlForm.h"
 
 using namespace calderix;
 
@@ -124,6 +125,8 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         AddWindow(w);
     } else if (filterIndex == 2) {
         OpenFileBand(path);
+    } else if (filterIndex == 4) {
+        OpenMapFile(path);
     } else {
         dialogs_->Error(this, "Open",
                         QString("%1: band, map and array files are not shown by this version of the program.").arg(path));
@@ -174,8 +177,9 @@ void TMainForm::FileSave1Execute() {
         } catch (const std::exception& e) {
             dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         }
+        return;
     }
-    SaveBandWindow();
+    if (!SaveBandWindow()) SaveActiveMap();
 }
 
 // ---- exports ----
@@ -192,7 +196,7 @@ TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
 void TMainForm::ExportToSEGYClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
-        ExportBandWindow(BandExportKind::Segy);
+        if (!ExportBandWindow(BandExportKind::Segy)) ExportActiveMap(0);
         return;
     }
     const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
@@ -218,7 +222,8 @@ void TMainForm::ExportToSEGYClick() {
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
-        ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary);
+        if (!ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary))
+            ExportActiveMap(reversed ? 2 : 1);
         return;
     }
     const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
@@ -252,17 +257,18 @@ void TMainForm::ExportToExcelCSVClick() {
 
 void TMainForm::CopyPopupMenuPopup() {
     const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
-                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr;
+                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TMapControlForm*>(ActiveChild()) != nullptr;
     for (const char* name : {"CopyImageAction", "CopyDataAction"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
 }
 
 void TMainForm::CopyImageActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
-    else CopyBandWindow(true);
+    else if (!CopyBandWindow(true)) CopyActiveMap(true);
 }
 
 void TMainForm::CopyDataActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
-    else CopyBandWindow(false);
+    else if (!CopyBandWindow(false)) CopyActiveMap(false);
 }
