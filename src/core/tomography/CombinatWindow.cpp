@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/common/Errors.h"
 #include "core/common/Rounding.h"
 #include "core/common/StrictInt.h"
+#include "core/common/TextFile.h"
 #include "core/settings/Language.h"
 
 namespace calderix {
@@ -250,6 +252,21 @@ PresentationChecks PresentationFor(int genSignalType) {
 }
 
 int GradationItemFor(int gradationMode) { return gradationMode >= 0 && gradationMode <= 2 ? gradationMode : -1; }
+
+bool SourceFileComplete(const std::string& fileName) {
+    TextLineReader in(fileName);
+    TPetravoxConfigCell config;
+    try {
+        if (config.ReadText(in) != 0) return false;
+    } catch (const ConversionError&) {
+        return false;  // cut inside the configuration
+    }
+    constexpr std::size_t kParameterLines = 9;
+    if (in.SkipLines(kParameterLines) != kParameterLines) return false;
+    constexpr std::size_t kLines = static_cast<std::size_t>(kCombinatSlots) * kCombinatSamples;
+    std::vector<std::int32_t> samples(kLines);
+    return in.ReadIntLines(samples.data(), kLines) == kLines;
+}
 
 std::string CombinatSaveFilter() {
     return LangText(163) + "(*.gtf)|*.gtf" + "|" + LangText(192) + "(*.rtf)|*.rtf";

@@ -121,6 +121,12 @@ PresentationChecks PresentationFor(int genSignalType);
 // The checked colour item (0 B/W Direct, 1 B/W Inverse, 2 Thermo) or -1.
 int GradationItemFor(int gradationMode);
 
+// ---- Opening ----
+// Whether a .gtf file holds all 631 × 2048 sample lines after its
+// configuration and parameters. The reader fills a file that ends early with
+// zeros; a window refuses such a file instead of showing it as complete.
+bool SourceFileComplete(const std::string& fileName);
+
 // ---- Save row ----
 // The filter of the save dialog: .gtf as entry 1, .rtf as entry 2.
 std::string CombinatSaveFilter();

@@ -27,6 +27,7 @@ class TAScanFiltersForm;
 class TProgressForm;
 class TDXBaseDrawForm;
 class TConfigTableForm;
+class TCombinatControlForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -142,6 +143,14 @@ public:
 
     void HelpAbout1Execute();
 
+    // ---- array probe (MainFormArray.cpp) ----
+    QPointer<TCombinatControlForm> CombinationWindow;
+    int ArrayCombinatoreMarker = 0;
+    void ArrayCombinatoreToolButtonClick();
+    void CombinatTimerTimer();
+    void ReAcquireCombination(TCombinatControlForm* window);
+    QTimer* CombinatTimer() const { return combinatTimer_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -169,6 +178,11 @@ private:
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+    void BuildArrayCommands();
+    // Open and save rows of .gtf and .rtf files; false when the file or the
+    // active window is not of that kind.
+    bool OpenArrayFile(const QString& path, int filterIndex);
+    bool SaveArrayWindow();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;

@@ -6,6 +6,7 @@
 #include "core/common/Errors.h"
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatWindow.h"
+#include "support/TempDir.h"
 
 namespace calderix {
 namespace {
@@ -234,6 +235,32 @@ TEST_F(CombinatWindowTest, AScanLineNumbers) {
         EXPECT_EQ(n->slot, c.slot) << c.text;
         EXPECT_EQ(n->shownText, c.shown) << c.text;
     }
+}
+
+TEST_F(CombinatWindowTest, SourceFilesThatEndEarlyAreNotComplete) {
+    test::TempDir dir;
+    rec.AScanCount = kCombinatSlots;
+    rec.AScans[630]->Samples[2047] = 17;
+    ASSERT_EQ(rec.SaveSourceFile(dir.Path("whole.gtf")), 0);
+    const std::string text = test::ReadAll(dir.Path("whole.gtf"));
+    const struct {
+        const char* name;
+        std::string text;
+        bool complete;
+    } cases[] = {
+        {"whole.gtf", text, true},
+        {"last.gtf", text.substr(0, text.size() - 4), false},  // the last sample line is gone
+        {"half.gtf", text.substr(0, text.size() / 2), false},
+        {"head.gtf", text.substr(0, 200), false},
+    };
+    for (const auto& c : cases) {
+        test::WriteAll(dir.Path(c.name), c.text);
+        EXPECT_EQ(SourceFileComplete(dir.Path(c.name)), c.complete) << c.name;
+    }
+    // The reader itself fills the rest with zeros and calls the record complete.
+    TCombinatDataCell cut;
+    ASSERT_EQ(cut.LoadSourceFile(dir.Path("half.gtf")), 0);
+    EXPECT_EQ(cut.AScanCount, kCombinatSlots);
 }
 
 TEST_F(CombinatWindowTest, MenusAndSaveRow) {
