@@ -111,6 +111,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     combinatTimer_ = new QTimer(this);
     combinatTimer_->setObjectName("CombinatTimer");
     combinatTimer_->setInterval(100);
+    BuildArrayCommands();
 
     // The hidden single-instance forms, in the order the application makes them.
     aboutBox_ = new TAboutBox(this);

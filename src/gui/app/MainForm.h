@@ -32,6 +32,7 @@ class TBScanFiltersForm;
 class TSmoothControlForm;
 class TMapControlForm;
 struct MapForms;
+class TCombinatControlForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -178,6 +179,13 @@ public:
     bool ExportActiveMap(int kind);
     bool CopyActiveMap(bool image);
     MapForms* MapDialogs() const;
+    // ---- array probe (MainFormArray.cpp) ----
+    QPointer<TCombinatControlForm> CombinationWindow;
+    int ArrayCombinatoreMarker = 0;
+    void ArrayCombinatoreToolButtonClick();
+    void CombinatTimerTimer();
+    void ReAcquireCombination(TCombinatControlForm* window);
+    QTimer* CombinatTimer() const { return combinatTimer_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -214,6 +222,11 @@ private:
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+    void BuildArrayCommands();
+    // Open and save rows of .gtf and .rtf files; false when the file or the
+    // active window is not of that kind.
+    bool OpenArrayFile(const QString& path, int filterIndex);
+    bool SaveArrayWindow();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;

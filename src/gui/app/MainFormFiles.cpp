@@ -67,6 +67,7 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         dialogs_->Error(this, "File read error", QString("The file %1 cannot be opened.").arg(path));
         return;
     }
+    if (OpenArrayFile(path, filterIndex)) return;
     if (filterIndex == 1) {
         TSingleAScanDataCell scratch;
         scratch.AttachConfig(nullptr);
@@ -166,6 +167,7 @@ void TMainForm::ShowFileConfig(TConfigTableForm* w, const QString& fileName, int
 }
 
 void TMainForm::FileSave1Execute() {
+    if (SaveArrayWindow()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) {
         const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(101) + " (*.dtf)|*.dtf");
         if (!choice) return;
