@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
+#include <cstdint>
 #include <memory>
 
 #include "gui/app/Dialogs.h"
@@ -17,6 +18,7 @@ class QMdiSubWindow;
 class QMenu;
 class QAction;
 class QToolBar;
+class QLabel;
 
 class QTimer;
 class TAboutBox;
@@ -27,6 +29,7 @@ class TAScanFiltersForm;
 class TProgressForm;
 class TDXBaseDrawForm;
 class TConfigTableForm;
+class TFlashMarkupForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -81,6 +84,11 @@ public:
     QPointer<TConfigTableForm> ConfigTableWindow;
     int AScansManageMarker = 0;
     int ConfigManageMarker = 0;
+    QPointer<TFlashMarkupForm> FlashMarkupWindow;
+    int FlashMarkupMarker = 0;
+    // False when the last directory read from the instrument was not valid
+    // and the defaults stand in for it.
+    bool DirectoryReadValid = true;
 
     TAboutBox* AboutBox() const { return aboutBox_; }
     TLanguageSelectDialog* LanguageSelectDialog() const { return languageDialog_; }
@@ -135,12 +143,26 @@ public:
     void ApplyConfigsPopupMenuPopup();
     void ApplySingleConfigClick();
     void ApplyAllConfigsClick();
+    // Toggles the flash markup editor; closing it writes an accepted change.
+    void FlashMarkupExecute();
+    // The instrument has gone: close the link, close the editor without
+    // writing, disable the device commands and say so.
+    void InstrumentLost();
 
     // Adds the fixed entries of an A-scan window's menu (colours, signal view,
     // filters, hints), each after a separator.
     void AddFixedAScanEntries(TDXBaseDrawForm* window);
 
     void HelpAbout1Execute();
+
+    // ---- command states, connection state, relabelling ----
+    // Enables Save, the exports and the copies for the active window.
+    void UpdateCommands();
+    // Runs the instrument detection again (closing the link first).
+    void ReconnectExecute();
+    // After a transfer: false when it failed. An instrument that no longer
+    // answers is handled as unplugged.
+    bool CheckInstrumentAfter(std::uint8_t result);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -169,6 +191,10 @@ private:
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+    bool WriteFlashMarkup(TFlashMarkupForm& window);
+    void BuildInstrumentCommands();
+    void UpdateConnectionStatus();
+    void RelabelWindows();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -183,6 +209,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QLabel* deviceStatus_ = nullptr;
     std::unique_ptr<calderix::TColorScheme> scheme_;
     std::unique_ptr<calderix::TPetravoxAbsConfigCell> directory_;
     std::unique_ptr<calderix::TPetravoxUSB> link_;
