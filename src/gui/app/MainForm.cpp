@@ -107,6 +107,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");
     statusBar()->setSizeGripEnabled(true);
+    BuildInstrumentCommands();
 
     combinatTimer_ = new QTimer(this);
     combinatTimer_->setObjectName("CombinatTimer");
@@ -209,7 +210,7 @@ void TMainForm::BuildActions() {
     connect(MakeAction("AScansManage", "A-scans"), &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
     connect(MakeAction("BandsManage", "Bands"), &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
     MakeAction("MapsManage", "Maps");
-    MakeAction("FlashMarkup", "Flash markup");
+    connect(MakeAction("FlashMarkup", "Flash markup"), &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -345,6 +346,8 @@ void TMainForm::BuildToolBar() {
     QToolButton* flash = MakeToolButton("FlashMarkupToolButton", nullptr, {}, QToolButton::DelayedPopup);
     flash->setIcon(Icons::FlashMarkup());
     flash->setText("Memory");
+    flash->setCheckable(true);
+    connect(flash, &QToolButton::clicked, this, &TMainForm::FlashMarkupExecute);
     QToolButton* array = MakeToolButton("ArrayCombinatoreToolButton", nullptr, {}, QToolButton::DelayedPopup);
     array->setIcon(Icons::ArrayCombinatore());
     array->setText("Array");
@@ -465,7 +468,7 @@ void TMainForm::SelectLanguageActionExecute() {
     const QString chosen = languageDialog_->ChosenPath();
     if (chosen.isEmpty()) return;  // an empty language folder offers nothing
     LanguageFileName = chosen;
-    calderix::StoreLanguageSetting(*settings_, chosen.toStdString());
+    calderix::StoreLanguageSetting(*settings_, chosen.toStdString(), ProgramFile().toStdString());
     ApplyLanguage();
 }
 
@@ -544,7 +547,7 @@ void TMainForm::ApplyLanguage() {
     SetHint(action("ApplyAllConfigs"), L(160));
     SetHint(button("ArrayCombinatoreToolButton"), L(162));
 
-    for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        if (auto* a = qobject_cast<TDXBaseDrawForm*>(w)) a->RefreshHint();
+    UpdateDeviceCommands();
+    RelabelWindows();
     update();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
+#include <cstdint>
 #include <memory>
 
 #include "gui/app/Dialogs.h"
@@ -17,6 +18,7 @@ class QMdiSubWindow;
 class QMenu;
 class QAction;
 class QToolBar;
+class QLabel;
 
 class QTimer;
 class TAboutBox;
@@ -33,6 +35,7 @@ class TSmoothControlForm;
 class TMapControlForm;
 struct MapForms;
 class TCombinatControlForm;
+class TFlashMarkupForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -88,6 +91,11 @@ public:
     QPointer<TConfigTableForm> ConfigTableWindow;
     int AScansManageMarker = 0;
     int ConfigManageMarker = 0;
+    QPointer<TFlashMarkupForm> FlashMarkupWindow;
+    int FlashMarkupMarker = 0;
+    // False when the last directory read from the instrument was not valid
+    // and the defaults stand in for it.
+    bool DirectoryReadValid = true;
 
     TAboutBox* AboutBox() const { return aboutBox_; }
     TLanguageSelectDialog* LanguageSelectDialog() const { return languageDialog_; }
@@ -142,6 +150,11 @@ public:
     void ApplyConfigsPopupMenuPopup();
     void ApplySingleConfigClick();
     void ApplyAllConfigsClick();
+    // Toggles the flash markup editor; closing it writes an accepted change.
+    void FlashMarkupExecute();
+    // The instrument has gone: close the link, close the editor without
+    // writing, disable the device commands and say so.
+    void InstrumentLost();
 
     // Adds the fixed entries of an A-scan window's menu (colours, signal view,
     // filters, hints), each after a separator.
@@ -186,6 +199,14 @@ public:
     void CombinatTimerTimer();
     void ReAcquireCombination(TCombinatControlForm* window);
     QTimer* CombinatTimer() const { return combinatTimer_; }
+    // ---- command states, connection state, relabelling ----
+    // Enables Save, the exports and the copies for the active window.
+    void UpdateCommands();
+    // Runs the instrument detection again (closing the link first).
+    void ReconnectExecute();
+    // After a transfer: false when it failed. An instrument that no longer
+    // answers is handled as unplugged.
+    bool CheckInstrumentAfter(std::uint8_t result);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -227,6 +248,10 @@ private:
     // active window is not of that kind.
     bool OpenArrayFile(const QString& path, int filterIndex);
     bool SaveArrayWindow();
+    bool WriteFlashMarkup(TFlashMarkupForm& window);
+    void BuildInstrumentCommands();
+    void UpdateConnectionStatus();
+    void RelabelWindows();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -241,6 +266,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QLabel* deviceStatus_ = nullptr;
     std::unique_ptr<calderix::TColorScheme> scheme_;
     std::unique_ptr<calderix::TPetravoxAbsConfigCell> directory_;
     std::unique_ptr<calderix::TPetravoxUSB> link_;

@@ -12,6 +12,7 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
@@ -23,7 +24,6 @@ using namespace calderix;
 namespace {
 
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
 
 // The message of a file that could not be read as its format says.
 QString ReadProblem(const std::exception& e) {
@@ -95,7 +95,7 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         m->addSeparator();
         if (count > 1)
             for (int n = 1; n <= count; ++n)
-                connect(m->addAction(Numbered(81, n)), &QAction::triggered, this,
+                connect(AddLangAction(m, 81, n), &QAction::triggered, this,
                         [this, w, path, n] { ShowFileAScan(w, path, n); });
         AddFixedAScanEntries(w);
     } else if (filterIndex == 3) {
@@ -121,7 +121,7 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         w->BackLoadConfigs()->clear();
         if (count > 1)
             for (int n = 1; n <= count; ++n)
-                connect(w->BackLoadConfigs()->addAction(Numbered(76, n)), &QAction::triggered, this,
+                connect(AddLangAction(w->BackLoadConfigs(), 76, n), &QAction::triggered, this,
                         [this, w, path, n] { ShowFileConfig(w, path, n); });
         AddWindow(w);
     } else if (filterIndex == 2) {
