@@ -38,7 +38,7 @@ TEST(CliHostileFiles, FoldersFifosAndUnreadableFilesAreClearErrors) {
     } cases[] = {
         {"info " + dir.Path("fifo.btf"), "not a regular file"},
         {"render " + dir.Path("fifo.btf") + " -o " + dir.Path("x.png"), "not a regular file"},
-        {"export " + dir.Path("fifo.btf") + " --to csv -o " + dir.Path("x.csv"), "not a regular file"},
+        {"export " + dir.Path("fifo.btf") + " --to lbv -o " + dir.Path("x.lbv"), "not a regular file"},
         {"info " + dir.Path("folder.dtf"), "is a folder"},
         {"info " + dir.Path("missing.mtf"), "No such file"},
     };
