@@ -161,8 +161,8 @@ void TBandDataCell::LoadRecordSamples(TextLineReader& in, const TPetravoxConfigC
     const auto count = static_cast<std::uint16_t>(config.BAND_LAST_ASCAN + 1);
     // Refused before anything changes when the sizes are absurd or the file
     // cannot hold the samples the record claims.
-    in.RequireLines(BandLines(config), "The band record");
     CheckRecordSize(count, config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
+    in.RequireLines(BandLines(config), "The band record");
     AttachConfig();
     *Config = config;
     Resize(config.ASCAN_PIXEL_LENGTH, count, number);

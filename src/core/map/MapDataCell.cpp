@@ -165,13 +165,12 @@ void TMapDataCell::ReadGridSamples(TextLineReader& in) {
 
 void TMapDataCell::LoadRecord(TextLineReader& in, const TPetravoxConfigCell& config, std::int16_t number) {
     // Refused before anything changes when the sizes are absurd or the file
-    // cannot hold the samples the record claims.
-    in.RequireLines(MapLines(config), "The map record");
-    // Nodes without samples hold nothing: such a map has no nodes, rather
-    // than millions of empty A-scans.
+    // cannot hold the samples the record claims. Nodes without samples hold
+    // nothing: such a map has no nodes, rather than millions of empty A-scans.
     const bool empty = config.ASCAN_PIXEL_LENGTH == 0;
     CheckRecordSize(empty ? 0 : std::size_t{config.MAP_VERTIC_POINTS_QUAN} * config.MAP_HORIZ_POINTS_QUAN,
                     config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
+    in.RequireLines(MapLines(config), "The map record");
     Rows.clear();
     block_.reset();
     SetConfig();

@@ -145,7 +145,7 @@ TEST(HostileFiles, RecordsClaimingMoreSamplesThanTheFileHoldsAreRefused) {
     auto band = Config(4);
     band.BAND_LAST_ASCAN = 65534;
     auto map = Config(1);
-    map.MAP_VERTIC_POINTS_QUAN = 65535;
+    map.MAP_VERTIC_POINTS_QUAN = 2000;  // within the memory limit, far beyond the file
     map.MAP_HORIZ_POINTS_QUAN = 250;
     auto ascan = Config(65535);
     WriteAll(dir.Path("b.btf"), ConfigText(band) + SampleLines({1, 2, 3, 4}));
