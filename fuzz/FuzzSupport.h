@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,16 +16,21 @@ namespace calderix::fuzz {
 // A scratch folder of this process; the input file and any export go there.
 // In memory where the system offers it: every save ends with an fsync.
 inline const std::filesystem::path& ScratchFolder() {
-    static const std::filesystem::path dir = [] {
+    // Kept alive until the process ends, then removed with what it holds.
+    static const std::filesystem::path* dir = [] {
         std::error_code ec;
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        auto d = base / ("calderix-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+        auto* d = new std::filesystem::path(base / ("calderix-fuzz-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*d);
+        std::atexit([] {
+            std::error_code e;
+            std::filesystem::remove_all(ScratchFolder(), e);
+        });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 // Writes the input as the file `name` in the scratch folder and returns its path.
