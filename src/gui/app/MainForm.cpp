@@ -182,7 +182,7 @@ void TMainForm::BuildActions() {
     connect(MakeAction("CopyDataAction", "CopyDataAction"), &QAction::triggered, this, &TMainForm::CopyDataActionExecute);
     connect(MakeAction("SelectLanguageAction", "Language select"), &QAction::triggered, this,
             &TMainForm::SelectLanguageActionExecute);
-    connect(MakeAction("WindowCascade1", "&Cascade", "Cascade"), &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+    connect(MakeAction("WindowCascade1", "&Cascade", "Cascade"), &QAction::triggered, this, &TMainForm::CascadeWindows);
     findChild<QAction*>("WindowCascade1")->setIcon(Icons::Cascade());
     connect(MakeAction("WindowTileHorizontal1", "Tile &Horizontally", "Tile Horizontally"), &QAction::triggered, this,
             [this] { TileWindows(true); });

@@ -4,12 +4,14 @@
 // connected, and Reconnect runs the detection again. Switching the language
 // relabels the open windows too.
 #include <QAction>
+#include <algorithm>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMetaObject>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -130,4 +132,20 @@ void TMainForm::RelabelWindows() {
         FillMapsMenu();
         FillConfigsMenu();
     }
+}
+
+void TMainForm::CascadeWindows() {
+    const QRect area = mdiArea_->viewport()->rect();
+    int offset = 0;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList()) {
+        if (w->isMinimized() || !w->isVisible()) continue;
+        if (w->isMaximized()) w->showNormal();
+        const int step = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w) + 4;
+        if (offset + 100 > area.width() || offset + 100 > area.height()) offset = 0;
+        const QSize size(std::min(w->width(), area.width() - offset), std::min(w->height(), area.height() - offset));
+        w->setGeometry(offset, offset, size.width(), size.height());
+        w->raise();
+        offset += step;
+    }
+    if (QMdiSubWindow* active = mdiArea_->activeSubWindow()) active->raise();
 }
