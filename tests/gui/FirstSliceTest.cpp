@@ -195,21 +195,15 @@ TEST(FirstSlice, CommandsThatCannotActAreDisabledAndSaySo) {
     EXPECT_FALSE(enabled("FileSave1"));
     EXPECT_FALSE(enabled("CopyDataAction"));
 
-    // Every tool button has a hint; the array-probe button, whose window is not
-    // in this version, is disabled and says so.
+    // Every tool button has a hint.
     for (QToolButton* b : form.findChild<QToolBar*>("ToolBar2")->findChildren<QToolButton*>()) {
         if (b->objectName() == "qt_toolbar_ext_button") continue;
         EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
     }
-    auto* array = form.findChild<QToolButton*>("ArrayCombinatoreToolButton");
-    EXPECT_FALSE(array->isEnabled());
-    EXPECT_NE(array->toolTip().indexOf("not available"), -1);
-    // The stored bands are listed, but the entries cannot open a window yet and say so;
-    // saving them all works.
+    // The stored bands are listed and open their windows; saving them all works.
     auto bands = Entries(form.findChild<QMenu*>("BandsPopupMenu"));
     ASSERT_GT(bands.size(), 1);
-    EXPECT_FALSE(bands[0]->isEnabled());
-    EXPECT_NE(bands[0]->toolTip().indexOf("not available"), -1);
+    EXPECT_TRUE(bands[0]->isEnabled());
     EXPECT_TRUE(bands.last()->isEnabled());
     EXPECT_TRUE(form.findChild<QToolButton*>("BandsToolButton")->isEnabled());
 }

@@ -27,14 +27,13 @@ using calderix::test::GuiHarness;
 
 namespace {
 
-const char* kDeviceButtons[] = {"AScansToolButton", "BandsToolButton", "ConfigsToolButton", "FlashMarkupToolButton",
-                                "MapsToolButton", "ApplyConfigsToolButton"};
+const char* kDeviceButtons[] = {"AScansToolButton",       "BandsToolButton", "ConfigsToolButton",
+                                "FlashMarkupToolButton",  "MapsToolButton",  "ApplyConfigsToolButton",
+                                "ArrayCombinatoreToolButton"};
 
 void ExpectDeviceButtons(TMainForm& form, bool enabled) {
     for (const char* name : kDeviceButtons)
         EXPECT_EQ(form.findChild<QToolButton*>(name)->isEnabled(), enabled) << name;
-    // The array-probe window is not in this version: its button never acts.
-    EXPECT_FALSE(form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->isEnabled());
     for (const char* name : {"ConfigManage", "AScansManage", "BandsManage", "MapsManage", "FlashMarkup"})
         EXPECT_EQ(form.findChild<QAction*>(name)->isEnabled(), enabled) << name;
 }

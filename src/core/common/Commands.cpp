@@ -22,12 +22,10 @@ bool ToolWindowBuilt(ToolWindow kind) {
         case ToolWindow::AScans:
         case ToolWindow::FlashMarkup:
         case ToolWindow::ApplyConfigs:
-            return true;
-        // The band, map and array-probe windows are not in this version yet.
         case ToolWindow::Bands:
         case ToolWindow::Maps:
         case ToolWindow::Array:
-            return false;
+            return true;
     }
     return false;
 }

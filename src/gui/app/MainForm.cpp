@@ -26,9 +26,12 @@
 #include "gui/app/ProgressForm.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BScanFiltersForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapFiltersForms.h"
 #include "gui/device/DeviceMonitor.h"
+#include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
 #include "gui/settings/QtSettingsStore.h"
@@ -109,6 +112,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     combinatTimer_ = new QTimer(this);
     combinatTimer_->setObjectName("CombinatTimer");
     combinatTimer_->setInterval(100);
+    BuildArrayCommands();
 
     // The hidden single-instance forms, in the order the application makes them.
     aboutBox_ = new TAboutBox(this);
@@ -116,6 +120,8 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     colorSelector_ = new TColorSchemeSelectorForm(this);
     signalView_ = new TSignalViewTypeForm(this, programDir_);
     filtersForm_ = new TAScanFiltersForm(this, programDir_);
+    bandFilters_ = new TBScanFiltersForm(this, programDir_);
+    smoothControl_ = new TSmoothControlForm(this);
     progress_ = new TProgressForm(this);
     calderix::OverrideProgramFolder(programDir_.toStdString());
     link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *progress_);
@@ -126,7 +132,10 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.colorSelector = colorSelector_;
     shared_.signalView = signalView_;
     shared_.filters = filtersForm_;
+    shared_.bandFilters = bandFilters_;
+    shared_.smoothControl = smoothControl_;
     shared_.programDir = programDir_;
+    CreateMapForms();
 
     // Hint font, pauses and placement.
     hints_ = new HintController(this, mdiArea_);
@@ -199,7 +208,7 @@ void TMainForm::BuildActions() {
     // Device commands; their markers are kept by the frame.
     connect(MakeAction("ConfigManage", "Configurations"), &QAction::triggered, this, &TMainForm::ConfigsToolButtonClick);
     connect(MakeAction("AScansManage", "A-scans"), &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
-    MakeAction("BandsManage", "Bands");
+    connect(MakeAction("BandsManage", "Bands"), &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
     MakeAction("MapsManage", "Maps");
     connect(MakeAction("FlashMarkup", "Flash markup"), &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
 }
@@ -325,9 +334,11 @@ void TMainForm::BuildToolBar() {
     ascans->setText("A-scans");
     ascans->setCheckable(true);
     connect(ascans, &QToolButton::clicked, this, &TMainForm::AScansToolButtonClick);
-    QToolButton* bands = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::InstantPopup);
+    QToolButton* bands = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::MenuButtonPopup);
     bands->setIcon(Icons::Bands());
     bands->setText("Bands");
+    bands->setCheckable(true);
+    connect(bands, &QToolButton::clicked, this, &TMainForm::BandsToolButtonClick);
     QToolButton* maps = MakeToolButton("MapsToolButton", nullptr, "MapsPopupMenu", QToolButton::InstantPopup);
     maps->setIcon(Icons::Maps());
     maps->setText("Maps");

@@ -29,6 +29,12 @@ class TAScanFiltersForm;
 class TProgressForm;
 class TDXBaseDrawForm;
 class TConfigTableForm;
+class TBandControlForm;
+class TBScanFiltersForm;
+class TSmoothControlForm;
+class TMapControlForm;
+struct MapForms;
+class TCombinatControlForm;
 class TFlashMarkupForm;
 class GuiNotifier;
 class HintController;
@@ -38,6 +44,7 @@ namespace calderix {
 class TColorScheme;
 class TPetravoxAbsConfigCell;
 class TSingleAScanDataCell;
+class TBandDataCell;
 class TPetravoxUSB;
 class SettingsStore;
 }
@@ -153,8 +160,45 @@ public:
     // filters, hints), each after a separator.
     void AddFixedAScanEntries(TDXBaseDrawForm* window);
 
+    // ---- bands (MainFormBand.cpp) ----
+    QPointer<TBandControlForm> DeviceBandWindow;
+    int BandsManageMarker = 0;
+    TBScanFiltersForm* BScanFiltersForm() const { return bandFilters_; }
+    TSmoothControlForm* SmoothControlForm() const { return smoothControl_; }
+    void OpenDeviceBand(int n);
+    void ShowDeviceBand(TBandControlForm* window, int n);
+    void BandsToolButtonClick();
+    void OpenFileBand(const QString& path);
+    void ShowFileBand(TBandControlForm* window, const QString& fileName, int n);
+    // The filter, colour, signal view, hints and smoothing entries of a band window.
+    void AddFixedBandEntries(TBandControlForm* window);
+    // Redraws every colour-graded view after the shared gradation changed.
+    void RefreshGradedViews();
+
     void HelpAbout1Execute();
 
+    // ---- maps (MainFormMap.cpp) ----
+    QPointer<TMapControlForm> DeviceMapWindow;
+    int MapsManageMarker = 0;
+    void OpenDeviceMap(int n);
+    void ShowDeviceMap(TMapControlForm* window, int n);
+    void MapsToolButtonClick();
+    void OpenMapFile(const QString& path);
+    void ShowFileMap(TMapControlForm* window, const QString& fileName, int n);
+    void AddFixedMapEntries(TMapControlForm* window);
+    // The Save, export (0 SEG-Y, 1 binary, 2 binary reversed, 3 CSV) and copy
+    // commands on an active map window; false when the active child is none.
+    bool SaveActiveMap();
+    bool ExportActiveMap(int kind);
+    bool CopyActiveMap(bool image);
+    MapForms* MapDialogs() const;
+    // ---- array probe (MainFormArray.cpp) ----
+    QPointer<TCombinatControlForm> CombinationWindow;
+    int ArrayCombinatoreMarker = 0;
+    void ArrayCombinatoreToolButtonClick();
+    void CombinatTimerTimer();
+    void ReAcquireCombination(TCombinatControlForm* window);
+    QTimer* CombinatTimer() const { return combinatTimer_; }
     // ---- command states, connection state, relabelling ----
     // Enables Save, the exports and the copies for the active window.
     void UpdateCommands();
@@ -174,6 +218,13 @@ protected:
 private:
     // Raw 16-bit export of the active A-scan window, in either byte order.
     void ExportBinary(bool reversed);
+    // The band rows of save, export and copy: false when the active child is
+    // not a band window (the command then goes on to the next kind).
+    enum class BandExportKind { Segy, Binary, BinaryReversed };
+    bool ReadDeviceBand(calderix::TBandDataCell& record, int n);
+    bool SaveBandWindow();
+    bool ExportBandWindow(BandExportKind kind);
+    bool CopyBandWindow(bool image);
     QAction* MakeAction(const QString& objectName, const QString& text, const QString& hint = {});
     QAction* MakeItem(const QString& objectName, QAction* linkedAction, QMenu* menu);
     QToolButton* MakeToolButton(const QString& objectName, QAction* action, const QString& menuName,
@@ -190,10 +241,16 @@ private:
     void InstrumentStartUp();
     void InstrumentShutDown();
     void SetBuiltInTexts();
+    void CreateMapForms();
     QMdiSubWindow* ActiveChild() const;
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+    void BuildArrayCommands();
+    // Open and save rows of .gtf and .rtf files; false when the file or the
+    // active window is not of that kind.
+    bool OpenArrayFile(const QString& path, int filterIndex);
+    bool SaveArrayWindow();
     bool WriteFlashMarkup(TFlashMarkupForm& window);
     void BuildInstrumentCommands();
     void UpdateConnectionStatus();
@@ -226,8 +283,11 @@ private:
     TColorSchemeSelectorForm* colorSelector_ = nullptr;
     TSignalViewTypeForm* signalView_ = nullptr;
     TAScanFiltersForm* filtersForm_ = nullptr;
+    TBScanFiltersForm* bandFilters_ = nullptr;
+    TSmoothControlForm* smoothControl_ = nullptr;
     TProgressForm* progress_ = nullptr;
     SharedForms shared_;
+    std::unique_ptr<MapForms> mapForms_;
 };
 
 // "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",

@@ -152,12 +152,8 @@ void TMainForm::FillBandsMenu() {
     QMenu* m = findChild<QMenu*>("BandsPopupMenu");
     m->clear();
     const int count = directory_ ? directory_->BandsCount : 0;
-    // Band windows open from these entries once the band window exists in the
-    // program; until then the list shows what the instrument holds.
-    for (int n = 1; n <= count; ++n) {
-        QAction* a = AddLangAction(m, 82, n);
-        if (!EntriesOpenWindows(ToolWindow::Bands)) NotBuilt(a, ToolWindow::Bands);
-    }
+    for (int n = 1; n <= count; ++n)
+        connect(AddLangAction(m, 82, n), &QAction::triggered, this, [this, n] { OpenDeviceBand(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(96));
     save->setObjectName("SaveAllBandsItem");
@@ -170,10 +166,8 @@ void TMainForm::FillMapsMenu() {
     QMenu* m = findChild<QMenu*>("MapsPopupMenu");
     m->clear();
     const int count = directory_ ? directory_->MapsCount : 0;
-    for (int n = 1; n <= count; ++n) {
-        QAction* a = AddLangAction(m, 83, n);
-        if (!EntriesOpenWindows(ToolWindow::Maps)) NotBuilt(a, ToolWindow::Maps);
-    }
+    for (int n = 1; n <= count; ++n)
+        connect(AddLangAction(m, 83, n), &QAction::triggered, this, [this, n] { OpenDeviceMap(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(98));
     save->setObjectName("SaveAllMapsItem");

@@ -15,7 +15,9 @@
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapControlForm.h"
 
 using namespace calderix;
 
@@ -65,6 +67,7 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         dialogs_->Error(this, "File read error", QString("The file %1 cannot be opened.").arg(path));
         return;
     }
+    if (OpenArrayFile(path, filterIndex)) return;
     if (filterIndex == 1) {
         TSingleAScanDataCell scratch;
         scratch.AttachConfig(nullptr);
@@ -121,6 +124,10 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
                 connect(AddLangAction(w->BackLoadConfigs(), 76, n), &QAction::triggered, this,
                         [this, w, path, n] { ShowFileConfig(w, path, n); });
         AddWindow(w);
+    } else if (filterIndex == 2) {
+        OpenFileBand(path);
+    } else if (filterIndex == 4) {
+        OpenMapFile(path);
     } else {
         dialogs_->Error(this, "Open",
                         QString("%1: band, map and array files are not shown by this version of the program.").arg(path));
@@ -160,6 +167,7 @@ void TMainForm::ShowFileConfig(TConfigTableForm* w, const QString& fileName, int
 }
 
 void TMainForm::FileSave1Execute() {
+    if (SaveArrayWindow()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) {
         const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(101) + " (*.dtf)|*.dtf");
         if (!choice) return;
@@ -171,7 +179,9 @@ void TMainForm::FileSave1Execute() {
         } catch (const std::exception& e) {
             dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         }
+        return;
     }
+    if (!SaveBandWindow()) SaveActiveMap();
 }
 
 // ---- exports ----
@@ -187,7 +197,10 @@ TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
 
 void TMainForm::ExportToSEGYClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        if (!ExportBandWindow(BandExportKind::Segy)) ExportActiveMap(0);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "sgy");
@@ -210,7 +223,11 @@ void TMainForm::ExportToSEGYClick() {
 
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        if (!ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary))
+            ExportActiveMap(reversed ? 2 : 1);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
     if (!choice) return;
     try {
@@ -241,15 +258,19 @@ void TMainForm::ExportToExcelCSVClick() {
 // ---- clipboard ----
 
 void TMainForm::CopyPopupMenuPopup() {
-    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr;
+    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TMapControlForm*>(ActiveChild()) != nullptr;
     for (const char* name : {"CopyImageAction", "CopyDataAction"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
 }
 
 void TMainForm::CopyImageActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
+    else if (!CopyBandWindow(true)) CopyActiveMap(true);
 }
 
 void TMainForm::CopyDataActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
+    else if (!CopyBandWindow(false)) CopyActiveMap(false);
 }

@@ -34,9 +34,8 @@ TEST(Commands, ToolButtonsFollowTheConnectionAndTheWindowsOfThisVersion) {
     } cases[] = {
         {ToolWindow::Configs, true, false},     {ToolWindow::AScans, true, false},
         {ToolWindow::FlashMarkup, true, false}, {ToolWindow::ApplyConfigs, true, false},
-        // Their menus save everything stored even without the window.
-        {ToolWindow::Bands, true, true},        {ToolWindow::Maps, true, true},
-        {ToolWindow::Array, false, true},
+        {ToolWindow::Bands, true, false},       {ToolWindow::Maps, true, false},
+        {ToolWindow::Array, true, false},
     };
     for (const auto& c : cases) {
         const ToolButtonState on = DeviceToolButtonState(c.kind, true);
