@@ -22,7 +22,10 @@
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
+#include "gui/band/BandControlForm.h"
 #include "gui/device/FlashMarkupForm.h"
+#include "gui/map/MapControlForm.h"
+#include "gui/tomography/CombinatControlForm.h"
 
 using namespace calderix;
 
@@ -66,9 +69,23 @@ void TMainForm::BuildInstrumentCommands() {
     UpdateCommands();
 }
 
+// What the active window serves: a DocumentWindow says so itself; the band,
+// map and combination windows are served by the frame's own handlers.
+static DocumentCommands ServedBy(QMdiSubWindow* w) {
+    if (!w || dynamic_cast<const DocumentWindow*>(w)) return CommandsOf(w);
+    DocumentCommands c;
+    if (qobject_cast<TBandControlForm*>(w) || qobject_cast<TMapControlForm*>(w)) {
+        c.save = c.exportSegy = c.exportBinary = true;
+        c.copyImage = c.copyData = true;
+    } else if (qobject_cast<TCombinatControlForm*>(w)) {
+        c.save = true;
+    }
+    return c;
+}
+
 void TMainForm::UpdateCommands() {
     QMdiSubWindow* active = ActiveChild();
-    const DocumentCommands served = CommandsOf(active);
+    const DocumentCommands served = ServedBy(active);
     const FrameCommandStates s = FrameCommandStatesFor(active ? &served : nullptr);
     auto enable = [this](const char* name, bool on) {
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
