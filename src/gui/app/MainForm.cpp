@@ -401,6 +401,8 @@ void TMainForm::AddWindow(QMdiSubWindow* window) {
     mdiArea_->addSubWindow(window);
     window->show();
     mdiArea_->setActiveSubWindow(window);
+    // The window gets its record after this: the commands follow once it has.
+    QTimer::singleShot(0, this, &TMainForm::UpdateCommands);
 }
 
 // The frame's texts before (or without) a language file.
