@@ -401,7 +401,11 @@ void TMainForm::AddWindow(QMdiSubWindow* window) {
     mdiArea_->addSubWindow(window);
     window->show();
     mdiArea_->setActiveSubWindow(window);
-    // The window gets its record after this: the commands follow once it has.
+    // The window gets its record after this: the commands follow once it has
+    // (an A-scan window when it has drawn its record, any other window once
+    // the command that opened it is done).
+    if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(window))
+        connect(ascan, &TDXBaseDrawForm::Redrawn, this, &TMainForm::UpdateCommands, Qt::UniqueConnection);
     QTimer::singleShot(0, this, &TMainForm::UpdateCommands);
 }
 

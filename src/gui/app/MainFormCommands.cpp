@@ -22,6 +22,7 @@
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
+#include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/device/FlashMarkupForm.h"
 #include "gui/map/MapControlForm.h"
@@ -85,6 +86,9 @@ static DocumentCommands ServedBy(QMdiSubWindow* w) {
 
 void TMainForm::UpdateCommands() {
     QMdiSubWindow* active = ActiveChild();
+    // An A-scan window serves the commands once it holds samples: follow its redraws.
+    if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(active))
+        connect(ascan, &TDXBaseDrawForm::Redrawn, this, &TMainForm::UpdateCommands, Qt::UniqueConnection);
     const DocumentCommands served = ServedBy(active);
     const FrameCommandStates s = FrameCommandStatesFor(active ? &served : nullptr);
     auto enable = [this](const char* name, bool on) {
