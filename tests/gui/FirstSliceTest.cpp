@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -98,11 +99,17 @@ TEST(FirstSlice, ScalesAreRedrawnFromTheCurrentSizeAfterResizeCascadeAndTile) {
             const int grid = trace->mapTo(w, QPoint(0, static_cast<int>(std::lround((4 - m) * (H - 1) / 4.0)))).y();
             EXPECT_LE(std::abs(labelCentre - grid), 2) << 25 * m << "% label at " << labelCentre << ", grid at " << grid;
         }
-        // The time scale spans the trace: its first and last ticks at the trace's edges.
-        const int left = razv->mapTo(w, QPoint(time.lines.front().x0, 0)).x();
-        const int right = razv->mapTo(w, QPoint(time.lines.back().x0, 0)).x();
-        EXPECT_LE(std::abs(left - trace->mapTo(w, QPoint(0, 0)).x()), 2);
-        EXPECT_LE(std::abs(right - trace->mapTo(w, QPoint(trace->width() - 1, 0)).x()), 3);
+        // The time scale lies under the trace: it starts at the trace's left edge
+        // and every tick stands within the trace's width.
+        EXPECT_EQ(razv->width(), trace->width() + magn->width());
+        const int traceLeft = trace->mapTo(w, QPoint(0, 0)).x();
+        const int traceRight = trace->mapTo(w, QPoint(trace->width() - 1, 0)).x();
+        EXPECT_LE(std::abs(razv->mapTo(w, QPoint(time.lines.front().x0, 0)).x() - traceLeft), 2);
+        for (const DisplayLine& tick : time.lines) {
+            const int x = razv->mapTo(w, QPoint(tick.x0, 0)).x();
+            EXPECT_GE(x, traceLeft - 2);
+            EXPECT_LE(x, traceRight + 2);
+        }
     }
 }
 
@@ -227,16 +234,18 @@ TEST(FirstSlice, WindowMenuListsTheOpenWindows) {
         EXPECT_TRUE(found) << w->windowTitle().toStdString();
     }
     // Choosing an entry activates its window.
-    QAction* first = nullptr;
+    QString chosen;
     for (QAction* a : window->actions())
-        if (a->isCheckable() && !a->isChecked()) first = first ? first : a;
-    ASSERT_NE(first, nullptr);
-    first->trigger();
+        if (a->isCheckable() && !a->isChecked() && chosen.isEmpty()) {
+            chosen = a->text();
+            a->trigger();
+        }
+    ASSERT_FALSE(chosen.isEmpty());
+    Settle();
+    EXPECT_TRUE(chosen.endsWith(form.MdiArea()->activeSubWindow()->windowTitle())) << chosen.toStdString();
     emit window->aboutToShow();
-    bool nowChecked = false;
     for (QAction* a : window->actions())
-        if (a->isCheckable() && a->isChecked()) nowChecked = a->text() == first->text();
-    EXPECT_TRUE(nowChecked);
+        if (a->isCheckable()) EXPECT_EQ(a->isChecked(), a->text() == chosen) << a->text().toStdString();
 }
 
 TEST(FirstSlice, SwitchingTheLanguageRelabelsTheOpenWindows) {

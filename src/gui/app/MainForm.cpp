@@ -191,7 +191,7 @@ void TMainForm::BuildActions() {
     connect(MakeAction("CopyDataAction", "CopyDataAction"), &QAction::triggered, this, &TMainForm::CopyDataActionExecute);
     connect(MakeAction("SelectLanguageAction", "Language select"), &QAction::triggered, this,
             &TMainForm::SelectLanguageActionExecute);
-    connect(MakeAction("WindowCascade1", "&Cascade", "Cascade"), &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+    connect(MakeAction("WindowCascade1", "&Cascade", "Cascade"), &QAction::triggered, this, &TMainForm::CascadeWindows);
     findChild<QAction*>("WindowCascade1")->setIcon(Icons::Cascade());
     connect(MakeAction("WindowTileHorizontal1", "Tile &Horizontally", "Tile Horizontally"), &QAction::triggered, this,
             [this] { TileWindows(true); });
@@ -401,6 +401,12 @@ void TMainForm::AddWindow(QMdiSubWindow* window) {
     mdiArea_->addSubWindow(window);
     window->show();
     mdiArea_->setActiveSubWindow(window);
+    // The window gets its record after this: the commands follow once it has
+    // (an A-scan window when it has drawn its record, any other window once
+    // the command that opened it is done).
+    if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(window))
+        connect(ascan, &TDXBaseDrawForm::Redrawn, this, &TMainForm::UpdateCommands, Qt::UniqueConnection);
+    QTimer::singleShot(0, this, &TMainForm::UpdateCommands);
 }
 
 // The frame's texts before (or without) a language file.

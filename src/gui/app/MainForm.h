@@ -204,6 +204,9 @@ public:
     void UpdateCommands();
     // Runs the instrument detection again (closing the link first).
     void ReconnectExecute();
+    // Cascade: the windows keep their size (as far as the area allows) and
+    // stand one title bar apart.
+    void CascadeWindows();
     // After a transfer: false when it failed. An instrument that no longer
     // answers is handled as unplugged.
     bool CheckInstrumentAfter(std::uint8_t result);

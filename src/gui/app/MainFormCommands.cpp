@@ -4,12 +4,14 @@
 // connected, and Reconnect runs the detection again. Switching the language
 // relabels the open windows too.
 #include <QAction>
+#include <algorithm>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMetaObject>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -20,7 +22,11 @@
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
+#include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BandControlForm.h"
 #include "gui/device/FlashMarkupForm.h"
+#include "gui/map/MapControlForm.h"
+#include "gui/tomography/CombinatControlForm.h"
 
 using namespace calderix;
 
@@ -64,9 +70,26 @@ void TMainForm::BuildInstrumentCommands() {
     UpdateCommands();
 }
 
+// What the active window serves: a DocumentWindow says so itself; the band,
+// map and combination windows are served by the frame's own handlers.
+static DocumentCommands ServedBy(QMdiSubWindow* w) {
+    if (!w || dynamic_cast<const DocumentWindow*>(w)) return CommandsOf(w);
+    DocumentCommands c;
+    if (qobject_cast<TBandControlForm*>(w) || qobject_cast<TMapControlForm*>(w)) {
+        c.save = c.exportSegy = c.exportBinary = true;
+        c.copyImage = c.copyData = true;
+    } else if (qobject_cast<TCombinatControlForm*>(w)) {
+        c.save = true;
+    }
+    return c;
+}
+
 void TMainForm::UpdateCommands() {
     QMdiSubWindow* active = ActiveChild();
-    const DocumentCommands served = CommandsOf(active);
+    // An A-scan window serves the commands once it holds samples: follow its redraws.
+    if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(active))
+        connect(ascan, &TDXBaseDrawForm::Redrawn, this, &TMainForm::UpdateCommands, Qt::UniqueConnection);
+    const DocumentCommands served = ServedBy(active);
     const FrameCommandStates s = FrameCommandStatesFor(active ? &served : nullptr);
     auto enable = [this](const char* name, bool on) {
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
@@ -130,4 +153,20 @@ void TMainForm::RelabelWindows() {
         FillMapsMenu();
         FillConfigsMenu();
     }
+}
+
+void TMainForm::CascadeWindows() {
+    const QRect area = mdiArea_->viewport()->rect();
+    int offset = 0;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList()) {
+        if (w->isMinimized() || !w->isVisible()) continue;
+        if (w->isMaximized()) w->showNormal();
+        const int step = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w) + 4;
+        if (offset + 100 > area.width() || offset + 100 > area.height()) offset = 0;
+        const QSize size(std::min(w->width(), area.width() - offset), std::min(w->height(), area.height() - offset));
+        w->setGeometry(offset, offset, size.width(), size.height());
+        w->raise();
+        offset += step;
+    }
+    if (QMdiSubWindow* active = mdiArea_->activeSubWindow()) active->raise();
 }

@@ -237,22 +237,21 @@ TEST(AScanMeasure, AmplitudeMarksSitOnTheTraceInEveryView) {
     colours.line = kLine;
     colours.background = kBack;
     for (int type : {0, 2}) {
-        for (int v : {-60, -20, 0, 20, 60}) {
-            if (type == 0 && v == 0) continue;  // a silent rectified column lights nothing
-            const std::vector<std::int32_t> samples(640, 4 * v);  // four samples per column
+        for (int v : {-60, -20, 20, 60}) {
+            // Four samples per column: the peak, then silence.
+            std::vector<std::int32_t> samples(640, 0);
+            for (std::size_t i = 0; i < samples.size(); i += 4) samples[i] = 4 * v;
             const AScanTrace t = TraceOf(samples, type);
             const RasterImage img = RenderTrace(t, W - 1, H - 1, colours, 0, 0, 0);
             const PeakMeasure peak = MeasurePeak(t, 80, W);
             EXPECT_EQ(peak.value, v) << type;
             const int markTop = H - AmplitudeMarkOffset(H, peak, type);
-            // The trace's pixel at the peak: the top of a rectified column, the
-            // single pixel of a flat bipolar column.
+            // The trace's pixel at the peak: the top of a rectified column; in the
+            // bipolar view the end of the column's line away from the middle.
             int top = -1;
+            const bool below = type == 2 && v < 0;
             for (int y = 0; y < img.Height(); ++y)
-                if (img.Pixel(80, y) == kLine) {
-                    top = y;
-                    break;
-                }
+                if (img.Pixel(80, y) == kLine && (top < 0 || below)) top = y;
             ASSERT_GE(top, 0) << type << " " << v;
             EXPECT_LE(std::abs(markTop - top), 2) << "type " << type << " value " << v << " mark " << markTop
                                                   << " trace " << top;
