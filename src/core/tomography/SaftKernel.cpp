@@ -171,12 +171,14 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
                 offset[p.pair] = total;
                 total += static_cast<std::size_t>(p.limit);
             }
-        pr.wideSamples.reset(new double[total]);
+        pr.zeroOffset = static_cast<std::int32_t>(total);
+        pr.wideSamples.reset(new double[total + 256]);  // base lengths go up to 255
+        std::fill_n(pr.wideSamples.get() + total, 256, 0.0);
         for (SaftPairPlan& p : pr.pairs) {
             if (!p.fastProducts) continue;
             double* d = pr.wideSamples.get() + offset[p.pair];
             for (std::int64_t s = 0; s < p.limit; ++s) d[s] = p.base[s];
-            p.wide = d;
+            p.wideOffset = static_cast<std::int32_t>(offset[p.pair]);
         }
     }
 

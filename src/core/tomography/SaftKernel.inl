@@ -108,19 +108,23 @@ inline void AddEight(std::int32_t* px, __m256i acc) {
 }
 #endif
 
-// Adds Round(a[s] × w) over the whole window (bl positions) of every listed
-// window into the pixel's sums px. Every product lies below 2^31 in
-// magnitude. The wide kernel keeps 32 positions in registers while it runs
-// through the windows, so the sums are loaded and stored once per block.
-inline void AccumulateWindows(std::int32_t* px, const calderix::SaftWindow* refs, int count, int bl) {
+// Adds Round(a[s] × w) over the whole window (bl positions) of the listed
+// pairs' windows into the sums px of tile column c. The window of listed
+// pair i starts at base + offsets[i × tile + c] and has the weight
+// weights[i × tile + c]. Every product lies below 2^31 in magnitude. The wide
+// kernel keeps 32 positions in registers while it runs through the windows,
+// so the sums are loaded and stored once per block of pairs.
+inline void AccumulateWindows(std::int32_t* px, const double* base, const std::int32_t* offsets, const double* weights,
+                              const int* listed, int count, std::size_t tile, int bl) {
     int s = 0;
 #if SAFT_WIDE_KERNEL
     const __m256d bias = _mm256_set1_pd(kRoundingBias);
     for (; s + 32 <= bl; s += 32) {
         __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
-        for (int i = 0; i < count; ++i) {
-            const double* a = refs[i].a + s;
-            const __m256d w = _mm256_set1_pd(refs[i].w);
+        for (int m = 0; m < count; ++m) {
+            const std::size_t i = static_cast<std::size_t>(listed[m]) * tile;
+            const double* a = base + offsets[i] + s;
+            const __m256d w = _mm256_set1_pd(weights[i]);
             acc0 = _mm256_add_epi32(acc0, RoundedEight(a, w, bias));
             acc1 = _mm256_add_epi32(acc1, RoundedEight(a + 8, w, bias));
             acc2 = _mm256_add_epi32(acc2, RoundedEight(a + 16, w, bias));
@@ -133,14 +137,19 @@ inline void AccumulateWindows(std::int32_t* px, const calderix::SaftWindow* refs
     }
     for (; s + 8 <= bl; s += 8) {
         __m256i acc = _mm256_setzero_si256();
-        for (int i = 0; i < count; ++i)
-            acc = _mm256_add_epi32(acc, RoundedEight(refs[i].a + s, _mm256_set1_pd(refs[i].w), bias));
+        for (int m = 0; m < count; ++m) {
+            const std::size_t i = static_cast<std::size_t>(listed[m]) * tile;
+            acc = _mm256_add_epi32(acc, RoundedEight(base + offsets[i] + s, _mm256_set1_pd(weights[i]), bias));
+        }
         AddEight(px + s, acc);
     }
     if (s + 4 <= bl) {
         __m128i acc = _mm_setzero_si128();
-        for (int i = 0; i < count; ++i)
-            acc = _mm_add_epi32(acc, _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_loadu_pd(refs[i].a + s), _mm256_set1_pd(refs[i].w))));
+        for (int m = 0; m < count; ++m) {
+            const std::size_t i = static_cast<std::size_t>(listed[m]) * tile;
+            acc = _mm_add_epi32(acc, _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_loadu_pd(base + offsets[i] + s),
+                                                                      _mm256_set1_pd(weights[i]))));
+        }
         __m128i* dst = reinterpret_cast<__m128i*>(px + s);
         _mm_storeu_si128(dst, _mm_add_epi32(_mm_loadu_si128(dst), acc));
         s += 4;
@@ -148,15 +157,20 @@ inline void AccumulateWindows(std::int32_t* px, const calderix::SaftWindow* refs
 #else
     for (; s + 2 <= bl; s += 2) {
         __m128i acc = _mm_setzero_si128();
-        for (int i = 0; i < count; ++i)
-            acc = _mm_add_epi32(acc, _mm_cvtpd_epi32(_mm_mul_pd(_mm_loadu_pd(refs[i].a + s), _mm_set1_pd(refs[i].w))));
+        for (int m = 0; m < count; ++m) {
+            const std::size_t i = static_cast<std::size_t>(listed[m]) * tile;
+            acc = _mm_add_epi32(acc, _mm_cvtpd_epi32(_mm_mul_pd(_mm_loadu_pd(base + offsets[i] + s), _mm_set1_pd(weights[i]))));
+        }
         __m128i* dst = reinterpret_cast<__m128i*>(px + s);
         _mm_storel_epi64(dst, _mm_add_epi32(_mm_loadl_epi64(dst), acc));
     }
 #endif
     for (; s < bl; ++s) {
         std::uint32_t acc = 0;
-        for (int i = 0; i < count; ++i) acc += static_cast<std::uint32_t>(RoundToInt32(refs[i].a[s] * refs[i].w));
+        for (int m = 0; m < count; ++m) {
+            const std::size_t i = static_cast<std::size_t>(listed[m]) * tile;
+            acc += static_cast<std::uint32_t>(RoundToInt32(base[offsets[i] + s] * weights[i]));
+        }
         AddWrapped(px[s], static_cast<std::int32_t>(acc));
     }
 }
@@ -317,19 +331,11 @@ inline void SinglePairRow(const SaftPrepared& pr, const RowTables& row, const Sa
     for (; c < nc; ++c) AddSample(p, Delay(pr, row, p, c), fT[c] * fR[c], out + c);
 }
 
-// One window of pair p at tile column c with delay d (or none for d < 0):
-// whole windows of pairs with double samples are listed for the column,
-// windows cut by the end of the signal and pairs whose products need 64 bits
-// are added at once.
-inline void PlaceWindow(const SaftPairPlan& p, int c, std::int64_t d, double w, int bl, calderix::SaftWindow* refs,
-                        int* counts, std::int32_t* out) {
+// A window cut by the end of the signal, or of a pair whose products need
+// 64 bits: added at once into the pixel's sums px.
+inline void AddWindowAtOnce(const SaftPairPlan& p, std::int64_t d, double w, int bl, std::int32_t* px) {
     if (d < 0 || w == 0.0) return;  // past the signal, or every rounded product 0
-    if (p.wide && p.limit - d >= bl) {
-        refs[c * SaftWorkspace::kWindowBlock + counts[c]++] = calderix::SaftWindow{p.wide + d, w};
-        return;
-    }
     const int n = static_cast<int>(p.limit - d < bl ? p.limit - d : bl);  // cut at the end of the signal
-    std::int32_t* px = out + static_cast<std::size_t>(c) * bl;
     if (p.fastProducts)
         AccumulateFast(px, p.base + d, n, w);
     else
@@ -337,18 +343,40 @@ inline void PlaceWindow(const SaftPairPlan& p, int c, std::int64_t d, double w, 
 }
 
 // Longer windows, for the pairs [first, last) over the tile; pixel c's
-// window sums at out[c × bl]. The listed whole windows of each pixel are
-// summed together at the end.
+// window sums at out[c × bl]. For every pair with double samples the whole
+// windows are tabulated per column as (offset, weight), a window that does
+// not lie whole in the signal as the zero window with weight 0; then each
+// pixel sums its windows of the block together.
 inline void WindowPairBlock(const SaftPrepared& pr, SaftWorkspace& ws, const RowTables& row, const SaftPairPlan* first,
                             const SaftPairPlan* last, int nc, int bl, std::int32_t* out) {
     const std::size_t tile = static_cast<std::size_t>(pr.tile);
-    calderix::SaftWindow* refs = ws.windows.data();
-    int* counts = ws.windowCounts.data();
-    for (int c = 0; c < nc; ++c) counts[c] = 0;
+    int listed[SaftWorkspace::kWindowBlock];
+    int count = 0;
     for (const SaftPairPlan* p = first; p != last; ++p) {
         if (!row.active[p->slotT] || !row.active[p->slotR]) continue;  // every weight is 0
         const double* fT = row.factors + p->slotT * tile;
         const double* fR = row.factors + p->slotR * tile;
+        if (p->wideOffset < 0) {
+            for (int c = 0; c < nc; ++c)
+                AddWindowAtOnce(*p, Delay(pr, row, *p, c), fT[c] * fR[c], bl, out + static_cast<std::size_t>(c) * bl);
+            continue;
+        }
+        const int slot = static_cast<int>(p - first);
+        listed[count++] = slot;
+        std::int32_t* offsets = ws.blockOffsets.data() + slot * tile;
+        double* weights = ws.blockWeights.data() + slot * tile;
+        // Lane c by the scalar path.
+        auto place = [&](int c, std::int64_t d) {
+            const double w = fT[c] * fR[c];
+            if (d >= 0 && p->limit - d >= bl) {
+                offsets[c] = p->wideOffset + static_cast<std::int32_t>(d);
+                weights[c] = w;
+                return;
+            }
+            offsets[c] = pr.zeroOffset;
+            weights[c] = 0.0;
+            AddWindowAtOnce(*p, d, w, bl, out + static_cast<std::size_t>(c) * bl);
+        };
         int c = 0;
 #if SAFT_WIDE_KERNEL
         if (!pr.exactTimes) {
@@ -362,8 +390,10 @@ inline void WindowPairBlock(const SaftPrepared& pr, SaftWorkspace& ws, const Row
             const __m256i mask = _mm256_set1_epi32((1 << bits) - 1);
             const __m256i limitPlus = _mm256_set1_epi32(static_cast<std::int32_t>(p->limit) + 1);
             const __m256i limit = _mm256_set1_epi32(static_cast<std::int32_t>(p->limit));
-            alignas(32) std::int32_t delays[8];
-            alignas(32) double weights[8];
+            // Delays below limit - bl + 1 start a whole window.
+            const __m256i wholeLimit = _mm256_set1_epi32(static_cast<std::int32_t>(p->limit) - bl + 1);
+            const __m256i offset = _mm256_set1_epi32(p->wideOffset);
+            const __m256i zeroOffset = _mm256_set1_epi32(pr.zeroOffset);
             for (; c + 8 <= nc; c += 8) {
                 const __m256i u = _mm256_add_epi32(
                     _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tT + c)),
@@ -373,33 +403,40 @@ inline void WindowPairBlock(const SaftPrepared& pr, SaftWorkspace& ws, const Row
                 const __m256i v = _mm256_and_si256(_mm256_add_epi32(u, margin), mask);
                 const __m256i near = _mm256_and_si256(_mm256_cmpgt_epi32(band, v), _mm256_cmpgt_epi32(limitPlus, n));
                 if (!_mm256_testz_si256(near, near)) {  // rare: some delay lies at a rounding boundary
-                    for (int l = 0; l < 8; ++l)
-                        PlaceWindow(*p, c + l, Delay(pr, row, *p, c + l), fT[c + l] * fR[c + l], bl, refs, counts, out);
+                    for (int l = 0; l < 8; ++l) place(c + l, Delay(pr, row, *p, c + l));
                     continue;
                 }
+                const __m256i whole = _mm256_cmpgt_epi32(wholeLimit, n);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + c),
+                                    _mm256_blendv_epi8(zeroOffset, _mm256_add_epi32(n, offset), whole));
                 const __m256d w0 = _mm256_mul_pd(_mm256_loadu_pd(fT + c), _mm256_loadu_pd(fR + c));
                 const __m256d w1 = _mm256_mul_pd(_mm256_loadu_pd(fT + c + 4), _mm256_loadu_pd(fR + c + 4));
-                const __m256d zero = _mm256_setzero_pd();
-                unsigned live = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, n)))) &
-                                static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(w0, zero, _CMP_NEQ_UQ)) |
-                                                      (_mm256_movemask_pd(_mm256_cmp_pd(w1, zero, _CMP_NEQ_UQ)) << 4));
-                if (live == 0) continue;
-                _mm256_store_si256(reinterpret_cast<__m256i*>(delays), n);
-                _mm256_store_pd(weights, w0);
-                _mm256_store_pd(weights + 4, w1);
-                while (live != 0) {
-                    const int l = __builtin_ctz(live);
-                    live &= live - 1;
-                    PlaceWindow(*p, c + l, delays[l], weights[l], bl, refs, counts, out);
+                const __m256i m0 = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(whole));
+                const __m256i m1 = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(whole, 1));
+                _mm256_storeu_pd(weights + c, _mm256_and_pd(w0, _mm256_castsi256_pd(m0)));
+                _mm256_storeu_pd(weights + c + 4, _mm256_and_pd(w1, _mm256_castsi256_pd(m1)));
+                // Windows that start inside the signal but run past its end.
+                unsigned cut = static_cast<unsigned>(
+                    _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(whole, _mm256_cmpgt_epi32(limit, n)))));
+                if (cut != 0) {
+                    alignas(32) std::int32_t delays[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(delays), n);
+                    while (cut != 0) {
+                        const int l = __builtin_ctz(cut);
+                        cut &= cut - 1;
+                        AddWindowAtOnce(*p, delays[l], fT[c + l] * fR[c + l], bl, out + static_cast<std::size_t>(c + l) * bl);
+                    }
                 }
             }
         }
 #endif
-        for (; c < nc; ++c) PlaceWindow(*p, c, Delay(pr, row, *p, c), fT[c] * fR[c], bl, refs, counts, out);
+        for (; c < nc; ++c) place(c, Delay(pr, row, *p, c));
     }
+    if (count == 0) return;
+    const double* base = pr.wideSamples.get();
     for (int c = 0; c < nc; ++c)
-        if (counts[c] > 0)
-            AccumulateWindows(out + static_cast<std::size_t>(c) * bl, refs + c * SaftWorkspace::kWindowBlock, counts[c], bl);
+        AccumulateWindows(out + static_cast<std::size_t>(c) * bl, base, ws.blockOffsets.data() + c,
+                          ws.blockWeights.data() + c, listed, count, tile, bl);
 }
 
 // Sums rows [rowBegin, rowEnd) of the tomogram, at most kBandRows of them.

@@ -31,9 +31,10 @@ struct SaftPairPlan {
     // Every rounded product of this pair fits in 32 bits, so the vector
     // conversion (which rounds half to even too) gives the exact integers.
     bool fastProducts = false;
-    // The same samples as doubles (from index SAFTDelay on), for windows
-    // longer than one sample; null where not prepared.
-    const double* wide = nullptr;
+    // Offset of the same samples as doubles (from index SAFTDelay on) in
+    // SaftPrepared::wideSamples, for windows longer than one sample; -1 where
+    // not prepared (products that need 64 bits).
+    std::int32_t wideOffset = -1;
 };
 
 struct SaftPrepared {
@@ -58,14 +59,8 @@ struct SaftPrepared {
     static constexpr std::int32_t kTimeMargin = 4;
 
     int tile = 0;  // columns per pass of the pair loop
-    std::unique_ptr<double[]> wideSamples;  // storage of SaftPairPlan::wide
-};
-
-// One whole window of a pixel: the pair's samples (as doubles) from the
-// window start on, and the pair's weight at the pixel.
-struct SaftWindow {
-    const double* a;
-    double w;
+    std::unique_ptr<double[]> wideSamples;  // samples of the pairs with a wideOffset, then zeros
+    std::int32_t zeroOffset = 0;            // a window of 256 zeros in wideSamples
 };
 
 // Tables of a band of rows and one tile of columns, owned by one worker: for
@@ -76,18 +71,18 @@ struct SaftWorkspace {
     std::vector<double> factors;      // directivity factor of the element
     std::vector<double> ratios;       // h/d of one slot (scratch)
     std::vector<std::uint8_t> active; // per band row and slot: some factor in this tile is not 0
-    // Windows of a block of pairs, listed per tile column (longer windows only):
-    // kWindowBlock entries of (sample pointer, weight) per column, and their counts.
+    // Longer windows of a block of pairs: for block pair i and tile column c
+    // at index i * tile + c, the window's offset in wideSamples and its weight.
     static constexpr std::size_t kWindowBlock = 16;
-    std::vector<SaftWindow> windows;
-    std::vector<int> windowCounts;
+    std::vector<std::int32_t> blockOffsets;
+    std::vector<double> blockWeights;
     explicit SaftWorkspace(const SaftPrepared& pr)
         : times(static_cast<std::size_t>(kBandRows) * pr.usedCount * pr.tile),
           factors(static_cast<std::size_t>(kBandRows) * pr.usedCount * pr.tile),
           ratios(static_cast<std::size_t>(pr.tile)),
           active(static_cast<std::size_t>(kBandRows) * pr.usedCount),
-          windows(static_cast<std::size_t>(pr.tile) * kWindowBlock),
-          windowCounts(static_cast<std::size_t>(pr.tile)) {}
+          blockOffsets(static_cast<std::size_t>(pr.tile) * kWindowBlock),
+          blockWeights(static_cast<std::size_t>(pr.tile) * kWindowBlock) {}
 };
 
 void SaftRowsBaseline(const SaftPrepared& pr, int rowBegin, int rowEnd, std::int32_t* sums, SaftWorkspace& ws);
