@@ -1,9 +1,18 @@
 // Reconstruction speed on a synthetic 631 × 2048 acquisition, in one run:
 // the record's reconstruction (sums and image) against the plain reference
 // transcription, on 1 and 2 threads, and the pair-by-pair mode.
+//
+// The ratios are counters of the production rows, measured against the
+// reference rows of the same run: x_ref (wall time), x_ref_cpu (processor
+// time, less disturbed by other load on the machine; one thread only) and,
+// on two threads, x_1thread (wall time of one thread over two).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include "core/tomography/CombinatDataCell.h"
 #include "support/TomographyReference.h"
@@ -33,6 +42,35 @@ void SetParameters(int size, int baseLength, auto& r) {
     r.TransvWaveVelocity = 2400;
 }
 
+// Wall and processor time of one run, in seconds.
+struct RunTime {
+    double wall = 0, cpu = 0;
+};
+using Key = std::tuple<long, long, long>;  // size, base length, measure
+std::map<Key, RunTime> gReference, gOneThread;
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Times the loop body per iteration.
+template <class F>
+RunTime TimeLoop(benchmark::State& state, F&& body) {
+    const auto w0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessSeconds();
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        body();
+        ++n;
+    }
+    RunTime t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count() / std::max<std::int64_t>(n, 1);
+    t.cpu = (ProcessSeconds() - c0) / std::max<std::int64_t>(n, 1);
+    return t;
+}
+
 void Reference(benchmark::State& state) {
     ReferenceCombinat ref;
     FillSamples(ref.AScans);
@@ -40,11 +78,12 @@ void Reference(benchmark::State& state) {
     ref.Allocate();
     ref.BuildBaseSignal();
     ref.BuildDiagram();
-    for (auto _ : state) {
+    const auto measure = static_cast<std::uint8_t>(state.range(2));
+    gReference[{state.range(0), state.range(1), state.range(2)}] = TimeLoop(state, [&] {
         ref.Reconstruct(0.0);
-        ref.ComputeImage(0);
+        ref.ComputeImage(measure);
         benchmark::DoNotOptimize(ref.ResultData.data());
-    }
+    });
 }
 
 std::unique_ptr<TCombinatDataCell> MakeRecord(int size, int baseLength) {
@@ -66,11 +105,20 @@ std::unique_ptr<TCombinatDataCell> MakeRecord(int size, int baseLength) {
 void Production(benchmark::State& state) {
     auto rec = MakeRecord(state.range(0), state.range(1));
     const unsigned threads = static_cast<unsigned>(state.range(2));
-    for (auto _ : state) {
+    const auto measure = static_cast<std::uint8_t>(state.range(3));
+    const RunTime t = TimeLoop(state, [&] {
         rec->Reconstruct(0.0, threads);
-        rec->ComputeImage(0);
+        rec->ComputeImage(measure);
         benchmark::DoNotOptimize(rec->ResultData.data());
+    });
+    const Key key{state.range(0), state.range(1), state.range(3)};
+    if (auto it = gReference.find(key); it != gReference.end()) {
+        state.counters["x_ref"] = it->second.wall / t.wall;
+        if (threads == 1) state.counters["x_ref_cpu"] = it->second.cpu / t.cpu;
     }
+    if (threads == 1) gOneThread[key] = t;
+    if (auto it = gOneThread.find(key); threads == 2 && it != gOneThread.end())
+        state.counters["x_1thread"] = it->second.wall / t.wall;
 }
 
 // One pair of the pair-by-pair mode, and the image drawn every tenth pair.
@@ -87,9 +135,15 @@ void PairByPair(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Reference)->Args({500, 1})->Args({200, 100})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Arguments: size, base length, measure (0 Energy, 1 Covariation) and, for
+// the production rows, threads before the measure.
+BENCHMARK(Reference)
+    ->Args({500, 1, 0})->Args({200, 100, 0})->Args({200, 100, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Production)
-    ->Args({500, 1, 1})->Args({500, 1, 2})->Args({200, 100, 1})->Args({200, 100, 2})
+    ->Args({500, 1, 1, 0})->Args({500, 1, 2, 0})
+    ->Args({200, 100, 1, 0})->Args({200, 100, 2, 0})
+    ->Args({200, 100, 1, 1})->Args({200, 100, 2, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PairByPair)->Args({500, 1})->Args({200, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
 #pragma GCC optimize("fp-contract=off")
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "core/tomography/SaftPrepared.h"
@@ -75,60 +77,110 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
 
     SaftPrepared pr;
     pr.input = &in;
-    pr.pairs = pairs;
-    pr.pairCount = pairCount;
+
+    // The pairs that can add anything: a signal that reaches past SAFTDelay
+    // and two elements of the probe.
+    int slotOf[kArrayElements + 1];
+    std::fill(std::begin(slotOf), std::end(slotOf), -1);
+    bool used[kArrayElements + 1] = {};
+    for (std::size_t i = 0; i < pairCount; ++i) {
+        const int k = pairs[i];
+        if (k >= kPairCount) continue;
+        const int T = in.firstElements[k], R = in.secondElements[k];
+        if (T < 1 || T > kArrayElements || R < 1 || R > kArrayElements) continue;
+        used[T] = used[R] = true;
+    }
+    for (int e = 1; e <= kArrayElements; ++e)
+        if (used[e]) {
+            slotOf[e] = pr.usedCount;
+            pr.usedElements[pr.usedCount++] = e;
+        }
+
+    double maxFactor = 0;
+    bool finiteTable = true;
+    for (const auto& row : *in.diagram)
+        for (double v : row) {
+            finiteTable = finiteTable && std::isfinite(v);
+            maxFactor = std::max(maxFactor, std::fabs(v));
+        }
+    std::int64_t maxLimit = 0;
+    for (std::size_t i = 0; i < pairCount; ++i) {
+        const int k = pairs[i];
+        if (k >= kPairCount || in.samples[k] == nullptr) continue;
+        const int T = in.firstElements[k], R = in.secondElements[k];
+        if (T < 1 || T > kArrayElements || R < 1 || R > kArrayElements) continue;
+        const std::int64_t limit = static_cast<std::int64_t>(in.sampleCounts[k]) - in.saftDelay;
+        if (limit <= 0) continue;  // every window lies past the recorded signal
+        SaftPairPlan p;
+        p.pair = static_cast<std::uint16_t>(k);
+        p.base = in.samples[k] + in.saftDelay;
+        p.limit = limit;
+        p.slotT = static_cast<std::uint16_t>(slotOf[T]);
+        p.slotR = static_cast<std::uint16_t>(slotOf[R]);
+        std::int64_t m = 0;
+        for (std::int64_t s = 0; s < limit; ++s) m = std::max<std::int64_t>(m, std::llabs(p.base[s]));
+        p.fastProducts = finiteTable && static_cast<double>(m) * (maxFactor * maxFactor) < 2147483000.0;
+        pr.pairs.push_back(p);
+        maxLimit = std::max(maxLimit, limit);
+    }
+    if (pr.pairs.empty()) return;
+
     const auto& pos = ElementPositions();
-    const std::size_t stride = kArrayElements + 1;
-    pr.horizontal.assign(static_cast<std::size_t>(in.width) * stride, 0.0);
-    pr.azimuth.assign(static_cast<std::size_t>(in.width) * stride, 0);
+    const std::size_t width = in.width;
+    pr.horizontal.assign(width * pr.usedCount, 0.0);
+    pr.azimuth.assign(width * pr.usedCount, 0);
     const double y = in.planeY;
-    for (int c = 0; c < in.width; ++c) {
-        const double x = (c - in.width / 2.0) * in.step;
-        for (int e = 1; e <= kArrayElements; ++e) {
-            const double u = pos[e].u * kElementPitchMm;
-            const double v = pos[e].v * kElementPitchMm;
+    for (int j = 0; j < pr.usedCount; ++j) {
+        const int e = pr.usedElements[j];
+        const double u = pos[e].u * kElementPitchMm;
+        const double v = pos[e].v * kElementPitchMm;
+        for (std::size_t c = 0; c < width; ++c) {
+            const double x = (static_cast<double>(c) - in.width / 2.0) * in.step;
             const double h = std::sqrt((y - v) * (y - v) + (x - u) * (x - u));
             // Straight below an element the azimuth is undefined; take 0.
             double ratio = h == 0.0 ? 1.0 : std::fabs(y - v) / h;
             if (ratio > 1.0) ratio = 1.0;
             const double a = std::acos(ratio) * 180.0 / 3.14159265358979323846;
-            long long ai = std::llrint(a);
-            pr.horizontal[c * stride + e] = h;
-            pr.azimuth[c * stride + e] = static_cast<std::uint8_t>(std::clamp(ai, 0LL, 90LL));
+            const long long ai = std::llrint(a);
+            pr.horizontal[j * width + c] = h;
+            pr.azimuth[j * width + c] = static_cast<std::uint8_t>(std::clamp(ai, 0LL, 90LL));
         }
     }
-    pr.allPairs = pairCount == static_cast<std::size_t>(kPairCount);
-    for (std::size_t i = 0; pr.allPairs && i < pairCount; ++i) pr.allPairs = pairs[i] == i;
-    const PairTable& table = ArrayPairTable();
-    for (int k = 0; pr.allPairs && k < kPairCount; ++k)
-        pr.allPairs = in.firstElements[k] == table.first[k] && in.secondElements[k] == table.second[k];
-    bool used[kArrayElements + 1] = {};
-    for (std::size_t i = 0; i < pairCount; ++i) {
-        used[std::clamp<int>(in.firstElements[pairs[i]], 0, kArrayElements)] = true;
-        used[std::clamp<int>(in.secondElements[pairs[i]], 0, kArrayElements)] = true;
-    }
-    for (int e = 1; e <= kArrayElements; ++e)
-        if (used[e]) pr.usedElements[pr.usedCount++] = e;
-    for (std::size_t i = 0; i < pairCount; ++i) {
-        const int k = pairs[i];
-        std::int64_t m = 0;
-        const std::int32_t* a = in.samples[k];
-        for (std::size_t s = 0; s < in.sampleCounts[k]; ++s) m = std::max<std::int64_t>(m, std::llabs(a[s]));
-        pr.maxAbs[k] = static_cast<double>(m);
-    }
-    for (int k = 0; k < kPairCount; ++k) {
-        pr.lengths[k] = in.samples[k] ? static_cast<std::int64_t>(in.sampleCounts[k]) : 0;
-        pr.addresses[k] = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(in.samples[k]));
-    }
-    double maxFactor = 0;
-    for (const auto& row : *in.diagram)
-        for (double v : row) maxFactor = std::max(maxFactor, std::fabs(v));
-    double maxSample = 0;
-    for (std::size_t i = 0; i < pairCount; ++i) maxSample = std::max(maxSample, pr.maxAbs[pairs[i]]);
-    // NaN factors fail the comparison and keep the exact path.
-    pr.delayFactor = 1000.0 / in.velocity;
     pr.polar = &PolarBoundaries::Get();
-    pr.allFast = maxSample * (maxFactor * maxFactor) < 2147483000.0;
+
+    // Fixed point for the travel times: as many fractional bits (up to 20)
+    // as leave the sum of two times below 2^31.
+    int bits = 20;
+    while (bits > 0 && (2 * maxLimit + 1) >= (std::int64_t{1} << (31 - bits))) --bits;
+    pr.exactTimes = bits < 4;
+    pr.fractionBits = pr.exactTimes ? 0 : bits;
+    pr.timeScale = 1000.0 / in.velocity * static_cast<double>(std::int64_t{1} << pr.fractionBits);
+    pr.timeCap = static_cast<double>(maxLimit << pr.fractionBits);
+
+    // A band's tables for one tile of columns stay in the second-level cache.
+    pr.tile = std::min<int>(in.baseLength == 1 ? 128 : 64, in.width);
+
+    // Longer windows read the samples as doubles, converted once per run
+    // (at most 631 × 2048 × 8 bytes).
+    if (in.baseLength > 1) {
+        std::array<std::size_t, kPairCount> offset;
+        offset.fill(SIZE_MAX);
+        std::size_t total = 0;
+        for (const SaftPairPlan& p : pr.pairs)
+            if (p.fastProducts && offset[p.pair] == SIZE_MAX) {
+                offset[p.pair] = total;
+                total += static_cast<std::size_t>(p.limit);
+            }
+        pr.zeroOffset = static_cast<std::int32_t>(total);
+        pr.wideSamples.reset(new double[total + 256]);  // base lengths go up to 255
+        std::fill_n(pr.wideSamples.get() + total, 256, 0.0);
+        for (SaftPairPlan& p : pr.pairs) {
+            if (!p.fastProducts) continue;
+            double* d = pr.wideSamples.get() + offset[p.pair];
+            for (std::int64_t s = 0; s < p.limit; ++s) d[s] = p.base[s];
+            p.wideOffset = static_cast<std::int32_t>(offset[p.pair]);
+        }
+    }
 
     static const bool avx2 = __builtin_cpu_supports("avx2");
     auto rows = avx2 && gWideAllowed.load() ? &SaftRowsAvx2 : &SaftRowsBaseline;
@@ -138,10 +190,11 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     n = std::min<unsigned>(n, static_cast<unsigned>(height - 1));
     // Workers take bands of a few rows at a time; every pixel is summed by
     // exactly one worker, so the result does not depend on the sharing.
-    constexpr int kBand = 4;
+    constexpr int kBand = SaftWorkspace::kBandRows;
     std::atomic<int> next{1};
     auto work = [&] {
-        for (int r; (r = next.fetch_add(kBand)) < height;) rows(pr, r, std::min(r + kBand, height), sums);
+        SaftWorkspace ws(pr);
+        for (int r; (r = next.fetch_add(kBand)) < height;) rows(pr, r, std::min(r + kBand, height), sums, ws);
     };
     if (n <= 1) {
         work();

@@ -12,8 +12,8 @@
 #pragma GCC pop_options
 
 namespace calderix {
-void SaftRowsAvx2(const SaftPrepared& pr, int rowBegin, int rowEnd, std::int32_t* sums) {
-    RowsImpl(pr, rowBegin, rowEnd, sums);
+void SaftRowsAvx2(const SaftPrepared& pr, int rowBegin, int rowEnd, std::int32_t* sums, SaftWorkspace& ws) {
+    RowsImpl(pr, rowBegin, rowEnd, sums, ws);
 }
 }  // namespace calderix
 #endif

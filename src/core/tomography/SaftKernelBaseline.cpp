@@ -7,7 +7,7 @@
 #include "core/tomography/SaftKernel.inl"
 
 namespace calderix {
-void SaftRowsBaseline(const SaftPrepared& pr, int rowBegin, int rowEnd, std::int32_t* sums) {
-    RowsImpl(pr, rowBegin, rowEnd, sums);
+void SaftRowsBaseline(const SaftPrepared& pr, int rowBegin, int rowEnd, std::int32_t* sums, SaftWorkspace& ws) {
+    RowsImpl(pr, rowBegin, rowEnd, sums, ws);
 }
 }  // namespace calderix

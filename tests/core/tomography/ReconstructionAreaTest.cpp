@@ -9,8 +9,7 @@ using namespace calderix;
 
 namespace {
 
-TCombinatDataCell Source(int velocity, int freqIndex, int sweepIndex, int samples = 2048, int delay = 0) {
-    TCombinatDataCell rec;
+void Source(TCombinatDataCell& rec, int velocity, int freqIndex, int sweepIndex, int samples = 2048, int delay = 0) {
     rec.EnsureConfig(nullptr);
     rec.Config->SetDefaults(0);
     rec.Config->PRB_FREQ_INDEX = static_cast<std::uint8_t>(freqIndex);
@@ -23,7 +22,6 @@ TCombinatDataCell Source(int velocity, int freqIndex, int sweepIndex, int sample
     rec.ResultWidth = 10;
     rec.ResultHeight = 10;
     rec.BaseLength = 1;
-    return rec;
 }
 
 }  // namespace
@@ -37,7 +35,8 @@ TEST(ReconstructionArea, AnAreaSmallerThanTheApertureIsNotUsable) {
     } cases[] = {{1.0, 10, 10, false}, {5.0, 40, 60, true}, {5.0, 40, 10, false}, {5.0, 10, 60, false},
                  {2.5, 40, 40, true},  {0.0, 500, 500, false}};
     for (const auto& c : cases) {
-        TCombinatDataCell rec = Source(4000, 7, 4);
+        TCombinatDataCell rec;
+        Source(rec, 4000, 7, 4);
         rec.ReconstrStep = c.step;
         rec.ResultWidth = static_cast<std::uint16_t>(c.width);
         rec.ResultHeight = static_cast<std::uint16_t>(c.height);
@@ -60,7 +59,8 @@ TEST(ReconstructionArea, ChosenAreaSpansTheApertureAndTheSweptDepth) {
         {4000, 15, 4, 2048, 0, {6.4, 22, 500}},
     };
     for (const auto& c : cases) {
-        TCombinatDataCell rec = Source(c.velocity, c.freqIndex, c.sweepIndex, c.samples, c.delay);
+        TCombinatDataCell rec;
+        Source(rec, c.velocity, c.freqIndex, c.sweepIndex, c.samples, c.delay);
         std::string reason;
         const ReconstructionArea a = ChooseReconstructionArea(rec, &reason);
         EXPECT_DOUBLE_EQ(a.step, c.expected.step) << c.freqIndex;
@@ -77,7 +77,8 @@ TEST(ReconstructionArea, ChosenAreaSpansTheApertureAndTheSweptDepth) {
 
 TEST(ReconstructionArea, TheHeightStopsWhereTheRecordedSignalEnds) {
     // 1000 samples and a delay of 50: the farthest pixel must lie within 1800 mm.
-    TCombinatDataCell rec = Source(4000, 7, 4, 1000, 50);
+    TCombinatDataCell rec;
+    Source(rec, 4000, 7, 4, 1000, 50);
     const ReconstructionArea a = ChooseReconstructionArea(rec);
     rec.ReconstrStep = a.step;
     rec.ResultWidth = a.width;

@@ -123,6 +123,54 @@ TEST(SaftKernel, MatchesReferenceBitForBit) {
     }
 }
 
+// Tomograms wider than the kernel's column tiles and taller than its row
+// bands, with window lengths that leave every remainder of the vector loops,
+// and signals of unequal length (windows cut at different samples).
+TEST(SaftKernel, WideTomogramsMatchReferenceAcrossTilesAndBands) {
+    struct Case {
+        int width, height, baseLength, delay, waveType;
+        double step, y;
+    };
+    const Case cases[] = {
+        {300, 7, 1, 0, 1, 1.5, 7.0},     {137, 6, 9, 5, 0, 2.0, -20.0},
+        {131, 10, 37, 0, 1, 3.0, 0.0},   {70, 9, 100, 40, 2, 25.0, 10.0},
+    };
+    std::mt19937 rng(777);
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(testing::Message() << cs.width << "x" << cs.height << " base " << cs.baseLength);
+        ReferenceCombinat ref;
+        ref.ResultWidth = cs.width;
+        ref.ResultHeight = cs.height;
+        ref.ReconstrStep = cs.step;
+        ref.SlideShift = cs.y;
+        ref.WaveType = cs.waveType;
+        ref.BaseLength = cs.baseLength;
+        ref.SAFTDelay = cs.delay;
+        ref.LongitWaveVelocity = 1000 + rng() % 5000;
+        ref.TransvWaveVelocity = 1000 + rng() % 5000;
+        std::uniform_int_distribution<int> sample(-20000, 20000);
+        ref.AScans.resize(631);
+        for (auto& a : ref.AScans) {
+            a.resize(1200 + rng() % 849);
+            for (auto& v : a) v = sample(rng);
+        }
+        ref.Allocate();
+        ref.BuildDiagram();
+        ref.Reconstruct(cs.y);
+        const SaftInput in = InputOf(ref, cs.y);
+        std::vector<std::uint16_t> all(kPairCount);
+        for (int k = 0; k < kPairCount; ++k) all[k] = static_cast<std::uint16_t>(k);
+        for (bool wide : {true, false})
+            for (unsigned threads : {1u, 2u}) {
+                SetSaftWideKernelAllowed(wide);
+                std::vector<std::int32_t> sums(static_cast<std::size_t>(cs.width) * cs.height * cs.baseLength, 0);
+                SaftAccumulate(in, all.data(), all.size(), sums.data(), threads);
+                ASSERT_EQ(sums, Flatten(ref)) << (wide ? "wide" : "baseline") << ", " << threads << " threads";
+            }
+        SetSaftWideKernelAllowed(true);
+    }
+}
+
 TEST(SaftKernel, ExactHalfDelaysRoundLikeTheReference) {
     // Pair 0 at row 21, column 0 of a 100-column tomogram at 1 mm in the
     // plane v = -50: element 1 lies straight above (21 mm), element 2 at
