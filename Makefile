@@ -2,11 +2,13 @@
 #   make run    install what is missing, build (Release), start the program
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks
+#   make package  build calderix_<version>_amd64.deb (in build/)
+#   make install PREFIX=/opt/calderix   install into a prefix
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package install clean
 
 all: build
 
@@ -31,6 +33,13 @@ test: build
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 	@bash scripts/bench.sh $(BUILD)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,7 @@
 
 #include "cli/Command.h"
 #include "core/common/Errors.h"
+#include "core/common/Version.h"
 #include "core/settings/Language.h"
 
 namespace calderix::cli {
@@ -77,6 +78,10 @@ static void ChooseLanguage() {
 
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--version") {
+        std::cout << calderix::VersionLine("calderix-cli") << "\n";
+        return 0;
+    }
     ChooseLanguage();
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         PrintUsage(args.empty() ? std::cerr : std::cout);
