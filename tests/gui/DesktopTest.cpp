@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -347,7 +349,7 @@ TEST(Desktop, FileDialogsStartInTheFolderChosenLastTime) {
         shownFolder = dlg->directory().absolutePath();
         shownFilter = dlg->selectedNameFilter();
         dlg->selectFile(folder + "/scan.dtf");
-        dlg->accept();
+        QMetaObject::invokeMethod(dlg, "accept");
     });
     const auto choice = dialogs.OpenFile(nullptr, "OpenDataDialog", "A (*.dtf)|*.dtf|B (*.btf)|*.btf");
     EXPECT_EQ(shownFolder, QDir(folder).absolutePath());
