@@ -49,7 +49,9 @@ with scratch() as d:
     # The summary's labels come from the installed English language file.
     with open(os.path.join(moved, "lib", "calderix", "Langs", "English.txt"), encoding="utf-8") as f:
         english = f.read()
-    check(info.strip() != "", "info prints the file's records")
+    check("1 configuration" in info, f"info reads the configuration back: {info[:200]}")
+    label = "Probe frequency"
+    check(label in english and label in info, "info labels the values with the installed language file's texts")
     code, out, err = run([os.path.join(moved, "bin", "calderix"), "--version"], cwd=work, env=env)
     check(out.strip() == "calderix " + project_version(), f"installed calderix --version: {out!r} {err!r}")
 

@@ -27,9 +27,10 @@ def finish(name):
 
 
 def run(args, **kw):
-    """Runs a command; returns (exit code, stdout, stderr) as text."""
-    p = subprocess.run(args, capture_output=True, text=True, **kw)
-    return p.returncode, p.stdout, p.stderr
+    """Runs a command; returns (exit code, stdout, stderr) as text with the
+    line ends as the program wrote them."""
+    p = subprocess.run(args, capture_output=True, **kw)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
 def project_version():
