@@ -226,7 +226,11 @@ TEST(Desktop, CommandLineAndDropOpenByExtensionAndRefuseWhatTheyCannotShow) {
     } cases[] = {
         {"scan.dtf", true, nullptr},
         {"slots.ctf", true, nullptr},
-        {"band.btf", false, "band.btf is a band file; this version of the program cannot show band files."},
+        // Every kind has its window; a band file that ends inside its first
+        // configuration has nothing to show.
+        {"band.btf", false,
+         "band.btf ends at line 1, inside the configuration or parameters of band record 1 (from line 1): no whole "
+         "record was read."},
         {"notes.txt", false, "notes.txt is not a record file of this program"},
         {"folder.dtf", false, "folder.dtf is a folder, not a record file."},
         {"missing.dtf", false, "missing.dtf cannot be opened."},

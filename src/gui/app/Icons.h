@@ -26,4 +26,5 @@ QIcon Maps();
 QIcon FlashMarkup();
 QIcon ArrayCombinatore();
 QIcon ApplyConfigs();
+QIcon Reconnect();
 }  // namespace Icons

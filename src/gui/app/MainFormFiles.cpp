@@ -15,16 +15,18 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapControlForm.h"
 
 using namespace calderix;
 
 namespace {
 
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The message of a file that could not be read as its format says.
@@ -127,30 +129,43 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
         dialogs_->Error(this, "File read error", ReadProblem(e));
         return false;
     }
+    const std::string incomplete = IncompleteFileMessage(path.toStdString(), kind, extent);
+    // A band, map or array file that ends before the configuration of its
+    // first record is through holds nothing their windows could show. (An
+    // A-scan or configuration window opens on the defaults, with the message.)
+    const bool nothingToShow =
+        extent.wholeRecords == 0 && (extent.Empty() || (extent.cut && extent.cutRecordLastLine == 0));
+    if (nothingToShow && kind != FileKind::AScan && kind != FileKind::Configuration && kind != FileKind::None) {
+        dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
+        return false;
+    }
     openingFileLines_ = extent.lines;
-    bool opened = false;
+    const auto windowsBefore = mdiArea_->subWindowList().size();
+    // One case per kind; each reader reports its own problems and opens its
+    // window only when there is something to show.
     switch (kind) {
         case FileKind::AScan:
-            opened = OpenAScanFile(path);
+            OpenAScanFile(path);
             break;
         case FileKind::Configuration:
-            opened = OpenConfigFile(path);
+            OpenConfigFile(path);
             break;
         case FileKind::Band:
+            OpenFileBand(path);
+            break;
         case FileKind::Map:
+            OpenMapFile(path);
+            break;
         case FileKind::ArraySource:
         case FileKind::Tomogram:
-            dialogs_->Error(this, "Open",
-                            QString("%1 is %2 file; this version of the program cannot show %3 files.")
-                                .arg(shown, Q(FileKindWithArticle(kind)), Q(FileKindName(kind))));
+            OpenArrayFile(path, FilterIndexOfFileKind(kind));
             break;
         case FileKind::None:
             dialogs_->Error(this, "Open", QString("%1 is not a record file of this program.").arg(shown));
             break;
     }
     openingFileLines_ = -1;
-    if (!opened) return false;
-    const std::string incomplete = IncompleteFileMessage(path.toStdString(), kind, extent);
+    if (mdiArea_->subWindowList().size() <= windowsBefore) return false;
     if (!incomplete.empty()) dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
     // Reopened later by its extension, so only a file whose extension names
     // the kind it was opened as goes into the list.
@@ -194,7 +209,7 @@ bool TMainForm::OpenAScanFile(const QString& path) {
     m->addSeparator();
     if (count > 1)
         for (int n = 1; n <= count; ++n)
-            connect(m->addAction(Numbered(81, n)), &QAction::triggered, this,
+            connect(AddLangAction(m, 81, n), &QAction::triggered, this,
                     [this, w, path, n] { ShowFileAScan(w, path, n); });
     AddFixedAScanEntries(w);
     return true;
@@ -224,7 +239,7 @@ bool TMainForm::OpenConfigFile(const QString& path) {
     w->BackLoadConfigs()->clear();
     if (count > 1)
         for (int n = 1; n <= count; ++n)
-            connect(w->BackLoadConfigs()->addAction(Numbered(76, n)), &QAction::triggered, this,
+            connect(AddLangAction(w->BackLoadConfigs(), 76, n), &QAction::triggered, this,
                     [this, w, path, n] { ShowFileConfig(w, path, n); });
     AddWindow(w);
     return true;
@@ -263,6 +278,7 @@ void TMainForm::ShowFileConfig(TConfigTableForm* w, const QString& fileName, int
 }
 
 void TMainForm::FileSave1Execute() {
+    if (SaveArrayWindow()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) {
         const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(101) + " (*.dtf)|*.dtf");
         if (!choice) return;
@@ -274,7 +290,9 @@ void TMainForm::FileSave1Execute() {
         } catch (const std::exception& e) {
             dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         }
+        return;
     }
+    if (!SaveBandWindow()) SaveActiveMap();
 }
 
 // ---- exports ----
@@ -290,7 +308,10 @@ TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
 
 void TMainForm::ExportToSEGYClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        if (!ExportBandWindow(BandExportKind::Segy)) ExportActiveMap(0);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "sgy");
@@ -313,7 +334,11 @@ void TMainForm::ExportToSEGYClick() {
 
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
+    if (!w) {
+        if (!ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary))
+            ExportActiveMap(reversed ? 2 : 1);
+        return;
+    }
     const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
     if (!choice) return;
     try {
@@ -344,15 +369,19 @@ void TMainForm::ExportToExcelCSVClick() {
 // ---- clipboard ----
 
 void TMainForm::CopyPopupMenuPopup() {
-    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr;
+    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TMapControlForm*>(ActiveChild()) != nullptr;
     for (const char* name : {"CopyImageAction", "CopyDataAction"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
 }
 
 void TMainForm::CopyImageActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
+    else if (!CopyBandWindow(true)) CopyActiveMap(true);
 }
 
 void TMainForm::CopyDataActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
+    else if (!CopyBandWindow(false)) CopyActiveMap(false);
 }

@@ -244,17 +244,29 @@ void TDXBaseDrawForm::Redraw(bool signalOnly) {
     const qreal dpr = AScanDXDraw->devicePixelRatioF();
     const int dw = qRound(W * dpr), dh = qRound(H * dpr);
     AScanDXDraw->SetImage(ToQImage(RenderTrace(trace, dw - 1, dh - 1, colours, 0, 3, 255), dpr));
-    if (!signalOnly) {
-        MagnImage->SetBackground(SchemeColour(colours.dimensionBackground));
-        RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
-        MagnImage->SetImage(RenderDisplayList(
-            DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours), dpr));
-        RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
-                                                                 MagnPanelPanel->width() - 2, UnitText().toStdString(),
-                                                                 colours),
-                                                   dpr));
-    }
+    if (!signalOnly) RedrawScales();
     emit Redrawn();
+}
+
+// The scales are drawn for the size their images have now. The layout
+// resizes the trace and the two scale images one after another, so each
+// scale is redrawn on its own resize too; a scale never keeps the labels of
+// an earlier size.
+void TDXBaseDrawForm::RedrawScales() {
+    if (!ready_ || !scheme_ || !HasSamples()) return;
+    std::vector<double> gains;
+    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanColours colours = AScanColoursOf(*scheme_);
+    MagnImage->SetBackground(SchemeColour(colours.dimensionBackground));
+    RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
+    // Labels at device resolution; lines and fills as core drew them.
+    const qreal dpr = MagnImage->devicePixelRatioF();
+    MagnImage->SetImage(
+        RenderDisplayList(DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours), dpr));
+    RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
+                                                             MagnPanelPanel->width() - 2, UnitText().toStdString(),
+                                                             colours),
+                                               dpr));
 }
 
 QImage TDXBaseDrawForm::TraceImage() const {
@@ -274,8 +286,7 @@ void TDXBaseDrawForm::PlaceMarks(int column) {
     if (!HasSamples()) return;
     std::vector<double> gains;
     const AScanTrace trace = AScanTraceOf(*record_, gains);
-    const int peak = MeasurePeak(trace, column, TraceWidth()).amplitude;
-    const int c = AmplitudeMarkOffset(TraceHeight(), peak);
+    const int c = AmplitudeMarkOffset(TraceHeight(), MeasurePeak(trace, column, TraceWidth()), trace.signalType);
     const QPoint origin = AScanDXDraw->pos();
     MagnitudeMarkerRxSplitter->move(column + origin.x() - 2, origin.y() + TraceHeight() - c - 3);
     MagnitudeMarkerRxSplitter2->move(column + origin.x() - 1, origin.y() + TraceHeight() - c);
@@ -372,6 +383,8 @@ bool TDXBaseDrawForm::eventFilter(QObject* watched, QEvent* event) {
                 MoveMeasuringLine(PixelOfSample(measuredSample_, static_cast<int>(record_->Samples.size()), TraceWidth()));
                 Readout();
             }
+        } else if (type == QEvent::Resize) {
+            RedrawScales();
         }
     } else if (watched == AScanDRawPanel && type == QEvent::Resize) {
         MoveMeasuringLine(lineX_);
@@ -401,6 +414,27 @@ void TDXBaseDrawForm::closeEvent(QCloseEvent* event) {
     scheme_ = nullptr;
     ready_ = false;
     QMdiSubWindow::closeEvent(event);
+}
+
+void TDXBaseDrawForm::ApplyLanguage() {
+    CopyAScanData->setText(L(90));
+    CopyAScanImage->setText(L(91));
+    PrintReportOnThisAScan->setText(L(253));
+    MMScalePopupItem->setText(L(59));
+    MKSScalePopupItem->setText(L(58));
+    UpdateCaption();
+    RefreshHint();
+    if (HasSamples()) {
+        Readout();
+        RedrawScales();
+    }
+}
+
+calderix::DocumentCommands TDXBaseDrawForm::Commands() const {
+    calderix::DocumentCommands c;
+    c.save = c.exportSegy = c.exportBinary = c.exportCsv = HasSamples();
+    c.copyImage = c.copyData = true;
+    return c;
 }
 
 void TDXBaseDrawForm::showEvent(QShowEvent* event) {
