@@ -64,6 +64,7 @@ static void PrintUsage(std::ostream& out) {
     auto cmds = Registry();
     std::sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     for (const auto& c : cmds) out << c.usage << "\n";
+    out << "  calderix-cli --version                  the version of the program\n";
 }
 
 // Texts of summaries and labels: the English language file next to the
