@@ -3,12 +3,14 @@
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks
 #   make fuzz   build the fuzz targets (clang) and run each for FUZZ_SECONDS (default 60)
+#   make package  build calderix_<version>_amd64.deb (in build/)
+#   make install PREFIX=/opt/calderix   install into a prefix
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz package install clean
 
 all: build
 
@@ -36,6 +38,13 @@ bench: configure
 
 fuzz: deps
 	FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh run $(FUZZ_SECONDS)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -16,6 +16,9 @@ function(calderix_plugin name folder)
   target_compile_options(${name} PRIVATE ${CALDERIX_WARNINGS})
   add_dependencies(programs ${name})
   add_dependencies(runtime_libs ${name})
+  # packaging/ installs every run-time library into its folder.
+  set_property(TARGET ${name} PROPERTY CALDERIX_FOLDER ${folder})
+  set_property(GLOBAL APPEND PROPERTY CALDERIX_RUNTIME_LIBRARIES ${name})
 endfunction()
 
 # calderix_bench(NAME SOURCES...) — a Google Benchmark program, built by `make bench`.

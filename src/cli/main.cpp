@@ -7,6 +7,7 @@
 
 #include "cli/Command.h"
 #include "core/common/Errors.h"
+#include "core/common/Version.h"
 #include "core/settings/Language.h"
 
 namespace calderix::cli {
@@ -63,6 +64,7 @@ static void PrintUsage(std::ostream& out) {
     auto cmds = Registry();
     std::sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     for (const auto& c : cmds) out << c.usage << "\n";
+    out << "  calderix-cli --version                  the version of the program\n";
 }
 
 // Texts of summaries and labels: the English language file next to the
@@ -77,6 +79,10 @@ static void ChooseLanguage() {
 
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--version") {
+        std::cout << calderix::VersionLine("calderix-cli") << "\n";
+        return 0;
+    }
     ChooseLanguage();
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         PrintUsage(args.empty() ? std::cerr : std::cout);

@@ -123,6 +123,8 @@ int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
     return kRecordOk;
 }
 
+std::size_t TSingleAScanDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return AScanLines(config); }
+
 std::uint8_t TSingleAScanDataCell::CountFileRecords(const std::string& fileName) {
     TextLineReader r(fileName);
     return CountTextRecords(r, Config ? *Config : TPetravoxConfigCell{}, AScanLines);

@@ -84,6 +84,8 @@ public:
     int SaveToFile(const std::string& fileName) const;
     // Number of records in the file, modulo 256. Counts on a scratch record.
     std::uint8_t CountFileRecords(const std::string& fileName);
+    // Sample lines that follow the configuration of one record in a .dtf file.
+    static std::size_t FileSampleLines(const TPetravoxConfigCell& config);
     int LoadFromFile(const std::string& fileName);
     int LoadFileRecord(const std::string& fileName, std::uint8_t k);
 

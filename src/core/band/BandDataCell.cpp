@@ -181,6 +181,8 @@ int TBandDataCell::LoadFromFile(const std::string& fileName) {
     return kRecordOk;
 }
 
+std::size_t TBandDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return BandLines(config); }
+
 std::uint8_t TBandDataCell::CountFileRecords(const std::string& fileName) const {
     TextLineReader r(fileName);
     return CountTextRecords(r, TPetravoxConfigCell{}, BandLines);

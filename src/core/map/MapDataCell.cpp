@@ -192,6 +192,8 @@ int TMapDataCell::LoadFromFile(const std::string& path) {
     return kRecordOk;
 }
 
+std::size_t TMapDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return MapLines(config); }
+
 std::uint8_t TMapDataCell::CountFileRecords(const std::string& path) const {
     TextLineReader r(path);
     return CountTextRecords(r, TPetravoxConfigCell{}, MapLines);

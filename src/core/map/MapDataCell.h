@@ -101,6 +101,8 @@ public:
     int LoadFromFile(const std::string& path);
     // Records in the file, modulo 256; the map is not changed.
     std::uint8_t CountFileRecords(const std::string& path) const;
+    // Sample lines that follow the configuration of one record in a .mtf file.
+    static std::size_t FileSampleLines(const TPetravoxConfigCell& config);
     // 0; 3 for k = 0; 4 when the file ends before record k; 2 when record k's
     // version line is not 1.
     int LoadFileRecord(const std::string& path, std::uint8_t k);

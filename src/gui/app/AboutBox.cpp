@@ -6,7 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/common/Version.h"
 #include "gui/app/Icons.h"
+
+namespace {
+QString Str(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName("AboutBox");
@@ -15,7 +20,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
     icon->setObjectName("ProgramIcon");
-    icon->setPixmap(Icons::Program().pixmap(64, 64));
+    icon->setPixmap(Icons::ProgramPixmap(64, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     top->addWidget(icon);
     auto* texts = new QVBoxLayout;
@@ -36,10 +41,22 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Version = make("Version", "Version 2.0", false);
     Copyright = make("Copyright", "Copyright", false);
     Comments = make("Comments", "Desktop companion of the Petravox ultrasonic flaw detector and tomograph", false);
-    auto* build = new QLabel(QString("Built with Qt %1").arg(QT_VERSION_STR), this);
+    auto* build = new QLabel(QString("Program version %1, built with Qt %2").arg(Str(calderix::kProgramVersion), QT_VERSION_STR), this);
     build->setObjectName("BuildLabel");
     build->setEnabled(false);
     texts->addWidget(build);
+    auto* licence = new QLabel(
+        QString("Free software under the GNU General Public License, version 3 or any later version (%1). "
+                "It comes with ABSOLUTELY NO WARRANTY; see the LICENSE file.")
+            .arg(Str(calderix::kProgramLicence)),
+        this);
+    licence->setObjectName("LicenceLabel");
+    licence->setWordWrap(true);
+    texts->addWidget(licence);
+    auto* notice = new QLabel(Str(calderix::kThirdPartyNotice), this);
+    notice->setObjectName("ThirdPartyLabel");
+    notice->setWordWrap(true);
+    texts->addWidget(notice);
     texts->addStretch();
     top->addLayout(texts, 1);
     outer->addLayout(top);
@@ -47,5 +64,5 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     buttons->setObjectName("OKButton");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     outer->addWidget(buttons);
-    setMinimumWidth(380);
+    setMinimumWidth(440);
 }

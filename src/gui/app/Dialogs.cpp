@@ -1,8 +1,11 @@
 #include "gui/app/Dialogs.h"
 
+#include "core/settings/Language.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 QStringList FilterEntries(const QString& vclFilter) {
@@ -21,8 +24,27 @@ QStringList FilterEntries(const QString& vclFilter) {
 }
 
 namespace {
+std::string FolderSetting(const QString& dialogName) { return "LastFolder" + dialogName.toStdString(); }
+std::string FilterSetting(const QString& dialogName) { return "LastFilter" + dialogName.toStdString(); }
+}  // namespace
 
-std::optional<FileChoice> RunFileDialog(QWidget* parent, const QString& name, const QString& filter, bool save) {
+QString StartFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& fallback) {
+    if (!settings) return fallback;
+    const auto stored = settings->ReadString(FolderSetting(dialogName));
+    if (!stored || stored->empty()) return fallback;
+    const QString folder = QString::fromStdString(*stored);
+    return QFileInfo(folder).isDir() ? folder : fallback;
+}
+
+void RememberFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& chosenPath) {
+    if (!settings || chosenPath.isEmpty()) return;
+    settings->WriteString(FolderSetting(dialogName), QFileInfo(chosenPath).absolutePath().toStdString());
+}
+
+namespace {
+
+std::optional<FileChoice> RunFileDialog(calderix::SettingsStore* settings, QWidget* parent, const QString& name,
+                                        const QString& filter, bool save) {
     QFileDialog dlg(parent);
     dlg.setObjectName(name);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -31,23 +53,31 @@ std::optional<FileChoice> RunFileDialog(QWidget* parent, const QString& name, co
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList entries = FilterEntries(filter);
     dlg.setNameFilters(entries);
-    dlg.setDirectory(QDir::currentPath());
+    dlg.setDirectory(StartFolder(settings, name, QDir::currentPath()));
+    if (settings) {
+        const auto last = settings->ReadString(FilterSetting(name));
+        bool ok = false;
+        const int index = last ? QString::fromStdString(*last).toInt(&ok) : 0;
+        if (ok && index >= 1 && index <= entries.size()) dlg.selectNameFilter(entries[index - 1]);
+    }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     FileChoice c;
     c.path = dlg.selectedFiles().first();
     const int idx = entries.indexOf(dlg.selectedNameFilter());
     c.filterIndex = idx < 0 ? 1 : idx + 1;
+    RememberFolder(settings, name, c.path);
+    if (settings) settings->WriteString(FilterSetting(name), std::to_string(c.filterIndex));
     return c;
 }
 
 }  // namespace
 
 std::optional<FileChoice> QtDialogs::OpenFile(QWidget* parent, const QString& dialogName, const QString& filter) {
-    return RunFileDialog(parent, dialogName, filter, false);
+    return RunFileDialog(settings_, parent, dialogName, filter, false);
 }
 
 std::optional<FileChoice> QtDialogs::SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) {
-    return RunFileDialog(parent, dialogName, filter, true);
+    return RunFileDialog(settings_, parent, dialogName, filter, true);
 }
 
 void QtDialogs::Error(QWidget* parent, const QString& caption, const QString& text) {

@@ -29,15 +29,29 @@ public:
     virtual int Exec(QDialog* dialog) = 0;
 };
 
-// The real dialogs of the desktop.
+namespace calderix {
+class SettingsStore;
+}
+
+// The real dialogs of the desktop. With a settings store, each file dialog
+// (by its name) starts in the folder and on the entry chosen last time.
 class QtDialogs : public Dialogs {
 public:
+    explicit QtDialogs(calderix::SettingsStore* settings = nullptr) : settings_(settings) {}
     std::optional<FileChoice> OpenFile(QWidget* parent, const QString& dialogName, const QString& filter) override;
     std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) override;
     void Error(QWidget* parent, const QString& caption, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
     int Exec(QDialog* dialog) override;
+
+private:
+    calderix::SettingsStore* settings_ = nullptr;
 };
+
+// Where a file dialog starts: the folder stored for it when that still
+// exists, else `fallback`. The folder of a chosen file is stored for next time.
+QString StartFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& fallback);
+void RememberFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& chosenPath);
 
 // "A|*.a|B|*.b" -> "A (*.a);;B (*.b)" list, one entry per pair; the pattern is
 // added to the text only when the text does not show it already.

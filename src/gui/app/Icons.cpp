@@ -14,7 +14,9 @@ const QColor kBlue(0x2f, 0x62, 0xb0);
 
 QIcon Draw(const std::function<void(QPainter&)>& paint) {
     QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
+    // Up to twice the largest size the program shows, for screens at a device
+    // pixel ratio of 2.
+    for (int size : {16, 24, 32, 48, 64, 96}) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
@@ -51,15 +53,39 @@ void Wave(QPainter& p, QRectF r, const QColor& c, double cycles = 3.0) {
 
 namespace Icons {
 
+// The program's own icon on a 32-unit square: a dark screen with a grid and a
+// green decaying echo. packaging/icons/calderix.svg is the same drawing.
+void PaintProgram(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1d, 0x2b, 0x38));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.setPen(QPen(QColor(0x3a, 0x50, 0x64), 1));
+    for (int x = 8; x < 30; x += 7) p.drawLine(x, 4, x, 28);
+    Wave(p, QRectF(4, 6, 24, 20), QColor(0x5c, 0xf0, 0x7a), 3.5);
+}
+
 QIcon Program() {
-    return Draw([](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x1d, 0x2b, 0x38));
-        p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-        p.setPen(QPen(QColor(0x3a, 0x50, 0x64), 1));
-        for (int x = 8; x < 30; x += 7) p.drawLine(x, 4, x, 28);
-        Wave(p, QRectF(4, 6, 24, 20), QColor(0x5c, 0xf0, 0x7a), 3.5);
-    });
+    QIcon icon = Draw(PaintProgram);
+    for (int size : {128, 256}) icon.addPixmap(QPixmap::fromImage(ProgramImage(size)));
+    return icon;
+}
+
+QImage ProgramImage(int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    PaintProgram(p);
+    p.end();
+    return img;
+}
+
+QPixmap ProgramPixmap(int size, qreal devicePixelRatio) {
+    const int device = static_cast<int>(std::lround(size * devicePixelRatio));
+    QPixmap pm = QPixmap::fromImage(ProgramImage(device));
+    pm.setDevicePixelRatio(devicePixelRatio);
+    return pm;
 }
 
 QIcon Open() {

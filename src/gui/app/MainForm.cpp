@@ -19,6 +19,7 @@
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
+#include "core/settings/RecentFiles.h"
 #include "gui/app/AboutBox.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/Hints.h"
@@ -77,18 +78,19 @@ QString EnsureExtension(const QString& name, const QString& ext) {
 TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     programDir_ = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
-    if (options.dialogs) {
-        dialogs_ = options.dialogs;
-    } else {
-        ownDialogs_ = std::make_unique<QtDialogs>();
-        dialogs_ = ownDialogs_.get();
-    }
     if (options.settings) {
         settings_ = options.settings;
     } else {
         ownSettings_ = std::make_unique<QtSettingsStore>();
         settings_ = ownSettings_.get();
     }
+    if (options.dialogs) {
+        dialogs_ = options.dialogs;
+    } else {
+        ownDialogs_ = std::make_unique<QtDialogs>(settings_);
+        dialogs_ = ownDialogs_.get();
+    }
+    recent_ = std::make_unique<calderix::RecentFiles>(*settings_);
     watchDevices_ = options.watchDevices;
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
@@ -144,6 +146,8 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     SetBuiltInTexts();
     UpdateDeviceCommands();
     resize(1180, 780);
+    RestoreWindowGeometry();
+    setAcceptDrops(true);
 }
 
 TMainForm::~TMainForm() {
@@ -223,6 +227,9 @@ void TMainForm::BuildMenus() {
     MakeItem("FileOpenItem", action("FileOpen1"), file)->setShortcut(QKeySequence("Ctrl+O"));
     MakeItem("FileCloseItem", action("FileClose1"), file);
     MakeItem("FileSaveItem", action("FileSave1"), file)->setShortcut(QKeySequence("Ctrl+S"));
+    recentMenu_ = file->addMenu("Recent files");
+    recentMenu_->setObjectName("RecentFilesMenu");
+    BuildRecentFilesMenu();
     file->addSeparator();
     QMenu* exportMenu = file->addMenu("Export");
     exportMenu->setObjectName("ExportData");
@@ -453,6 +460,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::FormClose() {
     closed_ = true;
+    StoreWindowGeometry();
     if (monitor_) monitor_->Stop();
     // Document windows hold references to the scheme; they go first.
     mdiArea_->closeAllSubWindows();

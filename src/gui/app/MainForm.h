@@ -6,10 +6,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
+#include <exception>
 #include <cstdint>
 #include <memory>
 
+#include "core/common/FileKind.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/SharedForms.h"
 
@@ -47,6 +50,7 @@ class TSingleAScanDataCell;
 class TBandDataCell;
 class TPetravoxUSB;
 class SettingsStore;
+class RecentFiles;
 }
 
 // Event codes of the device-change notification.
@@ -112,8 +116,14 @@ public:
     // ---- files (open, save, reload of file records) ----
     void FileOpen1Execute();
     void FileSave1Execute();
+    // Opens `path` as the kind of open-dialog entry `filterIndex` (1 to 6).
     void OpenFile(const QString& path, int filterIndex);
-    // Opens a file named on the command line by its extension.
+    // Opens `path` in the window of `kind`, one case per kind; a kind the
+    // program cannot show, a folder or an unreadable file gives one message
+    // and opens nothing. False when no window opened.
+    bool OpenPath(const QString& path, calderix::FileKind kind);
+    // Opens a file by its extension: command line, drop, recent files and the
+    // open dialog's "All Calderix files" entry.
     bool OpenFileByExtension(const QString& path);
     void ShowFileAScan(TDXBaseDrawForm* window, const QString& fileName, int n);
     void ShowFileConfig(TConfigTableForm* window, const QString& fileName, int n);
@@ -177,6 +187,11 @@ public:
 
     void HelpAbout1Execute();
 
+    // ---- desktop: recent files, drop, window geometry (MainFormDesktop.cpp) ----
+    QStringList RecentFilePaths() const;
+    // Opens a recent entry; an entry whose file has gone is removed with a message.
+    void OpenRecentFile(const QString& path);
+    QMenu* RecentFilesMenu() const { return recentMenu_; }
     // ---- maps (MainFormMap.cpp) ----
     QPointer<TMapControlForm> DeviceMapWindow;
     int MapsManageMarker = 0;
@@ -214,6 +229,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Raw 16-bit export of the active A-scan window, in either byte order.
@@ -246,6 +263,13 @@ private:
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+    bool OpenAScanFile(const QString& path);
+    bool OpenConfigFile(const QString& path);
+    void ReportReadProblem(const std::exception& e);
+    void BuildRecentFilesMenu();
+    void RememberRecentFile(const QString& path);
+    void RestoreWindowGeometry();
+    void StoreWindowGeometry();
     void BuildArrayCommands();
     // Open and save rows of .gtf and .rtf files; false when the file or the
     // active window is not of that kind.
@@ -287,6 +311,10 @@ private:
     TSmoothControlForm* smoothControl_ = nullptr;
     TProgressForm* progress_ = nullptr;
     SharedForms shared_;
+    // Lines of the file being opened (-1: none), see ReportReadProblem.
+    long long openingFileLines_ = -1;
+    QMenu* recentMenu_ = nullptr;
+    std::unique_ptr<calderix::RecentFiles> recent_;
     std::unique_ptr<MapForms> mapForms_;
 };
 

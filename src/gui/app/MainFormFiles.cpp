@@ -1,6 +1,7 @@
 // File open and save, the numbered records of file windows, the exports and
 // the clipboard commands of the frame.
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMdiArea>
@@ -8,6 +9,8 @@
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/Errors.h"
+#include "core/common/FileKind.h"
+#include "core/config/RecordFileExtent.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/Language.h"
@@ -24,6 +27,7 @@ using namespace calderix;
 namespace {
 
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The message of a file that could not be read as its format says.
 QString ReadProblem(const std::exception& e) {
@@ -35,103 +39,210 @@ QString ReadProblem(const std::exception& e) {
     return QString::fromStdString(e.what());
 }
 
+// The open dialog's entries: the six kinds (only the first four, with built-in
+// texts, without a language file), then "All Calderix files". Entry i + 1 of
+// the dialog opens kinds[i]; FileKind::None is the "All" entry.
+struct OpenEntries {
+    QString filter;
+    std::vector<FileKind> kinds;
+};
+
+OpenEntries OpenDialogEntries(bool withLanguage) {
+    OpenEntries e;
+    auto add = [&e](const QString& text, const QString& pattern, FileKind kind) {
+        if (!e.filter.isEmpty()) e.filter += "|";
+        e.filter += text + "|" + pattern;
+        e.kinds.push_back(kind);
+    };
+    auto pattern = [](FileKind k) { return "*." + Q(FileKindExtension(k)); };
+    if (withLanguage) {
+        const int texts[] = {101, 102, 100, 103, 163, 192};
+        const char* spaces[] = {" ", " ", " ", " ", "", ""};
+        for (std::size_t i = 0; i < kRecordFileKinds.size(); ++i) {
+            const FileKind k = kRecordFileKinds[i];
+            add(L(texts[i]) + spaces[i] + "(" + pattern(k) + ")", pattern(k), k);
+        }
+    } else {
+        add("Single A-Scan files (*.dtf)", "*.dtf", FileKind::AScan);
+        add("Band data files(*.btf)", "*.btf", FileKind::Band);
+        add("Configuration (*.ctf)", "*.ctf", FileKind::Configuration);
+        add("Map data files(*.mtf)", "*.mtf", FileKind::Map);
+    }
+    add(Q(kAllRecordFilesText), Q(AllRecordFilesPatterns()), FileKind::None);
+    return e;
+}
+
 }  // namespace
 
 void TMainForm::FileOpen1Execute() {
-    QString filter;
-    if (!LanguageFileName.isEmpty() && QFileInfo::exists(LanguageFileName))
-        filter = L(101) + " (*.dtf)|*.dtf" + "|" + L(102) + " (*.btf)|*.btf" + "|" + L(100) + " (*.ctf)|*.ctf" + "|" +
-                 L(103) + " (*.mtf)|*.mtf" + "|" + L(163) + "(*.gtf)|*.gtf" + "|" + L(192) + "(*.rtf)|*.rtf";
-    else
-        filter = "Single A-Scan files (*.dtf)|*.dtf|Band data files(*.btf)|*.btf|Configuration (*.ctf)|*.ctf|Map data "
-                 "files(*.mtf)|*.mtf";
-    const auto choice = dialogs_->OpenFile(this, "OpenDataDialog", filter);
+    const bool withLanguage = !LanguageFileName.isEmpty() && QFileInfo::exists(LanguageFileName);
+    const OpenEntries entries = OpenDialogEntries(withLanguage);
+    const auto choice = dialogs_->OpenFile(this, "OpenDataDialog", entries.filter);
     if (!choice) return;
-    OpenFile(choice->path, choice->filterIndex);
+    const std::size_t entry = static_cast<std::size_t>(std::max(choice->filterIndex, 1) - 1);
+    const FileKind chosen = entry < entries.kinds.size() ? entries.kinds[entry] : FileKind::None;
+    if (chosen == FileKind::None) {
+        // "All Calderix files": the extension picks the reader.
+        OpenFileByExtension(choice->path);
+        return;
+    }
+    // The chosen entry picks the reader; a file whose extension names another
+    // kind is read that way only when the user says so.
+    const FileKind named = FileKindOfPath(choice->path.toStdString());
+    if (named != FileKind::None && named != chosen &&
+        !dialogs_->AskYesNo(this, "Open",
+                            QString::fromStdString(KindMismatchQuestion(choice->path.toStdString(), named, chosen))))
+        return;
+    OpenPath(choice->path, chosen);
 }
 
 bool TMainForm::OpenFileByExtension(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    const int index = ext == "dtf" ? 1 : ext == "btf" ? 2 : ext == "ctf" ? 3 : ext == "mtf" ? 4 : ext == "gtf" ? 5 : ext == "rtf" ? 6 : 0;
-    if (index == 0) {
-        dialogs_->Error(this, "Open", QString("%1 is not a record file of this program.").arg(path));
+    const FileKind kind = FileKindOfPath(path.toStdString());
+    if (kind == FileKind::None && !QFileInfo(path).isDir()) {
+        dialogs_->Error(this, "Open",
+                        QString("%1 is not a record file of this program (%2).")
+                            .arg(QDir::toNativeSeparators(path), Q(AllRecordFilesPatterns())));
         return false;
     }
-    OpenFile(path, index);
+    return OpenPath(path, kind);
+}
+
+void TMainForm::OpenFile(const QString& path, int filterIndex) { OpenPath(path, FileKindOfFilterIndex(filterIndex)); }
+
+bool TMainForm::OpenPath(const QString& path, FileKind kind) {
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (info.isDir()) {
+        dialogs_->Error(this, "Open", QString("%1 is a folder, not a record file.").arg(shown));
+        return false;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        dialogs_->Error(this, "File read error", QString("The file %1 cannot be opened.").arg(shown));
+        return false;
+    }
+    // How far the file reaches decides the message about an empty or cut
+    // file, and keeps the readers' "not a number" past its end from showing.
+    RecordFileExtent extent;
+    try {
+        extent = MeasureRecordFile(path.toStdString(), kind);
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File read error", ReadProblem(e));
+        return false;
+    }
+    const std::string incomplete = IncompleteFileMessage(path.toStdString(), kind, extent);
+    // A band, map or array file that ends before the configuration of its
+    // first record is through holds nothing their windows could show. (An
+    // A-scan or configuration window opens on the defaults, with the message.)
+    const bool nothingToShow =
+        extent.wholeRecords == 0 && (extent.Empty() || (extent.cut && extent.cutRecordLastLine == 0));
+    if (nothingToShow && kind != FileKind::AScan && kind != FileKind::Configuration && kind != FileKind::None) {
+        dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
+        return false;
+    }
+    openingFileLines_ = extent.lines;
+    const auto windowsBefore = mdiArea_->subWindowList().size();
+    // One case per kind; each reader reports its own problems and opens its
+    // window only when there is something to show.
+    switch (kind) {
+        case FileKind::AScan:
+            OpenAScanFile(path);
+            break;
+        case FileKind::Configuration:
+            OpenConfigFile(path);
+            break;
+        case FileKind::Band:
+            OpenFileBand(path);
+            break;
+        case FileKind::Map:
+            OpenMapFile(path);
+            break;
+        case FileKind::ArraySource:
+        case FileKind::Tomogram:
+            OpenArrayFile(path, FilterIndexOfFileKind(kind));
+            break;
+        case FileKind::None:
+            dialogs_->Error(this, "Open", QString("%1 is not a record file of this program.").arg(shown));
+            break;
+    }
+    openingFileLines_ = -1;
+    if (mdiArea_->subWindowList().size() <= windowsBefore) return false;
+    if (!incomplete.empty()) dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
+    // Reopened later by its extension, so only a file whose extension names
+    // the kind it was opened as goes into the list.
+    if (FileKindOfPath(path.toStdString()) == kind) RememberRecentFile(info.absoluteFilePath());
     return true;
 }
 
-void TMainForm::OpenFile(const QString& path, int filterIndex) {
-    const std::string file = path.toStdString();
-    if (!QFileInfo(path).isFile()) {
-        dialogs_->Error(this, "File read error", QString("The file %1 cannot be opened.").arg(path));
+void TMainForm::ReportReadProblem(const std::exception& e) {
+    // A value expected past the file's last line: the message about the cut
+    // file says it better.
+    if (const auto* c = dynamic_cast<const ConversionError*>(&e); c && openingFileLines_ >= 0 && c->line() > openingFileLines_)
         return;
+    dialogs_->Error(this, "File read error", ReadProblem(e));
+}
+
+bool TMainForm::OpenAScanFile(const QString& path) {
+    const std::string file = path.toStdString();
+    TSingleAScanDataCell scratch;
+    scratch.AttachConfig(nullptr);
+    try {
+        scratch.LoadFromFile(file);
+    } catch (const ConversionError& e) {
+        ReportReadProblem(e);
+    } catch (const std::exception& e) {
+        ReportReadProblem(e);
+        return false;
     }
-    if (OpenArrayFile(path, filterIndex)) return;
-    if (filterIndex == 1) {
-        TSingleAScanDataCell scratch;
-        scratch.AttachConfig(nullptr);
-        try {
-            scratch.LoadFromFile(file);
-        } catch (const ConversionError& e) {
-            dialogs_->Error(this, "File read error", ReadProblem(e));
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File read error", ReadProblem(e));
-            return;
-        }
-        if (!scratch.Config) scratch.AttachConfig(nullptr);
-        auto* w = new TFileDXBaseDrawFormBaseDraw(shared_);
-        w->FileName = path;
-        AddWindow(w);
-        w->SetRecord(&scratch, scheme_.get());
-        w->Redraw(false);
-        int count = 0;
-        try {
-            count = scratch.CountFileRecords(file);
-        } catch (const std::exception&) {
-            count = 0;
-        }
-        QMenu* m = w->AScanPopupMenu();
-        m->addSeparator();
-        if (count > 1)
-            for (int n = 1; n <= count; ++n)
-                connect(AddLangAction(m, 81, n), &QAction::triggered, this,
-                        [this, w, path, n] { ShowFileAScan(w, path, n); });
-        AddFixedAScanEntries(w);
-    } else if (filterIndex == 3) {
-        TSingleAScanDataCell scratch;
-        scratch.AttachConfig(nullptr);
-        try {
-            scratch.Config->LoadFromFile(file);
-        } catch (const ConversionError& e) {
-            dialogs_->Error(this, "File read error", ReadProblem(e));
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File read error", ReadProblem(e));
-            return;
-        }
-        auto* w = new TFileConfigTableForm;
-        w->FileName = path;
-        w->SetRecord(scratch.Config.get());
-        int count = 0;
-        try {
-            count = TPetravoxConfigCell::CountFileRecords(file);
-        } catch (const std::exception&) {
-            count = 0;
-        }
-        w->BackLoadConfigs()->clear();
-        if (count > 1)
-            for (int n = 1; n <= count; ++n)
-                connect(AddLangAction(w->BackLoadConfigs(), 76, n), &QAction::triggered, this,
-                        [this, w, path, n] { ShowFileConfig(w, path, n); });
-        AddWindow(w);
-    } else if (filterIndex == 2) {
-        OpenFileBand(path);
-    } else if (filterIndex == 4) {
-        OpenMapFile(path);
-    } else {
-        dialogs_->Error(this, "Open",
-                        QString("%1: band, map and array files are not shown by this version of the program.").arg(path));
+    if (!scratch.Config) scratch.AttachConfig(nullptr);
+    auto* w = new TFileDXBaseDrawFormBaseDraw(shared_);
+    w->FileName = path;
+    AddWindow(w);
+    w->SetRecord(&scratch, scheme_.get());
+    w->Redraw(false);
+    int count = 0;
+    try {
+        count = scratch.CountFileRecords(file);
+    } catch (const std::exception&) {
+        count = 0;
     }
+    QMenu* m = w->AScanPopupMenu();
+    m->addSeparator();
+    if (count > 1)
+        for (int n = 1; n <= count; ++n)
+            connect(AddLangAction(m, 81, n), &QAction::triggered, this,
+                    [this, w, path, n] { ShowFileAScan(w, path, n); });
+    AddFixedAScanEntries(w);
+    return true;
+}
+
+bool TMainForm::OpenConfigFile(const QString& path) {
+    const std::string file = path.toStdString();
+    TSingleAScanDataCell scratch;
+    scratch.AttachConfig(nullptr);
+    try {
+        scratch.Config->LoadFromFile(file);
+    } catch (const ConversionError& e) {
+        ReportReadProblem(e);
+    } catch (const std::exception& e) {
+        ReportReadProblem(e);
+        return false;
+    }
+    auto* w = new TFileConfigTableForm;
+    w->FileName = path;
+    w->SetRecord(scratch.Config.get());
+    int count = 0;
+    try {
+        count = TPetravoxConfigCell::CountFileRecords(file);
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    w->BackLoadConfigs()->clear();
+    if (count > 1)
+        for (int n = 1; n <= count; ++n)
+            connect(AddLangAction(w->BackLoadConfigs(), 76, n), &QAction::triggered, this,
+                    [this, w, path, n] { ShowFileConfig(w, path, n); });
+    AddWindow(w);
+    return true;
 }
 
 void TMainForm::ShowFileAScan(TDXBaseDrawForm* w, const QString& fileName, int n) {

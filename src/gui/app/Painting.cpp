@@ -15,7 +15,7 @@ QFont SchemeFont(const std::string& name, int size) {
     return f;
 }
 
-QImage ToQImage(const calderix::RasterImage& image) {
+QImage ToQImage(const calderix::RasterImage& image, qreal devicePixelRatio) {
     if (image.Empty()) return {};
     QImage out(image.Width(), image.Height(), QImage::Format_RGB32);
     for (int y = 0; y < image.Height(); ++y) {
@@ -26,6 +26,7 @@ QImage ToQImage(const calderix::RasterImage& image) {
             dst[x] = qRgb(calderix::RedOf(c), calderix::GreenOf(c), calderix::BlueOf(c));
         }
     }
+    out.setDevicePixelRatio(devicePixelRatio);
     return out;
 }
 
@@ -63,13 +64,19 @@ void PaintDisplayList(QPainter& p, const calderix::DisplayList& list) {
     }
 }
 
-QImage RenderDisplayList(const calderix::DisplayList& list) {
+QImage RenderDisplayList(const calderix::DisplayList& list, qreal devicePixelRatio) {
     // Fills and lines go through core's rasteriser so the screen shows exactly
     // the pixels the tests check; only the labels need Qt's fonts.
     calderix::RasterImage raster(std::max(list.width, 1), std::max(list.height, 1), 0);
     list.Render(raster);
     QImage img = ToQImage(raster);
+    if (devicePixelRatio != 1.0) {
+        img = img.scaled(qRound(img.width() * devicePixelRatio), qRound(img.height() * devicePixelRatio),
+                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        img.setDevicePixelRatio(devicePixelRatio);
+    }
     QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
     calderix::DisplayList labels;
     labels.labels = list.labels;
     PaintDisplayList(p, labels);

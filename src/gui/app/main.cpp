@@ -1,14 +1,25 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
+#include <cstring>
+#include <iostream>
 
+#include "core/common/Version.h"
 #include "gui/app/MainForm.h"
 
 int main(int argc, char** argv) {
+    // Answered before any window system is needed.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << calderix::VersionLine("calderix") << "\n";
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orvane");
     QApplication::setApplicationName("Calderix");
-    QApplication::setApplicationVersion("2.0");
+    QApplication::setApplicationVersion(QString::fromUtf8(calderix::kProgramVersion.data(),
+                                                          static_cast<qsizetype>(calderix::kProgramVersion.size())));
+    QApplication::setDesktopFileName("calderix");
     TMainForm form;
     form.show();
     // Record files named on the command line open in their windows once the

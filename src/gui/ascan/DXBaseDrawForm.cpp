@@ -240,7 +240,10 @@ void TDXBaseDrawForm::Redraw(bool signalOnly) {
     const AScanTrace trace = AScanTraceOf(*record_, gains);
     const AScanColours colours = AScanColoursOf(*scheme_);
     AScanDXDraw->SetBackground(SchemeColour(colours.background));
-    AScanDXDraw->SetImage(ToQImage(RenderTrace(trace, W - 1, H - 1, colours, 0, 3, 255)));
+    // Drawn at device pixels, so the trace stays sharp on a high-density screen.
+    const qreal dpr = AScanDXDraw->devicePixelRatioF();
+    const int dw = qRound(W * dpr), dh = qRound(H * dpr);
+    AScanDXDraw->SetImage(ToQImage(RenderTrace(trace, dw - 1, dh - 1, colours, 0, 3, 255), dpr));
     if (!signalOnly) RedrawScales();
     emit Redrawn();
 }
@@ -256,11 +259,14 @@ void TDXBaseDrawForm::RedrawScales() {
     const AScanColours colours = AScanColoursOf(*scheme_);
     MagnImage->SetBackground(SchemeColour(colours.dimensionBackground));
     RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
+    // Labels at device resolution; lines and fills as core drew them.
+    const qreal dpr = MagnImage->devicePixelRatioF();
     MagnImage->SetImage(
-        RenderDisplayList(DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours)));
+        RenderDisplayList(DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours), dpr));
     RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
                                                              MagnPanelPanel->width() - 2, UnitText().toStdString(),
-                                                             colours)));
+                                                             colours),
+                                               dpr));
 }
 
 QImage TDXBaseDrawForm::TraceImage() const {

@@ -1,0 +1,61 @@
+// The extension rule and the kind names every open path shares.
+#include <gtest/gtest.h>
+
+#include "core/common/FileKind.h"
+
+using namespace calderix;
+
+TEST(FileKind, ExtensionNamesTheKindWithoutRegardToCase) {
+    const struct {
+        const char* path;
+        FileKind kind;
+    } cases[] = {
+        {"scan.dtf", FileKind::AScan},
+        {"/data/site 4/Bands.BTF", FileKind::Band},
+        {"slots.Ctf", FileKind::Configuration},
+        {"plan.mtf", FileKind::Map},
+        {"probe.gtf", FileKind::ArraySource},
+        {"result.rtf", FileKind::Tomogram},
+        {"archive.dtf.bak", FileKind::None},   // the last extension counts
+        {"scan.old.dtf", FileKind::AScan},
+        {"notes.txt", FileKind::None},
+        {"scan", FileKind::None},              // no extension
+        {".dtf", FileKind::None},              // a hidden file with no extension
+        {"/data/run.dtf/scan", FileKind::None},  // a folder's point is not the file's
+        {"C:\\data\\scan.dtf", FileKind::AScan},
+        {"scan.", FileKind::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileKindOfPath(c.path), c.kind) << c.path;
+}
+
+TEST(FileKind, EveryKindRoundTripsThroughItsExtensionAndFilterIndex) {
+    int index = 1;
+    for (FileKind k : kRecordFileKinds) {
+        EXPECT_EQ(FileKindOfPath("x." + std::string(FileKindExtension(k))), k);
+        EXPECT_EQ(FilterIndexOfFileKind(k), index);
+        EXPECT_EQ(FileKindOfFilterIndex(index), k);
+        EXPECT_FALSE(FileKindName(k).empty());
+        ++index;
+    }
+    // The open dialog's order: A-scan, band, configuration, map, source, result.
+    EXPECT_EQ(FileKindOfFilterIndex(1), FileKind::AScan);
+    EXPECT_EQ(FileKindOfFilterIndex(3), FileKind::Configuration);
+    EXPECT_EQ(FileKindOfFilterIndex(6), FileKind::Tomogram);
+    for (int outside : {0, 7, -1}) EXPECT_EQ(FileKindOfFilterIndex(outside), FileKind::None);
+    EXPECT_EQ(FilterIndexOfFileKind(FileKind::None), 0);
+    EXPECT_TRUE(FileKindExtension(FileKind::None).empty());
+}
+
+TEST(FileKind, MismatchQuestionNamesBothKindsWithTheirArticles) {
+    EXPECT_EQ(KindMismatchQuestion("/home/u/bands.btf", FileKind::Band, FileKind::AScan),
+              "bands.btf is a band file; open it as an A-scan file?");
+    EXPECT_EQ(KindMismatchQuestion("scan.dtf", FileKind::AScan, FileKind::ArraySource),
+              "scan.dtf is an A-scan file; open it as an array source file?");
+    EXPECT_EQ(KindMismatchQuestion("r.rtf", FileKind::Tomogram, FileKind::Configuration),
+              "r.rtf is a tomogram file; open it as a configuration file?");
+}
+
+TEST(FileKind, AllEntryPatternsCoverEveryKind) {
+    const std::string all = AllRecordFilesPatterns();
+    EXPECT_EQ(all, "*.dtf *.btf *.ctf *.mtf *.gtf *.rtf");
+}
