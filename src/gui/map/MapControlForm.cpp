@@ -377,6 +377,7 @@ void TMapControlForm::ArrangePanes() {
     PlaceCursorLines();
     Redraw(true);
     PlaceLevelMarkers();
+    ShowCursorStatus();
 }
 
 void TMapControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
@@ -562,6 +563,17 @@ void TMapControlForm::Redraw(bool full) {
     if (full) {
         DrawScales();
         DrawColorScale();
+        // The cursor lines take the scheme's cursor colour.
+        const QColor kursor = SchemeColour(MapColoursOf(*scheme_).kursor);
+        for (QWidget* l : {static_cast<QWidget*>(MapVerticSplitter), static_cast<QWidget*>(MapHorizSplitter),
+                           static_cast<QWidget*>(BScanVerticSplitter), static_cast<QWidget*>(SelectDepthBScanSplitter),
+                           static_cast<QWidget*>(DScanHorizSplitter), static_cast<QWidget*>(SelectDepthSplitter)}) {
+            QPalette pal = l->palette();
+            // Over the A-scan the line takes the trace's cursor colour, as the trace background may be dark.
+            pal.setColor(QPalette::Window,
+                         l == SelectDepthSplitter ? SchemeColour(AScanColoursOf(*scheme_).kursor1) : kursor);
+            l->setPalette(pal);
+        }
     }
     ++redraws_;
     emit Redrawn();
