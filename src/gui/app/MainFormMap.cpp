@@ -110,7 +110,7 @@ void TMainForm::OpenDeviceMap(int n) {
     w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     DeviceMapWindow = w;
     AddWindow(w);
-    w->Open(&map, scheme_.get());
+    w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
     scheme_->CScanColorGradator = 3;
     scheme_->BScanColorGradator = 3;
@@ -134,7 +134,7 @@ void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
     if (link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)) != 0) return;
     if (!ShowableMap(map)) return;
     map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
-    w->Open(&map, scheme_.get());
+    w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
 }
 
@@ -173,11 +173,11 @@ void TMainForm::OpenMapFile(const QString& path) {
     w->setWindowFlags(Qt::SubWindow | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->FileName = path;
     AddWindow(w);
-    w->Open(&scratch, scheme_.get());
+    w->Open(std::move(scratch), scheme_.get());
     w->Redraw(true);
     int count = 0;
     try {
-        count = scratch.CountFileRecords(file);
+        count = TMapDataCell().CountFileRecords(file);
     } catch (const std::exception&) {
         count = 0;
     }
@@ -207,7 +207,7 @@ void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) 
         dialogs_->Error(this, "File read error", QString("%1 holds no map %2 that can be shown.").arg(fileName).arg(n));
         return;
     }
-    w->Open(&scratch, scheme_.get());
+    w->Open(std::move(scratch), scheme_.get());
     w->Redraw(true);
 }
 

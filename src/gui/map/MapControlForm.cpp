@@ -306,6 +306,29 @@ void TMapControlForm::Open(const TMapDataCell* map, TColorScheme* scheme) {
             map_->SetSize(c.ASCAN_PIXEL_LENGTH, c.MAP_HORIZ_POINTS_QUAN, static_cast<std::int16_t>(c.ConfigNumber),
                           c.MAP_VERTIC_POINTS_QUAN);
     }
+    OpenSteps();
+}
+
+void TMapControlForm::Open(TMapDataCell&& map, TColorScheme* scheme) {
+    if (!scheme) return;
+    if (!map.Config || map.RowCount == 0 || map.ColumnCount == 0) {
+        Open(&map, scheme);
+        return;
+    }
+    scheme_ = scheme;
+    map_->Clear();
+    // A copy would set both sample arrays to the source's current samples and
+    // leave the filter lists empty; a record just read (the only kind handed
+    // over) has equal arrays, so taking it over ends in the same state
+    // without the copy.
+    map.MapFilters.clear();
+    map.BSectionFilters.clear();
+    map.DSectionFilters.clear();
+    *map_ = std::move(map);
+    OpenSteps();
+}
+
+void TMapControlForm::OpenSteps() {
     map_->LinkConfig();
     RefreshPicture();
     TPetravoxConfigCell& c = *map_->Config;
