@@ -53,7 +53,7 @@ void TMainForm::CreateMapForms() {
     mapForms_->bscan = new TMapBScanFiltersForm(this, programDir_);
     mapForms_->dscan = new TMapDScanFiltersForm(this, programDir_);
     mapForms_->progress = progress_;
-    mapForms_->smooth = new TSmoothControlForm(this);
+    mapForms_->smooth = smoothControl_;  // the one smoothing dialog of band and map windows
     shared_.map = mapForms_.get();
     // The map tool button: a click closes the instrument's map window, the
     // arrow shows the list of maps.
