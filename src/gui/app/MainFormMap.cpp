@@ -112,6 +112,7 @@ void TMainForm::OpenDeviceMap(int n) {
     AddWindow(w);
     w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
+    UpdateCommands();  // the window was activated before it held its map
     scheme_->CScanColorGradator = 3;
     scheme_->BScanColorGradator = 3;
     const int count = directory_ ? directory_->MapsCount : 0;
@@ -175,6 +176,7 @@ void TMainForm::OpenMapFile(const QString& path) {
     AddWindow(w);
     w->Open(std::move(scratch), scheme_.get());
     w->Redraw(true);
+    UpdateCommands();  // the window was activated before it held its map
     int count = 0;
     try {
         count = TMapDataCell().CountFileRecords(file);

@@ -278,6 +278,12 @@ bool TMapControlForm::Sized() const {
            map_->Rows.size() == map_->RowCount;
 }
 
+DocumentCommands TMapControlForm::Commands() const {
+    DocumentCommands c;
+    c.save = c.exportSegy = c.exportBinary = c.copyImage = c.copyData = Sized();
+    return c;
+}
+
 int TMapControlForm::CursorRow() const {
     if (!Sized()) return 0;
     return std::clamp<int>(map_->Config->MAP_KURSOR_VERTICAL_POINT, 0, map_->RowCount - 1);

@@ -15,6 +15,7 @@
 
 #include "core/map/MapImage.h"
 #include "core/map/MapView.h"
+#include "gui/app/DocumentWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QAction;
@@ -31,9 +32,11 @@ class TColorScheme;
 struct AScanTrace;
 }
 
-class TMapControlForm : public QMdiSubWindow {
+class TMapControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
+    // Save, SEG-Y and both binary exports and the copies act on a sized map; a map has no CSV form.
+    calderix::DocumentCommands Commands() const override;
     TMapControlForm(const SharedForms& shared, QWidget* parent = nullptr);
     ~TMapControlForm() override;
 
