@@ -358,9 +358,11 @@ TEST(MapWindow, SaveAndReopenKeepsTheMap) {
     ASSERT_EQ(back.LoadFromFile((out + ".mtf").toStdString()), 0);
     EXPECT_EQ(back.RowCount, 13);
     EXPECT_EQ(back.Node(6, 7).Samples[400], 400);
-    // Exports of the active map window.
+    // Exports of the active map window, through the frame's commands.
+    EXPECT_TRUE(f.form.findChild<QAction*>("ExporttoBinary")->isEnabled());
+    EXPECT_FALSE(f.form.findChild<QAction*>("ExportToExcelCSV")->isEnabled());
     f.h.dialogs.QueueFile(QString::fromStdString(f.h.Path("map")), 1);
-    f.form.ExporttoBinaryClick();
+    f.form.findChild<QAction*>("ExporttoBinary")->trigger();
     EXPECT_EQ(std::filesystem::file_size(f.h.Path("map.lbv")), 13u * 15u * 800u * 2u);
     f.form.CopyPopupMenuPopup();
     EXPECT_TRUE(f.form.findChild<QAction*>("CopyDataAction")->isEnabled());

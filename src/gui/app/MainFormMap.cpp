@@ -53,7 +53,7 @@ void TMainForm::CreateMapForms() {
     mapForms_->bscan = new TMapBScanFiltersForm(this, programDir_);
     mapForms_->dscan = new TMapDScanFiltersForm(this, programDir_);
     mapForms_->progress = progress_;
-    mapForms_->smooth = new TSmoothControlForm(this);
+    mapForms_->smooth = smoothControl_;  // the one smoothing dialog of band and map windows
     shared_.map = mapForms_.get();
     // The map tool button: a click closes the instrument's map window, the
     // arrow shows the list of maps.
@@ -110,8 +110,9 @@ void TMainForm::OpenDeviceMap(int n) {
     w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     DeviceMapWindow = w;
     AddWindow(w);
-    w->Open(&map, scheme_.get());
+    w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
+    UpdateCommands();  // the window was activated before it held its map
     scheme_->CScanColorGradator = 3;
     scheme_->BScanColorGradator = 3;
     const int count = directory_ ? directory_->MapsCount : 0;
@@ -134,7 +135,7 @@ void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
     if (link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)) != 0) return;
     if (!ShowableMap(map)) return;
     map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
-    w->Open(&map, scheme_.get());
+    w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
 }
 
@@ -173,11 +174,12 @@ void TMainForm::OpenMapFile(const QString& path) {
     w->setWindowFlags(Qt::SubWindow | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->FileName = path;
     AddWindow(w);
-    w->Open(&scratch, scheme_.get());
+    w->Open(std::move(scratch), scheme_.get());
     w->Redraw(true);
+    UpdateCommands();  // the window was activated before it held its map
     int count = 0;
     try {
-        count = scratch.CountFileRecords(file);
+        count = TMapDataCell().CountFileRecords(file);
     } catch (const std::exception&) {
         count = 0;
     }
@@ -207,7 +209,7 @@ void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) 
         dialogs_->Error(this, "File read error", QString("%1 holds no map %2 that can be shown.").arg(fileName).arg(n));
         return;
     }
-    w->Open(&scratch, scheme_.get());
+    w->Open(std::move(scratch), scheme_.get());
     w->Redraw(true);
 }
 

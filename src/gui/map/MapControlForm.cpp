@@ -278,6 +278,12 @@ bool TMapControlForm::Sized() const {
            map_->Rows.size() == map_->RowCount;
 }
 
+DocumentCommands TMapControlForm::Commands() const {
+    DocumentCommands c;
+    c.save = c.exportSegy = c.exportBinary = c.copyImage = c.copyData = Sized();
+    return c;
+}
+
 int TMapControlForm::CursorRow() const {
     if (!Sized()) return 0;
     return std::clamp<int>(map_->Config->MAP_KURSOR_VERTICAL_POINT, 0, map_->RowCount - 1);
@@ -306,6 +312,29 @@ void TMapControlForm::Open(const TMapDataCell* map, TColorScheme* scheme) {
             map_->SetSize(c.ASCAN_PIXEL_LENGTH, c.MAP_HORIZ_POINTS_QUAN, static_cast<std::int16_t>(c.ConfigNumber),
                           c.MAP_VERTIC_POINTS_QUAN);
     }
+    OpenSteps();
+}
+
+void TMapControlForm::Open(TMapDataCell&& map, TColorScheme* scheme) {
+    if (!scheme) return;
+    if (!map.Config || map.RowCount == 0 || map.ColumnCount == 0) {
+        Open(&map, scheme);
+        return;
+    }
+    scheme_ = scheme;
+    map_->Clear();
+    // A copy would set both sample arrays to the source's current samples and
+    // leave the filter lists empty; a record just read (the only kind handed
+    // over) has equal arrays, so taking it over ends in the same state
+    // without the copy.
+    map.MapFilters.clear();
+    map.BSectionFilters.clear();
+    map.DSectionFilters.clear();
+    *map_ = std::move(map);
+    OpenSteps();
+}
+
+void TMapControlForm::OpenSteps() {
     map_->LinkConfig();
     RefreshPicture();
     TPetravoxConfigCell& c = *map_->Config;
@@ -377,6 +406,7 @@ void TMapControlForm::ArrangePanes() {
     PlaceCursorLines();
     Redraw(true);
     PlaceLevelMarkers();
+    ShowCursorStatus();
 }
 
 void TMapControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
@@ -562,6 +592,17 @@ void TMapControlForm::Redraw(bool full) {
     if (full) {
         DrawScales();
         DrawColorScale();
+        // The cursor lines take the scheme's cursor colour.
+        const QColor kursor = SchemeColour(MapColoursOf(*scheme_).kursor);
+        for (QWidget* l : {static_cast<QWidget*>(MapVerticSplitter), static_cast<QWidget*>(MapHorizSplitter),
+                           static_cast<QWidget*>(BScanVerticSplitter), static_cast<QWidget*>(SelectDepthBScanSplitter),
+                           static_cast<QWidget*>(DScanHorizSplitter), static_cast<QWidget*>(SelectDepthSplitter)}) {
+            QPalette pal = l->palette();
+            // Over the A-scan the line takes the trace's cursor colour, as the trace background may be dark.
+            pal.setColor(QPalette::Window,
+                         l == SelectDepthSplitter ? SchemeColour(AScanColoursOf(*scheme_).kursor1) : kursor);
+            l->setPalette(pal);
+        }
     }
     ++redraws_;
     emit Redrawn();

@@ -15,6 +15,7 @@
 
 #include "core/map/MapImage.h"
 #include "core/map/MapView.h"
+#include "gui/app/DocumentWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QAction;
@@ -31,15 +32,20 @@ class TColorScheme;
 struct AScanTrace;
 }
 
-class TMapControlForm : public QMdiSubWindow {
+class TMapControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
+    // Save, SEG-Y and both binary exports and the copies act on a sized map; a map has no CSV form.
+    calderix::DocumentCommands Commands() const override;
     TMapControlForm(const SharedForms& shared, QWidget* parent = nullptr);
     ~TMapControlForm() override;
 
     // Takes a private copy of `map` (none: an empty map sized from default
     // settings) and remembers the shared scheme; nothing without a scheme.
     virtual void Open(const calderix::TMapDataCell* map, calderix::TColorScheme* scheme);
+    // The same for a map the caller no longer needs (a record just read): it
+    // is taken over instead of copied, which gives the same window state.
+    void Open(calderix::TMapDataCell&& map, calderix::TColorScheme* scheme);
     // Rebuilds the D-section, B-section, A-scan and plan; `full` also the
     // column, row and depth scales and the colour-scale bar.
     void Redraw(bool full);
@@ -155,6 +161,7 @@ protected:
 
 private:
     void BuildWidgets();
+    void OpenSteps();
     void BuildMenus();
     void SetMenuTexts();
     void OnActivation(bool active);
@@ -253,6 +260,7 @@ class TFileMapControlForm : public TMapControlForm {
     Q_OBJECT
 public:
     TFileMapControlForm(const SharedForms& shared, QWidget* parent = nullptr);
+    using TMapControlForm::Open;
     void Open(const calderix::TMapDataCell* map, calderix::TColorScheme* scheme) override;
     QString FileName;
 
