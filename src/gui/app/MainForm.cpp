@@ -25,6 +25,9 @@
 #include "gui/app/Icons.h"
 #include "gui/app/ProgressForm.h"
 #include "gui/ascan/AScanFiltersForm.h"
+#include "gui/ascan/AScanReportFillPaperForm.h"
+#include "gui/band/BScanReportFillPaperForm.h"
+#include "gui/map/MapReportFillPaperForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/config/ConfigTableForm.h"
@@ -115,6 +118,9 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     colorSelector_ = new TColorSchemeSelectorForm(this);
     signalView_ = new TSignalViewTypeForm(this, programDir_);
     filtersForm_ = new TAScanFiltersForm(this, programDir_);
+    shared_.ascanReport = new TAScanReportFillPaperForm(this, dialogs_);
+    shared_.bandReport = new TBScanReportFillPaperForm(this, dialogs_);
+    shared_.mapReport = new TMapReportFillPaperForm(this, dialogs_);
     progress_ = new TProgressForm(this);
     calderix::OverrideProgramFolder(programDir_.toStdString());
     link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *progress_);

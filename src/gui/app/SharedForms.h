@@ -8,6 +8,9 @@ class TColorSchemeSelectorForm;
 class TSignalViewTypeForm;
 class TAScanFiltersForm;
 class GuiNotifier;
+class TAScanReportFillPaperForm;
+class TBScanReportFillPaperForm;
+class TMapReportFillPaperForm;
 
 struct SharedForms {
     Dialogs* dialogs = nullptr;
@@ -15,5 +18,8 @@ struct SharedForms {
     TColorSchemeSelectorForm* colorSelector = nullptr;
     TSignalViewTypeForm* signalView = nullptr;
     TAScanFiltersForm* filters = nullptr;
+    TAScanReportFillPaperForm* ascanReport = nullptr;
+    TBScanReportFillPaperForm* bandReport = nullptr;
+    TMapReportFillPaperForm* mapReport = nullptr;
     QString programDir;
 };

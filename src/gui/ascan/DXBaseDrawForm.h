@@ -60,6 +60,7 @@ public:
     void MMScalePopupItemClick();
     void CopyAScanDataClick();
     void CopyAScanImageClick();
+    void PrintReportOnThisAScanClick();
     void ColorsClick();
     void SignalViewClick();
     void FiltersClick();
