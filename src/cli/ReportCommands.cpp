@@ -110,13 +110,13 @@ int Report(const Args& in) {
         const int code = band.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
         if (band.Config && band.AScans.empty()) missing = "the band has no A-scans; no report written";
-        page = BuildBandReport(band, BandReportStateOf(band, 0, 1, 254, WindowScheme()), {header, notes, kImageScale});
+        page = BuildBandReport(band, BandOpeningState(band, WindowScheme()), {header, notes, kImageScale});
     } else if (ext == "mtf") {
         TMapDataCell map;
         const int code = map.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
         if (map.Config) missing = "the map has no nodes; no report written";
-        page = BuildMapReport(map, MapReportStateOf(map, 0, 1, 254, WindowScheme()), {header, notes, kImageScale});
+        page = BuildMapReport(map, MapOpeningState(map, WindowScheme()), {header, notes, kImageScale});
     } else {
         return Fail("report: files of kind '." + ext + "' are not supported (supported: .dtf, .btf, .mtf)");
     }

@@ -164,7 +164,7 @@ void PaintText(QPainter& p, const ReportText& t, double k) {
     p.setClipRect(box);
     p.setPen(Qt::black);
     // One line is centred vertically in its box; several lines start at the top.
-    const bool oneLine = layouts.size() == 1 && layouts[0]->lineCount() == 1;
+    const bool oneLine = t.middle && layouts.size() == 1 && layouts[0]->lineCount() == 1;
     double y = box.top() + (oneLine ? (box.height() - total) / 2 : 0);
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         layouts[i]->draw(&p, QPointF(box.left(), y));

@@ -27,6 +27,29 @@ BandReportState BandReportStateOf(const TBandDataCell& band, int smoothing, std:
     return s;
 }
 
+BandReportState BandOpeningState(const TBandDataCell& band, const TColorScheme& windowScheme) {
+    BandReportState s = BandReportStateOf(band, 0, 1, 254, windowScheme);
+    if (!band.Config || band.AScans.empty()) return s;
+    s.upper = OpeningUpperMarker(band.Config->ASCAN_STROB1_Y, s.lower);
+    BandPicture picture = BandPictureOf(band);
+    picture.signalType = 0;
+    constexpr int H = kBandReportImageHeight;
+    const int row = H / 3;
+    s.currentDepth = YToSample(picture, row, H);
+    s.currentAScan = std::clamp(s.currentAScan, 0, picture.AScanCount() - 1);
+    std::vector<double> gains;
+    AScanTrace trace = AScanTraceOf(band.AScans[static_cast<std::size_t>(s.currentAScan)], gains);
+    trace.signalType = 0;
+    s.currentAmplitude = MeasureLevel(trace, row, H);
+    return s;
+}
+
+std::uint8_t OpeningUpperMarker(int strobeY, std::uint8_t lower) {
+    const auto upper = static_cast<int>(Trunc(static_cast<long double>(strobeY) * 255 / 100));
+    // A gate at the bottom would leave no level range to grade: keep the default.
+    return upper > lower && upper <= 255 ? static_cast<std::uint8_t>(upper) : std::uint8_t{254};
+}
+
 int PrintGradation(int windowGradation) { return windowGradation == 2 ? 0 : std::clamp(windowGradation, 0, 3); }
 
 TColorScheme BandReportScheme(int windowGradation) {
@@ -146,7 +169,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
     page.Add(VerticalRule(area.left + 93.1, area.top + 116.4, area.top + 116.4 + 53.2));
 
     page.Add(HorizontalRule(area.left, area.left + 190.8, area.top + 170.1));
-    page.AddNotes(MemoText(area.Mm(2.1, 171.5, 186.5, 65.9), input.notes, 12.0));
+    page.AddNotes(MemoText(area.Mm(2.1, 171.5, 186.5, 65.9), input.notes, 12.0, false));
     return page;
 }
 

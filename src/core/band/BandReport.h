@@ -35,6 +35,14 @@ struct BandReportState {
 BandReportState BandReportStateOf(const TBandDataCell& band, int smoothing, std::uint8_t lower, std::uint8_t upper,
                                   const TColorScheme& windowScheme);
 
+// The state of a band window just opened on `band` (what the command line
+// reports): markers 1 and Trunc(ASCAN_STROB1_Y × 255 / 100), no smoothing,
+// the depth cursor at a third of the report's band image and the level of
+// the current A-scan at that row.
+BandReportState BandOpeningState(const TBandDataCell& band, const TColorScheme& windowScheme);
+// Trunc(strobeY × 255 / 100), or 254 when that leaves nothing above `lower`.
+std::uint8_t OpeningUpperMarker(int strobeY, std::uint8_t lower);
+
 // The gradation mode a window's mode prints in: "Thermo" (2) prints as
 // "B/W direct" (0); the others as they are.
 int PrintGradation(int windowGradation);

@@ -2,7 +2,7 @@
 
 namespace calderix {
 
-ReportText MemoText(const ReportRect& box, const std::string& text, double points) {
+ReportText MemoText(const ReportRect& box, const std::string& text, double points, bool middle) {
     ReportText t;
     t.box = box;
     t.text = text;
@@ -11,6 +11,7 @@ ReportText MemoText(const ReportRect& box, const std::string& text, double point
     t.bold = true;
     t.align = ReportAlign::Centre;
     t.wrap = true;
+    t.middle = middle;
     return t;
 }
 
@@ -24,7 +25,7 @@ void AddMeasurementCell(ReportPage& page, const ReportRect& cell, const std::str
                         double captionPoints) {
     // The caption takes the cell's first fifth (at least the room of "X = "), the value the rest.
     const double pad = 1.5;
-    const double captionWidth = std::max(cell.width * 0.2, 12.0);
+    const double captionWidth = std::max(cell.width * 0.2, 15.0);
     ReportText c;
     c.box = {cell.x + pad, cell.y, captionWidth - pad, cell.height};
     c.text = caption;

@@ -24,8 +24,9 @@ struct ReportBand {
     ReportRect Mm(double x, double y, double w, double h) const { return {left + x, top + y, w, h}; }
 };
 
-// A memo: bold, centred, word-wrapped text of the user.
-ReportText MemoText(const ReportRect& box, const std::string& text, double points);
+// A memo: bold, centred, word-wrapped text of the user; a header sits in
+// the middle of its box, notes start at the top.
+ReportText MemoText(const ReportRect& box, const std::string& text, double points, bool middle = true);
 // A horizontal rule across [x0, x1] at height y (page millimetres).
 ReportRule HorizontalRule(double x0, double x1, double y, double thickness = kReportRuleMm);
 ReportRule VerticalRule(double x, double y0, double y1, double thickness = kMmPerReportPixel);

@@ -41,6 +41,7 @@ struct ReportText {
     bool bold = false;
     ReportAlign align = ReportAlign::Left;
     bool wrap = false;
+    bool middle = true;  // a single line centred vertically in its box; else from the top
     bool operator==(const ReportText&) const = default;
 };
 

@@ -32,6 +32,26 @@ MapReportState MapReportStateOf(const TMapDataCell& map, int smoothing, std::uin
     return s;
 }
 
+MapReportState MapOpeningState(const TMapDataCell& map, const TColorScheme& windowScheme) {
+    MapReportState s = MapReportStateOf(map, 0, 1, 254, windowScheme);
+    if (!map.Config) return s;
+    const MapPicture picture = MapPictureOf(map);
+    if (!picture.Sized()) return s;
+    s.upper = OpeningUpperMarker(map.Config->ASCAN_STROB1_Y, s.lower);
+    s.cursorRow = std::clamp(s.cursorRow, 0, picture.rows - 1);
+    s.cursorColumn = std::clamp(s.cursorColumn, 0, picture.columns - 1);
+    const int depthIndex = picture.samples / 3;
+    s.currentDepth = depthIndex;
+    constexpr int H = kMapReportSectionHeight;
+    const int row = static_cast<int>(static_cast<long long>(depthIndex) * H / picture.samples);
+    std::vector<double> gains;
+    AScanTrace trace = AScanTraceOf(
+        map.Node(static_cast<std::size_t>(s.cursorRow), static_cast<std::size_t>(s.cursorColumn)), gains);
+    trace.signalType = 0;
+    s.currentAmplitude = MeasureLevel(trace, row, H);
+    return s;
+}
+
 TColorScheme MapReportScheme(int sectionGradation, int planGradation) {
     TColorScheme s;
     s.SetDefaults();
@@ -188,7 +208,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     page.Add(VerticalRule(area.Px(360, 0, 0, 0).x, area.Px(0, 600, 0, 0).y, area.Px(0, 790, 0, 0).y));
 
     page.Add(HorizontalRule(area.left, area.left + ReportPixelsToMm(721), area.Px(0, 795, 0, 0).y));
-    page.AddNotes(MemoText(area.Px(8, 800, 705, 177), input.notes, 12.0));
+    page.AddNotes(MemoText(area.Px(8, 800, 705, 177), input.notes, 12.0, false));
     return page;
 }
 

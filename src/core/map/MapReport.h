@@ -36,6 +36,12 @@ struct MapReportState {
 MapReportState MapReportStateOf(const TMapDataCell& map, int smoothing, std::uint8_t lower, std::uint8_t upper,
                                 const TColorScheme& windowScheme);
 
+// The state of a map window just opened on `map` (what the command line
+// reports): markers 1 and Trunc(ASCAN_STROB1_Y × 255 / 100), no smoothing,
+// the depth at SampleCount div 3 and the cursor node's level at that row of
+// the report's A-scan picture.
+MapReportState MapOpeningState(const TMapDataCell& map, const TColorScheme& windowScheme);
+
 // The print scheme: defaults with white backgrounds and black lines and
 // texts (C-scan colours kept, so node marks print red), CScanColorMode 3,
 // AScanGridFontSize −20, and both gradations in their printed form

@@ -140,3 +140,25 @@ TEST(BandReport, NoConfigurationOrNoAScansGivesNoPage) {
     empty.AttachConfig(nullptr);
     EXPECT_FALSE(BuildBandReport(empty, {}, {"", "", 1}));
 }
+
+TEST(BandReport, OpeningState) {
+    struct Case {
+        int strobe, upper;
+    };
+    for (const Case& c : {Case{50, 127}, Case{100, 255}, Case{1, 2}, Case{0, 254}, Case{-5, 254}})
+        EXPECT_EQ(OpeningUpperMarker(c.strobe, 1), c.upper) << c.strobe;
+    TBandDataCell band = MakeBand(30, 329 * 3, 10);
+    band.Config->ASCAN_STROB1_Y = 40;
+    band.Config->BAND_CURRENT_ASCAN = 99;  // past the end: held to the last A-scan
+    TColorScheme window;
+    window.BScanColorGradator = 3;
+    const BandReportState s = BandOpeningState(band, window);
+    EXPECT_EQ(s.lower, 1);
+    EXPECT_EQ(s.upper, 102);
+    EXPECT_EQ(s.smoothing, 0);
+    EXPECT_EQ(s.gradation, 3);
+    EXPECT_EQ(s.currentAScan, 29);
+    // A third of the way down the picture: sample 329 of 987.
+    EXPECT_NEAR(s.currentDepth, 329.0, 3.0);
+    EXPECT_GT(s.currentAmplitude, 0.0);
+}

@@ -142,3 +142,20 @@ TEST(MapReport, NoConfigurationOrNoNodesGivesNoPage) {
     empty.SetConfig(nullptr);
     EXPECT_FALSE(BuildMapReport(empty, {}, {"", "", 1}));
 }
+
+TEST(MapReport, OpeningState) {
+    TMapDataCell map = MakeMap(4, 5, 300);
+    map.Config->ASCAN_STROB1_Y = 60;
+    map.Config->MAP_KURSOR_VERTICAL_POINT = 3;
+    map.Config->MAP_KURSOR_HORIZON_POINT = 7;  // past the last column: held to it
+    TColorScheme window;
+    window.CScanColorGradator = 1;
+    const MapReportState s = MapOpeningState(map, window);
+    EXPECT_EQ(s.upper, 153);
+    EXPECT_EQ(s.lower, 1);
+    EXPECT_EQ(s.currentDepth, 100.0);
+    EXPECT_EQ(s.cursorRow, 3);
+    EXPECT_EQ(s.cursorColumn, 4);
+    EXPECT_EQ(s.planGradation, 1);
+    EXPECT_GT(s.currentAmplitude, 0.0);
+}
