@@ -29,9 +29,12 @@
 #include "gui/band/BScanReportFillPaperForm.h"
 #include "gui/map/MapReportFillPaperForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BScanFiltersForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapFiltersForms.h"
 #include "gui/device/DeviceMonitor.h"
+#include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
 #include "gui/settings/QtSettingsStore.h"
@@ -107,10 +110,12 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");
     statusBar()->setSizeGripEnabled(true);
+    BuildInstrumentCommands();
 
     combinatTimer_ = new QTimer(this);
     combinatTimer_->setObjectName("CombinatTimer");
     combinatTimer_->setInterval(100);
+    BuildArrayCommands();
 
     // The hidden single-instance forms, in the order the application makes them.
     aboutBox_ = new TAboutBox(this);
@@ -118,6 +123,8 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     colorSelector_ = new TColorSchemeSelectorForm(this);
     signalView_ = new TSignalViewTypeForm(this, programDir_);
     filtersForm_ = new TAScanFiltersForm(this, programDir_);
+    bandFilters_ = new TBScanFiltersForm(this, programDir_);
+    smoothControl_ = new TSmoothControlForm(this);
     shared_.ascanReport = new TAScanReportFillPaperForm(this, dialogs_);
     shared_.bandReport = new TBScanReportFillPaperForm(this, dialogs_);
     shared_.mapReport = new TMapReportFillPaperForm(this, dialogs_);
@@ -131,7 +138,10 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.colorSelector = colorSelector_;
     shared_.signalView = signalView_;
     shared_.filters = filtersForm_;
+    shared_.bandFilters = bandFilters_;
+    shared_.smoothControl = smoothControl_;
     shared_.programDir = programDir_;
+    CreateMapForms();
 
     // Hint font, pauses and placement.
     hints_ = new HintController(this, mdiArea_);
@@ -204,9 +214,9 @@ void TMainForm::BuildActions() {
     // Device commands; their markers are kept by the frame.
     connect(MakeAction("ConfigManage", "Configurations"), &QAction::triggered, this, &TMainForm::ConfigsToolButtonClick);
     connect(MakeAction("AScansManage", "A-scans"), &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
-    MakeAction("BandsManage", "Bands");
+    connect(MakeAction("BandsManage", "Bands"), &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
     MakeAction("MapsManage", "Maps");
-    MakeAction("FlashMarkup", "Flash markup");
+    connect(MakeAction("FlashMarkup", "Flash markup"), &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -330,9 +340,11 @@ void TMainForm::BuildToolBar() {
     ascans->setText("A-scans");
     ascans->setCheckable(true);
     connect(ascans, &QToolButton::clicked, this, &TMainForm::AScansToolButtonClick);
-    QToolButton* bands = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::InstantPopup);
+    QToolButton* bands = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::MenuButtonPopup);
     bands->setIcon(Icons::Bands());
     bands->setText("Bands");
+    bands->setCheckable(true);
+    connect(bands, &QToolButton::clicked, this, &TMainForm::BandsToolButtonClick);
     QToolButton* maps = MakeToolButton("MapsToolButton", nullptr, "MapsPopupMenu", QToolButton::InstantPopup);
     maps->setIcon(Icons::Maps());
     maps->setText("Maps");
@@ -340,6 +352,8 @@ void TMainForm::BuildToolBar() {
     QToolButton* flash = MakeToolButton("FlashMarkupToolButton", nullptr, {}, QToolButton::DelayedPopup);
     flash->setIcon(Icons::FlashMarkup());
     flash->setText("Memory");
+    flash->setCheckable(true);
+    connect(flash, &QToolButton::clicked, this, &TMainForm::FlashMarkupExecute);
     QToolButton* array = MakeToolButton("ArrayCombinatoreToolButton", nullptr, {}, QToolButton::DelayedPopup);
     array->setIcon(Icons::ArrayCombinatore());
     array->setText("Array");
@@ -460,7 +474,7 @@ void TMainForm::SelectLanguageActionExecute() {
     const QString chosen = languageDialog_->ChosenPath();
     if (chosen.isEmpty()) return;  // an empty language folder offers nothing
     LanguageFileName = chosen;
-    calderix::StoreLanguageSetting(*settings_, chosen.toStdString());
+    calderix::StoreLanguageSetting(*settings_, chosen.toStdString(), ProgramFile().toStdString());
     ApplyLanguage();
 }
 
@@ -539,7 +553,7 @@ void TMainForm::ApplyLanguage() {
     SetHint(action("ApplyAllConfigs"), L(160));
     SetHint(button("ArrayCombinatoreToolButton"), L(162));
 
-    for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        if (auto* a = qobject_cast<TDXBaseDrawForm*>(w)) a->RefreshHint();
+    UpdateDeviceCommands();
+    RelabelWindows();
     update();
 }

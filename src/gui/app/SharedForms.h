@@ -7,10 +7,13 @@ class Dialogs;
 class TColorSchemeSelectorForm;
 class TSignalViewTypeForm;
 class TAScanFiltersForm;
+class TBScanFiltersForm;
+class TSmoothControlForm;
 class GuiNotifier;
 class TAScanReportFillPaperForm;
 class TBScanReportFillPaperForm;
 class TMapReportFillPaperForm;
+struct MapForms;
 
 struct SharedForms {
     Dialogs* dialogs = nullptr;
@@ -21,5 +24,8 @@ struct SharedForms {
     TAScanReportFillPaperForm* ascanReport = nullptr;
     TBScanReportFillPaperForm* bandReport = nullptr;
     TMapReportFillPaperForm* mapReport = nullptr;
+    TBScanFiltersForm* bandFilters = nullptr;
+    TSmoothControlForm* smoothControl = nullptr;
+    MapForms* map = nullptr;
     QString programDir;
 };
