@@ -113,12 +113,17 @@ TEST(AScanReport, TracePictureMarksThePeakPosition) {
         // The dashed line: black on its first dash pixels at the top, over the white background.
         for (int y : {0, 3, 6, 9, 96}) EXPECT_EQ(img.Pixel(x, y), 0u) << peak << " " << y;
     }
-    // The image is white where nothing is drawn: the corner away from trace and grid.
+    // Black drawing on white paper: no other colour, and both present.
     a.PeakPosition = 500;
     const RasterImage img = AScanReportTrace(a, 400, 100, scheme);
-    int white = 0;
-    for (auto c : img.Pixels()) white += c == 0xFFFFFFu;
-    EXPECT_GT(white, static_cast<int>(img.Pixels().size()) / 2);
+    int white = 0, black = 0;
+    for (auto c : img.Pixels()) {
+        white += c == 0xFFFFFFu;
+        black += c == 0u;
+    }
+    EXPECT_EQ(white + black, static_cast<int>(img.Pixels().size()));
+    EXPECT_GT(white, 0);
+    EXPECT_GT(black, 0);
 }
 
 TEST(AScanReport, NoConfigurationGivesNoPage) {

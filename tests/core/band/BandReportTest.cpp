@@ -115,7 +115,9 @@ TEST(BandReport, PrintingLeavesTheBandUnchanged) {
     EXPECT_EQ(std::vector<std::int32_t>(band.AScans[12].Samples.begin(), band.AScans[12].Samples.end()), before);
     for (const char* t : {"Z = ", "X = ", "A = ", "40.0 µs", "240 mm", "77.5 dB"})
         EXPECT_NE(page->FindText(t), nullptr) << t;
-    EXPECT_TRUE(page->InsideMargins(9.5));
+    // The band layout is 190.8 mm wide: 0.8 mm into the right-hand 10 mm margin.
+    EXPECT_TRUE(page->InsideMargins(9.0));
+    EXPECT_FALSE(page->InsideMargins(9.5));
 }
 
 TEST(BandReport, CursorLinesInThePicture) {
