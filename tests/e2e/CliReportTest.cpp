@@ -15,6 +15,7 @@
 
 using namespace calderix;
 using calderix::test::PdfInfoLine;
+using calderix::test::HoldsText;
 using calderix::test::PdfText;
 using calderix::test::ReadAll;
 using calderix::test::ShellQuoted;
@@ -72,9 +73,9 @@ TEST_F(CliReport, EachRecordKindGivesOneA4PageWithItsTexts) {
         EXPECT_EQ(PdfInfoLine(pdf, "Pages:"), "1") << c.file;
         EXPECT_NE(PdfInfoLine(pdf, "Page size:").find("(A4)"), std::string::npos) << c.file;
         const std::string text = PdfText(pdf);
-        EXPECT_NE(text.find(header), std::string::npos) << c.file << "\n" << text;
-        EXPECT_NE(text.find("Notes of the inspector"), std::string::npos) << c.file;
-        for (const auto& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << c.file << ": " << t << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, header)) << c.file << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, "Notes of the inspector")) << c.file;
+        for (const auto& t : c.texts) EXPECT_TRUE(HoldsText(text, t)) << c.file << ": " << t << "\n" << text;
     }
 }
 
@@ -82,14 +83,14 @@ TEST_F(CliReport, DefaultMemosAndARecordNumber) {
     const std::string pdf = dir_->Path("second.pdf");
     ASSERT_EQ(Run("report " + ShellQuoted(dump_ + "/ascans.dtf") + " --record 2 -o " + ShellQuoted(pdf)), 0) << Err();
     const std::string text = PdfText(pdf);
-    EXPECT_NE(text.find("Ultrasonic inspection report"), std::string::npos) << text;
-    EXPECT_NE(text.find("No remarks."), std::string::npos) << text;
+    EXPECT_TRUE(HoldsText(text, "Ultrasonic inspection report")) << text;
+    EXPECT_TRUE(HoldsText(text, "No remarks.")) << text;
     // The configuration name of record 2 is on the page.
     TSingleAScanDataCell a;
     ASSERT_EQ(a.LoadFileRecord(dump_ + "/ascans.dtf", 2), 0);
     std::string name = a.Config->NameUtf8();
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    EXPECT_TRUE(HoldsText(text, name)) << name << "\n" << text;
 }
 
 TEST_F(CliReport, LongHeadersAndNotesStayOnThePage) {
@@ -102,8 +103,8 @@ TEST_F(CliReport, LongHeadersAndNotesStayOnThePage) {
         << Err();
     // Every word is drawn, none off the page (pdftotext drops what lies outside the page).
     const std::string text = PdfText(pdf);
-    EXPECT_NE(text.find("word0"), std::string::npos);
-    EXPECT_NE(text.find("word119"), std::string::npos);
+    EXPECT_TRUE(HoldsText(text, "word0"));
+    EXPECT_TRUE(HoldsText(text, "word119"));
     EXPECT_EQ(PdfInfoLine(pdf, "Pages:"), "1");
 }
 

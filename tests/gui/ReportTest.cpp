@@ -25,6 +25,7 @@
 using namespace calderix;
 using calderix::test::GuiHarness;
 using calderix::test::PdfInfoLine;
+using calderix::test::HoldsText;
 using calderix::test::PdfText;
 
 namespace {
@@ -133,7 +134,7 @@ TEST(Reports, SaveAsPdfWritesOneA4PageWithHeaderNotesAndValues) {
     const std::string text = PdfText(pdf + ".pdf");
     for (const char* t : {"Pier 7 north face", "Honeycombing near the construction joint", "Ultrasonic velocity", "4321",
                           "Gain, dB", "37", "X =", "A ="})
-        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
     EXPECT_TRUE(o.h.dialogs.errors.empty());
 }
 
@@ -167,8 +168,8 @@ TEST(Reports, PrintGoesToThePrinter) {
     o.ReportEntry()->trigger();
     EXPECT_TRUE(closed);
     const std::string text = PdfText(out);
-    EXPECT_NE(text.find("Printed header"), std::string::npos) << text;
-    EXPECT_NE(text.find("Printed notes"), std::string::npos) << text;
+    EXPECT_TRUE(HoldsText(text, "Printed header")) << text;
+    EXPECT_TRUE(HoldsText(text, "Printed notes")) << text;
 }
 
 TEST(Reports, AScanWithoutConfigurationGivesAMessageAndNoDialog) {
@@ -201,7 +202,7 @@ TEST(Reports, BandAndMapDialogsSavePdfs) {
     h.dialogs.Exec(bandForm);
     std::string text = PdfText(h.Path("band.pdf"));
     for (const char* t : {"Band header", "Band notes", "Band length, m", "6.00", "Z =", "X =", "A ="})
-        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
 
     TMapDataCell map;
     map.SetConfig(nullptr);
@@ -219,7 +220,7 @@ TEST(Reports, BandAndMapDialogsSavePdfs) {
     h.dialogs.Exec(mapForm);
     text = PdfText(h.Path("map.pdf"));
     for (const char* t : {"Map header", "Map notes", "Horizontal step, mm", "45", "Y ="})
-        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
 
     TMapDataCell noConfig;
     EXPECT_FALSE(mapForm->SetDataObject(noConfig, {}));

@@ -41,6 +41,18 @@ inline std::string PdfText(const std::string& path) {
     return out;
 }
 
+// Whether the PDF text holds `wanted`, spaces not counted (pdftotext keeps
+// or drops the space between two neighbouring text boxes as it measures them).
+inline bool HoldsText(const std::string& text, const std::string& wanted) {
+    auto squeeze = [](const std::string& s) {
+        std::string out;
+        for (char c : s)
+            if (c != ' ') out += c;
+        return out;
+    };
+    return squeeze(text).find(squeeze(wanted)) != std::string::npos;
+}
+
 // "Pages:" and "Page size:" lines of pdfinfo.
 inline std::string PdfInfoLine(const std::string& path, const std::string& key) {
     const std::string info = RunAndRead("pdfinfo " + ShellQuoted(path) + " 2>/dev/null");
