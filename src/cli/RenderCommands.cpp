@@ -1,8 +1,6 @@
 // calderix-cli render: the pictures of .dtf, .btf and .mtf records as PNG
-// files. Every pixel, line and label position comes from core; Qt Gui only
-// paints the labels with a real font and writes the PNG.
-#include <QFont>
-#include <QGuiApplication>
+// files. Every pixel, line and label position comes from core; the painter
+// only paints the labels with a real font, and Qt writes the PNG.
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -17,6 +15,7 @@
 #include <stdexcept>
 
 #include "cli/Command.h"
+#include "paint/Paint.h"
 #include "core/ascan/AScanRender.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
@@ -114,57 +113,33 @@ public:
                     part.SetPixel(col, row, raster_.Pixel(x + col, y + row));
         list.Render(part);
         raster_.Draw(part, x, y);
-        for (auto label : list.labels) {
-            label.x += x;
-            label.y += y;
-            clips_.push_back({x, y, list.width, list.height});
-            labels_.push_back(std::move(label));
-        }
+        DisplayList labels;
+        labels.width = list.width;
+        labels.height = list.height;
+        labels.labels = list.labels;
+        labels_.push_back({std::move(labels), x, y});
     }
     bool Save(const std::string& path) const {
-        QImage image(raster_.Width(), raster_.Height(), QImage::Format_RGB32);
-        for (int y = 0; y < raster_.Height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const auto row = raster_.Row(y);
-            for (int x = 0; x < raster_.Width(); ++x) line[x] = qRgb(RedOf(row[x]), GreenOf(row[x]), BlueOf(row[x]));
-        }
+        QImage image = ToQImage(raster_);
         {
             QPainter p(&image);
-            for (std::size_t i = 0; i < labels_.size(); ++i) {
-                const auto& l = labels_[i];
-                const auto& c = clips_[i];
-                p.setClipRect(c[0], c[1], c[2], c[3]);
-                QFont font(QString::fromStdString(l.fontName));
-                font.setStyleHint(QFont::SansSerif);
-                if (l.fontSize < 0) font.setPixelSize(FontPixels(l.fontSize));
-                else if (l.fontSize > 0) font.setPointSize(l.fontSize);
-                p.setFont(font);
-                p.setPen(QColor(RedOf(l.colour), GreenOf(l.colour), BlueOf(l.colour)));
-                const QString text = QString::fromUtf8(l.text.c_str());
-                int x = l.x;
-                if (l.anchor == LabelAnchor::Centre) x -= p.fontMetrics().horizontalAdvance(text) / 2;
-                p.drawText(x, l.y + p.fontMetrics().ascent(), text);
-            }
+            for (const auto& placed : labels_) PaintLabels(p, placed.list, placed.x, placed.y);
         }
         SavePng(image, path);
         return true;
     }
 
 private:
+    struct PlacedLabels {
+        DisplayList list;
+        int x = 0, y = 0;
+    };
     RasterImage raster_;
-    std::vector<DisplayLabel> labels_;
-    std::vector<std::array<int, 4>> clips_;
+    std::vector<PlacedLabels> labels_;
 };
 
-// Qt Gui needs an application object for fonts; without a display it paints offscreen.
 int WithGui(const std::function<int()>& work) {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (QGuiApplication::instance()) return work();
-    static int argc = 1;
-    static char name[] = "calderix-cli";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    ScopedPaintApplication gui;
     return work();
 }
 

@@ -1,9 +1,6 @@
 // calderix-cli commands of the array tomography: reconstruct, compose, the
 // info/export/render handlers of .gtf sources and .rtf tomograms, and
 // `instrument acquire-array`.
-#include <QColor>
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -15,6 +12,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "paint/Paint.h"
 #include "core/tomography/ReconstructionArea.h"
 #include "core/common/Errors.h"
 #include "core/common/StrictInt.h"
@@ -128,63 +126,15 @@ TomogramColours SchemeColours(int gradation) {
     return TomogramColoursFrom(scheme);
 }
 
-QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-
-void PaintImage(QPainter& p, const RasterImage& img, int x, int y) {
-    QImage q(img.Width(), img.Height(), QImage::Format_RGB32);
-    for (int row = 0; row < img.Height(); ++row) {
-        auto src = img.Row(row);
-        auto* dst = reinterpret_cast<QRgb*>(q.scanLine(row));
-        for (int col = 0; col < img.Width(); ++col) dst[col] = qRgb(RedOf(src[col]), GreenOf(src[col]), BlueOf(src[col]));
-    }
-    p.drawImage(x, y, q);
-}
-
-void PaintList(QPainter& p, const DisplayList& list, int x, int y) {
-    RasterImage img(list.width, list.height, 0);
-    list.Render(img);
-    PaintImage(p, img, x, y);
-    for (const auto& l : list.labels) {
-        QFont f(QString::fromStdString(l.fontName));
-        f.setStyleHint(QFont::SansSerif);
-        if (l.fontSize < 0) f.setPixelSize(-l.fontSize);
-        else if (l.fontSize > 0) f.setPointSize(l.fontSize);
-        p.setFont(f);
-        p.setPen(ToQColor(l.colour));
-        const QString text = QString::fromStdString(l.text);
-        const QFontMetrics fm(f);
-        int lx = x + l.x;
-        if (l.anchor == LabelAnchor::Centre) lx -= fm.horizontalAdvance(text) / 2;
-        p.drawText(lx, y + l.y + fm.ascent(), text);
-    }
-}
-
-// Labels need Qt's font machinery, which needs an application object while
-// the picture is painted; the command line draws off screen.
-class ScopedGuiApplication {
-public:
-    ScopedGuiApplication() {
-        if (QGuiApplication::instance()) return;
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_.emplace(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "calderix-cli";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QGuiApplication> app_;
-};
-
 void WritePng(const TomogramPicture& pic, const std::string& file) {
-    ScopedGuiApplication gui;
+    ScopedPaintApplication gui;
     QImage out(pic.totalWidth, pic.totalHeight, QImage::Format_RGB32);
-    out.fill(ToQColor(pic.colours.dimensionBackground));
+    out.fill(SchemeColour(pic.colours.dimensionBackground));
     {
         QPainter p(&out);
-        PaintImage(p, pic.image, pic.imageX, pic.imageY);
-        PaintList(p, pic.depthRuler, pic.depthRulerX, pic.depthRulerY);
-        PaintList(p, pic.widthRuler, pic.widthRulerX, pic.widthRulerY);
+        p.drawImage(pic.imageX, pic.imageY, ToQImage(pic.image));
+        p.drawImage(pic.depthRulerX, pic.depthRulerY, RenderDisplayList(pic.depthRuler));
+        p.drawImage(pic.widthRulerX, pic.widthRulerY, RenderDisplayList(pic.widthRuler));
     }
     SavePng(out, file);
 }

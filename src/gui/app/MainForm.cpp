@@ -26,6 +26,9 @@
 #include "gui/app/Icons.h"
 #include "gui/app/ProgressForm.h"
 #include "gui/ascan/AScanFiltersForm.h"
+#include "gui/ascan/AScanReportFillPaperForm.h"
+#include "gui/band/BScanReportFillPaperForm.h"
+#include "gui/map/MapReportFillPaperForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
@@ -124,6 +127,9 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     filtersForm_ = new TAScanFiltersForm(this, programDir_);
     bandFilters_ = new TBScanFiltersForm(this, programDir_);
     smoothControl_ = new TSmoothControlForm(this);
+    shared_.ascanReport = new TAScanReportFillPaperForm(this, dialogs_);
+    shared_.bandReport = new TBScanReportFillPaperForm(this, dialogs_);
+    shared_.mapReport = new TMapReportFillPaperForm(this, dialogs_);
     progress_ = new TProgressForm(this);
     calderix::OverrideProgramFolder(programDir_.toStdString());
     link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *progress_);

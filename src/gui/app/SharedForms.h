@@ -10,6 +10,9 @@ class TAScanFiltersForm;
 class TBScanFiltersForm;
 class TSmoothControlForm;
 class GuiNotifier;
+class TAScanReportFillPaperForm;
+class TBScanReportFillPaperForm;
+class TMapReportFillPaperForm;
 struct MapForms;
 
 struct SharedForms {
@@ -18,6 +21,9 @@ struct SharedForms {
     TColorSchemeSelectorForm* colorSelector = nullptr;
     TSignalViewTypeForm* signalView = nullptr;
     TAScanFiltersForm* filters = nullptr;
+    TAScanReportFillPaperForm* ascanReport = nullptr;
+    TBScanReportFillPaperForm* bandReport = nullptr;
+    TMapReportFillPaperForm* mapReport = nullptr;
     TBScanFiltersForm* bandFilters = nullptr;
     TSmoothControlForm* smoothControl = nullptr;
     MapForms* map = nullptr;

@@ -22,6 +22,7 @@
 #include "gui/app/Icons.h"
 #include "gui/app/Painting.h"
 #include "gui/ascan/AScanFiltersForm.h"
+#include "gui/ascan/AScanReportFillPaperForm.h"
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
@@ -158,8 +159,7 @@ void TDXBaseDrawForm::BuildWidgets() {
     connect(CopyAScanImage, &QAction::triggered, this, &TDXBaseDrawForm::CopyAScanImageClick);
     PrintReportOnThisAScan = popup_->addAction("Report");
     PrintReportOnThisAScan->setObjectName("PrintReportOnThisAScan");
-    // The printed report comes with the report forms; until then the entry is shown disabled.
-    PrintReportOnThisAScan->setEnabled(false);
+    connect(PrintReportOnThisAScan, &QAction::triggered, this, &TDXBaseDrawForm::PrintReportOnThisAScanClick);
     popup_->addSeparator();
 
     dimensionPopup_ = new QMenu(this);
@@ -527,4 +527,15 @@ void TFileDXBaseDrawFormBaseDraw::SetRecord(const TSingleAScanDataCell* record, 
 void TFileDXBaseDrawFormBaseDraw::UpdateCaption() {
     const int number = Record()->Config ? Record()->Config->ConfigNumber : 0;
     setWindowTitle(FileName + " : " + L(81) + QString::number(number + 1));
+}
+
+// The report of this A-scan: the page takes the values at the measuring line,
+// which the last readout stored in the record.
+void TDXBaseDrawForm::PrintReportOnThisAScanClick() {
+    if (!shared_.ascanReport) return;
+    if (!shared_.ascanReport->SetDataObject(this, record_.get())) {
+        shared_.dialogs->Error(this, "Report", "This A-scan has no configuration; no report can be made.");
+        return;
+    }
+    shared_.dialogs->Exec(shared_.ascanReport);
 }

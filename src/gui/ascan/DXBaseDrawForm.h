@@ -65,6 +65,7 @@ public:
     void MMScalePopupItemClick();
     void CopyAScanDataClick();
     void CopyAScanImageClick();
+    void PrintReportOnThisAScanClick();
     void ColorsClick();
     void SignalViewClick();
     void FiltersClick();

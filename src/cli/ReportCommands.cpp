@@ -1,0 +1,135 @@
+// calderix-cli report: the one-page report of a .dtf, .btf or .mtf record as
+// a PDF, the same page the program prints, with the measuring line, cursors
+// and markers where a freshly opened window has them. A folder of records
+// can so be reported in one batch job.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+
+#include "cli/Command.h"
+#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanReport.h"
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/band/BandDataCell.h"
+#include "core/band/BandReport.h"
+#include "core/common/StrictInt.h"
+#include "core/map/MapDataCell.h"
+#include "core/map/MapReport.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "paint/Paint.h"
+
+namespace calderix::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "  calderix-cli report FILE [--record K] -o REPORT.pdf [--header TEXT] [--notes TEXT] [--language NAME]\n"
+    "                                         one-page A4 report of a .dtf/.btf/.mtf record";
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// A language by file path, by file name in the language folder (with or
+// without ".txt"), or by the name the file gives itself.
+std::string FindLanguage(const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(name, ec)) return name;
+    const std::string program = ProgramFolder() + "/calderix-cli";
+    std::string known;
+    for (const auto& e : ListLanguageFiles(program)) {
+        const std::string stem = std::filesystem::path(e.path).stem().string();
+        if (Lower(stem) == Lower(name) || Lower(stem + ".txt") == Lower(name) || Lower(e.displayName) == Lower(name))
+            return e.path;
+        known += (known.empty() ? "" : ", ") + stem;
+    }
+    throw std::invalid_argument("report: no language '" + name + "'" + (known.empty() ? "" : " (known: " + known + ")"));
+}
+
+// The gradation modes of the window's shared scheme: "colorscheme.cfg" in the
+// working directory, as the program reads it, else the defaults.
+TColorScheme WindowScheme() {
+    TColorScheme scheme;
+    std::error_code ec;
+    if (std::filesystem::exists(kColorSchemeFileName, ec)) {
+        std::string error;
+        if (!LoadColorSchemeOrDefaults(scheme, kColorSchemeFileName, &error))
+            std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
+    }
+    return scheme;
+}
+
+std::string RecordError(int code, int k) {
+    if (code == 4) return "the file has no record " + std::to_string(k);
+    if (code == 2) return "record " + std::to_string(k) + " has an unknown configuration version";
+    return "record " + std::to_string(k) + " cannot be read (code " + std::to_string(code) + ")";
+}
+
+int Report(const Args& in) {
+    Args args = in;
+    if (args.empty()) return Fail("report: no file given");
+    const std::string file = args.front();
+    args.erase(args.begin());
+    std::string output = TakeOption(args, "-o");
+    if (output.empty()) output = TakeOption(args, "--output");
+    if (output.empty()) return Fail("report: give the PDF file with -o REPORT.pdf");
+    const std::string recordText = TakeOption(args, "--record", "1");
+    const auto record = ParseStrictInt(recordText);
+    if (!record || *record < 1 || *record > 255)
+        return Fail("option --record needs a whole number from 1 to 255, not '" + recordText + "'");
+    const std::string language = TakeOption(args, "--language");
+    // The header and notes the fill-in dialog starts with, unless given.
+    const bool hasHeader = std::find(args.begin(), args.end(), "--header") != args.end();
+    const bool hasNotes = std::find(args.begin(), args.end(), "--notes") != args.end();
+    std::string header = TakeOption(args, "--header");
+    std::string notes = TakeOption(args, "--notes");
+    if (!args.empty()) return Fail("report: unknown argument '" + args.front() + "'");
+    if (!language.empty()) SetCurrentLanguageFile(FindLanguage(language));
+    if (!hasHeader) header = LangText(260);
+    if (!hasNotes) notes = LangText(261);
+
+    const std::string ext = ExtensionOf(file);
+    const auto k = static_cast<std::uint8_t>(*record);
+    constexpr int kImageScale = 3;  // the pictures at 288 pixels per inch on paper
+    std::optional<ReportPage> page;
+    std::string missing = "record " + std::to_string(*record) + " has no configuration; no report written";
+    if (ext == "dtf") {
+        TSingleAScanDataCell ascan;
+        const int code = ascan.LoadFileRecord(file, k);
+        if (code != 0) return Fail(RecordError(code, *record));
+        // A freshly opened window has its measuring line at the trace's first column.
+        if (ascan.Config && !ascan.Samples.empty()) MeasureLevel(ascan, 0, kAScanReportTraceWidth, true);
+        page = BuildAScanReport(ascan, {header, notes, kImageScale});
+    } else if (ext == "btf") {
+        TBandDataCell band;
+        const int code = band.LoadFileRecord(file, k);
+        if (code != 0) return Fail(RecordError(code, *record));
+        if (band.Config && band.AScans.empty()) missing = "the band has no A-scans; no report written";
+        page = BuildBandReport(band, BandOpeningState(band, WindowScheme()), {header, notes, kImageScale});
+    } else if (ext == "mtf") {
+        TMapDataCell map;
+        const int code = map.LoadFileRecord(file, k);
+        if (code != 0) return Fail(RecordError(code, *record));
+        if (map.Config) missing = "the map has no nodes; no report written";
+        page = BuildMapReport(map, MapOpeningState(map, WindowScheme()), {header, notes, kImageScale});
+    } else {
+        return Fail("report: files of kind '." + ext + "' are not supported (supported: .dtf, .btf, .mtf)");
+    }
+    if (!page) return Fail(missing);
+    ScopedPaintApplication gui;
+    std::string error;
+    if (!WriteReportPdf(*page, output, header, &error)) return Fail(error);
+    std::cout << "wrote " << output << "\n";
+    return 0;
+}
+
+const CommandRegistration reportCmd({"report", kUsage, &Report});
+
+}  // namespace
+
+}  // namespace calderix::cli

@@ -1,0 +1,50 @@
+#pragma once
+// Small builders shared by the report pages: the pieces every page has (the
+// header and notes memos, rules, a row of measurement cells, a column of
+// parameters) placed in millimetres on A4 portrait with 10 mm margins.
+#include <string>
+#include <vector>
+
+#include "core/common/ReportPage.h"
+#include "core/config/ReportParameters.h"
+
+namespace calderix {
+
+inline constexpr double kReportMarginMm = 10.0;
+inline constexpr const char* kReportFont = "Arial";
+inline constexpr double kReportFontPoints = 13 * 72.0 / 96.0;  // Arial 13 px
+inline constexpr double kReportRuleMm = 3 * kMmPerReportPixel;  // the 3-pixel rules
+
+// A band of the page: positions within it in report pixels or millimetres.
+struct ReportBand {
+    double left = kReportMarginMm, top = kReportMarginMm;  // page position of the band's corner, mm
+    ReportRect Px(double x, double y, double w, double h) const {
+        return {left + ReportPixelsToMm(x), top + ReportPixelsToMm(y), ReportPixelsToMm(w), ReportPixelsToMm(h)};
+    }
+    ReportRect Mm(double x, double y, double w, double h) const { return {left + x, top + y, w, h}; }
+};
+
+// A memo: bold, centred, word-wrapped text of the user; a header sits in
+// the middle of its box, notes start at the top.
+ReportText MemoText(const ReportRect& box, const std::string& text, double points, bool middle = true);
+// A horizontal rule across [x0, x1] at height y (page millimetres).
+ReportRule HorizontalRule(double x0, double x1, double y, double thickness = kReportRuleMm);
+ReportRule VerticalRule(double x, double y0, double y1, double thickness = kMmPerReportPixel);
+
+// One measurement cell: caption ("X = ") then the value in bold, 16 points.
+void AddMeasurementCell(ReportPage& page, const ReportRect& cell, const std::string& caption, const std::string& value,
+                        double captionPoints = 16.0);
+
+// A column of parameters: captions left-aligned from captionX, values bold
+// and right-aligned ending at valueRight, one row per entry.
+void AddParameterColumn(ReportPage& page, const std::vector<ReportParameter>& rows, double captionX, double valueRight,
+                        const std::vector<double>& rowTops, double rowHeight);
+
+// A picture with a one-pixel frame around it (one report pixel larger).
+void AddFramedPicture(ReportPage& page, const ReportRect& box, RasterImage image);
+void AddFramedGraphic(ReportPage& page, const ReportRect& box, DisplayList list);
+
+// "<value> <unit>"
+std::string ValueWithUnit(const std::string& value, const std::string& unit);
+
+}  // namespace calderix

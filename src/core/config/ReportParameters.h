@@ -1,0 +1,42 @@
+#pragma once
+// The acquisition parameters that the printed reports list: caption and
+// value text of each, from a configuration and the current language.
+#include <string>
+#include <vector>
+
+namespace calderix {
+
+class TPetravoxConfigCell;
+
+enum class ReportParameterKind {
+    ConfigName,      // 230: Name
+    ProbeType,       // 51: text 53 (PRB_TYPE ≠ 0) or 52
+    ProbeFrequency,  // 54: ProbeFrequencyTable text of PRB_FREQ_INDEX
+    ProbeDelay,      // 55: PRB_DELAY
+    PulseVoltage,    // 60: PulseVoltageTable of ANL_ZONDER_VOLTAGE_INDEX
+    PulsePeriods,    // 61: ANL_ZONDER_PERIODS_QUANT, one decimal
+    Velocity,        // 56: OBJ_USONIC_VELOCITY
+    SweepRange,      // 217: SweepRangeTable text of GEN_INDEX_MARK_MKS
+    ScaleUnit,       // 57: text 59 (ASCAN_SCALE_DIMENSION ≠ 0) or 58
+    Gain,            // 216, ", ", 108: ANL_ATTENUATOR_COUNT1
+    RefreshRate,     // 62: SYS_REFRESH_FREQ
+    Filter,          // 63: text 65 (ANL_FILTER_BAND_INDEX ≠ 0) or 64
+    Averaging,       // 66: AveragingTable of ANL_AVERAGER_INDEX
+    BandStep,        // 224, ", ", 225: BAND_STEP
+    BandLength,      // 226, ", ", 227: A-scan count × BAND_STEP / 1000, two decimals
+    MapVerticStep,   // 229, ", ", 225: MAP_VERTIC_STEP
+    MapHorizStep,    // 228, ", ", 225: MAP_HORIZ_STEP
+};
+
+struct ReportParameter {
+    std::string caption;
+    std::string value;
+};
+
+// aScanCount is read only by BandLength.
+ReportParameter ReportParameterOf(ReportParameterKind kind, const TPetravoxConfigCell& config, int aScanCount = 0);
+
+// v with exactly `decimals` decimals and a point, whatever the locale.
+std::string FixedText(double v, int decimals);
+
+}  // namespace calderix

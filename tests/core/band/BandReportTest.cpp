@@ -1,0 +1,166 @@
+// The band report page: measurement texts, band length, printed gradation,
+// the print scheme, and that printing leaves the band as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/band/BandDataCell.h"
+#include "core/band/BandReport.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/settings/ColorScheme.h"
+#include "support/ReportLanguage.h"
+
+using namespace calderix;
+
+namespace {
+
+TBandDataCell MakeBand(int count, int samples, int step) {
+    TBandDataCell b;
+    b.AttachConfig(nullptr);
+    b.Resize(static_cast<std::uint16_t>(samples), static_cast<std::uint16_t>(count), 0);
+    b.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(samples);
+    b.Config->BAND_LAST_ASCAN = static_cast<std::uint16_t>(count - 1);
+    b.Config->BAND_STEP = static_cast<std::uint16_t>(step);
+    for (int a = 0; a < count; ++a)
+        for (int i = 0; i < samples; ++i) {
+            const auto v = static_cast<std::int32_t>(400 * std::sin(i * 0.07 + a * 0.1));
+            b.AScans[a].Samples[static_cast<std::size_t>(i)] = v;
+            b.AScans[a].OriginalSamples[static_cast<std::size_t>(i)] = v;
+        }
+    return b;
+}
+
+}  // namespace
+
+TEST(BandReport, Texts) {
+    ScopedLanguage english("English");
+    EXPECT_EQ(BandReportDepthText(250, 0, 4000), "250.0 µs");
+    EXPECT_EQ(BandReportDepthText(250, 1, 4000), "500.0 mm");
+    EXPECT_EQ(BandReportPositionText(7, 30), "210 mm");
+    EXPECT_EQ(BandReportAmplitudeText(63.25), "63.2 dB");  // one decimal of the stored amplitude
+    TBandDataCell band = MakeBand(200, 64, 30);
+    const auto page = BuildBandReport(band, BandReportStateOf(band, 0, 1, 254, TColorScheme{}), {"H", "N", 1});
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->FindText("6.00"), nullptr);
+    EXPECT_NE(page->FindText("Band length, m"), nullptr);
+    EXPECT_NE(page->FindText("Band step, mm"), nullptr);
+    EXPECT_NE(page->FindText("30"), nullptr);
+}
+
+TEST(BandReport, BandLengthTable) {
+    ScopedLanguage english("English");
+    struct Case {
+        int count, step;
+        const char* text;
+    };
+    for (const Case& c : {Case{200, 30, "6.00"}, Case{1, 5, "0.01"}, Case{3, 333, "1.00"}, Case{150, 25, "3.75"}}) {
+        TBandDataCell band = MakeBand(c.count, 16, c.step);
+        const auto page = BuildBandReport(band, BandReportStateOf(band, 0, 1, 254, TColorScheme{}), {"", "", 1});
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->FindText(c.text), nullptr) << c.count << " × " << c.step;
+    }
+}
+
+TEST(BandReport, PrintedGradation) {
+    struct Case {
+        int window, printed;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 0}, Case{3, 3}}) {
+        EXPECT_EQ(PrintGradation(c.window), c.printed);
+        EXPECT_EQ(BandReportScheme(c.window).BScanColorGradator, c.printed);
+    }
+    // The picture follows: Thermo prints the same grey pixels as B/W direct.
+    TBandDataCell band = MakeBand(40, 64, 10);
+    BandReportState thermo = BandReportStateOf(band, 0, 1, 254, TColorScheme{});
+    thermo.gradation = 2;
+    BandReportState direct = thermo;
+    direct.gradation = 0;
+    const RasterImage a = BandReportImage(band, thermo, 120, 80);
+    EXPECT_EQ(a, BandReportImage(band, direct, 120, 80));
+    int grey = 0;
+    for (Colour c : a.Pixels()) grey += RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c);
+    EXPECT_EQ(grey, static_cast<int>(a.Pixels().size()));
+}
+
+TEST(BandReport, PrintSchemeIsBlackOnWhite) {
+    const TColorScheme s = BandReportScheme(1);
+    for (TColor c : {s.BScanBackground, s.BScanDimensionBackground, s.AScanBackground, s.AScanDimensionBackground,
+                     s.BScanColorEdge[0]})
+        EXPECT_EQ(c, 0xFFFFFFu);
+    for (TColor c : {s.BScanKursor, s.BScanDimensionText, s.BScanGrid, s.AScanKursor1, s.AScanKursor2, s.AScanStrobe1,
+                     s.AScanStrobe2, s.AScanDimensionText, s.AScanLine, s.AScanGrid, s.BScanColorEdge[1]})
+        EXPECT_EQ(c, 0u);
+    EXPECT_EQ(s.CScanColorMode, 3);
+    EXPECT_EQ(s.AScanGridFontSize, -20);
+}
+
+TEST(BandReport, PrintingLeavesTheBandUnchanged) {
+    ScopedLanguage english("English");
+    TBandDataCell band = MakeBand(50, 128, 20);
+    band.Config->GEN_SIGNAL_TYPE = 2;
+    band.Config->BAND_CURRENT_ASCAN = 12;
+    band.CurrentDepth = 40;
+    band.CurrentAmplitude = 77.5;
+    band.AScans[12].PeakPosition = 3;
+    const std::vector<std::int32_t> before(band.AScans[12].Samples.begin(), band.AScans[12].Samples.end());
+    const BandReportState state = BandReportStateOf(band, 2, 10, 200, TColorScheme{});
+    EXPECT_EQ(state.currentAScan, 12);
+    EXPECT_EQ(state.currentDepth, 40);
+    EXPECT_EQ(state.smoothing, 2);
+    const auto page = BuildBandReport(band, state, {"H", "N", 1});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(band.Config->GEN_SIGNAL_TYPE, 2);
+    EXPECT_EQ(band.AScans[12].PeakPosition, 3);
+    EXPECT_EQ(std::vector<std::int32_t>(band.AScans[12].Samples.begin(), band.AScans[12].Samples.end()), before);
+    for (const char* t : {"Z = ", "X = ", "A = ", "40.0 µs", "240 mm", "77.5 dB"})
+        EXPECT_NE(page->FindText(t), nullptr) << t;
+    // The band layout is 190.8 mm wide: 0.8 mm into the right-hand 10 mm margin.
+    EXPECT_TRUE(page->InsideMargins(9.0));
+    EXPECT_FALSE(page->InsideMargins(9.5));
+}
+
+TEST(BandReport, CursorLinesInThePicture) {
+    TBandDataCell band = MakeBand(100, 200, 10);
+    BandReportState state = BandReportStateOf(band, 0, 1, 254, TColorScheme{});
+    state.currentAScan = 50;
+    state.currentDepth = 100;
+    // Gradation "Binary" would hide a black dash among black pixels; take B/W direct
+    // over a flat zero band so the dashes stand alone.
+    for (auto& a : band.AScans) std::fill(a.Samples.begin(), a.Samples.end(), 0);
+    const RasterImage img = BandReportImage(band, state, 200, 100);
+    const int x = static_cast<int>(std::nearbyint((50 + 0.5) / (100.0 / 200)));
+    EXPECT_EQ(img.Pixel(x, 0), 0u);
+    EXPECT_EQ(img.Pixel(0, 50), 0u);
+    EXPECT_NE(img.Pixel(x + 3, 10), 0u);
+}
+
+TEST(BandReport, NoConfigurationOrNoAScansGivesNoPage) {
+    TBandDataCell none;
+    EXPECT_FALSE(BuildBandReport(none, {}, {"", "", 1}));
+    TBandDataCell empty;
+    empty.AttachConfig(nullptr);
+    EXPECT_FALSE(BuildBandReport(empty, {}, {"", "", 1}));
+}
+
+TEST(BandReport, OpeningState) {
+    struct Case {
+        int strobe, upper;
+    };
+    for (const Case& c : {Case{50, 127}, Case{100, 255}, Case{1, 2}, Case{0, 254}, Case{-5, 254}})
+        EXPECT_EQ(OpeningUpperMarker(c.strobe, 1), c.upper) << c.strobe;
+    TBandDataCell band = MakeBand(30, 329 * 3, 10);
+    band.Config->ASCAN_STROB1_Y = 40;
+    band.Config->BAND_CURRENT_ASCAN = 99;  // past the end: held to the last A-scan
+    TColorScheme window;
+    window.BScanColorGradator = 3;
+    const BandReportState s = BandOpeningState(band, window);
+    EXPECT_EQ(s.lower, 1);
+    EXPECT_EQ(s.upper, 102);
+    EXPECT_EQ(s.smoothing, 0);
+    EXPECT_EQ(s.gradation, 3);
+    EXPECT_EQ(s.currentAScan, 29);
+    // A third of the way down the picture: sample 329 of 987.
+    EXPECT_NEAR(s.currentDepth, 329.0, 3.0);
+    EXPECT_GT(s.currentAmplitude, 0.0);
+}

@@ -1,0 +1,162 @@
+// The map report page: cursor cells, printed gradations, the print scheme,
+// and that printing leaves the map's representation as the user had it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/config/PetravoxConfigCell.h"
+#include "core/map/MapDataCell.h"
+#include "core/map/MapReport.h"
+#include "core/settings/ColorScheme.h"
+#include "support/ReportLanguage.h"
+
+using namespace calderix;
+
+namespace {
+
+TMapDataCell MakeMap(int rows, int columns, int samples) {
+    TMapDataCell m;
+    m.SetConfig(nullptr);
+    m.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(samples);
+    m.Config->MAP_VERTIC_POINTS_QUAN = static_cast<std::uint16_t>(rows);
+    m.Config->MAP_HORIZ_POINTS_QUAN = static_cast<std::uint16_t>(columns);
+    m.SetSize(static_cast<std::uint16_t>(samples), static_cast<std::uint16_t>(columns), 0,
+              static_cast<std::uint16_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            for (int i = 0; i < samples; ++i) {
+                const auto v = static_cast<std::int32_t>(300 * std::sin(i * 0.09 + r * 0.4 + c * 0.3));
+                m.Node(r, c).Samples[static_cast<std::size_t>(i)] = v;
+                m.Node(r, c).OriginalSamples[static_cast<std::size_t>(i)] = v;
+            }
+    return m;
+}
+
+}  // namespace
+
+TEST(MapReport, CursorCells) {
+    ScopedLanguage english("English");
+    struct Case {
+        double depth;
+        int dimension, velocity;
+        const char* text;
+    };
+    for (const Case& c : {Case{250, 1, 4000, "500.0 mm"}, Case{250, 0, 4000, "250.0 µs"}, Case{0.25, 1, 3000, "0.4 mm"}})
+        EXPECT_EQ(MapReportDepthText(c.depth, c.dimension, c.velocity), c.text);
+    EXPECT_EQ(MapReportStepText(3, 50), "150 mm");
+    EXPECT_EQ(MapReportStepText(0, 50), "0 mm");
+    EXPECT_EQ(MapReportAmplitudeText(12), "12.0 dB");
+
+    TMapDataCell map = MakeMap(6, 8, 300);
+    map.Config->ASCAN_SCALE_DIMENSION = 1;
+    map.Config->OBJ_USONIC_VELOCITY = 4000;
+    map.Config->MAP_KURSOR_VERTICAL_POINT = 2;
+    map.Config->MAP_KURSOR_HORIZON_POINT = 5;
+    map.Config->MAP_HORIZ_STEP = 40;
+    map.Config->MAP_VERTIC_STEP = 25;
+    map.CurrentDepth = 250;
+    map.CurrentAmplitude = 33.3;
+    const auto page = BuildMapReport(map, MapReportStateOf(map, 0, 1, 254, TColorScheme{}), {"H", "N", 1});
+    ASSERT_TRUE(page);
+    for (const char* t : {"Z = ", "X = ", "Y = ", "A = ", "500.0 mm", "200 mm", "50 mm", "33.3 dB",
+                          "Vertical step, mm", "Horizontal step, mm", "40", "25"})
+        EXPECT_NE(page->FindText(t), nullptr) << t;
+    // The map layout is 721 report pixels (190.8 mm) wide: just into the right-hand margin.
+    EXPECT_TRUE(page->InsideMargins(9.0));
+}
+
+TEST(MapReport, PrintedGradations) {
+    struct Case {
+        int section, plan, printedSection, printedPlan;
+    };
+    for (const Case& c : {Case{2, 2, 0, 0}, Case{1, 1, 1, 1}, Case{3, 2, 3, 0}, Case{0, 3, 0, 3}}) {
+        const TColorScheme s = MapReportScheme(c.section, c.plan);
+        EXPECT_EQ(s.BScanColorGradator, c.printedSection);
+        EXPECT_EQ(s.CScanColorGradator, c.printedPlan);
+    }
+}
+
+TEST(MapReport, ThermoPrintsGreyAndInverseInverted) {
+    TMapDataCell map = MakeMap(5, 7, 200);
+    map.CurrentDepth = 20;
+    TColorScheme window;
+    window.SetDefaults();
+    window.CScanColorGradator = 2;
+    window.BScanColorGradator = 2;
+    MapReportState thermo = MapReportStateOf(map, 0, 1, 254, window);
+    const RasterImage grey = MapReportPlan(map, thermo, 140, 100);
+    MapReportState direct = thermo;
+    direct.planGradation = 0;
+    EXPECT_EQ(grey, MapReportPlan(map, direct, 140, 100));
+    // Grey away from the node marks (which print in the scheme's red).
+    const Colour nodeMark = MapReportScheme(0, 0).CScanGrid;
+    int coloured = 0, greyPixels = 0;
+    for (Colour c : grey.Pixels()) {
+        if (c == nodeMark) continue;
+        (RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c) ? greyPixels : coloured)++;
+    }
+    EXPECT_EQ(coloured, 0);
+    EXPECT_GT(greyPixels, 0);
+    // B/W Inverse: each grey of the direct picture becomes its inverse.
+    MapReportState inverse = thermo;
+    inverse.planGradation = 1;
+    const RasterImage inv = MapReportPlan(map, inverse, 140, 100);
+    int compared = 0;
+    for (std::size_t i = 0; i < inv.Pixels().size(); ++i) {
+        const Colour a = grey.Pixels()[i], b = inv.Pixels()[i];
+        if (a == nodeMark || b == nodeMark || a == 0 || RedOf(a) == 0xFF) continue;
+        EXPECT_NEAR(RedOf(a) + RedOf(b), 255, 2) << i;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+TEST(MapReport, PrintingKeepsTheRepresentation) {
+    ScopedLanguage english("English");
+    TMapDataCell map = MakeMap(4, 4, 100);
+    map.Config->GEN_SIGNAL_TYPE = 3;
+    map.Node(1, 1).PeakPosition = 7;
+    const auto page = BuildMapReport(map, MapReportStateOf(map, 1, 1, 254, TColorScheme{}), {"H", "N", 1});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(map.Config->GEN_SIGNAL_TYPE, 3);
+    EXPECT_EQ(map.Node(1, 1).PeakPosition, 7);
+}
+
+TEST(MapReport, CursorsOutsideTheGridAreHeldToIt) {
+    ScopedLanguage english("English");
+    TMapDataCell map = MakeMap(3, 3, 50);
+    map.Config->MAP_HORIZ_STEP = 10;
+    MapReportState state = MapReportStateOf(map, 0, 1, 254, TColorScheme{});
+    state.cursorColumn = 99;
+    state.cursorRow = -4;
+    state.currentDepth = 1e6;
+    const auto page = BuildMapReport(map, state, {"", "", 1});
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->FindText("20 mm"), nullptr);
+}
+
+TEST(MapReport, NoConfigurationOrNoNodesGivesNoPage) {
+    TMapDataCell none;
+    EXPECT_FALSE(BuildMapReport(none, {}, {"", "", 1}));
+    TMapDataCell empty;
+    empty.SetConfig(nullptr);
+    EXPECT_FALSE(BuildMapReport(empty, {}, {"", "", 1}));
+}
+
+TEST(MapReport, OpeningState) {
+    TMapDataCell map = MakeMap(4, 5, 300);
+    map.Config->ASCAN_STROB1_Y = 60;
+    map.Config->MAP_KURSOR_VERTICAL_POINT = 3;
+    map.Config->MAP_KURSOR_HORIZON_POINT = 7;  // past the last column: held to it
+    TColorScheme window;
+    window.CScanColorGradator = 1;
+    const MapReportState s = MapOpeningState(map, window);
+    EXPECT_EQ(s.upper, 153);
+    EXPECT_EQ(s.lower, 1);
+    EXPECT_EQ(s.currentDepth, 100.0);
+    EXPECT_EQ(s.cursorRow, 3);
+    EXPECT_EQ(s.cursorColumn, 4);
+    EXPECT_EQ(s.planGradation, 1);
+    EXPECT_GT(s.currentAmplitude, 0.0);
+}

@@ -1,0 +1,143 @@
+// calderix-cli report on the demo instrument's A-scan, band and map files:
+// one A4 page each, with the header, notes and parameter values in the
+// PDF's text, in English and Russian; and the bad inputs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "core/ascan/SingleAScanDataCell.h"
+#include "support/PdfText.h"
+#include "support/TempDir.h"
+
+using namespace calderix;
+using calderix::test::PdfInfoLine;
+using calderix::test::HoldsText;
+using calderix::test::PdfText;
+using calderix::test::ReadAll;
+using calderix::test::ShellQuoted;
+using calderix::test::TempDir;
+
+namespace {
+
+class CliReport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        ::setenv("CALDERIX_SIM_IMAGE", dir_->Path("flash.img").c_str(), 1);
+        dump_ = dir_->Path("dump");
+        ASSERT_EQ(Run("instrument dump " + dump_), 0);
+        ::unsetenv("CALDERIX_SIM_IMAGE");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static int Run(const std::string& args) {
+        const std::string cmd = calderix::test::BinDir() + "/calderix-cli " + args + " >" +
+                                ShellQuoted(dir_->Path("out.txt")) + " 2>" + ShellQuoted(dir_->Path("err.txt"));
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string Err() { return ReadAll(dir_->Path("err.txt")); }
+    static inline TempDir* dir_ = nullptr;
+    static inline std::string dump_;
+};
+
+}  // namespace
+
+TEST_F(CliReport, EachRecordKindGivesOneA4PageWithItsTexts) {
+    struct Case {
+        const char* file;
+        const char* language;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"ascans.dtf", "English", {"Ultrasonic velocity", "Gain, dB", "X =", "A =", "dB"}},
+        {"bands.btf", "English", {"Band length, m", "Band step, mm", "Z =", "X =", "A ="}},
+        {"maps.mtf", "English", {"Vertical step, mm", "Horizontal step, mm", "Z =", "Y ="}},
+        {"ascans.dtf", "Russian", {"Скорость ультразвука", "дБ"}},
+        {"bands.btf", "Russian", {"Длина полосы, м"}},
+        {"maps.mtf", "Russian", {"Шаг по горизонтали, мм"}},
+    };
+    for (const Case& c : cases) {
+        const std::string pdf = dir_->Path(std::string(c.language) + "-" + c.file + ".pdf");
+        const std::string header = std::string("Header of ") + c.file;
+        ASSERT_EQ(Run("report " + ShellQuoted(dump_ + "/" + c.file) + " -o " + ShellQuoted(pdf) + " --header " +
+                      ShellQuoted(header) + " --notes 'Notes of the inspector' --language " + c.language),
+                  0)
+            << c.file << " " << Err();
+        EXPECT_EQ(PdfInfoLine(pdf, "Pages:"), "1") << c.file;
+        EXPECT_NE(PdfInfoLine(pdf, "Page size:").find("(A4)"), std::string::npos) << c.file;
+        const std::string text = PdfText(pdf);
+        EXPECT_TRUE(HoldsText(text, header)) << c.file << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, "Notes of the inspector")) << c.file;
+        for (const auto& t : c.texts) EXPECT_TRUE(HoldsText(text, t)) << c.file << ": " << t << "\n" << text;
+    }
+}
+
+TEST_F(CliReport, DefaultMemosAndARecordNumber) {
+    const std::string pdf = dir_->Path("second.pdf");
+    ASSERT_EQ(Run("report " + ShellQuoted(dump_ + "/ascans.dtf") + " --record 2 -o " + ShellQuoted(pdf)), 0) << Err();
+    const std::string text = PdfText(pdf);
+    EXPECT_TRUE(HoldsText(text, "Ultrasonic inspection report")) << text;
+    EXPECT_TRUE(HoldsText(text, "No remarks.")) << text;
+    // The configuration name of record 2 is on the page.
+    TSingleAScanDataCell a;
+    ASSERT_EQ(a.LoadFileRecord(dump_ + "/ascans.dtf", 2), 0);
+    std::string name = a.Config->NameUtf8();
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    EXPECT_TRUE(HoldsText(text, name)) << name << "\n" << text;
+}
+
+TEST_F(CliReport, LongHeadersAndNotesStayOnThePage) {
+    std::string longText;
+    for (int i = 0; i < 120; ++i) longText += "word" + std::to_string(i) + " ";
+    const std::string pdf = dir_->Path("long.pdf");
+    ASSERT_EQ(Run("report " + ShellQuoted(dump_ + "/bands.btf") + " -o " + ShellQuoted(pdf) + " --header " +
+                  ShellQuoted(longText) + " --notes " + ShellQuoted(longText + longText)),
+              0)
+        << Err();
+    // Every word is drawn, none off the page (pdftotext drops what lies outside the page).
+    const std::string text = PdfText(pdf);
+    EXPECT_TRUE(HoldsText(text, "word0"));
+    EXPECT_TRUE(HoldsText(text, "word119"));
+    EXPECT_EQ(PdfInfoLine(pdf, "Pages:"), "1");
+}
+
+TEST_F(CliReport, BadInputIsReportedAndLeavesNoFile) {
+    // A record whose configuration is missing: an A-scan file of samples only.
+    const std::string bare = dir_->Path("bare.dtf");
+    {
+        std::ofstream f(bare, std::ios::binary);
+        f << "garbage\r\n";
+    }
+    struct Case {
+        std::string args;
+        std::string message;
+        std::string output;
+    };
+    const std::string missingFolder = dir_->Path("no/such/folder/r.pdf");
+    const std::vector<Case> cases = {
+        {"report " + ShellQuoted(dump_ + "/ascans.dtf") + " -o " + ShellQuoted(missingFolder), "cannot write",
+         missingFolder},
+        {"report " + ShellQuoted(dump_ + "/ascans.dtf") + " --record 99 -o " + ShellQuoted(dir_->Path("a.pdf")),
+         "no record 99", dir_->Path("a.pdf")},
+        {"report " + ShellQuoted(dump_ + "/configs.ctf") + " -o " + ShellQuoted(dir_->Path("c.pdf")), "not supported",
+         dir_->Path("c.pdf")},
+        {"report " + ShellQuoted(dump_ + "/ascans.dtf") + " -o " + ShellQuoted(dir_->Path("l.pdf")) +
+             " --language Klingon",
+         "no language", dir_->Path("l.pdf")},
+        {"report " + ShellQuoted(dump_ + "/ascans.dtf"), "-o REPORT.pdf", ""},
+        {"report " + ShellQuoted(bare) + " -o " + ShellQuoted(dir_->Path("b.pdf")), "", dir_->Path("b.pdf")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(Run(c.args), 0) << c.args;
+        EXPECT_NE(Err().find(c.message), std::string::npos) << c.args << "\n" << Err();
+        if (!c.output.empty()) EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_->Path("no")));
+}

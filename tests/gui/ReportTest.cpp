@@ -1,0 +1,227 @@
+// The report fill-in dialogs: the A-scan window's report entry, one preview
+// per showing, printing, and "Save as PDF" read back with poppler's tools.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <cmath>
+#include <filesystem>
+
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/band/BandDataCell.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/map/MapDataCell.h"
+#include "core/settings/ColorScheme.h"
+#include "gui/app/SharedForms.h"
+#include "gui/ascan/AScanReportFillPaperForm.h"
+#include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BScanReportFillPaperForm.h"
+#include "gui/map/MapReportFillPaperForm.h"
+#include "support/GuiHarness.h"
+#include "support/PdfText.h"
+
+using namespace calderix;
+using calderix::test::GuiHarness;
+using calderix::test::PdfInfoLine;
+using calderix::test::HoldsText;
+using calderix::test::PdfText;
+
+namespace {
+
+TSingleAScanDataCell MakeAScan(int samples) {
+    TSingleAScanDataCell a;
+    a.AttachConfig(nullptr);
+    a.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(samples);
+    a.Config->OBJ_USONIC_VELOCITY = 4321;
+    a.Config->ANL_ATTENUATOR_COUNT1 = 37;
+    a.Resize(static_cast<std::uint16_t>(samples), 0);
+    for (int i = 0; i < samples; ++i)
+        a.Samples[static_cast<std::size_t>(i)] = a.OriginalSamples[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(300 * std::sin(i * 0.1) * std::exp(-i / 400.0));
+    return a;
+}
+
+struct OpenAScan {
+    GuiHarness h;
+    TMainForm& form;
+    TDXBaseDrawForm* w;
+    OpenAScan() : form(h.Start()) {
+        SetCurrentLanguageFile(std::string(CALDERIX_TEST_BIN_DIR) + "/Langs/English.txt");
+        w = new TFileDXBaseDrawFormBaseDraw(form.Shared());
+        form.MdiArea()->addSubWindow(w);
+        w->show();
+        w->resize(700, 460);
+        TSingleAScanDataCell a = MakeAScan(1024);
+        w->SetRecord(&a, form.SharedColorScheme());
+        w->Redraw(false);
+    }
+    QAction* ReportEntry() const { return w->findChild<QAction*>("PrintReportOnThisAScan"); }
+};
+
+void Type(ReportFillPaperForm* d, const QString& header, const QString& notes) {
+    d->ReportHeaderMemo->setPlainText(header);
+    d->ReportNotesMemo->setPlainText(notes);
+}
+
+}  // namespace
+
+TEST(Reports, PreviewTwiceInOneShowingOpensOnePreview) {
+    OpenAScan o;
+    ASSERT_TRUE(o.ReportEntry());
+    EXPECT_TRUE(o.ReportEntry()->isEnabled());
+    int previewsSeen = 0;
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* form = qobject_cast<ReportFillPaperForm*>(d);
+        form->PrintPreviewReportBitBtn->click();
+        form->PrintPreviewReportBitBtn->click();
+        return QDialog::Rejected;
+    });
+    o.h.dialogs.QueueDialog([&](QDialog*) {
+        ++previewsSeen;
+        return QDialog::Rejected;
+    });
+    o.h.dialogs.QueueDialog([&](QDialog*) {
+        ++previewsSeen;
+        return QDialog::Rejected;
+    });
+    o.ReportEntry()->trigger();
+    EXPECT_EQ(previewsSeen, 1);
+    EXPECT_EQ(o.h.dialogs.execs, (std::vector<QString>{"AScanReportFillPaperForm", "ReportPreviewDialog"}));
+    // A new showing re-arms the preview.
+    o.h.dialogs.execs.clear();
+    o.h.dialogs.dialogScripts.clear();
+    o.h.dialogs.QueueDialog([](QDialog* d) {
+        qobject_cast<ReportFillPaperForm*>(d)->PrintPreviewReportBitBtn->click();
+        return QDialog::Rejected;
+    });
+    o.h.dialogs.QueueDialog([](QDialog*) { return QDialog::Rejected; });
+    o.ReportEntry()->trigger();
+    EXPECT_EQ(o.h.dialogs.execs, (std::vector<QString>{"AScanReportFillPaperForm", "ReportPreviewDialog"}));
+}
+
+TEST(Reports, ShowingResetsTheMemosToTheLanguageTexts) {
+    OpenAScan o;
+    QString header, notes, title;
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* form = qobject_cast<ReportFillPaperForm*>(d);
+        header = form->ReportHeaderMemo->toPlainText();
+        notes = form->ReportNotesMemo->toPlainText();
+        title = form->windowTitle();
+        return QDialog::Rejected;
+    });
+    o.ReportEntry()->trigger();
+    EXPECT_EQ(header, "Ultrasonic inspection report");
+    EXPECT_EQ(notes, "No remarks.");
+    EXPECT_EQ(title, "Inspection report");
+}
+
+TEST(Reports, SaveAsPdfWritesOneA4PageWithHeaderNotesAndValues) {
+    OpenAScan o;
+    const std::string pdf = o.h.Path("pier7");
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* form = qobject_cast<ReportFillPaperForm*>(d);
+        Type(form, "Pier 7 north face", "Honeycombing near the construction joint");
+        o.h.dialogs.QueueFile(QString::fromStdString(pdf));
+        form->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    o.ReportEntry()->trigger();
+    ASSERT_TRUE(std::filesystem::exists(pdf + ".pdf"));
+    EXPECT_EQ(PdfInfoLine(pdf + ".pdf", "Pages:"), "1");
+    EXPECT_NE(PdfInfoLine(pdf + ".pdf", "Page size:").find("(A4)"), std::string::npos);
+    const std::string text = PdfText(pdf + ".pdf");
+    for (const char* t : {"Pier 7 north face", "Honeycombing near the construction joint", "Ultrasonic velocity", "4321",
+                          "Gain, dB", "37", "X =", "A ="})
+        EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
+    EXPECT_TRUE(o.h.dialogs.errors.empty());
+}
+
+TEST(Reports, PdfThatCannotBeWrittenIsReportedAndLeavesNoFile) {
+    OpenAScan o;
+    const std::string target = o.h.Path("missing/folder/report.pdf");
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        o.h.dialogs.QueueFile(QString::fromStdString(target));
+        qobject_cast<ReportFillPaperForm*>(d)->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    o.ReportEntry()->trigger();
+    ASSERT_EQ(o.h.dialogs.errors.size(), 1u);
+    EXPECT_EQ(o.h.dialogs.errors[0].caption, "File write error");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(o.h.Path("missing")));
+}
+
+TEST(Reports, PrintGoesToThePrinter) {
+    OpenAScan o;
+    const std::string out = o.h.Path("printed.pdf");
+    o.form.Shared().ascanReport->Printer().setOutputFileName(QString::fromStdString(out));
+    bool closed = false;
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* form = qobject_cast<ReportFillPaperForm*>(d);
+        Type(form, "Printed header", "Printed notes");
+        form->PrintImmediateReportBitBtn->click();
+        closed = !form->isVisible();
+        return QDialog::Rejected;
+    });
+    o.ReportEntry()->trigger();
+    EXPECT_TRUE(closed);
+    const std::string text = PdfText(out);
+    EXPECT_TRUE(HoldsText(text, "Printed header")) << text;
+    EXPECT_TRUE(HoldsText(text, "Printed notes")) << text;
+}
+
+TEST(Reports, AScanWithoutConfigurationGivesAMessageAndNoDialog) {
+    OpenAScan o;
+    TSingleAScanDataCell bare;
+    bare.Resize(100, 0);
+    EXPECT_FALSE(o.form.Shared().ascanReport->SetDataObject(nullptr, &bare));
+    EXPECT_FALSE(o.form.Shared().ascanReport->CurrentPage());
+}
+
+TEST(Reports, BandAndMapDialogsSavePdfs) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    SetCurrentLanguageFile(std::string(CALDERIX_TEST_BIN_DIR) + "/Langs/English.txt");
+    TBandDataCell band;
+    band.AttachConfig(nullptr);
+    band.Resize(128, 200, 0);
+    band.Config->ASCAN_PIXEL_LENGTH = 128;
+    band.Config->BAND_STEP = 30;
+    band.Config->BAND_LAST_ASCAN = 199;
+    TColorScheme window;
+    auto* bandForm = form.Shared().bandReport;
+    ASSERT_TRUE(bandForm->SetDataObject(band, BandReportStateOf(band, 0, 1, 254, window)));
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        Type(qobject_cast<ReportFillPaperForm*>(d), "Band header", "Band notes");
+        h.dialogs.QueueFile(QString::fromStdString(h.Path("band.pdf")));
+        qobject_cast<ReportFillPaperForm*>(d)->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    h.dialogs.Exec(bandForm);
+    std::string text = PdfText(h.Path("band.pdf"));
+    for (const char* t : {"Band header", "Band notes", "Band length, m", "6.00", "Z =", "X =", "A ="})
+        EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
+
+    TMapDataCell map;
+    map.SetConfig(nullptr);
+    map.Config->ASCAN_PIXEL_LENGTH = 64;
+    map.Config->MAP_HORIZ_STEP = 45;
+    map.SetSize(64, 4, 0, 3);
+    auto* mapForm = form.Shared().mapReport;
+    ASSERT_TRUE(mapForm->SetDataObject(map, MapReportStateOf(map, 0, 1, 254, window)));
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        Type(qobject_cast<ReportFillPaperForm*>(d), "Map header", "Map notes");
+        h.dialogs.QueueFile(QString::fromStdString(h.Path("map.pdf")));
+        qobject_cast<ReportFillPaperForm*>(d)->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    h.dialogs.Exec(mapForm);
+    text = PdfText(h.Path("map.pdf"));
+    for (const char* t : {"Map header", "Map notes", "Horizontal step, mm", "45", "Y ="})
+        EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
+
+    TMapDataCell noConfig;
+    EXPECT_FALSE(mapForm->SetDataObject(noConfig, {}));
+}
