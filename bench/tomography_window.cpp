@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <functional>
 #include <random>
 
 #include "core/settings/ColorScheme.h"
@@ -20,6 +21,14 @@
 using namespace calderix;
 
 namespace {
+
+struct PaintProbe : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && onPaint) onPaint();
+        return false;
+    }
+};
 
 std::unique_ptr<TCombinatDataCell> MakeSource() {
     auto rec = std::make_unique<TCombinatDataCell>();
@@ -65,13 +74,19 @@ void WindowReconstruction(benchmark::State& state) {
     bool ended = false;
     QObject::connect(&window, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
     double firstProgressMs = 0;
+    PaintProbe probe;
     for (auto _ : state) {
         ended = false;
         QElapsedTimer t;
         t.start();
+        // Time until the progress indication has been painted.
+        bool shown = false;
+        window.ReconstructionProgressBar->installEventFilter(&probe);
+        probe.onPaint = [&] {
+            if (!shown) firstProgressMs = std::max(firstProgressMs, t.nsecsElapsed() / 1e6);
+            shown = true;
+        };
         window.StartTomogrBitBtn->click();
-        // The progress indication is up when the click returns.
-        if (window.ReconstructionProgressBar->isVisible()) firstProgressMs = std::max(firstProgressMs, t.nsecsElapsed() / 1e6);
         while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     state.counters["first_progress_ms"] = firstProgressMs;

@@ -712,6 +712,11 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
+    // The progress indication comes up first, before the copy for the run.
+    ReconstructionProgressBar->setRange(0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : 0);
+    ReconstructionProgressBar->setValue(0);
+    ReconstructionProgressBar->setVisible(true);
+    ReconstructionProgressBar->repaint();
     auto job = std::make_shared<ReconstructionJob>();
     job->measure = Measure();
     job->consequential = ConsequentalDrawCheckBox->isChecked();
@@ -742,6 +747,7 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
         job->rec->BuildBaseSignal();
         job->rec->BuildDiagram();
     } catch (const std::exception& e) {
+        ReconstructionProgressBar->setVisible(false);
         shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
         return;
     }
@@ -750,12 +756,6 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     CancelTomogrBitBtn->setVisible(true);
     ReGetDataBitBtn->setEnabled(false);
     OpenSequenceBitBtn->setEnabled(false);
-    ReconstructionProgressBar->setVisible(true);
-    if (job->consequential)
-        ReconstructionProgressBar->setRange(0, kPairCount);
-    else
-        ReconstructionProgressBar->setRange(0, 0);  // busy until the sums are done
-    ReconstructionProgressBar->setValue(0);
     setCursor(Qt::BusyCursor);
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
