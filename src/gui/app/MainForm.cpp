@@ -26,9 +26,12 @@
 #include "gui/app/ProgressForm.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BScanFiltersForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapFiltersForms.h"
 #include "gui/device/DeviceMonitor.h"
+#include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
 #include "gui/settings/QtSettingsStore.h"
@@ -104,6 +107,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");
     statusBar()->setSizeGripEnabled(true);
+    BuildInstrumentCommands();
 
     combinatTimer_ = new QTimer(this);
     combinatTimer_->setObjectName("CombinatTimer");
@@ -116,6 +120,8 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     colorSelector_ = new TColorSchemeSelectorForm(this);
     signalView_ = new TSignalViewTypeForm(this, programDir_);
     filtersForm_ = new TAScanFiltersForm(this, programDir_);
+    bandFilters_ = new TBScanFiltersForm(this, programDir_);
+    smoothControl_ = new TSmoothControlForm(this);
     progress_ = new TProgressForm(this);
     calderix::OverrideProgramFolder(programDir_.toStdString());
     link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *progress_);
@@ -126,7 +132,10 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.colorSelector = colorSelector_;
     shared_.signalView = signalView_;
     shared_.filters = filtersForm_;
+    shared_.bandFilters = bandFilters_;
+    shared_.smoothControl = smoothControl_;
     shared_.programDir = programDir_;
+    CreateMapForms();
 
     // Hint font, pauses and placement.
     hints_ = new HintController(this, mdiArea_);
@@ -199,9 +208,9 @@ void TMainForm::BuildActions() {
     // Device commands; their markers are kept by the frame.
     connect(MakeAction("ConfigManage", "Configurations"), &QAction::triggered, this, &TMainForm::ConfigsToolButtonClick);
     connect(MakeAction("AScansManage", "A-scans"), &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
-    MakeAction("BandsManage", "Bands");
+    connect(MakeAction("BandsManage", "Bands"), &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
     MakeAction("MapsManage", "Maps");
-    MakeAction("FlashMarkup", "Flash markup");
+    connect(MakeAction("FlashMarkup", "Flash markup"), &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -325,9 +334,11 @@ void TMainForm::BuildToolBar() {
     ascans->setText("A-scans");
     ascans->setCheckable(true);
     connect(ascans, &QToolButton::clicked, this, &TMainForm::AScansToolButtonClick);
-    QToolButton* bands = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::InstantPopup);
+    QToolButton* bands = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::MenuButtonPopup);
     bands->setIcon(Icons::Bands());
     bands->setText("Bands");
+    bands->setCheckable(true);
+    connect(bands, &QToolButton::clicked, this, &TMainForm::BandsToolButtonClick);
     QToolButton* maps = MakeToolButton("MapsToolButton", nullptr, "MapsPopupMenu", QToolButton::InstantPopup);
     maps->setIcon(Icons::Maps());
     maps->setText("Maps");
@@ -335,6 +346,8 @@ void TMainForm::BuildToolBar() {
     QToolButton* flash = MakeToolButton("FlashMarkupToolButton", nullptr, {}, QToolButton::DelayedPopup);
     flash->setIcon(Icons::FlashMarkup());
     flash->setText("Memory");
+    flash->setCheckable(true);
+    connect(flash, &QToolButton::clicked, this, &TMainForm::FlashMarkupExecute);
     QToolButton* array = MakeToolButton("ArrayCombinatoreToolButton", nullptr, {}, QToolButton::DelayedPopup);
     array->setIcon(Icons::ArrayCombinatore());
     array->setText("Array");
@@ -455,7 +468,7 @@ void TMainForm::SelectLanguageActionExecute() {
     const QString chosen = languageDialog_->ChosenPath();
     if (chosen.isEmpty()) return;  // an empty language folder offers nothing
     LanguageFileName = chosen;
-    calderix::StoreLanguageSetting(*settings_, chosen.toStdString());
+    calderix::StoreLanguageSetting(*settings_, chosen.toStdString(), ProgramFile().toStdString());
     ApplyLanguage();
 }
 
@@ -534,7 +547,7 @@ void TMainForm::ApplyLanguage() {
     SetHint(action("ApplyAllConfigs"), L(160));
     SetHint(button("ArrayCombinatoreToolButton"), L(162));
 
-    for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        if (auto* a = qobject_cast<TDXBaseDrawForm*>(w)) a->RefreshHint();
+    UpdateDeviceCommands();
+    RelabelWindows();
     update();
 }

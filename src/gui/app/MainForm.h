@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
+#include <cstdint>
 #include <memory>
 
 #include "gui/app/Dialogs.h"
@@ -17,6 +18,7 @@ class QMdiSubWindow;
 class QMenu;
 class QAction;
 class QToolBar;
+class QLabel;
 
 class QTimer;
 class TAboutBox;
@@ -27,7 +29,13 @@ class TAScanFiltersForm;
 class TProgressForm;
 class TDXBaseDrawForm;
 class TConfigTableForm;
+class TBandControlForm;
+class TBScanFiltersForm;
+class TSmoothControlForm;
+class TMapControlForm;
+struct MapForms;
 class TCombinatControlForm;
+class TFlashMarkupForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -36,6 +44,7 @@ namespace calderix {
 class TColorScheme;
 class TPetravoxAbsConfigCell;
 class TSingleAScanDataCell;
+class TBandDataCell;
 class TPetravoxUSB;
 class SettingsStore;
 }
@@ -82,6 +91,11 @@ public:
     QPointer<TConfigTableForm> ConfigTableWindow;
     int AScansManageMarker = 0;
     int ConfigManageMarker = 0;
+    QPointer<TFlashMarkupForm> FlashMarkupWindow;
+    int FlashMarkupMarker = 0;
+    // False when the last directory read from the instrument was not valid
+    // and the defaults stand in for it.
+    bool DirectoryReadValid = true;
 
     TAboutBox* AboutBox() const { return aboutBox_; }
     TLanguageSelectDialog* LanguageSelectDialog() const { return languageDialog_; }
@@ -136,13 +150,48 @@ public:
     void ApplyConfigsPopupMenuPopup();
     void ApplySingleConfigClick();
     void ApplyAllConfigsClick();
+    // Toggles the flash markup editor; closing it writes an accepted change.
+    void FlashMarkupExecute();
+    // The instrument has gone: close the link, close the editor without
+    // writing, disable the device commands and say so.
+    void InstrumentLost();
 
     // Adds the fixed entries of an A-scan window's menu (colours, signal view,
     // filters, hints), each after a separator.
     void AddFixedAScanEntries(TDXBaseDrawForm* window);
 
+    // ---- bands (MainFormBand.cpp) ----
+    QPointer<TBandControlForm> DeviceBandWindow;
+    int BandsManageMarker = 0;
+    TBScanFiltersForm* BScanFiltersForm() const { return bandFilters_; }
+    TSmoothControlForm* SmoothControlForm() const { return smoothControl_; }
+    void OpenDeviceBand(int n);
+    void ShowDeviceBand(TBandControlForm* window, int n);
+    void BandsToolButtonClick();
+    void OpenFileBand(const QString& path);
+    void ShowFileBand(TBandControlForm* window, const QString& fileName, int n);
+    // The filter, colour, signal view, hints and smoothing entries of a band window.
+    void AddFixedBandEntries(TBandControlForm* window);
+    // Redraws every colour-graded view after the shared gradation changed.
+    void RefreshGradedViews();
+
     void HelpAbout1Execute();
 
+    // ---- maps (MainFormMap.cpp) ----
+    QPointer<TMapControlForm> DeviceMapWindow;
+    int MapsManageMarker = 0;
+    void OpenDeviceMap(int n);
+    void ShowDeviceMap(TMapControlForm* window, int n);
+    void MapsToolButtonClick();
+    void OpenMapFile(const QString& path);
+    void ShowFileMap(TMapControlForm* window, const QString& fileName, int n);
+    void AddFixedMapEntries(TMapControlForm* window);
+    // The Save, export (0 SEG-Y, 1 binary, 2 binary reversed, 3 CSV) and copy
+    // commands on an active map window; false when the active child is none.
+    bool SaveActiveMap();
+    bool ExportActiveMap(int kind);
+    bool CopyActiveMap(bool image);
+    MapForms* MapDialogs() const;
     // ---- array probe (MainFormArray.cpp) ----
     QPointer<TCombinatControlForm> CombinationWindow;
     int ArrayCombinatoreMarker = 0;
@@ -150,6 +199,14 @@ public:
     void CombinatTimerTimer();
     void ReAcquireCombination(TCombinatControlForm* window);
     QTimer* CombinatTimer() const { return combinatTimer_; }
+    // ---- command states, connection state, relabelling ----
+    // Enables Save, the exports and the copies for the active window.
+    void UpdateCommands();
+    // Runs the instrument detection again (closing the link first).
+    void ReconnectExecute();
+    // After a transfer: false when it failed. An instrument that no longer
+    // answers is handled as unplugged.
+    bool CheckInstrumentAfter(std::uint8_t result);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -158,6 +215,13 @@ protected:
 private:
     // Raw 16-bit export of the active A-scan window, in either byte order.
     void ExportBinary(bool reversed);
+    // The band rows of save, export and copy: false when the active child is
+    // not a band window (the command then goes on to the next kind).
+    enum class BandExportKind { Segy, Binary, BinaryReversed };
+    bool ReadDeviceBand(calderix::TBandDataCell& record, int n);
+    bool SaveBandWindow();
+    bool ExportBandWindow(BandExportKind kind);
+    bool CopyBandWindow(bool image);
     QAction* MakeAction(const QString& objectName, const QString& text, const QString& hint = {});
     QAction* MakeItem(const QString& objectName, QAction* linkedAction, QMenu* menu);
     QToolButton* MakeToolButton(const QString& objectName, QAction* action, const QString& menuName,
@@ -174,6 +238,7 @@ private:
     void InstrumentStartUp();
     void InstrumentShutDown();
     void SetBuiltInTexts();
+    void CreateMapForms();
     QMdiSubWindow* ActiveChild() const;
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
@@ -183,6 +248,10 @@ private:
     // active window is not of that kind.
     bool OpenArrayFile(const QString& path, int filterIndex);
     bool SaveArrayWindow();
+    bool WriteFlashMarkup(TFlashMarkupForm& window);
+    void BuildInstrumentCommands();
+    void UpdateConnectionStatus();
+    void RelabelWindows();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -197,6 +266,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QLabel* deviceStatus_ = nullptr;
     std::unique_ptr<calderix::TColorScheme> scheme_;
     std::unique_ptr<calderix::TPetravoxAbsConfigCell> directory_;
     std::unique_ptr<calderix::TPetravoxUSB> link_;
@@ -210,8 +280,11 @@ private:
     TColorSchemeSelectorForm* colorSelector_ = nullptr;
     TSignalViewTypeForm* signalView_ = nullptr;
     TAScanFiltersForm* filtersForm_ = nullptr;
+    TBScanFiltersForm* bandFilters_ = nullptr;
+    TSmoothControlForm* smoothControl_ = nullptr;
     TProgressForm* progress_ = nullptr;
     SharedForms shared_;
+    std::unique_ptr<MapForms> mapForms_;
 };
 
 // "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",

@@ -7,7 +7,10 @@ class Dialogs;
 class TColorSchemeSelectorForm;
 class TSignalViewTypeForm;
 class TAScanFiltersForm;
+class TBScanFiltersForm;
+class TSmoothControlForm;
 class GuiNotifier;
+struct MapForms;
 
 struct SharedForms {
     Dialogs* dialogs = nullptr;
@@ -15,5 +18,8 @@ struct SharedForms {
     TColorSchemeSelectorForm* colorSelector = nullptr;
     TSignalViewTypeForm* signalView = nullptr;
     TAScanFiltersForm* filters = nullptr;
+    TBScanFiltersForm* bandFilters = nullptr;
+    TSmoothControlForm* smoothControl = nullptr;
+    MapForms* map = nullptr;
     QString programDir;
 };

@@ -1,0 +1,263 @@
+// The frame's band commands: bands opened from the instrument and from .btf
+// files, the numbered and fixed entries of band windows, saving a band window
+// and its exports.
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QToolButton>
+
+#include "core/band/BandDataCell.h"
+#include "core/common/Errors.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/device/PetravoxAbsConfigCell.h"
+#include "core/device/PetravoxUSB.h"
+#include "core/plugins/SegyLibrary.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "gui/app/GuiNotifier.h"
+#include "gui/app/MainForm.h"
+#include "gui/band/BandControlForm.h"
+
+using namespace calderix;
+
+namespace {
+
+QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
+
+QString ReadProblem(const QString& path, const std::exception& e) {
+    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
+        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
+            .arg(path)
+            .arg(c->line())
+            .arg(QString::fromStdString(c->text()));
+    return QString("The file %1 could not be read: %2").arg(path, QString::fromStdString(e.what()));
+}
+
+// The band window that a save, export or copy works on: one with A-scans.
+TBandControlForm* BandWithAScans(QMdiSubWindow* child) {
+    auto* w = qobject_cast<TBandControlForm*>(child);
+    return w && w->HasAScans() ? w : nullptr;
+}
+
+}  // namespace
+
+// Downloads band index n − 1 into `record`; false (with the empty-band
+// message when the stored band holds no A-scans) when nothing usable came.
+bool TMainForm::ReadDeviceBand(TBandDataCell& record, int n) {
+    record.AttachConfig(nullptr);
+    record.Config->SetDefaults(static_cast<std::uint16_t>(n - 1));
+    const std::uint8_t result = link_->ReadBand(&record, static_cast<std::uint16_t>(n - 1));
+    if (result == DeviceEmptyBand || (result == 0 && record.AScans.empty())) {
+        dialogs_->Error(this, L(85), L(86));
+        return false;
+    }
+    if (result != 0 || !record.Config) return false;
+    record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
+    return true;
+}
+
+void TMainForm::OpenDeviceBand(int n) {
+    if (!DevicePresent() || n < 1) return;
+    HourglassCursor hourglass;
+    if (DeviceBandWindow) {
+        DeviceBandWindow->close();
+        DeviceBandWindow = nullptr;
+    }
+    TBandDataCell record;
+    if (!ReadDeviceBand(record, n)) return;
+    auto* w = new TBandControlForm(shared_);
+    // The instrument's window: a sizeable frame without border icons; the
+    // tool button closes it.
+    w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    DeviceBandWindow = w;
+    AddWindow(w);
+    w->SetRecord(&record, scheme_.get());
+    w->Redraw(true);
+    // From the first instrument band on, graded views use mode 3.
+    scheme_->BScanColorGradator = 3;
+    const int count = directory_ ? directory_->BandsCount : 0;
+    for (QMenu* m : {w->BScanPopupMenu(), w->AScanPopupMenu()}) {
+        m->addSeparator();
+        for (int k = 1; k <= count; ++k)
+            connect(m->addAction(Numbered(82, k)), &QAction::triggered, this, [this, w, k] { ShowDeviceBand(w, k); });
+    }
+    AddFixedBandEntries(w);
+    BandsManageMarker = 1;
+    findChild<QToolButton*>("BandsToolButton")->setChecked(true);
+}
+
+void TMainForm::ShowDeviceBand(TBandControlForm* w, int n) {
+    if (!w || !DevicePresent() || n < 1) return;
+    HourglassCursor hourglass;
+    TBandDataCell record;
+    if (!ReadDeviceBand(record, n)) return;
+    w->SetRecord(&record, scheme_.get());
+    w->Redraw(true);
+}
+
+void TMainForm::BandsToolButtonClick() {
+    auto* button = findChild<QToolButton*>("BandsToolButton");
+    if (BandsManageMarker == 1) {
+        if (DeviceBandWindow) DeviceBandWindow->close();
+        DeviceBandWindow = nullptr;
+        BandsManageMarker = 0;
+    } else if (button->isEnabled()) {
+        button->setChecked(false);
+        button->menu()->popup(QCursor::pos());
+    }
+    button->setChecked(BandsManageMarker == 1);
+}
+
+void TMainForm::AddFixedBandEntries(TBandControlForm* w) {
+    connect(w, &TBandControlForm::GradationChanged, this, &TMainForm::RefreshGradedViews, Qt::UniqueConnection);
+    QMenu* band = w->BScanPopupMenu();
+    band->addSeparator();
+    QAction* filters = band->addAction(L(136));
+    filters->setObjectName("BandFiltersItem");
+    connect(filters, &QAction::triggered, w, &TBandControlForm::FiltersClick);
+    QMenu* ascan = w->AScanPopupMenu();
+    ascan->addSeparator();
+    QAction* colours = ascan->addAction(L(121));
+    colours->setObjectName("ColorsItem");
+    connect(colours, &QAction::triggered, w, &TBandControlForm::ColorsClick);
+    ascan->addSeparator();
+    QAction* view = ascan->addAction(L(129));
+    view->setObjectName("SignalViewItem");
+    connect(view, &QAction::triggered, w, &TBandControlForm::SignalViewClick);
+    ascan->addSeparator();
+    QAction* hints = ascan->addAction(L(206));
+    hints->setObjectName("HintsItem");
+    hints->setCheckable(true);
+    hints->setChecked(w->HintsShown());
+    w->HintsAction = hints;
+    connect(hints, &QAction::triggered, w, &TBandControlForm::HintsClick);
+    band->addSeparator();
+    QAction* smooth = band->addAction(L(143));
+    smooth->setObjectName("SmoothItem");
+    connect(smooth, &QAction::triggered, w, &TBandControlForm::SmoothClick);
+}
+
+void TMainForm::RefreshGradedViews() {
+    for (QMdiSubWindow* s : mdiArea_->subWindowList())
+        if (auto* b = qobject_cast<TBandControlForm*>(s)) b->Redraw(true);
+}
+
+// ---- files ----
+
+namespace {
+// Reads record k (0: the first) of a band file into `band`. A damaged record
+// gives a message naming the file and the line; what was read is kept.
+bool LoadBand(TBandDataCell& band, const QString& path, int k, Dialogs& dialogs, QWidget* parent) {
+    band.AttachConfig(nullptr);
+    bool reported = false;
+    try {
+        const int r = k == 0 ? band.LoadFromFile(path.toStdString())
+                             : band.LoadFileRecord(path.toStdString(), static_cast<std::uint8_t>(k));
+        (void)r;  // reader results are not examined; an empty band is refused below
+    } catch (const ConversionError& e) {
+        dialogs.Error(parent, "File read error", ReadProblem(path, e));
+        reported = true;
+    } catch (const std::exception& e) {
+        dialogs.Error(parent, "File read error", ReadProblem(path, e));
+        return false;
+    }
+    if (!band.Config || band.AScans.empty()) {
+        if (!reported) dialogs.Error(parent, "File read error", QString("The file %1 holds no band with A-scans.").arg(path));
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void TMainForm::OpenFileBand(const QString& path) {
+    TBandDataCell scratch;
+    if (!LoadBand(scratch, path, 0, *dialogs_, this)) return;
+    auto* w = new TFileBandControlForm(shared_);
+    w->FileName = path;
+    AddWindow(w);
+    w->SetRecord(&scratch, scheme_.get());
+    w->Redraw(true);
+    int count = 0;
+    try {
+        count = scratch.CountFileRecords(path.toStdString());
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    for (QMenu* m : {w->BScanPopupMenu(), w->AScanPopupMenu()}) {
+        m->addSeparator();
+        if (count > 1)
+            for (int k = 1; k <= count; ++k)
+                connect(m->addAction(Numbered(82, k)), &QAction::triggered, this,
+                        [this, w, path, k] { ShowFileBand(w, path, k); });
+    }
+    AddFixedBandEntries(w);
+}
+
+void TMainForm::ShowFileBand(TBandControlForm* w, const QString& fileName, int n) {
+    if (!w || n < 1) return;
+    TBandDataCell scratch;
+    if (!LoadBand(scratch, fileName, n, *dialogs_, this)) return;
+    w->SetRecord(&scratch, scheme_.get());
+    w->Redraw(true);
+}
+
+bool TMainForm::SaveBandWindow() {
+    auto* w = qobject_cast<TBandControlForm*>(ActiveChild());
+    if (!w) return false;
+    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(102) + " (*.btf)|*.btf");
+    if (!choice) return true;
+    const QString path = EnsureExtension(choice->path, "btf");
+    if (!AskOverwrite(path)) return true;
+    if (!w->HasAScans()) return true;  // an empty band is never written
+    try {
+        w->Band()->SaveToFile(path.toStdString());
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+    return true;
+}
+
+bool TMainForm::ExportBandWindow(BandExportKind kind) {
+    TBandControlForm* w = BandWithAScans(ActiveChild());
+    if (!w) return false;
+    if (kind == BandExportKind::Segy) {
+        const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
+        if (!choice) return true;
+        const QString path = EnsureExtension(choice->path, "sgy");
+        try {
+            switch (w->Band()->ExportSegy(path.toStdString(), programDir_.toStdString())) {
+                case SegyExportResult::Written:
+                    break;
+                case SegyExportResult::NotLoaded:
+                case SegyExportResult::ExportMissing:
+                    dialogs_->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
+                    break;
+                case SegyExportResult::Failed:
+                    dialogs_->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                    break;
+            }
+        } catch (const std::exception& e) {
+            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+        }
+        return true;
+    }
+    const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
+    if (!choice) return true;
+    try {
+        w->Band()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), kind == BandExportKind::BinaryReversed);
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+    return true;
+}
+
+bool TMainForm::CopyBandWindow(bool image) {
+    auto* w = qobject_cast<TBandControlForm*>(ActiveChild());
+    if (!w) return false;
+    if (image)
+        w->CopyBScanImageClick();
+    else
+        w->CopyBScanDataClick();
+    return true;
+}

@@ -1,0 +1,820 @@
+#include "gui/band/BandControlForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "core/ascan/AScanRender.h"
+#include "core/band/BandDataCell.h"
+#include "core/band/BandImage.h"
+#include "core/band/BandScale.h"
+#include "core/band/BandView.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "gui/app/Dialogs.h"
+#include "gui/app/Hints.h"
+#include "gui/app/Icons.h"
+#include "gui/app/Painting.h"
+#include "gui/ascan/AScanSurface.h"
+#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/band/BScanFiltersForm.h"
+#include "gui/map/SmoothControlForm.h"
+#include "gui/settings/ColorSchemeSelectorForm.h"
+
+using namespace calderix;
+using Marker = TBandControlForm::Marker;
+
+namespace {
+
+QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+std::string S(int n) { return LangText(static_cast<std::uint16_t>(n)); }
+
+constexpr int kSplitter = 2;  // thickness of the cursors and markers
+
+// A cursor or marker bar the user drags; it reports the mouse in the body's
+// coordinates along its axis.
+class DragBar : public QWidget {
+public:
+    DragBar(QWidget* parent, const char* name, TBandControlForm* form, Marker marker, bool vertical, QColor colour)
+        : QWidget(parent), form_(form), marker_(marker), vertical_(vertical) {
+        setObjectName(name);
+        setCursor(vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, colour);
+        setPalette(pal);
+    }
+
+protected:
+    int Along(QMouseEvent* e) const {
+        const QPoint p = mapTo(window(), e->position().toPoint());
+        return vertical_ ? p.x() : p.y();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) form_->StartDrag(marker_, Along(e));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) form_->DragTo(Along(e));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { form_->EndDrag(); }
+
+private:
+    TBandControlForm* form_;
+    Marker marker_;
+    bool vertical_;
+};
+
+QWidget* MakeMagnifier(QWidget* parent, const char* name, int w, int h) {
+    auto* m = new QWidget(parent);
+    m->setObjectName(name);
+    m->setFixedSize(w, h);
+    m->setAutoFillBackground(true);
+    QPalette pal = m->palette();
+    pal.setColor(QPalette::Window, Qt::yellow);
+    m->setPalette(pal);
+    m->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return m;
+}
+
+QWidget* MakePanel(QWidget* parent, const char* name) {
+    auto* p = new QWidget(parent);
+    p->setObjectName(name);
+    return p;
+}
+
+void Place(QWidget* w, const ViewRect& r) { w->setGeometry(r.left, r.top, r.width, r.height); }
+
+}  // namespace
+
+// The body's resizes drive the window's layout.
+class BandBody : public QWidget {
+public:
+    BandBody(QWidget* parent, std::function<void()> onResize) : QWidget(parent), onResize_(std::move(onResize)) {
+        setObjectName("BandBody");
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { onResize_(); }
+
+private:
+    std::function<void()> onResize_;
+};
+
+TBandControlForm::TBandControlForm(const SharedForms& shared, QWidget* parent)
+    : QMdiSubWindow(parent), shared_(shared), band_(std::make_unique<TBandDataCell>()) {
+    setObjectName("BandControlForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    band_->AttachConfig(nullptr);
+    setWindowIcon(Icons::Bands());
+    BuildWidgets();
+    resize(900, 560);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
+        if (was != is) OnActivation(is);
+    });
+}
+
+TBandControlForm::~TBandControlForm() {
+    if (active_) OnActivation(false);
+}
+
+void TBandControlForm::BuildWidgets() {
+    body_ = new BandBody(this, [this] { FormResize(); });
+
+    UpperBScanMarkUpPanel = MakePanel(body_, "UpperBScanMarkUpPanel");
+    UpperBScanMarkUpImage = new AScanSurface(UpperBScanMarkUpPanel, "UpperBScanMarkUpImage");
+    BScanDrawPanel = MakePanel(body_, "BScanDrawPanel");
+    BScanDrawDXDraw = new AScanSurface(BScanDrawPanel, "BScanDrawDXDraw");
+    BScanDrawDXDraw->setCursor(Qt::CrossCursor);
+    AScanMarkupPanel = MakePanel(body_, "AScanMarkupPanel");
+    AScanMarkupImage = new AScanSurface(AScanMarkupPanel, "AScanMarkupImage");
+    AScanDrawPanel = MakePanel(body_, "AScanDrawPanel");
+    AScanDrawDXDraw = new AScanSurface(AScanDrawPanel, "AScanDrawDXDraw");
+    ColorGradatorPanel = MakePanel(body_, "ColorGradatorPanel");
+    ColorGradatorImage = new AScanSurface(ColorGradatorPanel, "ColorGradatorImage");
+    BScanMarkupPanel = MakePanel(body_, "BScanMarkupPanel");
+    BScanMarkupImage = new AScanSurface(BScanMarkupPanel, "BScanMarkupImage");
+
+    CurrAScanSplitter = new DragBar(BScanDrawPanel, "CurrAScanSplitter", this, Marker::CurrentAScan, true, QColor(0xff, 0xff, 0xff));
+    CurrDepthSplitter = new DragBar(BScanDrawPanel, "CurrDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
+    ThreshLevelSplitter = new DragBar(AScanDrawPanel, "ThreshLevelSplitter", this, Marker::Threshold, true, QColor(0xff, 0x40, 0x40));
+    ThreshLevelSplitter->hide();
+    CurrAScanDepthSplitter = new DragBar(AScanDrawPanel, "CurrAScanDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
+    MagMarkerRxSplitter = MakeMagnifier(AScanDrawPanel, "MagMarkerRxSplitter", 3, 5);
+    MagMarkerRxSplitter2 = MakeMagnifier(AScanDrawPanel, "MagMarkerRxSplitter2", 3, 3);
+    ColorGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorGradatorSplitter", this, Marker::UpperColour, true, QColor(0, 0, 0));
+    ColorLowerGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorLowerGradatorSplitter", this, Marker::LowerColour, true, QColor(0, 0, 0));
+
+    BandScroll1 = new QScrollBar(Qt::Horizontal, body_);
+    BandScroll1->setObjectName("BandScroll1");
+    BandScroll1->hide();
+    connect(BandScroll1, &QScrollBar::valueChanged, this, &TBandControlForm::ScrollTo);
+
+    CoordStatusBar = new QStatusBar(body_);
+    CoordStatusBar->setObjectName("CoordStatusBar");
+    CoordStatusBar->setSizeGripEnabled(false);
+    const int widths[4] = {200, 200, 200, 50};
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(CoordStatusBar);
+        panels_[i]->setObjectName(QString("CoordStatusPanel%1").arg(i));
+        panels_[i]->setMinimumWidth(widths[i]);
+        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        CoordStatusBar->addWidget(panels_[i], i == 3 ? 1 : 0);
+    }
+    setWidget(body_);
+
+    // Context menus.
+    bandPopup_ = new QMenu(this);
+    bandPopup_->setObjectName("BScanPopupMenu");
+    CopyBScanData = bandPopup_->addAction("Copy data");
+    CopyBScanData->setObjectName("CopyBScanData");
+    connect(CopyBScanData, &QAction::triggered, this, &TBandControlForm::CopyBScanDataClick);
+    CopyBScanImage = bandPopup_->addAction("Copy image");
+    CopyBScanImage->setObjectName("CopyBScanImage");
+    connect(CopyBScanImage, &QAction::triggered, this, &TBandControlForm::CopyBScanImageClick);
+    // The report entry comes with the band report.
+
+    ascanPopup_ = new QMenu(this);
+    ascanPopup_->setObjectName("AScanPopupMenu");
+    CopyAScanData = ascanPopup_->addAction("Copy data");
+    CopyAScanData->setObjectName("CopyAScanData");
+    connect(CopyAScanData, &QAction::triggered, this, &TBandControlForm::CopyAScanDataClick);
+    CopyAScanImage = ascanPopup_->addAction("Copy image");
+    CopyAScanImage->setObjectName("CopyAScanImage");
+    connect(CopyAScanImage, &QAction::triggered, this, &TBandControlForm::CopyAScanImageClick);
+
+    gradePopup_ = new QMenu(this);
+    gradePopup_->setObjectName("ColorGradePopupMenu");
+    auto* grades = new QActionGroup(this);
+    const char* gradeNames[4] = {"BWDirect", "BWInverse", "BERDirect", "BERBinary"};
+    for (int i = 0; i < 4; ++i) {
+        gradeItems_[i] = gradePopup_->addAction(gradeNames[i]);
+        gradeItems_[i]->setObjectName(gradeNames[i]);
+        gradeItems_[i]->setCheckable(true);
+        grades->addAction(gradeItems_[i]);
+        connect(gradeItems_[i], &QAction::triggered, this, [this, i] { SetGradation(i); });
+    }
+
+    dimensionPopup_ = new QMenu(this);
+    dimensionPopup_->setObjectName("AScanDimensionPopupMenu");
+    auto* dims = new QActionGroup(this);
+    MKSScalePopupItem = dimensionPopup_->addAction("us");
+    MKSScalePopupItem->setObjectName("MKSScalePopupItem");
+    MMScalePopupItem = dimensionPopup_->addAction("mm");
+    MMScalePopupItem->setObjectName("MMScalePopupItem");
+    for (QAction* a : {MKSScalePopupItem, MMScalePopupItem}) {
+        a->setCheckable(true);
+        dims->addAction(a);
+    }
+    MKSScalePopupItem->setChecked(true);
+    connect(MKSScalePopupItem, &QAction::triggered, this, &TBandControlForm::MKSScalePopupItemClick);
+    connect(MMScalePopupItem, &QAction::triggered, this, &TBandControlForm::MMScalePopupItemClick);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{BScanDrawDXDraw, AScanDrawDXDraw, AScanMarkupImage, BScanMarkupImage,
+                                                      UpperBScanMarkUpImage, ColorGradatorImage}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+}
+
+// ---- geometry ----
+
+QWidget* TBandControlForm::BandSurface() const { return BScanDrawDXDraw; }
+QWidget* TBandControlForm::AScanSurfaceWidget() const { return AScanDrawDXDraw; }
+int TBandControlForm::BandWidth() const { return BScanDrawDXDraw->width(); }
+int TBandControlForm::BandHeight() const { return BScanDrawDXDraw->height(); }
+int TBandControlForm::AScanWidth() const { return AScanDrawDXDraw->width(); }
+int TBandControlForm::BarWidth() const { return ColorGradatorImage->width(); }
+
+bool TBandControlForm::HasAScans() const { return band_ && band_->Config && !band_->AScans.empty(); }
+
+BandPicture TBandControlForm::Picture() const { return BandPictureOf(*band_); }
+
+void TBandControlForm::ApplyLayout(const BandViewLayout& l) {
+    Place(UpperBScanMarkUpPanel, l.top);
+    Place(ColorGradatorPanel, l.colourBar);
+    Place(BScanDrawPanel, l.band);
+    Place(AScanMarkupPanel, l.strip);
+    Place(AScanDrawPanel, l.ascan);
+    Place(BScanMarkupPanel, l.bottom);
+    Place(BandScroll1, l.scroll);
+    Place(CoordStatusBar, l.status);
+    // Each image fills its panel.
+    for (QWidget* w : std::initializer_list<QWidget*>{UpperBScanMarkUpImage, ColorGradatorImage, BScanDrawDXDraw, AScanMarkupImage,
+                                                      AScanDrawDXDraw, BScanMarkupImage})
+        w->setGeometry(0, 0, w->parentWidget()->width(), w->parentWidget()->height());
+    CurrDepthSplitter->resize(l.band.width, kSplitter);
+    CurrAScanDepthSplitter->resize(l.ascan.width, kSplitter);
+    CurrAScanSplitter->resize(kSplitter, l.band.height);
+    ThreshLevelSplitter->resize(kSplitter, l.ascan.height);
+    ColorGradatorSplitter->resize(kSplitter, l.colourBar.height);
+    ColorLowerGradatorSplitter->resize(kSplitter, l.colourBar.height);
+}
+
+void TBandControlForm::FormResize() {
+    BandViewFrame frame;
+    frame.clientWidth = body_->width();
+    frame.clientHeight = body_->height();
+    frame.widthRatio = widthRatio_;
+    frame.scrollHeight = BandScroll1->sizeHint().height();
+    frame.statusHeight = CoordStatusBar->sizeHint().height();
+    const bool ready = scheme_ && HasAScans();
+    BandScrollRange scroll;
+    if (ready) scroll = BandScroll(Picture(), BandPanelWidth(frame));
+    frame.scrollVisible = scroll.visible;
+    ApplyLayout(LayoutBandView(frame));
+    laidOut_ = true;
+    {
+        const QSignalBlocker block(BandScroll1);
+        BandScroll1->setRange(scroll.minimum, scroll.maximum);
+        BandScroll1->setPageStep(std::max(1, VisibleCount(Picture(), BandWidth())));
+        BandScroll1->setValue(scroll.position);
+        BandScroll1->setVisible(scroll.visible);
+    }
+    if (!ready) return;
+    band_->FirstVisible = static_cast<std::int16_t>(scroll.position);
+    Redraw(true);
+    if (const auto x = CurrentAScanMarkerX(Picture(), BandWidth())) cursorX_ = *x;
+    PlaceCursor();
+    PlaceDepthCursors(SampleToY(Picture(), depthSample_, BandHeight()));
+    PlaceThresholdMarker();
+    PlaceColourMarkers();
+    StatusUpdate();
+}
+
+void TBandControlForm::PlaceCursor() {
+    const auto x = CurrentAScanMarkerX(Picture(), BandWidth());
+    cursorShown_ = x.has_value();
+    CurrAScanSplitter->setVisible(cursorShown_ && HasAScans());
+    CurrAScanSplitter->move(cursorX_, 0);
+    CurrAScanSplitter->raise();
+}
+
+void TBandControlForm::PlaceDepthCursors(int row) {
+    depthRow_ = row;
+    CurrDepthSplitter->move(0, row);
+    CurrAScanDepthSplitter->move(0, row);
+    CurrDepthSplitter->raise();
+    CurrAScanDepthSplitter->raise();
+}
+
+void TBandControlForm::PlaceThresholdMarker() { ThreshLevelSplitter->move(ThresholdX(Picture(), AScanWidth()), 0); }
+
+void TBandControlForm::PlaceColourMarkers() {
+    ColorGradatorSplitter->move(ColourMarkerColumn(upperMarker_, BarWidth()), 0);
+    ColorLowerGradatorSplitter->move(ColourMarkerColumn(lowerMarker_, BarWidth()), 0);
+    ColorGradatorSplitter->raise();
+    ColorLowerGradatorSplitter->raise();
+}
+
+void TBandControlForm::PlaceMagnifiers(double amplitude, int y) {
+    const MagnifierMarks m = MagnifierMarkPositions(amplitude, AScanWidth(), y);
+    MagMarkerRxSplitter->move(m.x1, m.y1);
+    MagMarkerRxSplitter2->move(m.x2, m.y2);
+    MagMarkerRxSplitter->raise();
+    MagMarkerRxSplitter2->raise();
+}
+
+std::optional<int> TBandControlForm::CursorColumn() const {
+    if (!cursorShown_) return std::nullopt;
+    return cursorX_;
+}
+
+int TBandControlForm::MarkerColumn(Marker marker) const {
+    switch (marker) {
+        case Marker::CurrentAScan: return CurrAScanSplitter->x();
+        case Marker::Depth: return CurrDepthSplitter->y();
+        case Marker::Threshold: return ThreshLevelSplitter->x();
+        case Marker::UpperColour: return ColorGradatorSplitter->x();
+        case Marker::LowerColour: return ColorLowerGradatorSplitter->x();
+    }
+    return 0;
+}
+
+QPoint TBandControlForm::MagnifierPosition(int which) const {
+    return which == 0 ? MagMarkerRxSplitter->pos() : MagMarkerRxSplitter2->pos();
+}
+
+QString TBandControlForm::StatusText(int panel) const {
+    return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
+}
+
+// ---- record ----
+
+void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme) {
+    if (!scheme) return;
+    scheme_ = scheme;
+    dragging_.reset();
+    if (band && band->Config && !band->AScans.empty()) {
+        band_->CopyFrom(band);
+        band_->Config->GEN_SIGNAL_TYPE = 0;
+    } else {
+        band_->AttachConfig(nullptr);
+        TPetravoxConfigCell& c = *band_->Config;
+        c.SetDefaults(0);
+        band_->ZeroAll();
+        band_->Resize(c.ASCAN_PIXEL_LENGTH, static_cast<std::uint16_t>(c.BAND_LAST_ASCAN + 1),
+                      static_cast<std::int16_t>(c.ConfigNumber));
+    }
+    band_->ShareConfig();
+    const TPetravoxConfigCell& c = *band_->Config;
+    const bool mm = c.ASCAN_SCALE_DIMENSION != 0;
+    MMScalePopupItem->setChecked(mm);
+    MKSScalePopupItem->setChecked(!mm);
+    MMScalePopupItem->setText(L(59));
+    MKSScalePopupItem->setText(L(58));
+    lowerMarker_ = 1;
+    upperMarker_ = UpperMarkerFromStrobe(c.ASCAN_STROB1_Y);
+    UpdateCaption();
+    SetHintsShown(false);
+    FormResize();
+    // Depth cursors at a third of the image; the current-A-scan cursor on its A-scan.
+    const int row = InitialDepthRow(BandHeight());
+    PlaceDepthCursors(row);
+    SetDepthFromRow(row);
+    if (const auto x = CurrentAScanMarkerX(Picture(), BandWidth())) cursorX_ = *x;
+    PlaceCursor();
+    PlaceThresholdMarker();
+    PlaceColourMarkers();
+    const int mode = scheme_->BScanColorGradator;
+    if (mode >= 0 && mode < 4) gradeItems_[mode]->setChecked(true);
+    StatusUpdate();
+}
+
+void TBandControlForm::SetDepthFromRow(int row) {
+    const BandPicture p = Picture();
+    depthSample_ = YToSampleIndex(p, row, BandHeight());
+    band_->CurrentDepth = YToSample(p, row, BandHeight());
+}
+
+void TBandControlForm::UpdateCaption() { setWindowTitle(QString::fromStdString(BandCaption(*band_->Config))); }
+
+QString TBandControlForm::HintText() const {
+    if (!band_->Config) return {};
+    return QString::fromStdString(BandHintText(*band_->Config, static_cast<int>(band_->AScans.size()))).replace('\r', '\n');
+}
+
+void TBandControlForm::SetHintsShown(bool on) {
+    hintsShown_ = on;
+    if (HintsAction) HintsAction->setChecked(on);
+    const QString text = HintText();
+    setProperty("hintText", text);
+    BScanDrawDXDraw->setToolTip(on ? text : QString());
+    AScanDrawDXDraw->setToolTip(on ? text : QString());
+}
+
+// ---- drawing ----
+
+void TBandControlForm::DrawAScanPanel() {
+    const int W = AScanWidth(), H = AScanDrawDXDraw->height();
+    if (W < 2 || H < 2) return;
+    const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
+    std::vector<double> gains;
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)], gains);
+    const AScanColours colours = AScanColoursOf(*scheme_);
+    AScanDrawDXDraw->SetBackground(SchemeColour(colours.background));
+    AScanDrawDXDraw->SetImage(ToQImage(RenderTraceVertical(trace, W - 1, H - 1, colours, 0, 3, 0)));
+}
+
+void TBandControlForm::DrawBandImage() {
+    const int W = BandWidth(), H = BandHeight();
+    if (W < 2 || H < 2) return;
+    const BandColours colours = BandColoursOf(*scheme_);
+    const Palette palette = GradationPalette(*scheme_, static_cast<std::uint8_t>(lowerMarker_),
+                                             static_cast<std::uint8_t>(upperMarker_));
+    BScanDrawDXDraw->SetBackground(SchemeColour(colours.background));
+    BScanDrawDXDraw->SetImage(ToQImage(BuildImage(Picture(), W, H, smoothing_, 0, palette, colours)));
+}
+
+void TBandControlForm::DrawColourBar() {
+    const int W = BarWidth(), H = ColorGradatorImage->height();
+    if (W < 2 || H < 2) return;
+    const BandColours colours = BandColoursOf(*scheme_);
+    const Palette palette = GradationPalette(*scheme_, static_cast<std::uint8_t>(lowerMarker_),
+                                             static_cast<std::uint8_t>(upperMarker_));
+    ColorGradatorImage->SetBackground(SchemeColour(colours.dimensionBackground));
+    ColorGradatorImage->SetImage(ToQImage(DrawGradator(W, H, palette, colours)));
+}
+
+void TBandControlForm::Redraw(bool full) {
+    if (!scheme_ || !HasAScans() || !laidOut_) return;
+    DrawAScanPanel();
+    DrawBandImage();
+    if (!full) return;
+    const BandPicture p = Picture();
+    const BandColours colours = BandColoursOf(*scheme_);
+    const QColor background = SchemeColour(colours.background);
+    for (AScanSurface* s : {AScanMarkupImage, BScanMarkupImage, UpperBScanMarkUpImage}) s->SetBackground(background);
+    const std::string unit = BandDepthUnitText(*band_->Config);
+    AScanMarkupImage->SetImage(RenderDisplayList(
+        DrawDepthScale(p, AScanMarkupImage->width(), AScanMarkupImage->height(), S(210), unit, 0, 1, 1, colours)));
+    const std::string caption = S(210) + " X," + S(59);
+    const int stripLeft = AScanMarkupPanel->x(), stripWidth = AScanMarkupPanel->width();
+    const int bw = BScanMarkupImage->width(), bh = BScanMarkupImage->height();
+    DisplayList bottom = DrawPercentScale(bw, bh, kEdgeTop, 3, 1, stripLeft + stripWidth, 5, 25, colours);
+    bottom.Append(DrawDistanceScale(p, bw, bh, caption, kEdgeTop, AScanDrawPanel->width() + stripWidth + 1, 1, colours));
+    BScanMarkupImage->SetImage(RenderDisplayList(bottom));
+    const int tw = UpperBScanMarkUpImage->width(), th = UpperBScanMarkUpImage->height();
+    DisplayList top = ClearScaleImage(tw, th, colours);
+    top.Append(DrawDistanceScale(p, tw, th, caption, kEdgeBottom, stripWidth + 1, 1, colours));
+    UpperBScanMarkUpImage->SetImage(RenderDisplayList(top));
+    DrawColourBar();
+    const int mode = scheme_->BScanColorGradator;
+    if (mode >= 0 && mode < 4) gradeItems_[mode]->setChecked(true);
+}
+
+// ---- status ----
+
+void TBandControlForm::StatusUpdate() {
+    if (!HasAScans() || !scheme_) return;
+    const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
+    std::vector<double> gains;
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)], gains);
+    const int amplitude = AmplitudeAtRow(trace, depthRow_, AScanDrawDXDraw->height());
+    band_->CurrentAmplitude = amplitude;
+    const BandStatusTexts t = BandStatus(*band_->Config, S(208), cur, depthSample_, amplitude);
+    panels_[0]->setText(QString::fromStdString(t.x));
+    panels_[1]->setText(QString::fromStdString(t.z));
+    panels_[2]->setText(QString::fromStdString(t.amplitude));
+    PlaceMagnifiers(amplitude, depthRow_);
+}
+
+// ---- mouse ----
+
+void TBandControlForm::ClickBand(int x, int y) {
+    if (!HasAScans() || !scheme_) return;
+    cursorX_ = ClickColumn(x, BandWidth());
+    band_->Config->BAND_CURRENT_ASCAN = static_cast<std::uint16_t>(XToAScan(Picture(), cursorX_, BandWidth()));
+    PlaceCursor();
+    DrawAScanPanel();
+    const int row = std::clamp(y, 0, std::max(BandHeight() - 1, 0));
+    PlaceDepthCursors(row);
+    SetDepthFromRow(row);
+    StatusUpdate();
+}
+
+void TBandControlForm::ClickDepth(int y) {
+    if (!HasAScans() || !scheme_) return;
+    const int row = std::clamp(y, 0, std::max(BandHeight() - 1, 0));
+    PlaceDepthCursors(row);
+    SetDepthFromRow(row);
+    StatusUpdate();
+}
+
+void TBandControlForm::MouseOverBand(int x, int y) {
+    if (!HasAScans() || !scheme_) return;
+    const BandPicture p = Picture();
+    const int a = XToAScan(p, ClickColumn(x, BandWidth()), BandWidth());
+    const int row = std::clamp(y, 0, std::max(BandHeight() - 1, 0));
+    std::vector<double> gains;
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(a)], gains);
+    const int amplitude = AmplitudeAtRow(trace, row, BandHeight());
+    const BandStatusTexts t = BandStatus(*band_->Config, S(207), a, YToSample(p, row, BandHeight()), amplitude);
+    panels_[0]->setText(QString::fromStdString(t.x));
+    panels_[1]->setText(QString::fromStdString(t.z));
+    panels_[2]->setText(QString::fromStdString(t.amplitude));
+}
+
+void TBandControlForm::MouseOverAScan(int y) {
+    if (!HasAScans() || !scheme_) return;
+    const int cur = band_->Config->BAND_CURRENT_ASCAN;
+    const int row = std::clamp(y, 0, std::max(AScanDrawDXDraw->height() - 1, 0));
+    std::vector<double> gains;
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(std::clamp<int>(cur, 0, static_cast<int>(band_->AScans.size()) - 1))], gains);
+    const int amplitude = AmplitudeAtRow(trace, row, AScanDrawDXDraw->height());
+    const BandStatusTexts t = BandStatus(*band_->Config, S(207), cur, YToSample(Picture(), row, BandHeight()), amplitude);
+    panels_[1]->setText(QString::fromStdString(t.z));
+    panels_[2]->setText(QString::fromStdString(t.amplitude));
+    PlaceMagnifiers(amplitude, row);
+}
+
+void TBandControlForm::StartDrag(Marker marker, int mouse) {
+    if (!HasAScans() || !scheme_) return;
+    dragging_ = marker;
+    dragStartMouse_ = mouse;
+    dragStartPos_ = MarkerColumn(marker);
+}
+
+void TBandControlForm::DragTo(int mouse) {
+    if (!dragging_) return;
+    const int proposed = dragStartPos_ + (mouse - dragStartMouse_);
+    switch (*dragging_) {
+        case Marker::CurrentAScan: {
+            const auto x = DragPosition(proposed, CursorDragRange(BandWidth()));
+            if (!x || *x == cursorX_) return;
+            cursorX_ = *x;
+            band_->Config->BAND_CURRENT_ASCAN = static_cast<std::uint16_t>(XToAScan(Picture(), cursorX_, BandWidth()));
+            PlaceCursor();
+            DrawAScanPanel();
+            StatusUpdate();
+            break;
+        }
+        case Marker::Depth: {
+            const auto y = DragPosition(proposed, CursorDragRange(BandHeight()));
+            if (!y) return;
+            PlaceDepthCursors(*y);
+            SetDepthFromRow(*y);
+            StatusUpdate();
+            break;
+        }
+        case Marker::Threshold: {
+            const auto x = DragPosition(proposed, CursorDragRange(AScanWidth()));
+            if (!x) return;
+            band_->Config->ASCAN_STROB1_Y = static_cast<std::int8_t>(XToPercent(*x, AScanWidth()));
+            ThreshLevelSplitter->move(*x, 0);
+            Redraw(false);
+            break;
+        }
+        case Marker::UpperColour: {
+            const int lowerColumn = ColorLowerGradatorSplitter->x();
+            const auto x = DragPosition(proposed, UpperColourMarkerRange(lowerColumn, BarWidth()));
+            if (!x) return;
+            upperMarker_ = ColourMarkerLevel(*x, BarWidth());
+            ColorGradatorSplitter->move(*x, 0);
+            DrawColourBar();
+            break;
+        }
+        case Marker::LowerColour: {
+            const int upperColumn = ColorGradatorSplitter->x();
+            const auto x = DragPosition(proposed, LowerColourMarkerRange(upperColumn, BarWidth()));
+            if (!x) return;
+            lowerMarker_ = ColourMarkerLevel(*x, BarWidth());
+            ColorLowerGradatorSplitter->move(*x, 0);
+            DrawColourBar();
+            break;
+        }
+    }
+}
+
+void TBandControlForm::EndDrag() {
+    if (!dragging_) return;
+    const Marker m = *dragging_;
+    dragging_.reset();
+    // The band image follows the colour markers once they are let go.
+    if (m == Marker::UpperColour || m == Marker::LowerColour) DrawBandImage();
+}
+
+void TBandControlForm::Drag(Marker marker, int from, int to) {
+    StartDrag(marker, from);
+    DragTo(to);
+    EndDrag();
+}
+
+void TBandControlForm::ScrollTo(int position) {
+    if (!HasAScans() || !scheme_) return;
+    const BandScrollRange r = BandScroll(Picture(), BandWidth());
+    if (!r.visible) return;
+    band_->FirstVisible = static_cast<std::int16_t>(std::clamp(position, r.minimum, r.maximum));
+    if (BandScroll1->value() != band_->FirstVisible) {
+        const QSignalBlocker block(BandScroll1);
+        BandScroll1->setValue(band_->FirstVisible);
+    }
+    Redraw(true);
+    // The cursor stays on the current A-scan, hidden while it is out of view.
+    if (const auto x = CurrentAScanMarkerX(Picture(), BandWidth())) cursorX_ = *x;
+    PlaceCursor();
+    StatusUpdate();
+}
+
+bool TBandControlForm::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::ContextMenu) {
+        auto* ce = static_cast<QContextMenuEvent*>(event);
+        QMenu* menu = nullptr;
+        if (watched == BScanDrawDXDraw) menu = bandPopup_;
+        else if (watched == AScanDrawDXDraw) menu = ascanPopup_;
+        else if (watched == AScanMarkupImage) menu = dimensionPopup_;
+        else if (watched == ColorGradatorImage) menu = gradePopup_;
+        if (menu) {
+            menu->popup(ce->globalPos());
+            return true;
+        }
+    } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint pos = me->position().toPoint();
+        const bool press = type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton;
+        const bool held = type == QEvent::MouseMove && (me->buttons() & Qt::LeftButton);
+        if (watched == BScanDrawDXDraw) {
+            // A press, or moving with the button held, chooses the A-scan under the mouse.
+            if (press || held) ClickBand(pos.x(), pos.y());
+            if (type == QEvent::MouseMove) MouseOverBand(pos.x(), pos.y());
+            return press;
+        }
+        if (watched == AScanDrawDXDraw || watched == AScanMarkupImage) {
+            if (press || held) ClickDepth(pos.y());
+            if (type == QEvent::MouseMove && watched == AScanDrawDXDraw) MouseOverAScan(pos.y());
+            else if (type == QEvent::MouseMove) StatusUpdate();
+            return press;
+        }
+        if (type == QEvent::MouseMove) StatusUpdate();
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+// ---- window events ----
+
+void TBandControlForm::OnActivation(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    HintTimings& t = ApplicationHintTimings();
+    if (active) {
+        savedHintPause_ = t.hintPause;
+        savedHintHidePause_ = t.hintHidePause;
+        t.hintPause = 300;
+        t.hintHidePause = 25000;
+    } else {
+        t.hintPause = savedHintPause_;
+        t.hintHidePause = savedHintHidePause_;
+    }
+}
+
+void TBandControlForm::closeEvent(QCloseEvent* event) {
+    if (active_) OnActivation(false);
+    scheme_ = nullptr;
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TBandControlForm::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    CopyBScanData->setText(L(90));
+    CopyBScanImage->setText(L(91));
+    CopyAScanData->setText(L(90));
+    CopyAScanImage->setText(L(91));
+    const int gradeTexts[4] = {132, 133, 134, 215};
+    for (int i = 0; i < 4; ++i) gradeItems_[i]->setText(L(gradeTexts[i]));
+    MMScalePopupItem->setText(L(59));
+    MKSScalePopupItem->setText(L(58));
+}
+
+// ---- menus ----
+
+void TBandControlForm::SetGradation(int mode) {
+    if (!scheme_ || mode < 0 || mode > 3) return;
+    scheme_->BScanColorGradator = static_cast<std::uint8_t>(mode);
+    gradeItems_[mode]->setChecked(true);
+    DrawColourBar();
+    DrawBandImage();
+    emit GradationChanged();
+}
+
+void TBandControlForm::MKSScalePopupItemClick() {
+    MKSScalePopupItem->setChecked(true);
+    if (!HasAScans() || band_->Config->ASCAN_SCALE_DIMENSION == 0) return;
+    band_->Config->ASCAN_SCALE_DIMENSION = 0;
+    StatusUpdate();
+    Redraw(true);
+}
+
+void TBandControlForm::MMScalePopupItemClick() {
+    MMScalePopupItem->setChecked(true);
+    if (!HasAScans() || band_->Config->ASCAN_SCALE_DIMENSION == 1) return;
+    band_->Config->ASCAN_SCALE_DIMENSION = 1;
+    StatusUpdate();
+    Redraw(true);
+}
+
+QString TBandControlForm::BandDataText() const {
+    if (!HasAScans()) return {};
+    return QString::fromStdString(band_->CopyDataToClipboard());
+}
+
+QImage TBandControlForm::BandImage() const {
+    if (!HasAScans() || !scheme_) return {};
+    const Palette palette = GradationPalette(*scheme_, static_cast<std::uint8_t>(lowerMarker_),
+                                             static_cast<std::uint8_t>(upperMarker_));
+    return ToQImage(BuildImage(Picture(), BandWidth(), BandHeight(), smoothing_, 0, palette, BandColoursOf(*scheme_)));
+}
+
+QString TBandControlForm::AScanDataText() const {
+    if (!HasAScans()) return {};
+    const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
+    return QString::fromStdString(band_->AScans[static_cast<std::size_t>(cur)].CopyDataToClipboard());
+}
+
+QImage TBandControlForm::AScanImage() const {
+    if (!HasAScans() || !scheme_) return {};
+    const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
+    std::vector<double> gains;
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)], gains);
+    return ToQImage(RenderTraceVertical(trace, AScanWidth() - 1, AScanDrawDXDraw->height() - 1, AScanColoursOf(*scheme_), 0, 3, 0));
+}
+
+void TBandControlForm::CopyBScanDataClick() {
+    if (HasAScans()) QApplication::clipboard()->setText(BandDataText());
+}
+
+void TBandControlForm::CopyBScanImageClick() {
+    const QImage img = BandImage();
+    if (!img.isNull()) QApplication::clipboard()->setImage(img);
+}
+
+void TBandControlForm::CopyAScanDataClick() {
+    if (HasAScans()) QApplication::clipboard()->setText(AScanDataText());
+}
+
+void TBandControlForm::CopyAScanImageClick() {
+    const QImage img = AScanImage();
+    if (!img.isNull()) QApplication::clipboard()->setImage(img);
+}
+
+void TBandControlForm::FiltersClick() {
+    if (!shared_.bandFilters || !HasAScans()) return;
+    shared_.bandFilters->SetBand(band_.get());
+    if (shared_.dialogs->Exec(shared_.bandFilters) != QDialog::Accepted) return;
+    band_->RestoreAll();
+    band_->ApplyFilters();
+    Redraw(false);
+    StatusUpdate();
+}
+
+void TBandControlForm::SmoothClick() {
+    if (!shared_.smoothControl) return;
+    shared_.smoothControl->SetSmoothRate(smoothing_);
+    if (shared_.dialogs->Exec(shared_.smoothControl) != QDialog::Accepted) return;
+    smoothing_ = shared_.smoothControl->SmoothRate();
+    Redraw(false);
+}
+
+void TBandControlForm::SignalViewClick() {
+    if (!shared_.signalView || !HasAScans()) return;
+    shared_.signalView->SetViewTarget(band_->Config.get());
+    if (shared_.dialogs->Exec(shared_.signalView) != QDialog::Accepted) return;
+    band_->ApplyRepresentation(band_->Config->GEN_SIGNAL_TYPE, shared_.signalView->EnvelopeFunction());
+    Redraw(true);
+    StatusUpdate();
+}
+
+void TBandControlForm::ColorsClick() {
+    if (!shared_.colorSelector || !scheme_) return;
+    shared_.colorSelector->SetColorScheme(scheme_);
+    if (shared_.dialogs->Exec(shared_.colorSelector) == QDialog::Accepted) Redraw(true);
+}
+
+void TBandControlForm::HintsClick() { SetHintsShown(!hintsShown_); }
+
+QImage TBandControlForm::BandShown() const { return BScanDrawDXDraw->Image(); }
+QImage TBandControlForm::AScanShown() const { return AScanDrawDXDraw->Image(); }
+QImage TBandControlForm::DepthScaleShown() const { return AScanMarkupImage->Image(); }
+QImage TBandControlForm::BottomScaleShown() const { return BScanMarkupImage->Image(); }
+QImage TBandControlForm::TopScaleShown() const { return UpperBScanMarkUpImage->Image(); }
+QImage TBandControlForm::ColourBarShown() const { return ColorGradatorImage->Image(); }
+
+// ---- the file window ----
+
+TFileBandControlForm::TFileBandControlForm(const SharedForms& shared, QWidget* parent) : TBandControlForm(shared, parent) {
+    setObjectName("FileBandControlForm");
+}
+
+void TFileBandControlForm::UpdateCaption() {
+    setWindowTitle(QString::fromStdString(FileBandCaption(FileName.toStdString(), *Band()->Config)));
+}
