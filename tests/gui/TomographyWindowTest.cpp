@@ -445,3 +445,29 @@ TEST(TomographyWindow, DamagedFilesOpenNothing) {
         EXPECT_EQ(h.dialogs.errors.size(), errors + 1) << c.name;
     }
 }
+
+TEST(TomographyWindow, CompositeOfASequenceKeepsTheWindowsOwnFile) {
+    GuiHarness h;
+    h.Start();
+    for (int e = 1; e <= 3; ++e) WriteSource(h.Path("seq" + std::to_string(e) + ".gtf"), 30, 20, 2.0, 1, e);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("seq1.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::int32_t> own(w->Record()->SlotSamples(9).begin(), w->Record()->SlotSamples(9).end());
+    h.dialogs.QueueDialog(Enter(50));
+    w->OpenSequenceBitBtnClick();
+    EXPECT_EQ(w->Record()->FileCount, 3);
+    EXPECT_EQ(w->Record()->FileShift, 50);
+    EXPECT_EQ(w->Record()->MultiWidth, CompositeWidth(3, 50, 30, 2.0));
+    EXPECT_EQ(w->Record()->MultiData.size(), static_cast<std::size_t>(w->Record()->MultiWidth) * 20);
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), w->Record()->SlotSamples(9).begin()));
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->MultiFilesTabSheet);
+    EXPECT_FALSE(w->CompositeShown().isNull());
+    // A file name without a final digit ends the command with a message.
+    WriteSource(h.Path("plain.gtf"), 30, 20, 2.0, 1);
+    auto* p = OpenAs<TFileCombinatControlForm>(h, h.Path("plain.gtf"), 5);
+    ASSERT_NE(p, nullptr);
+    const auto errors = h.dialogs.errors.size();
+    p->OpenSequenceBitBtnClick();
+    EXPECT_EQ(h.dialogs.errors.size(), errors + 1);
+    EXPECT_TRUE(p->Record()->MultiData.empty());
+}

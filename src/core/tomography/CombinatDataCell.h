@@ -34,6 +34,7 @@ public:
     ~TCombinatDataCell();
     TCombinatDataCell(const TCombinatDataCell&) = delete;
     TCombinatDataCell& operator=(const TCombinatDataCell&) = delete;
+    TCombinatDataCell(TCombinatDataCell&&) = default;  // A-scans, configuration and blocks move along
 
     // ---- Fields ----
     std::vector<double> ResultData;          // ResultHeight × ResultWidth, row-major

@@ -63,6 +63,8 @@ QChartView* MakeChart(const QString& name, int seriesCount, QWidget* parent) {
     chart->setMargins(QMargins(2, 2, 2, 2));
     for (int i = 0; i < seriesCount; ++i) chart->addSeries(new QLineSeries(chart));
     chart->createDefaultAxes();
+    for (QAbstractAxis* a : chart->axes())
+        if (auto* v = qobject_cast<QValueAxis*>(a)) v->setLabelFormat("%.0f");
     auto* view = new QChartView(chart, parent);
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing, false);
@@ -83,6 +85,8 @@ void SetSeries(QLineSeries* s, const ChartSeries& data) {
     points.reserve(static_cast<qsizetype>(data.x.size()));
     for (std::size_t i = 0; i < data.x.size(); ++i) points.append(QPointF(data.x[i], data.y[i]));
     s->replace(points);
+    // A short window (a base length of a few samples) shows its points.
+    s->setPointsVisible(points.size() <= 50);
 }
 
 // Axis ranges that show every visible series of the chart.
@@ -130,7 +134,7 @@ QString ExtendedError(const std::exception& e) {
 // as it was until the run has finished, and closing the window never leaves
 // the worker with freed memory.
 struct ReconstructionJob {
-    std::unique_ptr<TCombinatDataCell> rec;
+    std::shared_ptr<TCombinatDataCell> rec;
     std::uint8_t measure = 0;
     bool consequential = false;
     std::atomic<bool> cancel{false};
@@ -606,6 +610,7 @@ void TCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColo
         record_->CreateAScans();
     }
     record_->LinkAScanConfigs();
+    spare_.reset();
     baseCaption_ = L(167);
     record_->BaseLength = 1;
     ForceWindowParameters(*record_);
@@ -633,6 +638,7 @@ void TCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColo
     StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     ShowParameters();
     UpdateCaption();
+    DrawTomogram();
 }
 
 void TCombinatControlForm::UpdateCaption() { setWindowTitle(baseCaption_); }
@@ -645,6 +651,7 @@ void TCombinatControlForm::ShowParameters() {
 }
 
 void TCombinatControlForm::RefreshWindow() {
+    spare_.reset();  // the samples may have changed
     Label1->setText(QString::number(record_->AScanCount));
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
@@ -705,21 +712,42 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
+    // The progress indication comes up first, before the copy for the run.
+    ReconstructionProgressBar->setRange(0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : 0);
+    ReconstructionProgressBar->setValue(0);
+    ReconstructionProgressBar->setVisible(true);
+    ReconstructionProgressBar->repaint();
     auto job = std::make_shared<ReconstructionJob>();
     job->measure = Measure();
     job->consequential = ConsequentalDrawCheckBox->isChecked();
     // The run works on a copy: Allocate with the record's own sizes, base
     // signal and table. Memory is checked here, before anything runs.
     try {
-        job->rec = std::make_unique<TCombinatDataCell>();
-        job->rec->CreateAScans();
-        job->rec->EnsureConfig(record_->Config.get());
-        job->rec->CopyFrom(*record_);
-        job->rec->LinkAScanConfigs();
+        if (spare_) {
+            // The samples of the last run are still those of the record:
+            // only the parameters are brought over.
+            job->rec = std::move(spare_);
+            TCombinatDataCell& r = *job->rec;
+            r.EnsureConfig(record_->Config.get());
+            r.SlideShift = record_->SlideShift;
+            r.LongitWaveVelocity = record_->LongitWaveVelocity;
+            r.TransvWaveVelocity = record_->TransvWaveVelocity;
+            r.WaveType = record_->WaveType;
+            r.SAFTDelay = record_->SAFTDelay;
+            r.AScanCount = record_->AScanCount;
+            std::memcpy(r.Diagram, record_->Diagram, sizeof r.Diagram);
+        } else {
+            job->rec = std::make_shared<TCombinatDataCell>();
+            job->rec->CreateAScans();
+            job->rec->EnsureConfig(record_->Config.get());
+            job->rec->CopyFrom(*record_);
+            job->rec->LinkAScanConfigs();
+        }
         job->rec->Allocate(record_->ResultWidth, record_->ResultHeight, record_->ReconstrStep, record_->BaseLength);
         job->rec->BuildBaseSignal();
         job->rec->BuildDiagram();
     } catch (const std::exception& e) {
+        ReconstructionProgressBar->setVisible(false);
         shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
         return;
     }
@@ -728,12 +756,6 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     CancelTomogrBitBtn->setVisible(true);
     ReGetDataBitBtn->setEnabled(false);
     OpenSequenceBitBtn->setEnabled(false);
-    ReconstructionProgressBar->setVisible(true);
-    if (job->consequential)
-        ReconstructionProgressBar->setRange(0, kPairCount);
-    else
-        ReconstructionProgressBar->setRange(0, 0);  // busy until the sums are done
-    ReconstructionProgressBar->setValue(0);
     setCursor(Qt::BusyCursor);
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
@@ -789,11 +811,13 @@ void TCombinatControlForm::FinishReconstruction() {
         record_->BaseSignal.swap(r.BaseSignal);
         std::memcpy(record_->Diagram, r.Diagram, sizeof r.Diagram);
         record_->MaxValue = r.MaxValue;
+        spare_ = job->rec;  // its samples serve the next run
     }
+    Label1->setText(QString::number(record_->AScanCount));
     DrawTomogram();
     PlaceCursors();
     if (PageControl1->currentWidget() == TomogrAlgorythmParams) DrawAlgorithmTab();
-    RefreshWindow();
+    if (PageControl1->currentWidget() == SyntheisedSlicesTabSheet) DrawSlices();
     emit ReconstructionEnded();
 }
 
@@ -862,6 +886,7 @@ void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* 
 }
 
 void TCombinatControlForm::DrawAlgorithmTab() {
+    if (auto* ay = Axis(DiagrammChart, Qt::Vertical)) ay->setLabelFormat("%.2f");
     SetSeries(SeriesOf(DiagrammChart), DirectivitySeries(*record_));
     FitAxes(DiagrammChart);
     SetSeries(SeriesOf(Chart1), BaseSignalSeries(*record_));
@@ -1089,8 +1114,23 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
     std::uint16_t shift = 40;
     if (auto v = IntegerDialog()->Edit(*shared_.dialogs, L(200), 40, 1000, 40)) shift = static_cast<std::uint16_t>(*v);
     setCursor(Qt::BusyCursor);
+    // The sequence is read into a working copy: the window keeps the samples
+    // and the tomogram of its own file and takes over only the composite.
     try {
-        ComposeSequence(*record_, file, shift, Measure());
+        TCombinatDataCell work;
+        work.CreateAScans();
+        work.EnsureConfig(record_->Config.get());
+        work.CopyFrom(*record_);
+        work.LinkAScanConfigs();
+        work.BuildBaseSignal();
+        ComposeSequence(work, file, shift, Measure());
+        record_->MultiData.swap(work.MultiData);
+        record_->MultiCounts.swap(work.MultiCounts);
+        record_->MultiWidth = work.MultiWidth;
+        record_->FileShift = work.FileShift;
+        record_->FileCount = work.FileCount;
+        record_->MaxValue = work.MaxValue;
+        if (record_->Config && work.Config) record_->Config->GEN_SIGNAL_TYPE = work.Config->GEN_SIGNAL_TYPE;
     } catch (const std::exception& e) {
         shared_.dialogs->Error(this, "Composite", ExtendedError(e));
     }
@@ -1113,6 +1153,10 @@ TFileTomoResultForm::TFileTomoResultForm(const SharedForms& shared, QWidget* par
         PageControl1->removeTab(PageControl1->indexOf(tab));
     SAFTTabSheet->setMinimumSize(100, 100);
     setMinimumSize(924, 756);
+    for (auto* label : ValueLabels) {
+        label->setStyleSheet(QString());
+        label->unsetCursor();
+    }
 }
 
 void TFileTomoResultForm::LoadResult(const QString& fileName) {

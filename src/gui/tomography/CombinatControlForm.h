@@ -149,6 +149,8 @@ protected:
     std::unique_ptr<calderix::TCombinatDataCell> record_;
     calderix::TColorScheme* scheme_ = nullptr;
     std::shared_ptr<ReconstructionJob> job_;
+    // The copy the last finished run worked on; reused while the samples stay.
+    std::shared_ptr<calderix::TCombinatDataCell> spare_;
     QTimer* pollTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
     QString baseCaption_;

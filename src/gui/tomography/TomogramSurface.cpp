@@ -23,7 +23,7 @@ CursorMarker::CursorMarker(Qt::Orientation orientation, QWidget* parent) : QWidg
 
 void CursorMarker::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(Qt::white));
+    p.fillRect(rect(), QColor(Qt::darkGray));
 }
 
 void CursorMarker::mousePressEvent(QMouseEvent* e) {
