@@ -210,8 +210,12 @@ int Run(const Args& in) {
 
 // The usage line lists the subcommands registered by every file.
 const CommandRegistration instrumentCmd({"instrument",
-                                         "  calderix-cli instrument list|dump DIR|write-config FILE.ctf ...   "
-                                         "talk to the instrument (Tarnwire.so next to the program)",
+                                         "  calderix-cli instrument list|dump DIR|write-config|acquire-array ...   "
+                                         "talk to the instrument (Tarnwire.so next to the program)\n"
+                                         "  calderix-cli instrument list\n"
+                                         "  calderix-cli instrument dump DIR\n"
+                                         "  calderix-cli instrument write-config FILE.ctf [--record K] [--slot N | --all]\n"
+                                         "  calderix-cli instrument acquire-array -o SOURCE.gtf",
                                          &Run});
 
 }  // namespace

@@ -212,10 +212,22 @@ BandPicture DepthScaleSource(const TPetravoxConfigCell& c) {
 
 // The band: depth scale left, image, distance scale and colour bar below.
 int RenderBand(const TBandDataCell& band, const RenderOptions& o) {
-    const int W = o.width ? o.width : 1000, H = o.height ? o.height : 600;
     constexpr int kDepthWidth = 60, kDistanceHeight = 30, kBarHeight = 20;
     const BandColours colours = BandColoursOf(o.scheme);
     const BandPicture picture = BandPictureOf(band);
+    // Without a size the picture is wide enough for every A-scan (within the
+    // largest picture the command draws); a picture that cuts the band says so.
+    const int W = o.width ? o.width : std::clamp(kDepthWidth + WholeBandWidth(picture), 1000, 8000);
+    const int H = o.height ? o.height : 600;
+    const int shown = ShownAScans(picture, W - kDepthWidth);
+    if (shown < picture.AScanCount()) {
+        const int first = FirstShown(picture, W - kDepthWidth);
+        std::cerr << "calderix-cli: notice: the band has " << picture.AScanCount() << " A-scans; a picture " << W
+                  << " pixels wide shows A-scans " << first + 1 << " to " << first + shown;
+        if (kDepthWidth + WholeBandWidth(picture) <= 8000)
+            std::cerr << "; --size " << kDepthWidth + WholeBandWidth(picture) << "x" << H << " shows them all";
+        std::cerr << "\n";
+    }
     const Palette palette = PaletteFor(o);
     const int imageW = W - kDepthWidth, imageH = H - kDistanceHeight - kBarHeight;
     Canvas canvas(W, H, colours.background);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "core/tomography/ReconstructionArea.h"
 #include "core/common/Errors.h"
 #include "core/common/StrictInt.h"
 #include "core/plugins/SegyLibrary.h"
@@ -209,9 +210,22 @@ int Reconstruct(const Args& in) {
     rec.CreateAScans();
     LoadRecord(rec, source);
     ApplyWindowLimits(rec);
+    const bool areaGiven = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a == "--step" || a == "--width" || a == "--height";
+    });
     ApplyParameterOptions(rec, args);
     const std::uint8_t measure = MeasureOption(args);
     RejectLeftovers("reconstruct", args);
+    // A source without a usable area (an acquisition keeps the window's first
+    // 10 x 10 mm) gets one under the whole probe, and the user is told which.
+    if (!areaGiven && !AreaCoversAperture(rec)) {
+        std::string reason;
+        const ReconstructionArea area = ChooseReconstructionArea(rec, &reason);
+        rec.ReconstrStep = area.step;
+        rec.ResultWidth = area.width;
+        rec.ResultHeight = area.height;
+        std::cout << "The source holds no area that spans the probe; reconstructing " << reason << ".\n";
+    }
     if (!rec.CanReconstruct())
         return Fail("reconstruct: the deepest pixels lie beyond the recorded signal at this velocity; "
                     "reduce the area, the step or the delay");
@@ -338,12 +352,14 @@ int Render(const std::string& file, Args& args) {
 const CommandRegistration reconstructCmd(
     {"reconstruct",
      "  calderix-cli reconstruct SOURCE.gtf -o RESULT.rtf [--step MM --width N --height N --shift MM\n"
-     "               --wave-type 0|1|2 --base-length N --delay N --measure energy|covariation]\n"
-     "               [--png IMAGE.png] [--threads N]   synthetic-aperture tomogram",
+     "               --wave-type 0|1|2 --base-length N --delay N --measure energy|covariation\n"
+     "               --longitudinal-velocity M/S --transverse-velocity M/S]\n"
+     "               [--png IMAGE.png] [--gradation 0..3] [--threads N]   synthetic-aperture tomogram;\n"
+     "               without an area of its own the source gets one under the probe, to the acquired depth",
      &Reconstruct});
 const CommandRegistration composeCmd(
     {"compose",
-     "  calderix-cli compose FIRST.gtf --file-shift MM -o RESULT.rtf [--png IMAGE.png]\n"
+     "  calderix-cli compose FIRST.gtf --file-shift MM -o RESULT.rtf [--png IMAGE.png] [--gradation 0..3]\n"
      "               composite of FIRST.gtf and the numbered files after it",
      &Compose});
 const FileVerbRegistration infoGtf("info", "gtf", &Info);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 
@@ -66,16 +67,17 @@ void FillAScan(TSingleAScanDataCell& a, double x, double y) {
     }
 }
 
-void WriteBand(const std::string& path) {
+void WriteBand(const std::string& path, int count = 120, int elementWidthIndex = 0) {
     TBandDataCell band;
     band.AttachConfig();
     band.Config->SetDefaults(0);
     band.Config->OBJ_USONIC_VELOCITY = kVelocity;
-    band.Config->BAND_LAST_ASCAN = 119;
+    band.Config->BAND_LAST_ASCAN = static_cast<std::uint16_t>(count - 1);
     band.Config->BAND_STEP = 10;
-    band.Config->BAND_CURRENT_ASCAN = 60;
-    band.Resize(band.Config->ASCAN_PIXEL_LENGTH, 120, 0);
-    for (int i = 0; i < 120; ++i) FillAScan(band.AScans[i], i * 10.0, 400);
+    band.Config->BAND_CURRENT_ASCAN = static_cast<std::uint16_t>(count / 2);
+    band.Config->BAND_ELEMENT_WIDTH_INDEX = static_cast<std::uint8_t>(elementWidthIndex);
+    band.Resize(band.Config->ASCAN_PIXEL_LENGTH, static_cast<std::uint16_t>(count), 0);
+    for (int i = 0; i < count; ++i) FillAScan(band.AScans[i], i * 10.0, 400);
     ASSERT_EQ(band.SaveToFile(path), 0);
 }
 
@@ -122,6 +124,53 @@ TEST(CliRender, BandMapAndTracePictures) {
         EXPECT_EQ(RunCli("render " + c.args + " -o " + png, err), 0) << c.args << ": " << ReadAll(err);
         EXPECT_EQ(PngSize(png), std::make_pair(c.w, c.h)) << c.args;
     }
+}
+
+TEST(CliRender, TheDefaultBandPictureShowsTheWholeBandAndACutIsAnnounced) {
+    TempDir dir;
+    const std::string err = dir.Path("err.txt");
+    // 450 A-scans of 4 pixels: 1801 pixels of image beside the 60-pixel depth scale.
+    WriteBand(dir.Path("long.btf"), 450, 2);
+    const std::string png = dir.Path("long.png");
+    ASSERT_EQ(RunCli("render " + dir.Path("long.btf") + " -o " + png, err), 0) << ReadAll(err);
+    EXPECT_EQ(PngSize(png), std::make_pair(1861, 600));
+    EXPECT_EQ(ReadAll(err).find("notice"), std::string::npos) << ReadAll(err);
+
+    // A given size that cuts the band says how much is shown and what shows it all.
+    ASSERT_EQ(RunCli("render " + dir.Path("long.btf") + " -o " + png + " --size 1000x500", err), 0);
+    EXPECT_EQ(PngSize(png), std::make_pair(1000, 500));
+    const std::string notice = ReadAll(err);
+    EXPECT_NE(notice.find("450 A-scans"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("A-scans 1 to 235"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("--size 1861x500"), std::string::npos) << notice;
+
+    // A short band keeps the usual picture, without a notice.
+    WriteBand(dir.Path("short.btf"));
+    ASSERT_EQ(RunCli("render " + dir.Path("short.btf") + " -o " + png, err), 0);
+    EXPECT_EQ(PngSize(png), std::make_pair(1000, 600));
+    EXPECT_EQ(ReadAll(err).find("notice"), std::string::npos);
+}
+
+// Every option a command takes appears in the help.
+TEST(CliHelp, ListsEveryOptionOfEveryCommand) {
+    TempDir dir;
+    const std::string help = dir.Path("help.txt");
+    ASSERT_EQ(std::system((calderix::test::BinDir() + "/calderix-cli help >" + help + " 2>&1").c_str()), 0);
+    const std::string text = ReadAll(help);
+    // The options as the commands' sources take them.
+    std::set<std::string> options;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CALDERIX_TEST_SOURCE_DIR) + "/src/cli")) {
+        const std::string src = ReadAll(entry.path().string());
+        for (std::size_t at = src.find("\"--"); at != std::string::npos; at = src.find("\"--", at + 1)) {
+            const std::size_t end = src.find('"', at + 1);
+            const std::string name = src.substr(at + 1, end - at - 1);
+            if (name.size() > 2 && name.find(' ') == std::string::npos && name != "--help") options.insert(name);
+        }
+    }
+    ASSERT_GT(options.size(), 20u);
+    for (const std::string& o : options) EXPECT_NE(text.find(o), std::string::npos) << o << " is missing from the help";
+    for (const char* sub : {"instrument list", "instrument dump", "instrument write-config", "instrument acquire-array"})
+        EXPECT_NE(text.find(sub), std::string::npos) << sub;
 }
 
 TEST(CliRender, RefusesBadRequests) {

@@ -59,6 +59,24 @@ TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
     EXPECT_NEAR(peak.first, 36, 1);
     EXPECT_NEAR(peak.second, 22, 1);
     EXPECT_NE(out.find("brightest pixel at row"), std::string::npos) << out;
+
+    // Without area options the acquisition's own 10 x 10 mm area spans
+    // nothing: the command chooses one under the whole probe, down to the
+    // swept depth, says which, and finds the void at its depth.
+    out.clear();
+    ASSERT_EQ(RunAcquireCli("reconstruct " + dir.Path("s.gtf") + " -o " + dir.Path("auto.rtf"), dir, out), 0)
+        << ReadAll(dir.Path("stderr.txt"));
+    EXPECT_NE(out.find("no area that spans the probe"), std::string::npos) << out;
+    TCombinatDataCell chosen;
+    ASSERT_EQ(chosen.LoadResultFile(dir.Path("auto.rtf")), 0);
+    const std::string said = std::to_string(chosen.ResultWidth) + " x " + std::to_string(chosen.ResultHeight) +
+                             " pixels of " + std::to_string(static_cast<int>(chosen.ReconstrStep)) + " mm";
+    EXPECT_NE(out.find(said), std::string::npos) << out;
+    EXPECT_GE(chosen.ResultWidth * chosen.ReconstrStep, 100.0);  // the aperture
+    EXPECT_GE(chosen.ResultHeight * chosen.ReconstrStep, 420.0);  // the whole block and more
+    const auto found = BrightestPixel(chosen.ResultData, chosen.ResultWidth);
+    // The void lies 180 mm deep.
+    EXPECT_NEAR(found.first, 180.0 / chosen.ReconstrStep, 1.0) << out;
 }
 
 }  // namespace

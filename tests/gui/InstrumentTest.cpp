@@ -27,8 +27,9 @@ using calderix::test::GuiHarness;
 
 namespace {
 
-const char* kDeviceButtons[] = {"AScansToolButton", "BandsToolButton", "ConfigsToolButton", "FlashMarkupToolButton",
-                                "MapsToolButton", "ApplyConfigsToolButton", "ArrayCombinatoreToolButton"};
+const char* kDeviceButtons[] = {"AScansToolButton",       "BandsToolButton", "ConfigsToolButton",
+                                "FlashMarkupToolButton",  "MapsToolButton",  "ApplyConfigsToolButton",
+                                "ArrayCombinatoreToolButton"};
 
 void ExpectDeviceButtons(TMainForm& form, bool enabled) {
     for (const char* name : kDeviceButtons)

@@ -45,9 +45,10 @@ TEST(Language, StartUpChoiceIsStoredAndTheSwitchChangesTheMenuTextsAtOnce) {
     LanguageProgram lp;
     GuiHarness h(lp.program.Root());
     TMainForm& form = h.Start();
-    // No stored choice: the first file of the folder is taken and remembered.
+    // No stored choice: the first file of the folder is taken and remembered
+    // by its name in the program's own language folder.
     EXPECT_EQ(form.LanguageFileName.toStdString(), lp.program.Path("Langs/a.txt"));
-    EXPECT_EQ(h.settings.ReadString("LanguageFileName"), lp.program.Path("Langs/a.txt"));
+    EXPECT_EQ(h.settings.ReadString("LanguageFileName"), "a.txt");
     EXPECT_EQ(form.findChild<QMenu*>("File1")->title(), "A 2");
     EXPECT_EQ(form.findChild<QAction*>("FileOpenItem")->text(), "A 4");
     EXPECT_EQ(form.findChild<QAction*>("ExportToSEGY")->text(), "A 148");
@@ -72,7 +73,16 @@ TEST(Language, StartUpChoiceIsStoredAndTheSwitchChangesTheMenuTextsAtOnce) {
     EXPECT_EQ(form.findChild<QMenu*>("File1")->title(), "B 2");
     EXPECT_EQ(form.findChild<QAction*>("FileOpenItem")->text(), "B 4");
     EXPECT_EQ(form.LanguageSelectDialog()->windowTitle(), "B 22");
-    EXPECT_EQ(h.settings.ReadString("LanguageFileName"), lp.program.Path("Langs/b.txt"));
+    EXPECT_EQ(h.settings.ReadString("LanguageFileName"), "b.txt");
+
+    // The dialog opens on the language in use.
+    h.dialogs.QueueDialog([](QDialog* d) {
+        auto* dlg = static_cast<TLanguageSelectDialog*>(d);
+        EXPECT_EQ(dlg->LanguageComboBox->currentIndex(), 1);
+        EXPECT_EQ(dlg->LanguageComboBox->currentText(), "Beta");
+        return QDialog::Rejected;
+    });
+    form.SelectLanguageActionExecute();
 }
 
 TEST(Language, WithoutLanguageFilesTheBuiltInTextsStayAndOkChangesNothing) {

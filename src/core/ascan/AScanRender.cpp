@@ -281,10 +281,12 @@ PeakMeasure MeasurePeak(const AScanTrace& t, int column, int columns) {
             found = true;
             int best = -1;
             for (int i = first; i < end; ++i) {
-                const int a = DisplayMagnitude(t.DisplayValue(i));
+                const int v = t.DisplayValue(i);
+                const int a = DisplayMagnitude(v);
                 if (a > best) {
                     best = a;
                     m.position = i;
+                    m.value = v < 0 ? -a : a;
                 }
             }
             if (best >= 0) m.amplitude = best;
@@ -295,7 +297,9 @@ PeakMeasure MeasurePeak(const AScanTrace& t, int column, int columns) {
     // the column's fractional sample position.
     std::vector<int> v = DisplayValues(t, N);
     const double p = column * r;
-    m.amplitude = DisplayMagnitude(Round(std::fabs(Interpolated(v, N, p))));
+    const double value = Interpolated(v, N, p);
+    m.amplitude = DisplayMagnitude(Round(std::fabs(value)));
+    m.value = value < 0 ? -m.amplitude : m.amplitude;
     m.position = p;
     return m;
 }
@@ -310,6 +314,12 @@ double MeasureLevel(const AScanTrace& t, int column, int columns) {
 
 int AmplitudeMarkOffset(int traceHeight, int peak) {
     return Round(static_cast<long double>(traceHeight) * std::abs(peak) / 128.0L * static_cast<long double>(kTraceStretch));
+}
+
+int AmplitudeMarkOffset(int traceHeight, const PeakMeasure& peak, int signalType) {
+    if (signalType != 2) return AmplitudeMarkOffset(traceHeight, peak.amplitude);
+    return traceHeight / 2 + Round(static_cast<long double>(traceHeight) * peak.value / 128.0L *
+                                   static_cast<long double>(kTraceStretch) / 2.0L);
 }
 
 DisplayList DrawAmplitudeScale(int width, int height, int signalType, const AScanColours& c) {

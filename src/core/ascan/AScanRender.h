@@ -81,6 +81,7 @@ void DrawTraceVerticalForReport(RasterImage& image, const AScanTrace& trace, con
 struct PeakMeasure {
     int amplitude = 0;
     double position = 0.0;
+    int value = 0;  // the signed display value of that peak (−127..127)
 };
 PeakMeasure MeasurePeak(const AScanTrace& trace, int column, int columns);
 // Level in dB of a peak: 100 − attenuator + 20 × log10(max(|peak|, 1)).
@@ -93,6 +94,11 @@ double MeasureLevel(TSingleAScanDataCell& record, int column, int columns, bool 
 // Offset c of the amplitude marks above the trace bottom for a peak in a
 // trace H pixels high: Round(H × |peak| / 128 × 1.458).
 int AmplitudeMarkOffset(int traceHeight, int peak);
+// The same for the view type: in the bipolar view (type 2) the trace stands
+// on the middle line at half scale, so the marks sit at H div 2 +
+// Round(H × value / 128 × 1.458 / 2) above the bottom, on the trace's peak
+// with its sign; the other types use the magnitude from the bottom.
+int AmplitudeMarkOffset(int traceHeight, const PeakMeasure& peak, int signalType);
 
 // Amplitude scale of the panel left of the trace.
 DisplayList DrawAmplitudeScale(int width, int height, int signalType, const AScanColours& colours);

@@ -45,6 +45,12 @@ int VisibleCount(const BandPicture& band, int W) {
     return std::max(W, 0) / ElementWidth(band);
 }
 
+int ShownAScans(const BandPicture& band, int W) {
+    return std::max(0, std::min(VisibleCount(band, W), band.AScanCount() - FirstShown(band, W)));
+}
+
+int WholeBandWidth(const BandPicture& band) { return band.AScanCount() * ElementWidth(band) + 1; }
+
 int FirstShown(const BandPicture& band, int W) {
     // The band fits when the view holds all BAND_LAST_ASCAN + 1 A-scans; a
     // view one column short must scroll, or the last A-scan could not be shown.

@@ -97,6 +97,11 @@ int XToAScan(const BandPicture& band, int x, int W);
 int CurrentAScanX(const BandPicture& band, int W);
 int ThresholdX(const BandPicture& band, int W);
 int XToPercent(int x, int W);
+// A-scans a drawing surface W pixels wide shows, and the narrowest surface
+// that shows every A-scan of the band at its element width (the image inside
+// is one pixel narrower, so each A-scan gets its whole column).
+int ShownAScans(const BandPicture& band, int W);
+int WholeBandWidth(const BandPicture& band);
 
 // The colour-graded image, (W − 1) × (H − 1) pixels; L = 0 means
 // ASCAN_PIXEL_LENGTH; smoothing 0..5.

@@ -232,27 +232,48 @@ void TMapDataCell::ApplyEnvelope() {
 }
 
 void TMapDataCell::ApplyMapFilters() {
-    ResetSamples();
-    if (MapFilters.empty() || !Sized()) return;
-    const auto block = Config->BuildParameterBlock();
-    const std::size_t N = SampleCount, total = std::size_t{RowCount} * ColumnCount * N;
-    ByteBuffer buffer(total);
-    std::int8_t* b = buffer.data();
-    std::int32_t* current = ContiguousSamples(false);
-    if (current) {
-        PackRun(current, b, total);
+    MapFilterJob job(*this);
+    for (std::size_t i = 0; i < job.FilterCount(); ++i) job.RunFilter(i);
+    job.Commit(*this);
+}
+
+MapFilterJob::MapFilterJob(const TMapDataCell& map) {
+    sized_ = map.Sized();
+    if (map.MapFilters.empty() || !sized_) return;
+    filters_ = map.MapFilters;
+    block_ = map.Config->BuildParameterBlock();
+    samples_ = map.SampleCount;
+    columns_ = map.ColumnCount;
+    rows_ = map.RowCount;
+    const std::size_t N = samples_, total = std::size_t{rows_} * columns_ * N;
+    buffer_.resize(total);
+    std::int8_t* b = buffer_.data();
+    if (const std::int32_t* original = map.ContiguousSamples(true)) {
+        PackRun(original, b, total);
     } else {
         std::size_t node = 0;
-        for (const auto& row : Rows)
-            for (const auto& a : row.AScans) PackRun(a.Samples.data(), b + N * node++, std::min(N, a.Samples.size()));
+        for (const auto& row : map.Rows)
+            for (const auto& a : row.AScans)
+                PackRun(a.OriginalSamples.data(), b + N * node++, std::min(N, a.OriginalSamples.size()));
     }
-    for (const auto& f : MapFilters)
-        if (f.Function) f.Function(b, SampleCount, ColumnCount, RowCount, block.data());
-    if (current) {
-        UnpackRun(b, current, total);
+}
+
+void MapFilterJob::RunFilter(std::size_t i) {
+    if (i >= filters_.size() || !filters_[i].Function) return;
+    filters_[i].Function(buffer_.data(), samples_, columns_, rows_, block_.data());
+}
+
+void MapFilterJob::Commit(TMapDataCell& map) const {
+    map.ResetSamples();
+    if (filters_.empty() || !sized_ || !map.Sized()) return;
+    if (map.SampleCount != samples_ || map.ColumnCount != columns_ || map.RowCount != rows_) return;
+    const std::size_t N = samples_;
+    const std::int8_t* b = buffer_.data();
+    if (std::int32_t* current = map.ContiguousSamples(false)) {
+        UnpackRun(b, current, buffer_.size());
     } else {
         std::size_t node = 0;
-        for (auto& row : Rows)
+        for (auto& row : map.Rows)
             for (auto& a : row.AScans) UnpackRun(b + N * node++, a.Samples.data(), std::min(N, a.Samples.size()));
     }
 }

@@ -25,6 +25,31 @@ struct TMapFilterEntry {
     std::uint8_t Index = 0;
 };
 
+class TMapDataCell;
+
+// The whole-map filter pass taken apart so that long filter work can run
+// away from the map and be abandoned: the job packs the raw samples of the
+// map (what ResetSamples would restore) and its filter list, runs the
+// filters one by one on its own buffer, and only Commit writes the result
+// into a map. A job that is dropped leaves the map as it was.
+class MapFilterJob {
+public:
+    explicit MapFilterJob(const TMapDataCell& map);
+    std::size_t FilterCount() const { return filters_.size(); }
+    // Runs filter i of the list (an entry without a function is skipped).
+    void RunFilter(std::size_t i);
+    // ResetSamples, then, when the list is not empty, the filtered samples
+    // into the current samples: what ApplyMapFilters leaves.
+    void Commit(TMapDataCell& map) const;
+
+private:
+    std::vector<TMapFilterEntry> filters_;
+    std::vector<std::int8_t> buffer_;
+    AcquisitionParameterBlock block_{};
+    std::uint16_t samples_ = 0, columns_ = 0, rows_ = 0;
+    bool sized_ = false;
+};
+
 class TMapDataCell {
 public:
     TMapDataCell() = default;
@@ -106,6 +131,7 @@ public:
     SegyExportResult ExportSegy(const std::string& path, const std::string& programFolder = {}) const;
 
 private:
+    friend class MapFilterJob;
     bool Sized() const { return Config && RowCount && ColumnCount && SampleCount && Rows.size() == RowCount; }
     // Start of the current (or received) samples when every node still lies
     // in place in the map's block; null otherwise.

@@ -169,25 +169,44 @@ void MemorySettingsStore::WriteString(const std::string& name, const std::string
     values_.emplace_back(name, value);
 }
 
+std::string LanguageSettingValue(const std::string& path, const std::string& programPath) {
+    if (programPath.empty() || path.empty()) return path;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::path(programPath).parent_path() / "Langs", ec);
+    if (ec) return path;
+    const fs::path file = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) return path;
+    return file.parent_path() == folder ? file.filename().string() : path;
+}
+
 std::string ReadLanguageSetting(SettingsStore& store, const std::string& programPath) {
-    if (auto stored = store.ReadString(kLanguageFileNameSetting)) {
+    if (auto stored = store.ReadString(kLanguageFileNameSetting); stored && !stored->empty()) {
         std::error_code ec;
-        if (!stored->empty() && fs::is_regular_file(*stored, ec)) {
+        const fs::path value(*stored);
+        const bool bareName = value.filename().string() == *stored && stored->find('\\') == std::string::npos;
+        // A name, or the name of a stored full path, in this copy's own folder.
+        const std::string own = programPath.empty() ? std::string() : LanguageFolder(programPath) + value.filename().string();
+        if (!own.empty() && fs::is_regular_file(own, ec)) {
+            if (!bareName) store.WriteString(kLanguageFileNameSetting, value.filename().string());
+            SetCurrentLanguageFile(own);
+            return own;
+        }
+        if (!bareName && fs::is_regular_file(value, ec)) {
             SetCurrentLanguageFile(*stored);
             return *stored;
         }
     }
     std::string def = DefaultLanguageFile(programPath);
     if (!def.empty()) {
-        StoreLanguageSetting(store, def);
+        StoreLanguageSetting(store, def, programPath);
         return def;
     }
     SetCurrentLanguageFile({});
     return {};
 }
 
-void StoreLanguageSetting(SettingsStore& store, const std::string& path) {
-    store.WriteString(kLanguageFileNameSetting, path);
+void StoreLanguageSetting(SettingsStore& store, const std::string& path, const std::string& programPath) {
+    store.WriteString(kLanguageFileNameSetting, LanguageSettingValue(path, programPath));
     SetCurrentLanguageFile(path);
 }
 

@@ -71,11 +71,17 @@ private:
 
 inline constexpr const char* kLanguageFileNameSetting = "LanguageFileName";
 
-// The start-up choice: the stored file when it exists, else the default file
-// of the language folder (which is then stored), else none. Makes the result
-// current and returns it.
+// The start-up choice, made current and returned as a full path. A file of
+// the program's own language folder is stored by its name alone, so every
+// copy of the program reads its own file. A stored full path (as older
+// versions kept it) gives way to the file of the same name in this copy's
+// folder; otherwise it is used when it exists. Without a usable stored file:
+// the default file of the language folder (which is then stored), else none.
 std::string ReadLanguageSetting(SettingsStore& store, const std::string& programPath);
-// Stores the path and makes it current.
-void StoreLanguageSetting(SettingsStore& store, const std::string& path);
+// Stores the choice (by name when it lies in the program's language folder,
+// else as given) and makes the full path current.
+void StoreLanguageSetting(SettingsStore& store, const std::string& path, const std::string& programPath = {});
+// The value stored for a chosen language file.
+std::string LanguageSettingValue(const std::string& path, const std::string& programPath);
 
 }  // namespace calderix

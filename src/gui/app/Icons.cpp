@@ -210,4 +210,22 @@ QIcon ApplyConfigs() {
     });
 }
 
+QIcon Reconnect() {
+    return Draw([](QPainter& p) {
+        // A plug and a circular arrow: look for the instrument again.
+        p.setPen(QPen(kBlue, 2.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4, 4, 24, 24), 40 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        p.drawPolygon(QPolygonF{{25.5, 3}, {27.5, 11.5}, {19, 10}});
+        p.setBrush(kInk);
+        p.drawRoundedRect(QRectF(12, 13, 8, 8), 1.5, 1.5);
+        p.setPen(QPen(kInk, 1.6));
+        p.drawLine(QPointF(14, 10), QPointF(14, 13));
+        p.drawLine(QPointF(18, 10), QPointF(18, 13));
+        p.drawLine(QPointF(16, 21), QPointF(16, 25));
+    });
+}
+
 }  // namespace Icons

@@ -18,4 +18,5 @@ QIcon Maps();
 QIcon FlashMarkup();
 QIcon ArrayCombinatore();
 QIcon ApplyConfigs();
+QIcon Reconnect();
 }  // namespace Icons

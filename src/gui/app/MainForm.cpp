@@ -29,6 +29,7 @@
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapFiltersForms.h"
 #include "gui/device/DeviceMonitor.h"
 #include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
@@ -106,10 +107,12 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");
     statusBar()->setSizeGripEnabled(true);
+    BuildInstrumentCommands();
 
     combinatTimer_ = new QTimer(this);
     combinatTimer_->setObjectName("CombinatTimer");
     combinatTimer_->setInterval(100);
+    BuildArrayCommands();
 
     // The hidden single-instance forms, in the order the application makes them.
     aboutBox_ = new TAboutBox(this);
@@ -132,6 +135,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.bandFilters = bandFilters_;
     shared_.smoothControl = smoothControl_;
     shared_.programDir = programDir_;
+    CreateMapForms();
 
     // Hint font, pauses and placement.
     hints_ = new HintController(this, mdiArea_);
@@ -206,7 +210,7 @@ void TMainForm::BuildActions() {
     connect(MakeAction("AScansManage", "A-scans"), &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
     connect(MakeAction("BandsManage", "Bands"), &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
     MakeAction("MapsManage", "Maps");
-    MakeAction("FlashMarkup", "Flash markup");
+    connect(MakeAction("FlashMarkup", "Flash markup"), &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -342,6 +346,8 @@ void TMainForm::BuildToolBar() {
     QToolButton* flash = MakeToolButton("FlashMarkupToolButton", nullptr, {}, QToolButton::DelayedPopup);
     flash->setIcon(Icons::FlashMarkup());
     flash->setText("Memory");
+    flash->setCheckable(true);
+    connect(flash, &QToolButton::clicked, this, &TMainForm::FlashMarkupExecute);
     QToolButton* array = MakeToolButton("ArrayCombinatoreToolButton", nullptr, {}, QToolButton::DelayedPopup);
     array->setIcon(Icons::ArrayCombinatore());
     array->setText("Array");
@@ -462,7 +468,7 @@ void TMainForm::SelectLanguageActionExecute() {
     const QString chosen = languageDialog_->ChosenPath();
     if (chosen.isEmpty()) return;  // an empty language folder offers nothing
     LanguageFileName = chosen;
-    calderix::StoreLanguageSetting(*settings_, chosen.toStdString());
+    calderix::StoreLanguageSetting(*settings_, chosen.toStdString(), ProgramFile().toStdString());
     ApplyLanguage();
 }
 
@@ -541,7 +547,7 @@ void TMainForm::ApplyLanguage() {
     SetHint(action("ApplyAllConfigs"), L(160));
     SetHint(button("ArrayCombinatoreToolButton"), L(162));
 
-    for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        if (auto* a = qobject_cast<TDXBaseDrawForm*>(w)) a->RefreshHint();
+    UpdateDeviceCommands();
+    RelabelWindows();
     update();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
+#include <cstdint>
 #include <memory>
 
 #include "gui/app/Dialogs.h"
@@ -17,6 +18,7 @@ class QMdiSubWindow;
 class QMenu;
 class QAction;
 class QToolBar;
+class QLabel;
 
 class QTimer;
 class TAboutBox;
@@ -30,6 +32,10 @@ class TConfigTableForm;
 class TBandControlForm;
 class TBScanFiltersForm;
 class TSmoothControlForm;
+class TMapControlForm;
+struct MapForms;
+class TCombinatControlForm;
+class TFlashMarkupForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -85,6 +91,11 @@ public:
     QPointer<TConfigTableForm> ConfigTableWindow;
     int AScansManageMarker = 0;
     int ConfigManageMarker = 0;
+    QPointer<TFlashMarkupForm> FlashMarkupWindow;
+    int FlashMarkupMarker = 0;
+    // False when the last directory read from the instrument was not valid
+    // and the defaults stand in for it.
+    bool DirectoryReadValid = true;
 
     TAboutBox* AboutBox() const { return aboutBox_; }
     TLanguageSelectDialog* LanguageSelectDialog() const { return languageDialog_; }
@@ -139,6 +150,11 @@ public:
     void ApplyConfigsPopupMenuPopup();
     void ApplySingleConfigClick();
     void ApplyAllConfigsClick();
+    // Toggles the flash markup editor; closing it writes an accepted change.
+    void FlashMarkupExecute();
+    // The instrument has gone: close the link, close the editor without
+    // writing, disable the device commands and say so.
+    void InstrumentLost();
 
     // Adds the fixed entries of an A-scan window's menu (colours, signal view,
     // filters, hints), each after a separator.
@@ -160,6 +176,37 @@ public:
     void RefreshGradedViews();
 
     void HelpAbout1Execute();
+
+    // ---- maps (MainFormMap.cpp) ----
+    QPointer<TMapControlForm> DeviceMapWindow;
+    int MapsManageMarker = 0;
+    void OpenDeviceMap(int n);
+    void ShowDeviceMap(TMapControlForm* window, int n);
+    void MapsToolButtonClick();
+    void OpenMapFile(const QString& path);
+    void ShowFileMap(TMapControlForm* window, const QString& fileName, int n);
+    void AddFixedMapEntries(TMapControlForm* window);
+    // The Save, export (0 SEG-Y, 1 binary, 2 binary reversed, 3 CSV) and copy
+    // commands on an active map window; false when the active child is none.
+    bool SaveActiveMap();
+    bool ExportActiveMap(int kind);
+    bool CopyActiveMap(bool image);
+    MapForms* MapDialogs() const;
+    // ---- array probe (MainFormArray.cpp) ----
+    QPointer<TCombinatControlForm> CombinationWindow;
+    int ArrayCombinatoreMarker = 0;
+    void ArrayCombinatoreToolButtonClick();
+    void CombinatTimerTimer();
+    void ReAcquireCombination(TCombinatControlForm* window);
+    QTimer* CombinatTimer() const { return combinatTimer_; }
+    // ---- command states, connection state, relabelling ----
+    // Enables Save, the exports and the copies for the active window.
+    void UpdateCommands();
+    // Runs the instrument detection again (closing the link first).
+    void ReconnectExecute();
+    // After a transfer: false when it failed. An instrument that no longer
+    // answers is handled as unplugged.
+    bool CheckInstrumentAfter(std::uint8_t result);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -191,10 +238,20 @@ private:
     void InstrumentStartUp();
     void InstrumentShutDown();
     void SetBuiltInTexts();
+    void CreateMapForms();
     QMdiSubWindow* ActiveChild() const;
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+    void BuildArrayCommands();
+    // Open and save rows of .gtf and .rtf files; false when the file or the
+    // active window is not of that kind.
+    bool OpenArrayFile(const QString& path, int filterIndex);
+    bool SaveArrayWindow();
+    bool WriteFlashMarkup(TFlashMarkupForm& window);
+    void BuildInstrumentCommands();
+    void UpdateConnectionStatus();
+    void RelabelWindows();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -209,6 +266,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QLabel* deviceStatus_ = nullptr;
     std::unique_ptr<calderix::TColorScheme> scheme_;
     std::unique_ptr<calderix::TPetravoxAbsConfigCell> directory_;
     std::unique_ptr<calderix::TPetravoxUSB> link_;
@@ -226,6 +284,7 @@ private:
     TSmoothControlForm* smoothControl_ = nullptr;
     TProgressForm* progress_ = nullptr;
     SharedForms shared_;
+    std::unique_ptr<MapForms> mapForms_;
 };
 
 // "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",

@@ -14,6 +14,7 @@
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
 #include "core/map/MapDataCell.h"
+#include "core/common/Commands.h"
 #include "core/common/Errors.h"
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -21,17 +22,25 @@
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/ProgressForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "gui/device/DeviceMonitor.h"
+#include "gui/device/FlashMarkupForm.h"
 
 using namespace calderix;
 
 namespace {
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
+// An entry whose window is not in this version: disabled, and it says so.
+void NotBuilt(QAction* a, ToolWindow kind) {
+    a->setEnabled(false);
+    a->setToolTip(QString::fromStdString(NotBuiltNote(kind)));
+    a->setStatusTip(a->toolTip());
+    if (auto* menu = qobject_cast<QMenu*>(a->parent())) menu->setToolTipsVisible(true);
+}
 }  // namespace
 
 bool TMainForm::DevicePresent() const { return link_ && link_->DevicePresent(); }
@@ -54,7 +63,7 @@ void TMainForm::RefreshDevice() {
     if (link_->DevicePresent()) {
         findChild<QMenu*>("AScansPopupMenu")->clear();
         if (!directory_) directory_ = std::make_unique<TPetravoxAbsConfigCell>();
-        link_->ReadDirectory(directory_.get());
+        DirectoryReadValid = link_->ReadDirectory(directory_.get()) != DeviceDefaults;
         FillAScansMenu();
         FillBandsMenu();
         FillMapsMenu();
@@ -67,18 +76,33 @@ void TMainForm::UpdateDeviceCommands() {
     const bool on = DevicePresent();
     for (const char* name : {"ConfigManage", "AScansManage", "BandsManage", "MapsManage", "FlashMarkup"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
-    for (const char* name : {"AScansToolButton", "BandsToolButton", "ConfigsToolButton", "FlashMarkupToolButton",
-                             "MapsToolButton", "ApplyConfigsToolButton", "ArrayCombinatoreToolButton"})
-        if (auto* b = findChild<QToolButton*>(name)) b->setEnabled(on);
+    // One rule for every tool button: connected, and its window exists in
+    // this version (a button that cannot act says why in its hint).
+    const struct {
+        const char* name;
+        ToolWindow kind;
+    } buttons[] = {{"AScansToolButton", ToolWindow::AScans},         {"BandsToolButton", ToolWindow::Bands},
+                   {"ConfigsToolButton", ToolWindow::Configs},       {"FlashMarkupToolButton", ToolWindow::FlashMarkup},
+                   {"MapsToolButton", ToolWindow::Maps},             {"ApplyConfigsToolButton", ToolWindow::ApplyConfigs},
+                   {"ArrayCombinatoreToolButton", ToolWindow::Array}};
+    for (const auto& entry : buttons) {
+        auto* b = findChild<QToolButton*>(entry.name);
+        if (!b) continue;
+        const ToolButtonState state = DeviceToolButtonState(entry.kind, on);
+        b->setEnabled(state.enabled);
+        QString tip = b->toolTip();
+        if (const int cut = tip.indexOf('\n'); cut >= 0) tip = tip.left(cut);
+        if (!state.note.empty()) tip += "\n" + QString::fromStdString(state.note);
+        b->setToolTip(tip);
+    }
+    UpdateConnectionStatus();
 }
 
 void TMainForm::DeviceChange(unsigned eventCode) {
     const unsigned code = eventCode & 0xFFFF;
     auto removalCheck = [this] {
         if (link_->USBStatus() != 0) return;
-        link_->Disconnect();
-        if (removalPauseMs_ > 0) QThread::msleep(static_cast<unsigned long>(removalPauseMs_));
-        UpdateDeviceCommands();
+        InstrumentLost();
     };
     const bool present = DevicePresent();
     switch (code) {
@@ -96,12 +120,26 @@ void TMainForm::DeviceChange(unsigned eventCode) {
     }
 }
 
+void TMainForm::InstrumentLost() {
+    if (link_) link_->Disconnect();
+    if (removalPauseMs_ > 0) QThread::msleep(static_cast<unsigned long>(removalPauseMs_));
+    // An open markup editor closes without writing anything.
+    if (TFlashMarkupForm* w = FlashMarkupWindow) {
+        w->Editor().Cancel();
+        w->close();
+    }
+    FlashMarkupWindow = nullptr;
+    FlashMarkupMarker = 0;
+    if (auto* b = findChild<QToolButton*>("FlashMarkupToolButton")) b->setChecked(false);
+    UpdateDeviceCommands();
+}
+
 void TMainForm::FillAScansMenu() {
     QMenu* m = findChild<QMenu*>("AScansPopupMenu");
     m->clear();
     const int count = directory_ ? directory_->AScansCount : 0;
     for (int n = 1; n <= count; ++n)
-        connect(m->addAction(Numbered(81, n)), &QAction::triggered, this, [this, n] { OpenDeviceAScan(n); });
+        connect(AddLangAction(m, 81, n), &QAction::triggered, this, [this, n] { OpenDeviceAScan(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(94));
     save->setObjectName("SaveAllAScansItem");
@@ -115,7 +153,7 @@ void TMainForm::FillBandsMenu() {
     m->clear();
     const int count = directory_ ? directory_->BandsCount : 0;
     for (int n = 1; n <= count; ++n)
-        connect(m->addAction(Numbered(82, n)), &QAction::triggered, this, [this, n] { OpenDeviceBand(n); });
+        connect(AddLangAction(m, 82, n), &QAction::triggered, this, [this, n] { OpenDeviceBand(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(96));
     save->setObjectName("SaveAllBandsItem");
@@ -128,7 +166,8 @@ void TMainForm::FillMapsMenu() {
     QMenu* m = findChild<QMenu*>("MapsPopupMenu");
     m->clear();
     const int count = directory_ ? directory_->MapsCount : 0;
-    for (int n = 1; n <= count; ++n) m->addAction(Numbered(83, n))->setEnabled(false);
+    for (int n = 1; n <= count; ++n)
+        connect(AddLangAction(m, 83, n), &QAction::triggered, this, [this, n] { OpenDeviceMap(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(98));
     save->setObjectName("SaveAllMapsItem");
@@ -141,7 +180,7 @@ void TMainForm::FillConfigsMenu() {
     QMenu* m = findChild<QMenu*>("ConfigsPopupMenu");
     m->clear();
     for (int n = 1; n <= 20; ++n)
-        connect(m->addAction(Numbered(76, n)), &QAction::triggered, this, [this, n] { OpenDeviceConfig(n); });
+        connect(AddLangAction(m, 76, n), &QAction::triggered, this, [this, n] { OpenDeviceConfig(n); });
     m->addSeparator();
     QAction* save = m->addAction(L(92));
     save->setObjectName("SaveAllConfigsItem");
@@ -152,19 +191,19 @@ void TMainForm::FillConfigsMenu() {
 void TMainForm::AddFixedAScanEntries(TDXBaseDrawForm* w) {
     QMenu* m = w->AScanPopupMenu();
     m->addSeparator();
-    QAction* colours = m->addAction(L(121));
+    QAction* colours = AddLangAction(m, 121);
     colours->setObjectName("ColorsItem");
     connect(colours, &QAction::triggered, w, &TDXBaseDrawForm::ColorsClick);
     m->addSeparator();
-    QAction* view = m->addAction(L(129));
+    QAction* view = AddLangAction(m, 129);
     view->setObjectName("SignalViewItem");
     connect(view, &QAction::triggered, w, &TDXBaseDrawForm::SignalViewClick);
     m->addSeparator();
-    QAction* filters = m->addAction(L(141));
+    QAction* filters = AddLangAction(m, 141);
     filters->setObjectName("FiltersItem");
     connect(filters, &QAction::triggered, w, &TDXBaseDrawForm::FiltersClick);
     m->addSeparator();
-    QAction* hints = m->addAction(L(206));
+    QAction* hints = AddLangAction(m, 206);
     hints->setObjectName("HintsItem");
     hints->setCheckable(true);
     hints->setChecked(w->HintsShown());
@@ -181,7 +220,7 @@ void TMainForm::OpenDeviceAScan(int n) {
     }
     TSingleAScanDataCell record;
     record.AttachConfig(nullptr);
-    link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1));
+    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1))) && !DevicePresent()) return;
     if (!record.Config) record.AttachConfig(nullptr);
     record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     auto* w = new TDXBaseDrawForm(shared_);
@@ -196,7 +235,7 @@ void TMainForm::OpenDeviceAScan(int n) {
     m->addSeparator();
     const int count = directory_ ? directory_->AScansCount : 0;
     for (int k = 1; k <= count; ++k) {
-        QAction* a = m->addAction(Numbered(81, k));
+        QAction* a = AddLangAction(m, 81, k);
         connect(a, &QAction::triggered, this, [this, w, k] { ShowDeviceAScan(w, k); });
     }
     AddFixedAScanEntries(w);
@@ -209,7 +248,7 @@ void TMainForm::ShowDeviceAScan(TDXBaseDrawForm* w, int n) {
     HourglassCursor hourglass;
     TSingleAScanDataCell record;
     record.AttachConfig(nullptr);
-    link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1));
+    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1))) && !DevicePresent()) return;
     if (!record.Config) record.AttachConfig(nullptr);
     record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     w->SetRecord(&record, scheme_.get());
@@ -224,15 +263,17 @@ void TMainForm::OpenDeviceConfig(int n) {
     }
     TPetravoxConfigCell config;
     config.SetDefaults(static_cast<std::uint16_t>(n));
+    std::uint8_t result;
     {
         HourglassCursor hourglass;
-        link_->ReadConfiguration(&config, static_cast<std::uint16_t>(n));
+        result = link_->ReadConfiguration(&config, static_cast<std::uint16_t>(n));
     }
+    if (!CheckInstrumentAfter(result) && !DevicePresent()) return;
     auto* w = new TConfigTableForm;
     ConfigTableWindow = w;
     w->SetRecord(&config);
     for (int k = 1; k <= 20; ++k)
-        connect(w->BackLoadConfigs()->addAction(Numbered(76, k)), &QAction::triggered, this,
+        connect(AddLangAction(w->BackLoadConfigs(), 76, k), &QAction::triggered, this,
                 [this, w, k] { ShowDeviceConfigInTable(w, k); });
     AddWindow(w);
     ConfigManageMarker = 1;
@@ -241,8 +282,12 @@ void TMainForm::OpenDeviceConfig(int n) {
 
 void TMainForm::ShowDeviceConfigInTable(TConfigTableForm* w, int n) {
     if (!w || !DevicePresent() || n < 1) return;
-    HourglassCursor hourglass;
-    link_->ReadConfiguration(w->Config(), static_cast<std::uint16_t>(n));
+    std::uint8_t result;
+    {
+        HourglassCursor hourglass;
+        result = link_->ReadConfiguration(w->Config(), static_cast<std::uint16_t>(n));
+    }
+    if (!CheckInstrumentAfter(result) && !DevicePresent()) return;
     w->SetRecord(nullptr);
 }
 
@@ -315,6 +360,12 @@ void TMainForm::SaveAllRecords(int kind) {
     progress_->Show();
     progress_->ResetProgress();
     HourglassCursor hourglass;
+    // An instrument that stops answering ends the command; the file is not written.
+    bool lost = false;
+    auto gone = [&](std::uint8_t result) {
+        if (result != DeviceDone && !CheckInstrumentAfter(result) && !DevicePresent()) lost = true;
+        return lost;
+    };
     try {
         TextFileWriter out(path.toStdString());
         if (ascans) {
@@ -323,7 +374,7 @@ void TMainForm::SaveAllRecords(int kind) {
             record.AttachConfig(nullptr);
             for (int i = 0; i < count; ++i) {
                 progress_->SetProgress(i, count - 1);
-                link_->ReadAScan(&record, static_cast<std::uint16_t>(i));
+                if (gone(link_->ReadAScan(&record, static_cast<std::uint16_t>(i)))) break;
                 if (!record.Config) record.AttachConfig(nullptr);
                 record.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
                 record.Config->WriteText(out);
@@ -338,7 +389,10 @@ void TMainForm::SaveAllRecords(int kind) {
                 band.AttachConfig(nullptr);
                 band.Config->SetDefaults(static_cast<std::uint16_t>(i));
                 // A band that does not come (or holds no A-scans) is skipped.
-                if (link_->ReadBand(&band, static_cast<std::uint16_t>(i)) != 0) continue;
+                const std::uint8_t result = link_->ReadBand(&band, static_cast<std::uint16_t>(i));
+                if (result == DeviceEmptyBand) continue;
+                if (gone(result)) break;
+                if (result != DeviceDone) continue;
                 band.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
                 AppendRecord(out, band, scratch);
             }
@@ -350,7 +404,7 @@ void TMainForm::SaveAllRecords(int kind) {
                 TMapDataCell map;
                 map.SetConfig(nullptr);
                 map.Config->SetDefaults(static_cast<std::uint16_t>(i));
-                link_->ReadMap(&map, static_cast<std::uint16_t>(i));
+                if (gone(link_->ReadMap(&map, static_cast<std::uint16_t>(i)))) break;
                 if (!map.Config) map.SetConfig(nullptr);
                 map.Config->ConfigNumber = static_cast<std::uint16_t>(i + 1);
                 AppendRecord(out, map, scratch);
@@ -360,11 +414,11 @@ void TMainForm::SaveAllRecords(int kind) {
             for (int i = 1; i <= 20; ++i) {
                 progress_->SetProgress(i - 1, 19);
                 config.SetDefaults(static_cast<std::uint16_t>(i));
-                link_->ReadConfiguration(&config, static_cast<std::uint16_t>(i));
+                if (gone(link_->ReadConfiguration(&config, static_cast<std::uint16_t>(i)))) break;
                 config.WriteText(out);
             }
         }
-        out.Commit();
+        if (!lost) out.Commit();
     } catch (const std::exception& e) {
         progress_->Hide();
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
@@ -383,7 +437,7 @@ void TMainForm::ApplySingleConfigClick() {
     auto* table = qobject_cast<TConfigTableForm*>(ActiveChild());
     if (!table || !table->Config() || !DevicePresent()) return;
     HourglassCursor hourglass;
-    link_->WriteConfiguration(table->Config(), table->Config()->ConfigNumber);
+    CheckInstrumentAfter(link_->WriteConfiguration(table->Config(), table->Config()->ConfigNumber));
 }
 
 void TMainForm::ApplyAllConfigsClick() {
@@ -412,7 +466,9 @@ void TMainForm::ApplyAllConfigsClick() {
                 QApplication::processEvents();
                 config.ConfigNumber = static_cast<std::uint16_t>(k);
                 if (!DevicePresent()) break;
-                link_->WriteConfiguration(&config, static_cast<std::uint16_t>(k));
+                if (!CheckInstrumentAfter(link_->WriteConfiguration(&config, static_cast<std::uint16_t>(k))) &&
+                    !DevicePresent())
+                    break;
                 QApplication::processEvents();
             }
         }

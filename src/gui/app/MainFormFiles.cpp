@@ -12,17 +12,18 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "gui/map/MapControlForm.h"
 
 using namespace calderix;
 
 namespace {
 
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
 
 // The message of a file that could not be read as its format says.
 QString ReadProblem(const std::exception& e) {
@@ -66,6 +67,7 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         dialogs_->Error(this, "File read error", QString("The file %1 cannot be opened.").arg(path));
         return;
     }
+    if (OpenArrayFile(path, filterIndex)) return;
     if (filterIndex == 1) {
         TSingleAScanDataCell scratch;
         scratch.AttachConfig(nullptr);
@@ -93,7 +95,7 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         m->addSeparator();
         if (count > 1)
             for (int n = 1; n <= count; ++n)
-                connect(m->addAction(Numbered(81, n)), &QAction::triggered, this,
+                connect(AddLangAction(m, 81, n), &QAction::triggered, this,
                         [this, w, path, n] { ShowFileAScan(w, path, n); });
         AddFixedAScanEntries(w);
     } else if (filterIndex == 3) {
@@ -119,11 +121,13 @@ void TMainForm::OpenFile(const QString& path, int filterIndex) {
         w->BackLoadConfigs()->clear();
         if (count > 1)
             for (int n = 1; n <= count; ++n)
-                connect(w->BackLoadConfigs()->addAction(Numbered(76, n)), &QAction::triggered, this,
+                connect(AddLangAction(w->BackLoadConfigs(), 76, n), &QAction::triggered, this,
                         [this, w, path, n] { ShowFileConfig(w, path, n); });
         AddWindow(w);
     } else if (filterIndex == 2) {
         OpenFileBand(path);
+    } else if (filterIndex == 4) {
+        OpenMapFile(path);
     } else {
         dialogs_->Error(this, "Open",
                         QString("%1: band, map and array files are not shown by this version of the program.").arg(path));
@@ -163,6 +167,7 @@ void TMainForm::ShowFileConfig(TConfigTableForm* w, const QString& fileName, int
 }
 
 void TMainForm::FileSave1Execute() {
+    if (SaveArrayWindow()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) {
         const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(101) + " (*.dtf)|*.dtf");
         if (!choice) return;
@@ -174,8 +179,9 @@ void TMainForm::FileSave1Execute() {
         } catch (const std::exception& e) {
             dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         }
+        return;
     }
-    SaveBandWindow();
+    if (!SaveBandWindow()) SaveActiveMap();
 }
 
 // ---- exports ----
@@ -192,7 +198,7 @@ TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
 void TMainForm::ExportToSEGYClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
-        ExportBandWindow(BandExportKind::Segy);
+        if (!ExportBandWindow(BandExportKind::Segy)) ExportActiveMap(0);
         return;
     }
     const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
@@ -218,7 +224,8 @@ void TMainForm::ExportToSEGYClick() {
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
-        ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary);
+        if (!ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary))
+            ExportActiveMap(reversed ? 2 : 1);
         return;
     }
     const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
@@ -252,17 +259,18 @@ void TMainForm::ExportToExcelCSVClick() {
 
 void TMainForm::CopyPopupMenuPopup() {
     const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
-                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr;
+                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr ||
+                    qobject_cast<TMapControlForm*>(ActiveChild()) != nullptr;
     for (const char* name : {"CopyImageAction", "CopyDataAction"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
 }
 
 void TMainForm::CopyImageActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
-    else CopyBandWindow(true);
+    else if (!CopyBandWindow(true)) CopyActiveMap(true);
 }
 
 void TMainForm::CopyDataActionExecute() {
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
-    else CopyBandWindow(false);
+    else if (!CopyBandWindow(false)) CopyActiveMap(false);
 }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QPushButton>
+
+#include "core/settings/Language.h"
 #include <QVBoxLayout>
 
 TProgressForm::TProgressForm(QWidget* frame)
@@ -17,6 +20,11 @@ TProgressForm::TProgressForm(QWidget* frame)
     gauge_->setStyleSheet("QProgressBar { border: 1px solid #7a7a7a; background: white; }"
                           "QProgressBar::chunk { background: #000080; }");
     lay->addWidget(gauge_);
+    cancel_ = new QPushButton(this);
+    cancel_->setObjectName("ProgressCancelButton");
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancelRequested_ = true; });
+    lay->addWidget(cancel_, 0, Qt::AlignHCenter);
     setFixedSize(240, 40);
 }
 
@@ -28,6 +36,13 @@ void TProgressForm::SetProgress(double current, double total) {
 }
 
 int TProgressForm::Position() const { return gauge_->value(); }
+
+void TProgressForm::SetCancellable(bool on) {
+    cancelRequested_ = false;
+    cancel_->setText(QString::fromStdString(calderix::LangText(155)));
+    cancel_->setVisible(on);
+    setFixedSize(240, on ? 76 : 40);
+}
 
 void TProgressForm::Show() {
     if (frame_) {

@@ -5,6 +5,7 @@
 #include "core/common/Notifier.h"
 
 class QProgressBar;
+class QPushButton;
 
 class TProgressForm : public QWidget, public calderix::Progress {
     Q_OBJECT
@@ -15,8 +16,15 @@ public:
     void Show() override;
     void Hide() override;
     int Position() const;
+    // Long work that may be abandoned shows a cancel button; a press sets
+    // CancelRequested until the next SetCancellable.
+    void SetCancellable(bool on);
+    bool CancelRequested() const { return cancelRequested_; }
+    void RequestCancel() { cancelRequested_ = true; }
 
 private:
     QWidget* frame_;
     QProgressBar* gauge_;
+    QPushButton* cancel_ = nullptr;
+    bool cancelRequested_ = false;
 };

@@ -10,6 +10,7 @@ class TAScanFiltersForm;
 class TBScanFiltersForm;
 class TSmoothControlForm;
 class GuiNotifier;
+struct MapForms;
 
 struct SharedForms {
     Dialogs* dialogs = nullptr;
@@ -19,5 +20,6 @@ struct SharedForms {
     TAScanFiltersForm* filters = nullptr;
     TBScanFiltersForm* bandFilters = nullptr;
     TSmoothControlForm* smoothControl = nullptr;
+    MapForms* map = nullptr;
     QString programDir;
 };

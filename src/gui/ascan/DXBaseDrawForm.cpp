@@ -241,16 +241,26 @@ void TDXBaseDrawForm::Redraw(bool signalOnly) {
     const AScanColours colours = AScanColoursOf(*scheme_);
     AScanDXDraw->SetBackground(SchemeColour(colours.background));
     AScanDXDraw->SetImage(ToQImage(RenderTrace(trace, W - 1, H - 1, colours, 0, 3, 255)));
-    if (!signalOnly) {
-        MagnImage->SetBackground(SchemeColour(colours.dimensionBackground));
-        RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
-        MagnImage->SetImage(RenderDisplayList(
-            DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours)));
-        RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
-                                                                 MagnPanelPanel->width() - 2, UnitText().toStdString(),
-                                                                 colours)));
-    }
+    if (!signalOnly) RedrawScales();
     emit Redrawn();
+}
+
+// The scales are drawn for the size their images have now. The layout
+// resizes the trace and the two scale images one after another, so each
+// scale is redrawn on its own resize too; a scale never keeps the labels of
+// an earlier size.
+void TDXBaseDrawForm::RedrawScales() {
+    if (!ready_ || !scheme_ || !HasSamples()) return;
+    std::vector<double> gains;
+    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanColours colours = AScanColoursOf(*scheme_);
+    MagnImage->SetBackground(SchemeColour(colours.dimensionBackground));
+    RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
+    MagnImage->SetImage(
+        RenderDisplayList(DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours)));
+    RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
+                                                             MagnPanelPanel->width() - 2, UnitText().toStdString(),
+                                                             colours)));
 }
 
 QImage TDXBaseDrawForm::TraceImage() const {
@@ -270,8 +280,7 @@ void TDXBaseDrawForm::PlaceMarks(int column) {
     if (!HasSamples()) return;
     std::vector<double> gains;
     const AScanTrace trace = AScanTraceOf(*record_, gains);
-    const int peak = MeasurePeak(trace, column, TraceWidth()).amplitude;
-    const int c = AmplitudeMarkOffset(TraceHeight(), peak);
+    const int c = AmplitudeMarkOffset(TraceHeight(), MeasurePeak(trace, column, TraceWidth()), trace.signalType);
     const QPoint origin = AScanDXDraw->pos();
     MagnitudeMarkerRxSplitter->move(column + origin.x() - 2, origin.y() + TraceHeight() - c - 3);
     MagnitudeMarkerRxSplitter2->move(column + origin.x() - 1, origin.y() + TraceHeight() - c);
@@ -368,6 +377,8 @@ bool TDXBaseDrawForm::eventFilter(QObject* watched, QEvent* event) {
                 MoveMeasuringLine(PixelOfSample(measuredSample_, static_cast<int>(record_->Samples.size()), TraceWidth()));
                 Readout();
             }
+        } else if (type == QEvent::Resize) {
+            RedrawScales();
         }
     } else if (watched == AScanDRawPanel && type == QEvent::Resize) {
         MoveMeasuringLine(lineX_);
@@ -397,6 +408,27 @@ void TDXBaseDrawForm::closeEvent(QCloseEvent* event) {
     scheme_ = nullptr;
     ready_ = false;
     QMdiSubWindow::closeEvent(event);
+}
+
+void TDXBaseDrawForm::ApplyLanguage() {
+    CopyAScanData->setText(L(90));
+    CopyAScanImage->setText(L(91));
+    PrintReportOnThisAScan->setText(L(253));
+    MMScalePopupItem->setText(L(59));
+    MKSScalePopupItem->setText(L(58));
+    UpdateCaption();
+    RefreshHint();
+    if (HasSamples()) {
+        Readout();
+        RedrawScales();
+    }
+}
+
+calderix::DocumentCommands TDXBaseDrawForm::Commands() const {
+    calderix::DocumentCommands c;
+    c.save = c.exportSegy = c.exportBinary = c.exportCsv = HasSamples();
+    c.copyImage = c.copyData = true;
+    return c;
 }
 
 void TDXBaseDrawForm::showEvent(QShowEvent* event) {

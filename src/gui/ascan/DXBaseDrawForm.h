@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "gui/app/DocumentWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QLabel;
@@ -25,7 +26,7 @@ class TColorScheme;
 struct AScanTrace;
 }
 
-class TDXBaseDrawForm : public QMdiSubWindow {
+class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     TDXBaseDrawForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -35,6 +36,10 @@ public:
     virtual void SetRecord(const calderix::TSingleAScanDataCell* record, calderix::TColorScheme* scheme);
     // The trace; unless signalOnly also both scales.
     void Redraw(bool signalOnly);
+    // Texts of the current language: caption, menus, readouts, scale unit.
+    Q_INVOKABLE void ApplyLanguage();
+    // Save, the exports and the copies serve an A-scan with samples.
+    calderix::DocumentCommands Commands() const override;
 
     calderix::TSingleAScanDataCell* Record() const { return record_.get(); }
     calderix::TColorScheme* Scheme() const { return scheme_; }
@@ -96,6 +101,8 @@ private:
     void Readout();
     void MoveMeasuringLine(int x);
     void PlaceMarks(int column);
+    // Both scales from the current size of their images.
+    void RedrawScales();
     void OnActivation(bool active);
     QString UnitText() const;
     int TraceWidth() const;

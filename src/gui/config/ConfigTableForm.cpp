@@ -20,6 +20,11 @@ QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 
 std::vector<ConfigTableRow> ConfigTableRows(const TPetravoxConfigCell& c) {
     auto num = [](long long v) { return QString::number(v); };
+    // A value with its unit (kHz, µs, m/s, V, Hz) when the language file has that text.
+    auto unit = [](const QString& value, int text) {
+        const QString u = L(text);
+        return u.isEmpty() || value.isEmpty() ? value : value + " " + u;
+    };
     // The table of sweep ranges covers ranges 0..4; others have no text.
     const QString sweep = c.GEN_INDEX_MARK_MKS >= 0 && c.GEN_INDEX_MARK_MKS < static_cast<int>(SweepRangeTable.size())
                               ? QString(SweepRangeTable[static_cast<std::size_t>(c.GEN_INDEX_MARK_MKS)])
@@ -27,15 +32,15 @@ std::vector<ConfigTableRow> ConfigTableRows(const TPetravoxConfigCell& c) {
     return {
         {L(76) + " " + num(c.ConfigNumber), QString::fromStdString(c.NameUtf8())},
         {L(51), c.PRB_TYPE != 0 ? L(53) : L(52)},
-        {L(54), QString::fromStdString(ProbeFrequencyText(c.PRB_FREQ_INDEX))},
-        {L(55), num(c.PRB_DELAY)},
-        {L(56), num(c.OBJ_USONIC_VELOCITY)},
+        {L(54), unit(QString::fromStdString(ProbeFrequencyText(c.PRB_FREQ_INDEX)), 67)},
+        {L(55), unit(num(c.PRB_DELAY), 58)},
+        {L(56), unit(num(c.OBJ_USONIC_VELOCITY), 68)},
         {L(57), c.ASCAN_SCALE_DIMENSION != 0 ? L(59) : L(58)},
         {L(216) + ", " + L(108), num(c.ANL_ATTENUATOR_COUNT1)},
         {L(217), sweep},
-        {L(60), num(PulseVoltageAt(c.ANL_ZONDER_VOLTAGE_INDEX))},
+        {L(60), unit(num(PulseVoltageAt(c.ANL_ZONDER_VOLTAGE_INDEX)), 69)},
         {L(61), QLocale::system().toString(c.ANL_ZONDER_PERIODS_QUANT, 'f', 1)},
-        {L(62), num(c.SYS_REFRESH_FREQ)},
+        {L(62), unit(num(c.SYS_REFRESH_FREQ), 70)},
         {L(66), num(AveragingAt(c.ANL_AVERAGER_INDEX))},
         {L(63), c.ANL_FILTER_BAND_INDEX != 0 ? L(65) : L(64)},
     };

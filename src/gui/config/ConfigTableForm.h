@@ -20,6 +20,8 @@ public:
     ~TConfigTableForm() override;
     // Copies the configuration when one is given, then relabels and refills.
     void SetRecord(const calderix::TPetravoxConfigCell* config);
+    // Texts of the current language.
+    Q_INVOKABLE void ApplyLanguage() { SetRecord(nullptr); }
     calderix::TPetravoxConfigCell* Config() const { return config_.get(); }
     QMenu* BackLoadConfigs() const { return menu_; }
     QTableWidget* ConfigParamsValueListEditor = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,10 +51,15 @@ void TLanguageSelectDialog::Rebuild() {
         paths_ << QString::fromStdString(e.path);
         LanguageComboBox->addItem(QString::fromStdString(e.displayName));
     }
-    // Nothing to offer: OK then leaves the current language alone.
+    // Nothing to offer: OK then leaves the current language alone. The
+    // current language is pre-selected (the first file when it is not listed).
     if (!paths_.isEmpty()) {
-        LanguageComboBox->setCurrentIndex(0);
-        Choose(0);
+        const std::string current = calderix::CurrentLanguageFile();
+        int index = 0;
+        for (int i = 0; i < paths_.size(); ++i)
+            if (!current.empty() && QFileInfo(paths_[i]) == QFileInfo(QString::fromStdString(current))) index = i;
+        LanguageComboBox->setCurrentIndex(index);
+        Choose(index);
     } else {
         FullFileNameLabel->clear();
     }

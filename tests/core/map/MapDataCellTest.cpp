@@ -239,6 +239,37 @@ TEST(MapFilters, PassesUseGridOrderAndNeverAccumulate) {
     EXPECT_EQ(m.Node(1, 1).Samples, (std::vector<std::int32_t>{0, 4 * 111}));  // count N − 1: the last byte is left as packed
 }
 
+TEST(MapFilters, AJobLeavesTheMapAloneUntilItIsCommitted) {
+    auto m = MakeMap(2, 3, 2, [](auto r, auto c, auto k) { return 4 * Code(r, c, k) + 2; });
+    m.MapFilters.push_back({&AddOneMap, "add.so", 0});
+    m.MapFilters.push_back({&AddOneMap, "add.so", 0});
+    // The map shows an earlier pass; the job starts from the received samples.
+    m.ApplyMapFilters();
+    const auto shown = Current(m);
+    {
+        MapFilterJob abandoned(m);
+        ASSERT_EQ(abandoned.FilterCount(), 2u);
+        abandoned.RunFilter(0);
+    }
+    EXPECT_EQ(Current(m), shown);  // an abandoned job changed nothing
+
+    auto twin = MakeMap(2, 3, 2, [](auto r, auto c, auto k) { return 4 * Code(r, c, k) + 2; });
+    twin.MapFilters = m.MapFilters;
+    twin.MapFilters.pop_back();
+    twin.ApplyMapFilters();
+    MapFilterJob job(m);
+    job.RunFilter(0);
+    m.MapFilters.clear();  // the job keeps the list it was given
+    job.Commit(m);
+    EXPECT_EQ(Current(m), Current(twin));  // one filter run: + 1
+    EXPECT_EQ(m.Node(1, 2).Samples[1], 4 * 122);
+
+    // A job of an empty list commits the received samples exactly (no packing).
+    MapFilterJob none(m);
+    none.Commit(m);
+    EXPECT_EQ(m.Node(1, 2).Samples[1], 4 * 121 + 2);
+}
+
 TEST(MapCopies, TextCopiesOrderSeparatorsAndTypes) {
     auto m = MakeMap(3, 2, 2, [](auto r, auto c, auto k) { return (k ? -1 : 1) * Code(r, c, 0) - 1; });
     // Sample 0 of (r, c) is 100r + 10c − 1; sample 1 is −(100r + 10c) − 1.

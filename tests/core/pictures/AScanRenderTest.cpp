@@ -229,6 +229,37 @@ TEST(AScanMeasure, MeasuringLineAndPeaks) {
     EXPECT_EQ(AmplitudeMarkOffset(128, -40), 58);  // 40 × 1.458 = 58.32
 }
 
+// The amplitude marks point at the trace: the second mark's top (H − c)
+// lies on the trace's peak pixel in the rectified and in the bipolar view.
+TEST(AScanMeasure, AmplitudeMarksSitOnTheTraceInEveryView) {
+    const int W = 161, H = 201;
+    AScanColours colours;
+    colours.line = kLine;
+    colours.background = kBack;
+    for (int type : {0, 2}) {
+        for (int v : {-60, -20, 0, 20, 60}) {
+            if (type == 0 && v == 0) continue;  // a silent rectified column lights nothing
+            const std::vector<std::int32_t> samples(640, 4 * v);  // four samples per column
+            const AScanTrace t = TraceOf(samples, type);
+            const RasterImage img = RenderTrace(t, W - 1, H - 1, colours, 0, 0, 0);
+            const PeakMeasure peak = MeasurePeak(t, 80, W);
+            EXPECT_EQ(peak.value, v) << type;
+            const int markTop = H - AmplitudeMarkOffset(H, peak, type);
+            // The trace's pixel at the peak: the top of a rectified column, the
+            // single pixel of a flat bipolar column.
+            int top = -1;
+            for (int y = 0; y < img.Height(); ++y)
+                if (img.Pixel(80, y) == kLine) {
+                    top = y;
+                    break;
+                }
+            ASSERT_GE(top, 0) << type << " " << v;
+            EXPECT_LE(std::abs(markTop - top), 2) << "type " << type << " value " << v << " mark " << markTop
+                                                  << " trace " << top;
+        }
+    }
+}
+
 TEST(AScanScales, AmplitudeScale) {
     AScanColours c;
     const auto d = DrawAmplitudeScale(65, 100, 0, c);

@@ -107,9 +107,9 @@ TEST_F(LanguageTest, StartUpChoiceAndStoring) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].displayName, "Zulu");
 
-    // No stored value: the default is chosen and written back.
+    // No stored value: the default is chosen and written back by its name.
     EXPECT_EQ(ReadLanguageSetting(store, program), english);
-    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), english);
+    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), "English.txt");
     EXPECT_EQ(CurrentLanguageFile(), english);
 
     // A stored file that exists wins.
@@ -122,7 +122,55 @@ TEST_F(LanguageTest, StartUpChoiceAndStoring) {
     // A stored file that was deleted: back to the default, stored again.
     std::filesystem::remove(zulu);
     EXPECT_EQ(ReadLanguageSetting(store, program), english);
-    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), english);
+    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), "English.txt");
+}
+
+TEST_F(LanguageTest, EveryCopyOfTheProgramReadsItsOwnLanguageFile) {
+    // Two installed copies, each with its own Langs folder.
+    for (const char* copy : {"first", "second"}) {
+        std::filesystem::create_directories(dir.Path(std::string(copy) + "/Langs"));
+        WriteAll(dir.Path(std::string(copy) + "/Langs/English.txt"), std::string("LANGUAGE:English ") + copy + "\r\n");
+        WriteAll(dir.Path(std::string(copy) + "/Langs/Russian.txt"), std::string("LANGUAGE:Russian ") + copy + "\r\n");
+    }
+    const std::string first = dir.Path("first/calderix"), second = dir.Path("second/calderix");
+    const std::string outside = dir.Path("Mine.txt");
+    WriteAll(outside, "LANGUAGE:Mine\r\n");
+    MemorySettingsStore store;
+
+    struct Case {
+        std::string stored;         // what the settings hold
+        std::string program;        // the copy that starts
+        std::string current;        // the file it reads
+        std::string storedAfter;    // what the settings hold afterwards
+    } cases[] = {
+        // Chosen in the first copy: stored by name, so the second reads its own file.
+        {"Russian.txt", first, LanguageFolder(first) + "Russian.txt", "Russian.txt"},
+        {"Russian.txt", second, LanguageFolder(second) + "Russian.txt", "Russian.txt"},
+        // A full path kept by an older version points into the first copy: the second copy
+        // takes its own file of that name and stores the name.
+        {LanguageFolder(first) + "Russian.txt", second, LanguageFolder(second) + "Russian.txt", "Russian.txt"},
+        // A file outside every language folder stays a full path.
+        {outside, first, outside, outside},
+        // A name this copy does not have: its default.
+        {"Klingon.txt", first, LanguageFolder(first) + "English.txt", "English.txt"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        store.WriteString(kLanguageFileNameSetting, c.stored);
+        EXPECT_EQ(ReadLanguageSetting(store, c.program), c.current) << i;
+        EXPECT_EQ(CurrentLanguageFile(), c.current) << i;
+        EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), c.storedAfter) << i;
+        ++i;
+    }
+
+    // Storing a choice: by name inside the program's folder, else the full path.
+    StoreLanguageSetting(store, LanguageFolder(second) + "English.txt", second);
+    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), "English.txt");
+    StoreLanguageSetting(store, outside, second);
+    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), outside);
+    // Another copy's folder is not this copy's folder.
+    StoreLanguageSetting(store, LanguageFolder(first) + "English.txt", second);
+    EXPECT_EQ(store.ReadString(kLanguageFileNameSetting).value_or(""), LanguageFolder(first) + "English.txt");
 }
 
 TEST(Win1251, ConvertsNamesBothWays) {

@@ -1,0 +1,60 @@
+#pragma once
+// Which of the main window's commands can act: Save, the exports and the
+// clipboard copies follow what the active document window serves; the tool
+// buttons of the instrument follow the connection and whether the window
+// they open exists in this version. One rule for every window kind: a new
+// window plugs in by saying what it serves (DocumentCommands) and, for a tool
+// window, by being marked as built in ToolWindowBuilt.
+#include <string>
+
+namespace calderix {
+
+// What a document window can do with the frame's commands.
+struct DocumentCommands {
+    bool save = false;
+    bool exportSegy = false;
+    bool exportBinary = false;  // both byte orders
+    bool exportCsv = false;
+    bool copyImage = false;
+    bool copyData = false;
+    bool operator==(const DocumentCommands&) const = default;
+};
+
+struct FrameCommandStates {
+    bool save = false;
+    bool exportMenu = false;  // the Export submenu: any export
+    bool exportSegy = false;
+    bool exportBinary = false;
+    bool exportCsv = false;
+    bool copyImage = false;
+    bool copyData = false;
+    bool copyButton = false;  // the tool button: any copy
+    bool operator==(const FrameCommandStates&) const = default;
+};
+
+// The frame's file, export and copy commands for the active window (null:
+// no window open or active).
+FrameCommandStates FrameCommandStatesFor(const DocumentCommands* active);
+
+// The windows and menus the instrument's tool buttons open.
+enum class ToolWindow { Configs, AScans, Bands, Maps, FlashMarkup, Array, ApplyConfigs };
+
+// Whether the window a tool button opens exists in this version.
+bool ToolWindowBuilt(ToolWindow kind);
+
+struct ToolButtonState {
+    bool enabled = false;
+    // Said after the button's own hint when the button cannot act.
+    std::string note;
+};
+// A tool button can act when the instrument is connected and its window
+// exists. The band and map buttons also carry the "save all" entries of their
+// menus, which work without the window, so they stay enabled with the
+// instrument; their numbered entries follow EntriesOpenWindows.
+ToolButtonState DeviceToolButtonState(ToolWindow kind, bool devicePresent);
+// Whether the numbered entries of a record menu open a window in this version.
+bool EntriesOpenWindows(ToolWindow kind);
+// The note on an entry or button whose window is not in this version.
+std::string NotBuiltNote(ToolWindow kind);
+
+}  // namespace calderix

@@ -1,0 +1,17 @@
+#pragma once
+// What a document window tells the main window about the commands it
+// serves. A window class derives from DocumentWindow next to QMdiSubWindow;
+// the main window enables Save, the exports and the copies from it through
+// the one rule of core/common/Commands.h.
+#include "core/common/Commands.h"
+
+class QMdiSubWindow;
+
+class DocumentWindow {
+public:
+    virtual ~DocumentWindow() = default;
+    virtual calderix::DocumentCommands Commands() const = 0;
+};
+
+// The commands a window serves; none for a window that is not a DocumentWindow.
+calderix::DocumentCommands CommandsOf(const QMdiSubWindow* window);

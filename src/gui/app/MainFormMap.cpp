@@ -1,0 +1,277 @@
+// The frame's map commands: maps from the instrument's drop-down and their
+// reloads, maps from .mtf files and their records, the fixed entries of map
+// windows, saving, exports and clipboard copies of the active map window.
+#include <QAction>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QToolButton>
+
+#include "core/common/Errors.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/device/PetravoxAbsConfigCell.h"
+#include "core/device/PetravoxUSB.h"
+#include "core/map/MapDataCell.h"
+#include "core/plugins/SegyLibrary.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "gui/app/GuiNotifier.h"
+#include "gui/app/MainForm.h"
+#include "gui/map/MapControlForm.h"
+#include "gui/map/MapFiltersForms.h"
+#include "gui/map/SmoothControlForm.h"
+
+using namespace calderix;
+
+namespace {
+QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
+
+QList<QMenu*> RecordMenus(TMapControlForm* w) {
+    return {w->CScanPopupMenu(), w->AScanPopupMenu(), w->HorizBScanPopupMenu(), w->VerticBScanPopupMenu()};
+}
+
+// A map the window can show: at least one row, column and sample.
+bool ShowableMap(const TMapDataCell& map) {
+    return map.Config && map.RowCount > 0 && map.ColumnCount > 0 && map.SampleCount > 0 &&
+           map.Rows.size() == map.RowCount;
+}
+
+QString ReadProblem(const std::exception& e) {
+    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
+        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
+            .arg(QString::fromStdString(c->file()))
+            .arg(c->line())
+            .arg(QString::fromStdString(c->text()));
+    return QString::fromStdString(e.what());
+}
+}  // namespace
+
+void TMainForm::CreateMapForms() {
+    mapForms_ = std::make_unique<MapForms>();
+    mapForms_->whole = new TMapWholeFiltersForm(this, programDir_);
+    mapForms_->bscan = new TMapBScanFiltersForm(this, programDir_);
+    mapForms_->dscan = new TMapDScanFiltersForm(this, programDir_);
+    mapForms_->progress = progress_;
+    mapForms_->smooth = new TSmoothControlForm(this);
+    shared_.map = mapForms_.get();
+    // The map tool button: a click closes the instrument's map window, the
+    // arrow shows the list of maps.
+    if (auto* maps = findChild<QToolButton*>("MapsToolButton")) {
+        maps->setPopupMode(QToolButton::MenuButtonPopup);
+        maps->setCheckable(true);
+        connect(maps, &QToolButton::clicked, this, &TMainForm::MapsToolButtonClick);
+    }
+}
+
+MapForms* TMainForm::MapDialogs() const { return mapForms_.get(); }
+
+void TMainForm::AddFixedMapEntries(TMapControlForm* w) {
+    auto add = [w](QMenu* m, const char* name, int text, void (TMapControlForm::*slot)()) {
+        m->addSeparator();
+        QAction* a = m->addAction(L(text));
+        a->setObjectName(name);
+        QObject::connect(a, &QAction::triggered, w, slot);
+        return a;
+    };
+    add(w->AScanPopupMenu(), "ColorsItem", 121, &TMapControlForm::ColorsClick);
+    add(w->AScanPopupMenu(), "SignalViewItem", 129, &TMapControlForm::SignalViewClick);
+    QAction* hints = add(w->AScanPopupMenu(), "HintsItem", 206, &TMapControlForm::HintsClick);
+    hints->setCheckable(true);
+    hints->setChecked(w->HintsShown());
+    w->HintsAction = hints;
+    add(w->VerticBScanPopupMenu(), "BScanFiltersItem", 136, &TMapControlForm::BScanFiltersClick);
+    add(w->VerticBScanPopupMenu(), "SmoothItem", 143, &TMapControlForm::SmoothClick);
+    add(w->HorizBScanPopupMenu(), "DScanFiltersItem", 139, &TMapControlForm::DScanFiltersClick);
+    add(w->HorizBScanPopupMenu(), "SmoothItem", 143, &TMapControlForm::SmoothClick);
+    add(w->CScanPopupMenu(), "MapFiltersItem", 140, &TMapControlForm::MapFiltersClick);
+    add(w->CScanPopupMenu(), "SmoothItem", 143, &TMapControlForm::SmoothClick);
+}
+
+void TMainForm::OpenDeviceMap(int n) {
+    if (!DevicePresent() || n < 1) return;
+    HourglassCursor hourglass;
+    if (DeviceMapWindow) {
+        DeviceMapWindow->close();
+        DeviceMapWindow = nullptr;
+    }
+    TMapDataCell map;
+    map.SetConfig(nullptr);
+    map.Config->SetDefaults(static_cast<std::uint16_t>(n - 1));
+    if (link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)) != 0) return;
+    if (!ShowableMap(map)) {
+        dialogs_->Error(this, L(83) + " " + QString::number(n),
+                        "The map holds no rows, columns or samples and cannot be shown.");
+        return;
+    }
+    map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
+    auto* w = new TMapControlForm(shared_);
+    // The instrument's window: minimise and maximise without the system menu.
+    w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+    DeviceMapWindow = w;
+    AddWindow(w);
+    w->Open(&map, scheme_.get());
+    w->Redraw(true);
+    scheme_->CScanColorGradator = 3;
+    scheme_->BScanColorGradator = 3;
+    const int count = directory_ ? directory_->MapsCount : 0;
+    for (QMenu* m : RecordMenus(w)) {
+        m->addSeparator();
+        for (int k = 1; k <= count; ++k)
+            connect(m->addAction(Numbered(83, k)), &QAction::triggered, this, [this, w, k] { ShowDeviceMap(w, k); });
+    }
+    AddFixedMapEntries(w);
+    MapsManageMarker = 1;
+    findChild<QToolButton*>("MapsToolButton")->setChecked(true);
+}
+
+void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
+    if (!w || !DevicePresent() || n < 1) return;
+    HourglassCursor hourglass;
+    TMapDataCell map;
+    map.SetConfig(nullptr);
+    map.Config->SetDefaults(static_cast<std::uint16_t>(n - 1));
+    if (link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)) != 0) return;
+    if (!ShowableMap(map)) return;
+    map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
+    w->Open(&map, scheme_.get());
+    w->Redraw(true);
+}
+
+void TMainForm::MapsToolButtonClick() {
+    auto* button = findChild<QToolButton*>("MapsToolButton");
+    if (MapsManageMarker == 1) {
+        if (DeviceMapWindow) DeviceMapWindow->close();
+        DeviceMapWindow = nullptr;
+        MapsManageMarker = 0;
+    } else if (button->isEnabled()) {
+        button->setChecked(false);
+        button->menu()->popup(QCursor::pos());
+    }
+    button->setChecked(MapsManageMarker == 1);
+}
+
+void TMainForm::OpenMapFile(const QString& path) {
+    const std::string file = path.toStdString();
+    TMapDataCell scratch;
+    scratch.SetConfig(nullptr);
+    int code = 0;
+    try {
+        code = scratch.LoadFromFile(file);
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File read error", ReadProblem(e));
+        return;
+    }
+    if (code != 0 || !ShowableMap(scratch)) {
+        dialogs_->Error(this, "File read error",
+                        QString("%1 holds no map that can be shown (a map needs at least one row, column and sample).")
+                            .arg(path));
+        return;
+    }
+    auto* w = new TFileMapControlForm(shared_);
+    // The file window: the system menu alone.
+    w->setWindowFlags(Qt::SubWindow | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    w->FileName = path;
+    AddWindow(w);
+    w->Open(&scratch, scheme_.get());
+    w->Redraw(true);
+    int count = 0;
+    try {
+        count = scratch.CountFileRecords(file);
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    for (QMenu* m : RecordMenus(w)) {
+        m->addSeparator();
+        if (count > 1)
+            for (int k = 1; k <= count; ++k)
+                connect(m->addAction(Numbered(83, k)), &QAction::triggered, this,
+                        [this, w, path, k] { ShowFileMap(w, path, k); });
+    }
+    AddFixedMapEntries(w);
+}
+
+void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) {
+    if (!w || n < 1 || n > 255) return;
+    TMapDataCell scratch;
+    scratch.SetConfig(nullptr);
+    int code = 0;
+    try {
+        code = scratch.LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n));
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File read error", ReadProblem(e));
+        return;
+    }
+    // A record that is missing or cannot be shown leaves the window as it was.
+    if (code != 0 || !ShowableMap(scratch)) {
+        dialogs_->Error(this, "File read error", QString("%1 holds no map %2 that can be shown.").arg(fileName).arg(n));
+        return;
+    }
+    w->Open(&scratch, scheme_.get());
+    w->Redraw(true);
+}
+
+bool TMainForm::SaveActiveMap() {
+    auto* w = qobject_cast<TMapControlForm*>(ActiveChild());
+    if (!w) return false;
+    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(103) + " (*.mtf)|*.mtf");
+    if (!choice) return true;
+    const QString path = EnsureExtension(choice->path, "mtf");
+    if (!AskOverwrite(path)) return true;
+    if (!w->Sized()) return true;
+    try {
+        w->Map()->SaveToFile(path.toStdString());
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+    return true;
+}
+
+bool TMainForm::ExportActiveMap(int kind) {
+    auto* w = qobject_cast<TMapControlForm*>(ActiveChild());
+    if (!w || !w->Sized()) return false;
+    if (kind == 0) {
+        const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
+        if (!choice) return true;
+        const QString path = EnsureExtension(choice->path, "sgy");
+        try {
+            switch (w->Map()->ExportSegy(path.toStdString(), programDir_.toStdString())) {
+                case SegyExportResult::Written:
+                    break;
+                case SegyExportResult::NotLoaded:
+                case SegyExportResult::ExportMissing:
+                    dialogs_->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
+                    break;
+                case SegyExportResult::Failed:
+                    dialogs_->Error(this, "File write error",
+                                    QString("The SEG-Y file %1 could not be written.").arg(path));
+                    break;
+            }
+        } catch (const std::exception& e) {
+            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+        }
+        return true;
+    }
+    if (kind == 1 || kind == 2) {
+        const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
+        if (!choice) return true;
+        try {
+            w->Map()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), kind == 2);
+        } catch (const std::exception& e) {
+            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+        }
+        return true;
+    }
+    // Maps have no CSV form.
+    return true;
+}
+
+bool TMainForm::CopyActiveMap(bool image) {
+    auto* w = qobject_cast<TMapControlForm*>(ActiveChild());
+    if (!w) return false;
+    if (image)
+        w->CopyCScanImageClick();
+    else
+        w->CopyCScanDataClick();
+    return true;
+}

@@ -1,0 +1,979 @@
+#include "gui/map/MapControlForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "core/ascan/AScanRender.h"
+#include "core/band/BandImage.h"
+#include "core/band/BandScale.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/map/MapDataCell.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "gui/app/Dialogs.h"
+#include "gui/app/Hints.h"
+#include "gui/app/Icons.h"
+#include "gui/app/Painting.h"
+#include "gui/ascan/AScanSurface.h"
+#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/map/MapFiltersForms.h"
+#include "gui/map/SmoothControlForm.h"
+#include "gui/settings/ColorSchemeSelectorForm.h"
+
+using namespace calderix;
+
+namespace {
+QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+std::string S(int n) { return LangText(static_cast<std::uint16_t>(n)); }
+}  // namespace
+
+// A cursor line or level marker: a thin bar the user drags. It reports the
+// mouse position inside itself along the axis it moves on.
+class MapCursorLine : public QWidget {
+public:
+    MapCursorLine(QWidget* parent, const char* name, bool horizontal, QColor colour)
+        : QWidget(parent), horizontal_(horizontal) {
+        setObjectName(name);
+        setCursor(horizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, colour);
+        setPalette(pal);
+    }
+    std::function<void()> down, up;
+    std::function<void(int)> moved;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && down) down();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!(e->buttons() & Qt::LeftButton) || !moved) return;
+        const QPoint p = e->position().toPoint();
+        moved(horizontal_ ? p.y() : p.x());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (up) up();
+    }
+
+private:
+    bool horizontal_;
+};
+
+namespace {
+QWidget* MakeMarker(QWidget* parent, const char* name, int w, int h) {
+    auto* m = new QWidget(parent);
+    m->setObjectName(name);
+    m->setFixedSize(w, h);
+    m->setAutoFillBackground(true);
+    QPalette pal = m->palette();
+    pal.setColor(QPalette::Window, Qt::yellow);
+    m->setPalette(pal);
+    m->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return m;
+}
+
+void Place(QWidget* w, const PaneRect& r) { w->setGeometry(r.x, r.y, r.width, r.height); }
+}  // namespace
+
+// The client area: lays the panes out on every resize.
+class MapBody : public QWidget {
+public:
+    MapBody(TMapControlForm* form) : QWidget(form), form_(form) { setObjectName("MapBody"); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { form_->ArrangePanes(); }
+
+private:
+    TMapControlForm* form_;
+};
+
+TMapControlForm::TMapControlForm(const SharedForms& shared, QWidget* parent)
+    : QMdiSubWindow(parent), shared_(shared), map_(std::make_unique<TMapDataCell>()) {
+    setObjectName("MapControlForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    map_->SetConfig(nullptr);
+    setWindowIcon(Icons::Maps());
+    setMinimumSize(kMapMinWidth, kMapMinHeight);
+    BuildWidgets();
+    BuildMenus();
+    resize(900, 640);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
+        if (was != is) OnActivation(is);
+    });
+}
+
+TMapControlForm::~TMapControlForm() {
+    if (active_) OnActivation(false);
+}
+
+void TMapControlForm::BuildWidgets() {
+    body_ = new MapBody(this);
+    auto surface = [this](QWidget* parent, const char* name) {
+        auto* s = new AScanSurface(parent, name);
+        s->setCursor(Qt::CrossCursor);
+        s->setContextMenuPolicy(Qt::DefaultContextMenu);
+        s->installEventFilter(this);
+        return s;
+    };
+    auto panel = [this](const char* name) {
+        auto* p = new QWidget(body_);
+        p->setObjectName(name);
+        return p;
+    };
+    MapControlPanel = panel("MapControlPanel");
+    MapDXDraw = surface(MapControlPanel, "MapDXDraw");
+    BScanControlPanel = panel("BScanControlPanel");
+    BScanDXDraw = surface(BScanControlPanel, "BScanDXDraw");
+    DScanControlPanel = panel("DScanControlPanel");
+    DScanDXDraw = surface(DScanControlPanel, "DScanDXDraw");
+    AScanControlPanel = panel("AScanControlPanel");
+    AScanDXDraw = surface(AScanControlPanel, "AScanDXDraw");
+    HorizMapMarkupPanel = panel("HorizMapMarkupPanel");
+    HorizMapMarkupImage = new AScanSurface(HorizMapMarkupPanel, "HorizMapMarkupImage");
+    ColorScaleImage = new AScanSurface(HorizMapMarkupPanel, "ColorScaleImage");
+    VerticMapMarkupPanel = panel("VerticMapMarkupPanel");
+    VerticMapMarkupImage = new AScanSurface(VerticMapMarkupPanel, "VerticMapMarkupImage");
+    AScanMarkupPanel = panel("AScanMarkupPanel");
+    AScanMarkupImage = new AScanSurface(AScanMarkupPanel, "AScanMarkupImage");
+    for (AScanSurface* s : {HorizMapMarkupImage, ColorScaleImage, VerticMapMarkupImage, AScanMarkupImage})
+        s->installEventFilter(this);
+
+    const QColor lineColour(0xff, 0x40, 0x40), levelColour(0x20, 0x20, 0x20);
+    MapVerticSplitter = new MapCursorLine(MapControlPanel, "MapVerticSplitter", false, lineColour);
+    MapHorizSplitter = new MapCursorLine(MapControlPanel, "MapHorizSplitter", true, lineColour);
+    BScanVerticSplitter = new MapCursorLine(BScanControlPanel, "BScanVerticSplitter", false, lineColour);
+    SelectDepthBScanSplitter = new MapCursorLine(BScanControlPanel, "SelectDepthBScanSplitter", true, lineColour);
+    DScanHorizSplitter = new MapCursorLine(DScanControlPanel, "DScanHorizSplitter", true, lineColour);
+    SelectDepthSplitter = new MapCursorLine(AScanControlPanel, "SelectDepthSplitter", true, lineColour);
+    ThreshLevelSplitter = new MapCursorLine(AScanControlPanel, "ThreshLevelSplitter", false, lineColour);
+    ThreshLevelSplitter->hide();
+    ColorGradatorSplitter = new MapCursorLine(HorizMapMarkupPanel, "ColorGradatorSplitter", false, levelColour);
+    ColorLowerGradatorSplitter = new MapCursorLine(HorizMapMarkupPanel, "ColorLowerGradatorSplitter", false, levelColour);
+    MagMarkerRxSplitter = MakeMarker(body_, "MagMarkerRxSplitter", 3, 5);
+    MagMarkerRxSplitter2 = MakeMarker(body_, "MagMarkerRxSplitter2", 3, 3);
+
+    for (MapCursorLine* l : {MapHorizSplitter, DScanHorizSplitter}) {
+        l->down = [this] { MapHorizSplitterMouseDown(); };
+        l->moved = [this](int v) { MapHorizSplitterMouseMove(v); };
+        l->up = [this] { MapHorizSplitterMouseUp(); };
+    }
+    for (MapCursorLine* l : {MapVerticSplitter, BScanVerticSplitter}) {
+        l->down = [this] { MapVerticSplitterMouseDown(); };
+        l->moved = [this](int v) { MapVerticSplitterMouseMove(v); };
+        l->up = [this] { MapVerticSplitterMouseUp(); };
+    }
+    for (MapCursorLine* l : {SelectDepthSplitter, SelectDepthBScanSplitter}) {
+        l->down = [this] { SelectDepthSplitterMouseDown(); };
+        l->moved = [this](int v) { SelectDepthSplitterMouseMove(v); };
+        l->up = [this] { SelectDepthSplitterMouseUp(); };
+    }
+    ThreshLevelSplitter->down = [this] { ThreshLevelSplitterMouseDown(); };
+    ThreshLevelSplitter->moved = [this](int v) { ThreshLevelSplitterMouseMove(v); };
+    ThreshLevelSplitter->up = [this] { ThreshLevelSplitterMouseUp(); };
+    ColorGradatorSplitter->down = [this] { ColorGradatorSplitterMouseDown(); };
+    ColorGradatorSplitter->moved = [this](int v) { ColorGradatorSplitterMouseMove(v); };
+    ColorGradatorSplitter->up = [this] { ColorGradatorSplitterMouseUp(); };
+    ColorLowerGradatorSplitter->down = [this] { ColorLowerGradatorSplitterMouseDown(); };
+    ColorLowerGradatorSplitter->moved = [this](int v) { ColorLowerGradatorSplitterMouseMove(v); };
+    ColorLowerGradatorSplitter->up = [this] { ColorLowerGradatorSplitterMouseUp(); };
+
+    StatusBar1 = new QStatusBar(body_);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->installEventFilter(this);
+    for (int i = 0; i < 5; ++i) {
+        panels_[i] = new QLabel(StatusBar1);
+        panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        panels_[i]->setFixedWidth(kMapStatusPanelWidths[i]);
+        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar1->addWidget(panels_[i]);
+    }
+    StatusBar1->setFixedHeight(StatusBar1->sizeHint().height());
+    setWidget(body_);
+}
+
+void TMapControlForm::BuildMenus() {
+    auto item = [this](QMenu* m, const char* name, const QString& text, void (TMapControlForm::*slot)()) {
+        QAction* a = m->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    cscanMenu_ = new QMenu(this);
+    cscanMenu_->setObjectName("CScanPopupMenu");
+    CopyCScanData = item(cscanMenu_, "CopyCScanData", "Copy data", &TMapControlForm::CopyCScanDataClick);
+    CopyCScanImage = item(cscanMenu_, "CopyCScanImage", "Copy image", &TMapControlForm::CopyCScanImageClick);
+    PrintMapReport = cscanMenu_->addAction("Report");
+    PrintMapReport->setObjectName("PrintMapReport");
+    // The printed report comes with the report forms; until then the entry is shown disabled.
+    PrintMapReport->setEnabled(false);
+
+    vertMenu_ = new QMenu(this);
+    vertMenu_->setObjectName("VerticBScanPopupMenu");
+    CopyVertBScanData = item(vertMenu_, "CopyVertBScanData", "Copy data", &TMapControlForm::CopyVertBScanDataClick);
+    CopyVertBScanImage = item(vertMenu_, "CopyVertBScanImage", "Copy image", &TMapControlForm::CopyVertBScanImageClick);
+
+    horizMenu_ = new QMenu(this);
+    horizMenu_->setObjectName("HorizBScanPopupMenu");
+    CopyBScanData = item(horizMenu_, "CopyBScanData", "Copy data", &TMapControlForm::CopyBScanDataClick);
+    CopyBScanImage = item(horizMenu_, "CopyBScanImage", "Copy image", &TMapControlForm::CopyBScanImageClick);
+
+    ascanMenu_ = new QMenu(this);
+    ascanMenu_->setObjectName("AScanPopupMenu");
+    CopyAScanData = item(ascanMenu_, "CopyAScanData", "Copy data", &TMapControlForm::CopyAScanDataClick);
+    CopyAScanImage = item(ascanMenu_, "CopyAScanImage", "Copy image", &TMapControlForm::CopyAScanImageClick);
+
+    gradeMenu_ = new QMenu(this);
+    gradeMenu_->setObjectName("ColorGradePopupMenu");
+    auto* grades = new QActionGroup(this);
+    const char* gradeNames[4] = {"BWDirect", "BWInverse", "BERDirect", "BERBinary"};
+    const char* gradeTexts[4] = {"B/W direct", "B/W Inverse", "Thermo", "Binary"};
+    QAction** gradeItems[4] = {&BWDirect, &BWInverse, &BERDirect, &BERBinary};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = gradeMenu_->addAction(gradeTexts[i]);
+        a->setObjectName(gradeNames[i]);
+        a->setCheckable(true);
+        grades->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { SetGradation(i); });
+        *gradeItems[i] = a;
+    }
+    BWDirect->setChecked(true);
+
+    dimensionMenu_ = new QMenu(this);
+    dimensionMenu_->setObjectName("AScanDimensionPopupMenu");
+    auto* dims = new QActionGroup(this);
+    MKSScalePopupItem = item(dimensionMenu_, "MKSScalePopupItem", "mks scale", &TMapControlForm::MKSScalePopupItemClick);
+    MMScalePopupItem = item(dimensionMenu_, "MMScalePopupItem", "mm scale", &TMapControlForm::MMScalePopupItemClick);
+    for (QAction* a : {MKSScalePopupItem, MMScalePopupItem}) {
+        a->setCheckable(true);
+        dims->addAction(a);
+    }
+}
+
+void TMapControlForm::SetMenuTexts() {
+    for (QAction* a : {CopyCScanData, CopyVertBScanData, CopyBScanData, CopyAScanData}) a->setText(L(90));
+    for (QAction* a : {CopyCScanImage, CopyVertBScanImage, CopyBScanImage, CopyAScanImage}) a->setText(L(91));
+    PrintMapReport->setText(L(253));
+    BWDirect->setText(L(132));
+    BWInverse->setText(L(133));
+    BERDirect->setText(L(134));
+    BERBinary->setText(L(215));
+    MKSScalePopupItem->setText(L(58));
+    MMScalePopupItem->setText(L(59));
+}
+
+bool TMapControlForm::Sized() const {
+    return map_ && map_->Config && map_->RowCount > 0 && map_->ColumnCount > 0 && map_->SampleCount > 0 &&
+           map_->Rows.size() == map_->RowCount;
+}
+
+int TMapControlForm::CursorRow() const {
+    if (!Sized()) return 0;
+    return std::clamp<int>(map_->Config->MAP_KURSOR_VERTICAL_POINT, 0, map_->RowCount - 1);
+}
+
+int TMapControlForm::CursorColumn() const {
+    if (!Sized()) return 0;
+    return std::clamp<int>(map_->Config->MAP_KURSOR_HORIZON_POINT, 0, map_->ColumnCount - 1);
+}
+
+void TMapControlForm::RefreshPicture() { picture_ = MapPictureOf(*map_); }
+
+void TMapControlForm::Open(const TMapDataCell* map, TColorScheme* scheme) {
+    if (!scheme) return;
+    scheme_ = scheme;
+    if (map) {
+        map_->Clear();
+        map_->Assign(map);
+        if (!map_->Config) map_->SetConfig(nullptr);
+    } else {
+        if (!map_->Config) map_->SetConfig(nullptr);
+        TPetravoxConfigCell& c = *map_->Config;
+        c.SetDefaults(0);
+        map_->ZeroSamples();
+        if (c.ASCAN_PIXEL_LENGTH && c.MAP_HORIZ_POINTS_QUAN && c.MAP_VERTIC_POINTS_QUAN)
+            map_->SetSize(c.ASCAN_PIXEL_LENGTH, c.MAP_HORIZ_POINTS_QUAN, static_cast<std::int16_t>(c.ConfigNumber),
+                          c.MAP_VERTIC_POINTS_QUAN);
+    }
+    map_->LinkConfig();
+    RefreshPicture();
+    TPetravoxConfigCell& c = *map_->Config;
+    MMScalePopupItem->setChecked(c.ASCAN_SCALE_DIMENSION != 0);
+    MKSScalePopupItem->setChecked(c.ASCAN_SCALE_DIMENSION == 0);
+    MKSScalePopupItem->setText(L(58));
+    MMScalePopupItem->setText(L(59));
+    LowerLevel = 1;
+    UpperLevel = static_cast<std::uint8_t>(InitialUpperLevel(c.ASCAN_STROB1_Y));
+    UpdateCaption();
+    hintsShown_ = false;
+    if (HintsAction) HintsAction->setChecked(false);
+    RefreshHint();
+    rowDrag_ = columnDrag_ = depthDragging_ = gateDrag_ = upperDrag_ = lowerDrag_ = false;
+    DepthIndex = static_cast<std::uint16_t>(map_->SampleCount / 3);
+    PlaceCursorLines();
+    if (Sized() && layout_.h > 0) {
+        map_->CurrentDepth = DepthIndex;
+        std::vector<double> gains;
+        map_->CurrentAmplitude = MeasureLevel(CursorTrace(gains), depthY_, layout_.h);
+    }
+    const int mode = scheme_->BScanColorGradator;
+    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
+    for (int i = 0; i < 4; ++i) items[i]->setChecked(i == mode);
+    PlaceLevelMarkers();
+    SmoothLevel = 0;
+    ShowCursorStatus();
+}
+
+void TMapControlForm::UpdateCaption() {
+    setWindowTitle(QString::fromStdString(MapCaption(S(83), *map_->Config)));
+}
+
+void TMapControlForm::RefreshHint() {
+    const QString text =
+        QString::fromStdString(MapHintText(*map_->Config, S(228), S(229), S(225))).replace('\r', '\n');
+    setProperty("hintText", text);
+    for (QWidget* w : {static_cast<QWidget*>(MapDXDraw), static_cast<QWidget*>(BScanDXDraw),
+                       static_cast<QWidget*>(DScanDXDraw), static_cast<QWidget*>(AScanDXDraw)})
+        w->setToolTip(hintsShown_ ? text : QString());
+}
+
+QString TMapControlForm::HintText() const { return property("hintText").toString(); }
+
+void TMapControlForm::ArrangePanes() {
+    MapWindowFrame f;
+    f.clientWidth = body_->width();
+    f.clientHeight = body_->height();
+    f.statusBarHeight = StatusBar1->height();
+    layout_ = calderix::ArrangePanes(f);
+    Place(MapControlPanel, layout_.plan);
+    Place(DScanControlPanel, layout_.dSection);
+    Place(BScanControlPanel, layout_.bSection);
+    Place(AScanControlPanel, layout_.aScan);
+    Place(VerticMapMarkupPanel, layout_.verticScale);
+    Place(AScanMarkupPanel, layout_.depthScale);
+    Place(HorizMapMarkupPanel, layout_.horizPanel);
+    Place(HorizMapMarkupImage, layout_.horizScaleImage);
+    Place(ColorScaleImage, layout_.colorScaleImage);
+    Place(StatusBar1, layout_.statusBar);
+    const PaneRect pane{0, 0, layout_.w, layout_.h};
+    for (QWidget* s : {static_cast<QWidget*>(MapDXDraw), static_cast<QWidget*>(BScanDXDraw),
+                       static_cast<QWidget*>(DScanDXDraw), static_cast<QWidget*>(AScanDXDraw)})
+        Place(s, pane);
+    Place(VerticMapMarkupImage, {0, 0, layout_.verticScale.width, layout_.h});
+    Place(AScanMarkupImage, {0, 0, layout_.depthScale.width, layout_.h});
+    depthDrag_.Forget();
+    if (!Sized() || !scheme_) return;
+    PlaceCursorLines();
+    Redraw(true);
+    PlaceLevelMarkers();
+}
+
+void TMapControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TMapControlForm::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    SetMenuTexts();
+    ArrangePanes();
+}
+
+void TMapControlForm::closeEvent(QCloseEvent* event) {
+    if (active_) OnActivation(false);
+    scheme_ = nullptr;
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TMapControlForm::OnActivation(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    HintTimings& t = ApplicationHintTimings();
+    if (active) {
+        savedHintPause_ = t.hintPause;
+        savedHintHidePause_ = t.hintHidePause;
+        t.hintPause = 300;
+        t.hintHidePause = 25000;
+    } else {
+        t.hintPause = savedHintPause_;
+        t.hintHidePause = savedHintHidePause_;
+    }
+}
+
+// ---- lines ----
+
+void TMapControlForm::MoveColumnLine(int x) {
+    columnX_ = x;
+    MapVerticSplitter->setGeometry(x, 0, kMapCursorThickness, layout_.h);
+    BScanVerticSplitter->setGeometry(x, 0, kMapCursorThickness, layout_.h);
+    MapVerticSplitter->raise();
+    BScanVerticSplitter->raise();
+}
+
+void TMapControlForm::MoveRowLine(int y) {
+    rowY_ = y;
+    MapHorizSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
+    DScanHorizSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
+    MapHorizSplitter->raise();
+    DScanHorizSplitter->raise();
+}
+
+void TMapControlForm::MoveDepthLine(int y) {
+    depthY_ = y;
+    SelectDepthSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
+    SelectDepthBScanSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
+    SelectDepthSplitter->raise();
+    SelectDepthBScanSplitter->raise();
+}
+
+void TMapControlForm::PlaceCursorLines() {
+    if (!Sized()) return;
+    MoveColumnLine(calderix::ColumnLineX(layout_.w, map_->ColumnCount, CursorColumn()));
+    MoveRowLine(calderix::RowLineY(layout_.h, map_->RowCount, CursorRow()));
+    MoveDepthLine(calderix::DepthLineY(DepthIndex, layout_.h, map_->SampleCount));
+    gateX_ = GateLineX(map_->Config->ASCAN_STROB1_Y, layout_.w);
+    ThreshLevelSplitter->setGeometry(gateX_, 0, kMapCursorThickness, layout_.h);
+}
+
+void TMapControlForm::PlaceLevelMarkers() {
+    const int colW = layout_.horizScaleImage.width, colour = layout_.colorScaleImage.width;
+    upperX_ = LevelMarkerX(UpperLevel, colour, colW);
+    lowerX_ = LevelMarkerX(LowerLevel, colour, colW);
+    ColorGradatorSplitter->setGeometry(upperX_, 0, kMapCursorThickness, layout_.horizPanel.height);
+    ColorLowerGradatorSplitter->setGeometry(lowerX_, 0, kMapCursorThickness, layout_.horizPanel.height);
+    ColorGradatorSplitter->raise();
+    ColorLowerGradatorSplitter->raise();
+}
+
+void TMapControlForm::SetColumnFromLine() {
+    map_->Config->MAP_KURSOR_HORIZON_POINT =
+        static_cast<std::uint16_t>(ColumnAt(columnX_, layout_.w, map_->ColumnCount));
+}
+
+void TMapControlForm::SetRowFromLine() {
+    map_->Config->MAP_KURSOR_VERTICAL_POINT = static_cast<std::uint16_t>(RowAt(rowY_, layout_.h, map_->RowCount));
+}
+
+void TMapControlForm::SetDepthFromLine(bool storeInMap) {
+    DepthIndex = static_cast<std::uint16_t>(DepthIndexAt(depthY_, layout_.h, map_->SampleCount));
+    if (!storeInMap) return;
+    map_->CurrentDepth = DepthIndex;
+    std::vector<double> gains;
+    map_->CurrentAmplitude = MeasureLevel(CursorTrace(gains), depthY_, layout_.h);
+}
+
+// ---- drawing ----
+
+Palette TMapControlForm::CurrentPalette() const { return GradationPalette(*scheme_, LowerLevel, UpperLevel); }
+
+AScanTrace TMapControlForm::CursorTrace(std::vector<double>& gains) const {
+    return AScanTraceOf(map_->Node(static_cast<std::size_t>(CursorRow()), static_cast<std::size_t>(CursorColumn())),
+                        gains);
+}
+
+void TMapControlForm::DrawPlan() {
+    picture_.currentDepth = map_->CurrentDepth;
+    MapColours colours = MapColoursOf(*scheme_);
+    MapDXDraw->SetBackground(SchemeColour(colours.planBackground));
+    MapDXDraw->SetImage(PlanImage());
+}
+
+void TMapControlForm::DrawBSection() { BScanDXDraw->SetImage(BSectionImage()); }
+void TMapControlForm::DrawDSection() { DScanDXDraw->SetImage(DSectionImage()); }
+
+void TMapControlForm::DrawAScan() {
+    AScanDXDraw->SetBackground(SchemeColour(AScanColoursOf(*scheme_).background));
+    AScanDXDraw->SetImage(AScanImage());
+}
+
+QImage TMapControlForm::PlanImage() const {
+    if (!Sized() || !scheme_ || layout_.w < 1 || layout_.h < 1) return {};
+    MapPicture& p = const_cast<MapPicture&>(picture_);
+    p.cursorRow = CursorRow();
+    p.cursorColumn = CursorColumn();
+    const int depth = std::min<int>(DepthIndex, map_->SampleCount - 1);
+    return ToQImage(BuildPlanImage(picture_, layout_.w, layout_.h, SmoothLevel, depth, CurrentPalette(),
+                                   MapColoursOf(*scheme_)));
+}
+
+QImage TMapControlForm::BSectionImage() const {
+    if (!Sized() || !scheme_ || layout_.w < 1 || layout_.h < 1) return {};
+    MapPicture& p = const_cast<MapPicture&>(picture_);
+    p.cursorRow = CursorRow();
+    p.cursorColumn = CursorColumn();
+    return ToQImage(BuildBSectionImage(picture_, layout_.w, layout_.h, SmoothLevel, CurrentPalette(),
+                                       MapColoursOf(*scheme_)));
+}
+
+QImage TMapControlForm::DSectionImage() const {
+    if (!Sized() || !scheme_ || layout_.w < 1 || layout_.h < 1) return {};
+    MapPicture& p = const_cast<MapPicture&>(picture_);
+    p.cursorRow = CursorRow();
+    p.cursorColumn = CursorColumn();
+    return ToQImage(BuildDSectionImage(picture_, layout_.w, layout_.h, SmoothLevel, CurrentPalette(),
+                                       MapColoursOf(*scheme_)));
+}
+
+QImage TMapControlForm::AScanImage() const {
+    if (!Sized() || !scheme_ || layout_.w < 2 || layout_.h < 2) return {};
+    std::vector<double> gains;
+    return ToQImage(RenderTraceVertical(CursorTrace(gains), layout_.w - 1, layout_.h - 1, AScanColoursOf(*scheme_), 0,
+                                        0, 0));
+}
+
+void TMapControlForm::DrawScales() {
+    const MapColours colours = MapColoursOf(*scheme_);
+    const BandColours bandColours = BandColoursOf(*scheme_);
+    const auto& hs = layout_.horizScaleImage;
+    HorizMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
+    HorizMapMarkupImage->SetImage(RenderDisplayList(DrawHorizontalScale(
+        picture_, hs.width, hs.height, S(210) + " X," + S(59), 1, layout_.verticScale.width + 1, colours)));
+    VerticMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
+    VerticMapMarkupImage->SetImage(RenderDisplayList(DrawVerticalScale(
+        picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 1, 1, colours)));
+    const BandPicture band = BandPictureOf(map_->Rows[static_cast<std::size_t>(CursorRow())]);
+    AScanMarkupImage->SetBackground(SchemeColour(bandColours.background));
+    AScanMarkupImage->SetImage(RenderDisplayList(
+        DrawDepthScale(band, layout_.depthScale.width, layout_.h, S(210), S(58 + map_->Config->ASCAN_SCALE_DIMENSION),
+                       0, 1, 1, bandColours)));
+}
+
+void TMapControlForm::DrawColorScale() {
+    if (!scheme_) return;
+    const auto& cs = layout_.colorScaleImage;
+    if (cs.width < 2 || cs.height < 2) return;
+    ColorScaleImage->SetImage(ToQImage(DrawGradator(cs.width, cs.height, CurrentPalette(), BandColoursOf(*scheme_))));
+}
+
+void TMapControlForm::Redraw(bool full) {
+    if (!scheme_ || !Sized() || layout_.w < 2 || layout_.h < 2) return;
+    DrawDSection();
+    DrawBSection();
+    DrawAScan();
+    DrawPlan();
+    if (full) {
+        DrawScales();
+        DrawColorScale();
+    }
+    ++redraws_;
+    emit Redrawn();
+}
+
+QImage TMapControlForm::PlanShown() const { return MapDXDraw->Image(); }
+QImage TMapControlForm::BSectionShown() const { return BScanDXDraw->Image(); }
+QImage TMapControlForm::DSectionShown() const { return DScanDXDraw->Image(); }
+QImage TMapControlForm::AScanShown() const { return AScanDXDraw->Image(); }
+QImage TMapControlForm::ColorScaleShown() const { return ColorScaleImage->Image(); }
+QString TMapControlForm::StatusText(int panel) const { return panels_[panel]->text(); }
+
+// ---- status ----
+
+MapStatusSource TMapControlForm::StatusSource() const { return MapStatusSourceOf(*map_->Config); }
+
+MapUnits TMapControlForm::Units() const { return MapUnits{S(59), S(58)}; }
+
+void TMapControlForm::SetStatus(int panel, const std::string& text) {
+    panels_[panel]->setText(QString::fromStdString(text));
+}
+
+void TMapControlForm::PlaceAmplitudeMarkers(int y) {
+    std::vector<double> gains;
+    const int peak = MeasurePeak(CursorTrace(gains), y, layout_.h).amplitude;
+    const AmplitudeMarkers m = MapAmplitudeMarkers(layout_.aScan, y, peak);
+    Place(MagMarkerRxSplitter, m.first);
+    Place(MagMarkerRxSplitter2, m.second);
+    MagMarkerRxSplitter->raise();
+    MagMarkerRxSplitter2->raise();
+}
+
+void TMapControlForm::ShowCursorStatus() {
+    if (!Sized()) return;
+    const MapStatusSource s = StatusSource();
+    const MapUnits u = Units();
+    SetStatus(0, ColumnStatusText(S(208), s, CursorColumn(), u));
+    SetStatus(1, RowStatusText(S(208), s, CursorRow(), u));
+    SetStatus(2, DepthStatusText(S(208), s, depthY_, layout_.h, u));
+    std::vector<double> gains;
+    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(gains), depthY_, layout_.h), S(108)));
+    SetStatus(4, "");
+    PlaceAmplitudeMarkers(depthY_);
+}
+
+void TMapControlForm::MapDXDrawMouseMove(int x, int y) {
+    if (!Sized()) return;
+    const MapStatusSource s = StatusSource();
+    const MapUnits u = Units();
+    SetStatus(0, ColumnStatusText(S(207), s, ColumnAt(x, layout_.w, map_->ColumnCount), u));
+    SetStatus(1, RowStatusText(S(207), s, RowAt(y, layout_.h, map_->RowCount), u));
+    SetStatus(2, "");
+    SetStatus(3, "");
+    SetStatus(4, S(222));
+}
+
+void TMapControlForm::BScanDXDrawMouseMove(int x, int y) {
+    if (!Sized()) return;
+    const MapStatusSource s = StatusSource();
+    const MapUnits u = Units();
+    SetStatus(0, ColumnStatusText(S(207), s, ColumnAt(x, layout_.w, map_->ColumnCount), u));
+    SetStatus(1, "");
+    SetStatus(2, DepthStatusText(S(207), s, y, layout_.h, u));
+    SetStatus(3, "");
+    SetStatus(4, S(221));
+}
+
+void TMapControlForm::DScanDXDrawMouseMove(int x, int y) {
+    if (!Sized()) return;
+    const MapStatusSource s = StatusSource();
+    const MapUnits u = Units();
+    SetStatus(0, "");
+    SetStatus(1, RowStatusText(S(207), s, RowAt(y, layout_.h, map_->RowCount), u));
+    SetStatus(2, DepthStatusText(S(207), s, x, layout_.w, u));
+    SetStatus(3, "");
+    SetStatus(4, S(223));
+}
+
+void TMapControlForm::AScanDXDrawMouseMove(int y) {
+    if (!Sized()) return;
+    const MapStatusSource s = StatusSource();
+    const MapUnits u = Units();
+    std::vector<double> gains;
+    SetStatus(0, "");
+    SetStatus(1, "");
+    SetStatus(2, DepthStatusText(S(207), s, y, layout_.h, u));
+    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(gains), y, layout_.h), S(108)));
+    SetStatus(4, S(220));
+    PlaceAmplitudeMarkers(y);
+}
+
+// ---- clicks ----
+
+void TMapControlForm::MapDXDrawClick(int x, int y) {
+    if (!Sized()) return;
+    MoveColumnLine(ClampToPane(x, layout_.w));
+    MoveRowLine(ClampToPane(y, layout_.h));
+    SetColumnFromLine();
+    DrawAScan();
+    DrawDSection();
+    SetRowFromLine();
+    DrawAScan();
+    DrawBSection();
+    ShowCursorStatus();
+}
+
+void TMapControlForm::BScanDXDrawClick(int x, int y) {
+    if (!Sized()) return;
+    MoveColumnLine(ClampToPane(x, layout_.w));
+    MoveDepthLine(ClampToPane(y, layout_.h));
+    SetColumnFromLine();
+    SetDepthFromLine(true);
+    DrawAScan();
+    DrawDSection();
+    DrawPlan();
+    ShowCursorStatus();
+}
+
+void TMapControlForm::DScanDXDrawClick(int, int y) {
+    if (!Sized()) return;
+    MoveRowLine(ClampToPane(y, layout_.h));
+    SetRowFromLine();
+    DrawAScan();
+    ShowCursorStatus();
+    DrawBSection();
+    DrawPlan();
+}
+
+void TMapControlForm::AScanDXDrawClick(int y) {
+    if (!Sized()) return;
+    MoveDepthLine(ClampToPane(y, layout_.h));
+    SetDepthFromLine(true);
+    DrawPlan();
+    ShowCursorStatus();
+}
+
+// ---- drags ----
+
+void TMapControlForm::MapHorizSplitterMouseDown() { rowDrag_ = true; }
+void TMapControlForm::MapHorizSplitterMouseUp() { rowDrag_ = false; }
+
+void TMapControlForm::MapHorizSplitterMouseMove(int within) {
+    if (!rowDrag_ || !Sized()) return;
+    const auto y = DragLine(rowY_, within, layout_.h);
+    if (!y) return;
+    const int before = CursorRow();
+    MoveRowLine(*y);
+    SetRowFromLine();
+    if (CursorRow() != before) {
+        DrawAScan();
+        DrawBSection();
+    }
+    ShowCursorStatus();
+}
+
+void TMapControlForm::MapVerticSplitterMouseDown() { columnDrag_ = true; }
+void TMapControlForm::MapVerticSplitterMouseUp() { columnDrag_ = false; }
+
+void TMapControlForm::MapVerticSplitterMouseMove(int within) {
+    if (!columnDrag_ || !Sized()) return;
+    const auto x = DragLine(columnX_, within, layout_.w);
+    if (!x) return;
+    const int before = CursorColumn();
+    MoveColumnLine(*x);
+    SetColumnFromLine();
+    if (CursorColumn() != before) {
+        DrawAScan();
+        DrawDSection();
+    }
+    ShowCursorStatus();
+}
+
+void TMapControlForm::SelectDepthSplitterMouseDown() { depthDragging_ = true; }
+void TMapControlForm::SelectDepthSplitterMouseUp() { depthDragging_ = false; }
+
+void TMapControlForm::SelectDepthSplitterMouseMove(int within) {
+    if (!depthDragging_ || !Sized()) return;
+    if (!depthDrag_.Accept(within)) return;
+    const auto y = DragLine(depthY_, within, layout_.h);
+    if (!y) return;
+    MoveDepthLine(*y);
+    SetDepthFromLine(false);
+    DrawPlan();
+    ShowCursorStatus();
+}
+
+void TMapControlForm::ThreshLevelSplitterMouseDown() { gateDrag_ = true; }
+void TMapControlForm::ThreshLevelSplitterMouseUp() { gateDrag_ = false; }
+
+void TMapControlForm::ThreshLevelSplitterMouseMove(int within) {
+    if (!gateDrag_ || !Sized()) return;
+    const auto x = DragLine(gateX_, within, layout_.w);
+    if (!x) return;
+    gateX_ = *x;
+    ThreshLevelSplitter->move(gateX_, 0);
+    map_->Config->ASCAN_STROB1_Y = static_cast<std::int8_t>(StrobeAt(gateX_, layout_.w));
+    Redraw(false);
+}
+
+void TMapControlForm::ColorGradatorSplitterMouseDown() { upperDrag_ = true; }
+void TMapControlForm::ColorLowerGradatorSplitterMouseDown() { lowerDrag_ = true; }
+
+void TMapControlForm::ColorGradatorSplitterMouseMove(int within) {
+    if (!upperDrag_) return;
+    const int colW = layout_.horizScaleImage.width, colour = layout_.colorScaleImage.width;
+    const int x = upperX_ + within;
+    if (!UpperMarkerAccepts(x, lowerX_, colour, colW)) return;
+    upperX_ = x;
+    ColorGradatorSplitter->move(x, 0);
+    UpperLevel = static_cast<std::uint8_t>(LevelAtMarker(x, colour, colW));
+    DrawColorScale();
+}
+
+void TMapControlForm::ColorLowerGradatorSplitterMouseMove(int within) {
+    if (!lowerDrag_) return;
+    const int colW = layout_.horizScaleImage.width, colour = layout_.colorScaleImage.width;
+    const int x = lowerX_ + within;
+    if (!LowerMarkerAccepts(x, upperX_, colour, colW)) return;
+    lowerX_ = x;
+    ColorLowerGradatorSplitter->move(x, 0);
+    LowerLevel = static_cast<std::uint8_t>(LevelAtMarker(x, colour, colW));
+    DrawColorScale();
+}
+
+void TMapControlForm::ColorGradatorSplitterMouseUp() {
+    if (!upperDrag_) return;
+    upperDrag_ = false;
+    Redraw(false);
+}
+
+void TMapControlForm::ColorLowerGradatorSplitterMouseUp() {
+    if (!lowerDrag_) return;
+    lowerDrag_ = false;
+    Redraw(false);
+}
+
+// ---- events of the panes ----
+
+bool TMapControlForm::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        const bool press = type == QEvent::MouseButtonPress;
+        if (press && e->button() != Qt::LeftButton) return QMdiSubWindow::eventFilter(watched, event);
+        if (watched == MapDXDraw) press ? MapDXDrawClick(p.x(), p.y()) : MapDXDrawMouseMove(p.x(), p.y());
+        else if (watched == BScanDXDraw) press ? BScanDXDrawClick(p.x(), p.y()) : BScanDXDrawMouseMove(p.x(), p.y());
+        else if (watched == DScanDXDraw) press ? DScanDXDrawClick(p.x(), p.y()) : DScanDXDrawMouseMove(p.x(), p.y());
+        else if (watched == AScanDXDraw) press ? AScanDXDrawClick(p.y()) : AScanDXDrawMouseMove(p.y());
+        else if (!press && (watched == HorizMapMarkupImage || watched == ColorScaleImage ||
+                            watched == VerticMapMarkupImage || watched == AScanMarkupImage || watched == StatusBar1))
+            ShowCursorStatus();
+    } else if (type == QEvent::ContextMenu) {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        QMenu* m = watched == MapDXDraw ? cscanMenu_
+                   : watched == BScanDXDraw ? vertMenu_
+                   : watched == DScanDXDraw ? horizMenu_
+                   : watched == AScanDXDraw ? ascanMenu_
+                   : watched == ColorScaleImage ? gradeMenu_
+                   : (watched == AScanMarkupImage || watched == StatusBar1) ? dimensionMenu_
+                                                                           : nullptr;
+        if (m) {
+            m->popup(e->globalPos());
+            return true;
+        }
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+// ---- menu commands ----
+
+void TMapControlForm::CopyCScanDataClick() {
+    if (!Sized()) return;
+    const int depth = DepthIndexAt(depthY_, layout_.h, map_->SampleCount);
+    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyPlanData(static_cast<std::size_t>(depth))));
+}
+
+void TMapControlForm::CopyCScanImageClick() {
+    const QImage img = PlanImage();
+    if (!img.isNull()) QApplication::clipboard()->setImage(img);
+}
+
+void TMapControlForm::CopyVertBScanDataClick() {
+    if (!Sized()) return;
+    const int row = RowAt(rowY_, layout_.h, map_->RowCount);
+    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyBSectionData(static_cast<std::size_t>(row))));
+}
+
+void TMapControlForm::CopyVertBScanImageClick() {
+    const QImage img = BSectionImage();
+    if (!img.isNull()) QApplication::clipboard()->setImage(img);
+}
+
+void TMapControlForm::CopyBScanDataClick() {
+    if (!Sized()) return;
+    const int column = ColumnAt(columnX_, layout_.w, map_->ColumnCount);
+    QApplication::clipboard()->setText(
+        QString::fromStdString(map_->CopyDSectionData(static_cast<std::size_t>(column))));
+}
+
+void TMapControlForm::CopyBScanImageClick() {
+    const QImage img = DSectionImage();
+    if (!img.isNull()) QApplication::clipboard()->setImage(img);
+}
+
+void TMapControlForm::CopyAScanDataClick() {
+    if (!Sized()) return;
+    QApplication::clipboard()->setText(QString::fromStdString(
+        map_->Node(static_cast<std::size_t>(CursorRow()), static_cast<std::size_t>(CursorColumn()))
+            .CopyDataToClipboard()));
+}
+
+void TMapControlForm::CopyAScanImageClick() {
+    const QImage img = AScanImage();
+    if (!img.isNull()) QApplication::clipboard()->setImage(img);
+}
+
+void TMapControlForm::SetGradation(int mode) {
+    if (!scheme_) return;
+    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
+    items[mode]->setChecked(true);
+    scheme_->BScanColorGradator = static_cast<std::uint8_t>(mode);
+    DrawColorScale();
+    Redraw(false);
+}
+
+void TMapControlForm::MKSScalePopupItemClick() {
+    MKSScalePopupItem->setChecked(true);
+    if (map_->Config->ASCAN_SCALE_DIMENSION != 0) map_->Config->ASCAN_SCALE_DIMENSION = 0;
+    ShowCursorStatus();
+    if (Sized() && scheme_) DrawScales();
+}
+
+void TMapControlForm::MMScalePopupItemClick() {
+    MMScalePopupItem->setChecked(true);
+    if (map_->Config->ASCAN_SCALE_DIMENSION != 1) map_->Config->ASCAN_SCALE_DIMENSION = 1;
+    ShowCursorStatus();
+    if (Sized() && scheme_) DrawScales();
+}
+
+void TMapControlForm::ColorsClick() {
+    if (!shared_.colorSelector || !scheme_) return;
+    shared_.colorSelector->SetColorScheme(scheme_);
+    if (shared_.dialogs->Exec(shared_.colorSelector) == QDialog::Accepted) Redraw(true);
+}
+
+void TMapControlForm::SignalViewClick() {
+    if (!shared_.signalView || !Sized()) return;
+    shared_.signalView->SetViewTarget(map_->Config.get());
+    if (shared_.dialogs->Exec(shared_.signalView) != QDialog::Accepted) return;
+    map_->ApplyRepresentation(map_->Config->GEN_SIGNAL_TYPE, shared_.signalView->EnvelopeFunction());
+    Redraw(true);
+    ShowCursorStatus();
+}
+
+void TMapControlForm::HintsClick() {
+    hintsShown_ = !hintsShown_;
+    if (HintsAction) HintsAction->setChecked(hintsShown_);
+    RefreshHint();
+}
+
+void TMapControlForm::MapFiltersClick() {
+    if (!shared_.map || !shared_.map->whole || !Sized()) return;
+    shared_.map->whole->SetMap(map_.get());
+    if (shared_.dialogs->Exec(shared_.map->whole) != QDialog::Accepted) return;
+    QPointer<TMapControlForm> self(this);
+    const bool done = RunWholeMapFilters(*map_, shared_.map->progress);
+    if (!self) return;
+    if (done) Redraw(false);
+}
+
+void TMapControlForm::BScanFiltersClick() {
+    if (!shared_.map || !shared_.map->bscan || !Sized()) return;
+    shared_.map->bscan->SetMap(map_.get());
+    if (shared_.dialogs->Exec(shared_.map->bscan) != QDialog::Accepted) return;
+    if (shared_.map->bscan->ApplyToAll())
+        map_->ApplyBSectionFiltersToAll();
+    else
+        map_->ApplyBSectionFilters(static_cast<std::size_t>(CursorRow()));
+    Redraw(false);
+}
+
+void TMapControlForm::DScanFiltersClick() {
+    if (!shared_.map || !shared_.map->dscan || !Sized()) return;
+    shared_.map->dscan->SetMap(map_.get());
+    if (shared_.dialogs->Exec(shared_.map->dscan) != QDialog::Accepted) return;
+    if (shared_.map->dscan->ApplyToAll())
+        map_->ApplyDSectionFiltersToAll();
+    else
+        map_->ApplyDSectionFilters(static_cast<std::size_t>(CursorColumn()));
+    Redraw(false);
+}
+
+void TMapControlForm::SmoothClick() {
+    if (!shared_.map || !shared_.map->smooth) return;
+    shared_.map->smooth->SetSmoothRate(SmoothLevel);
+    shared_.dialogs->Exec(shared_.map->smooth);  // OK is its only way out
+    SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.map->smooth->SmoothRate(), 0, 5));
+    Redraw(false);
+}
+
+// ---- the file window ----
+
+TFileMapControlForm::TFileMapControlForm(const SharedForms& shared, QWidget* parent) : TMapControlForm(shared, parent) {
+    setObjectName("FileMapControlForm");
+}
+
+void TFileMapControlForm::Open(const TMapDataCell* map, TColorScheme* scheme) {
+    TMapControlForm::Open(map, scheme);
+    if (scheme) UpdateCaption();
+}
+
+void TFileMapControlForm::UpdateCaption() {
+    setWindowTitle(QString::fromStdString(FileMapCaption(FileName.toStdString(), S(83), *Map()->Config)));
+}

@@ -1,0 +1,1142 @@
+#include "gui/tomography/CombinatControlForm.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "core/common/Errors.h"
+#include "core/plugins/PluginFolder.h"
+#include "core/plugins/SegyLibrary.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "core/tomography/TomogramPicture.h"
+#include "gui/app/Dialogs.h"
+#include "gui/app/MainForm.h"
+#include "gui/app/Painting.h"
+#include "gui/config/EditParForms.h"
+#include "gui/tomography/TomogramSurface.h"
+
+using namespace calderix;
+
+namespace {
+
+QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+
+constexpr int kDepthPanelWidth = 65;
+constexpr int kWidthPanelHeight = 41;
+constexpr int kSurfaceWidth = 843;
+constexpr int kSurfaceHeight = 500;
+constexpr int kRepaintIntervalMs = 100;  // a pair-by-pair run repaints at most this often
+constexpr int kPollIntervalMs = 20;
+
+const QColor kLineColours[3] = {QColor(128, 128, 0), QColor(0, 0, 128), QColor(128, 0, 128)};  // olive, navy, purple
+
+QChartView* MakeChart(const QString& name, int seriesCount, QWidget* parent) {
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    for (int i = 0; i < seriesCount; ++i) chart->addSeries(new QLineSeries(chart));
+    chart->createDefaultAxes();
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing, false);
+    return view;
+}
+
+QLineSeries* SeriesOf(QChartView* view, int i = 0) {
+    return static_cast<QLineSeries*>(view->chart()->series().at(i));
+}
+
+QValueAxis* Axis(QChartView* view, Qt::Orientation o) {
+    const auto axes = view->chart()->axes(o);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+}
+
+void SetSeries(QLineSeries* s, const ChartSeries& data) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(data.x.size()));
+    for (std::size_t i = 0; i < data.x.size(); ++i) points.append(QPointF(data.x[i], data.y[i]));
+    s->replace(points);
+}
+
+// Axis ranges that show every visible series of the chart.
+void FitAxes(QChartView* view, bool fitY = true) {
+    double x0 = 0, x1 = 1, y0 = -1, y1 = 1;
+    bool any = false;
+    for (QAbstractSeries* a : view->chart()->series()) {
+        auto* s = static_cast<QLineSeries*>(a);
+        if (!s->isVisible()) continue;
+        for (const QPointF& p : s->points()) {
+            if (!any) {
+                x0 = x1 = p.x();
+                y0 = y1 = p.y();
+                any = true;
+            }
+            x0 = std::min(x0, p.x());
+            x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y());
+            y1 = std::max(y1, p.y());
+        }
+    }
+    if (x1 <= x0) x1 = x0 + 1;
+    if (y1 <= y0) {
+        y0 -= 1;
+        y1 += 1;
+    }
+    if (auto* ax = Axis(view, Qt::Horizontal)) ax->setRange(x0, x1);
+    if (fitY)
+        if (auto* ay = Axis(view, Qt::Vertical)) ay->setRange(y0, y1);
+}
+
+QString ExtendedError(const std::exception& e) {
+    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
+        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
+            .arg(QString::fromStdString(c->file()))
+            .arg(c->line())
+            .arg(QString::fromStdString(c->text()));
+    return QString::fromStdString(e.what());
+}
+
+}  // namespace
+
+// What a reconstruction on a worker thread shares with its window. The
+// worker works on its own copy of the record, so the window's tomogram stays
+// as it was until the run has finished, and closing the window never leaves
+// the worker with freed memory.
+struct ReconstructionJob {
+    std::unique_ptr<TCombinatDataCell> rec;
+    std::uint8_t measure = 0;
+    bool consequential = false;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> pairsDone{0};
+    std::mutex mutex;
+    std::vector<double> snapshot;  // the latest image of a pair-by-pair run
+    bool snapshotNew = false;
+    std::string error;
+};
+
+namespace {
+
+void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
+    try {
+        TCombinatDataCell& r = *job->rec;
+        if (job->consequential) {
+            r.ClearSums();
+            for (int n = 1; n <= kPairCount && !job->cancel.load(); ++n) {
+                r.AddPair(n);
+                job->pairsDone.store(n);
+                if (n % 10 == 0) {
+                    r.ComputeImage(job->measure);
+                    std::lock_guard lock(job->mutex);
+                    job->snapshot = r.ResultData;
+                    job->snapshotNew = true;
+                }
+            }
+        } else {
+            r.Reconstruct(r.SlideShift);
+            if (!job->cancel.load()) r.ComputeImage(job->measure);
+            job->pairsDone.store(kPairCount);
+        }
+    } catch (const std::exception& e) {
+        std::lock_guard lock(job->mutex);
+        job->error = e.what();
+    }
+    job->finished.store(true);
+}
+
+}  // namespace
+
+void ParameterValueLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) emit clicked();
+}
+
+// ---- construction ----
+
+TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* parent)
+    : QMdiSubWindow(parent), shared_(shared) {
+    setObjectName("CombinatControlForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    record_ = std::make_unique<TCombinatDataCell>();
+    record_->CreateAScans();
+    record_->EnsureConfig(nullptr);
+    record_->LinkAScanConfigs();
+    BuildWidgets();
+    BuildMenus();
+    editPar_ = new TEditParForm(this);
+    editFloat_ = new TEditFloatParForm(this);
+    editList_ = new TEditStrListForm(this);
+    editStr_ = new TEditStrParForm(this);
+    pollTimer_ = new QTimer(this);
+    pollTimer_->setInterval(kPollIntervalMs);
+    connect(pollTimer_, &QTimer::timeout, this, &TCombinatControlForm::PollReconstruction);
+    // A single border without border icons: the tool button closes the live window.
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    SetTexts();
+    baseCaption_ = L(167);
+    setWindowTitle(baseCaption_);
+}
+
+TCombinatControlForm::~TCombinatControlForm() {
+    if (job_) job_->cancel.store(true);
+}
+
+void TCombinatControlForm::BuildWidgets() {
+    auto* body = new QWidget(this);
+    body->setObjectName("ClientArea");
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(3);
+    PageControl1 = new QTabWidget(body);
+    PageControl1->setObjectName("PageControl1");
+    SAFTTabSheet = BuildTomogramTab();
+    SingleAScanTabSheet = BuildAScanTab();
+    TomogrAlgorythmParams = BuildAlgorithmTab();
+    MultiFilesTabSheet = BuildCompositeTab();
+    SyntheisedSlicesTabSheet = BuildSlicesTab();
+    PageControl1->addTab(SAFTTabSheet, QString());
+    PageControl1->addTab(SingleAScanTabSheet, QString());
+    PageControl1->addTab(TomogrAlgorythmParams, QString());
+    PageControl1->addTab(MultiFilesTabSheet, QString());
+    PageControl1->addTab(SyntheisedSlicesTabSheet, QString());
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+        QWidget* w = PageControl1->currentWidget();
+        if (w == TomogrAlgorythmParams) DrawAlgorithmTab();
+        if (w == SyntheisedSlicesTabSheet) DrawSlices();
+        if (w == SAFTTabSheet) DrawTomogram();
+    });
+    v->addWidget(PageControl1, 1);
+    v->addWidget(BuildControlGroups());
+    setWidget(body);
+    // The tomogram tab gives the surface its 843 × 500 pixels.
+    SAFTTabSheet->setMinimumSize(kDepthPanelWidth + kSurfaceWidth, kSurfaceHeight + kWidthPanelHeight);
+    resize(919 + 8, 722 + 30);
+}
+
+QWidget* TCombinatControlForm::BuildTomogramTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName("SAFTTabSheet");
+    DepthScalePanel = new QWidget(tab);
+    DepthScalePanel->setObjectName("DepthScalePanel");
+    DepthScaleImage = new TomogramSurface(DepthScalePanel);
+    DepthScaleImage->setObjectName("DepthScaleImage");
+    WidthScalePanel = new QWidget(tab);
+    WidthScalePanel->setObjectName("WidthScalePanel");
+    WidthScaleImage = new TomogramSurface(WidthScalePanel);
+    WidthScaleImage->setObjectName("WidthScaleImage");
+    DXDraw1 = new TomogramSurface(tab);
+    DXDraw1->setObjectName("DXDraw1");
+    DXDraw1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DXDraw1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { imagePopup_->popup(DXDraw1->mapToGlobal(p)); });
+    ColumnRxSplitter = new CursorMarker(Qt::Vertical, tab);
+    ColumnRxSplitter->setObjectName("ColumnRxSplitter");
+    RowRxSplitter = new CursorMarker(Qt::Horizontal, tab);
+    RowRxSplitter->setObjectName("RowRxSplitter");
+    ColumnRxSplitter->setToolTip("0.00");
+    RowRxSplitter->setToolTip("0.00");
+    connect(ColumnRxSplitter, &CursorMarker::pressed, this, [this] { columnDragging_ = true; });
+    connect(ColumnRxSplitter, &CursorMarker::released, this, [this] { columnDragging_ = false; });
+    connect(ColumnRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
+        if (columnDragging_) MoveColumnCursor(DXDraw1->mapFromGlobal(g).x());
+    });
+    connect(RowRxSplitter, &CursorMarker::pressed, this, [this] { rowDragging_ = true; });
+    connect(RowRxSplitter, &CursorMarker::released, this, [this] { rowDragging_ = false; });
+    connect(RowRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
+        if (rowDragging_) MoveRowCursor(DXDraw1->mapFromGlobal(g).y());
+    });
+    tab->installEventFilter(this);
+    DXDraw1->installEventFilter(this);
+    return tab;
+}
+
+QWidget* TCombinatControlForm::BuildAScanTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName("SingleAScanTabSheet");
+    auto* v = new QVBoxLayout(tab);
+    SingleAScanChart = MakeChart("SingleAScanChart", 3, tab);
+    v->addWidget(SingleAScanChart, 1);
+    auto* row = new QHBoxLayout;
+    const char* initial[3] = {"001", "002", "003"};
+    for (int i = 0; i < 3; ++i) {
+        auto* g = new QGroupBox(tab);
+        g->setObjectName(QString("Line%1GroupBox").arg(i + 1));
+        auto* gl = new QGridLayout(g);
+        auto* numberCaption = new QLabel(g);
+        numberCaption->setObjectName(QString("Line%1NumberLabel").arg(i + 1));
+        auto* colourCaption = new QLabel(g);
+        colourCaption->setObjectName(QString("Line%1ColorLabel").arg(i + 1));
+        lineEdits_[i] = new QLineEdit(g);
+        lineEdits_[i]->setObjectName(QString("Line%1NumberEdit").arg(i + 1));
+        lineEdits_[i]->setInputMask("000;_");
+        lineEdits_[i]->setText(initial[i]);
+        lineColours_[i] = new QComboBox(g);
+        lineColours_[i]->setObjectName(QString("Line%1ColorBox").arg(i + 1));
+        for (int c = 0; c < 3; ++c) {
+            QPixmap swatch(14, 14);
+            swatch.fill(kLineColours[c]);
+            lineColours_[i]->addItem(QIcon(swatch), kLineColours[c].name(), kLineColours[c]);
+        }
+        lineColours_[i]->setCurrentIndex(i);
+        lineDraw_[i] = new QCheckBox(g);
+        lineDraw_[i]->setObjectName(QString("Line%1DrawBox").arg(i + 1));
+        lineDraw_[i]->setChecked(i != 1);
+        gl->addWidget(numberCaption, 0, 0);
+        gl->addWidget(lineEdits_[i], 0, 1);
+        gl->addWidget(colourCaption, 1, 0);
+        gl->addWidget(lineColours_[i], 1, 1);
+        gl->addWidget(lineDraw_[i], 2, 0, 1, 2);
+        row->addWidget(g);
+        lineSeries_[i] = SeriesOf(SingleAScanChart, i);
+        lineSeries_[i]->setColor(kLineColours[i]);
+        lineSeries_[i]->setVisible(false);
+        const int n = i + 1;
+        connect(lineEdits_[i], &QLineEdit::editingFinished, this, [this, n] { UpdateLine(n); });
+        connect(lineColours_[i], &QComboBox::currentIndexChanged, this, [this, n] { UpdateLine(n); });
+        connect(lineDraw_[i], &QCheckBox::toggled, this, [this, n] { UpdateLine(n); });
+    }
+    auto* exportBox = new QVBoxLayout;
+    ExportToBinary = new QPushButton("Export", tab);
+    ExportToBinary->setObjectName("ExportToBinary");
+    ReorderBox1 = new QCheckBox("Reorder", tab);
+    ReorderBox1->setObjectName("ReorderBox1");
+    exportBox->addWidget(ExportToBinary);
+    exportBox->addWidget(ReorderBox1);
+    exportBox->addStretch();
+    row->addLayout(exportBox);
+    v->addLayout(row);
+    connect(ExportToBinary, &QPushButton::clicked, this, &TCombinatControlForm::ExportToBinaryClick);
+    return tab;
+}
+
+QWidget* TCombinatControlForm::BuildAlgorithmTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName("TomogrAlgorythmParams");
+    auto* grid = new QGridLayout(tab);
+    DiagrammChart = MakeChart("DiagrammChart", 1, tab);
+    Chart1 = MakeChart("Chart1", 1, tab);
+    Chart2 = MakeChart("Chart2", 1, tab);
+    DiagrammChart->chart()->setTitle("Diagram");
+    Chart1->chart()->setTitle("Base signal");
+    Chart2->chart()->setTitle("Synthesised signal");
+    grid->addWidget(DiagrammChart, 0, 0);
+    grid->addWidget(Chart1, 0, 1);
+    grid->addWidget(Chart2, 1, 0);
+    auto* side = new QWidget(tab);
+    auto* sv = new QVBoxLayout(side);
+    AlgorithmChooseRadioGroup = new QGroupBox(side);
+    AlgorithmChooseRadioGroup->setObjectName("AlgorithmChooseRadioGroup");
+    auto* rv = new QVBoxLayout(AlgorithmChooseRadioGroup);
+    EnergyRadio = new QRadioButton("Energy", AlgorithmChooseRadioGroup);
+    EnergyRadio->setObjectName("EnergyRadio");
+    CovariationRadio = new QRadioButton("Covariation", AlgorithmChooseRadioGroup);
+    CovariationRadio->setObjectName("CovariationRadio");
+    EnergyRadio->setChecked(true);
+    rv->addWidget(EnergyRadio);
+    rv->addWidget(CovariationRadio);
+    sv->addWidget(AlgorithmChooseRadioGroup);
+    auto* params = new QGridLayout;
+    const struct {
+        CombinatParameter p;
+        const char* name;
+        const char* initial;
+    } rows[] = {{CombinatParameter::BaseLength, "BaseLength", "100"}, {CombinatParameter::SlideShift, "SliceShift", "0.0"}};
+    int r = 0;
+    for (const auto& row : rows) {
+        const int i = static_cast<int>(row.p);
+        CaptionLabels[i] = new QLabel(side);
+        CaptionLabels[i]->setObjectName(QString(row.name) + "CaptionLabel");
+        ValueLabels[i] = new ParameterValueLabel(row.initial, side);
+        ValueLabels[i]->setObjectName(QString(row.name) + "ValueLabel");
+        params->addWidget(CaptionLabels[i], r, 0);
+        params->addWidget(ValueLabels[i], r, 1);
+        ++r;
+    }
+    sv->addLayout(params);
+    ConsequentalDrawCheckBox = new QCheckBox("Draw pair by pair", side);
+    ConsequentalDrawCheckBox->setObjectName("ConsequentalDrawCheckBox");
+    sv->addWidget(ConsequentalDrawCheckBox);
+    sv->addStretch();
+    grid->addWidget(side, 1, 1);
+    return tab;
+}
+
+QWidget* TCombinatControlForm::BuildCompositeTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName("MultiFilesTabSheet");
+    auto* grid = new QGridLayout(tab);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    MultiDepthScaleImage = new TomogramSurface(tab);
+    MultiDepthScaleImage->setObjectName("MultiDepthScaleImage");
+    MultiDepthScaleImage->setFixedWidth(kDepthPanelWidth);
+    DXDraw2 = new TomogramSurface(tab);
+    DXDraw2->setObjectName("DXDraw2");
+    DXDraw2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DXDraw2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { multiPopup_->popup(DXDraw2->mapToGlobal(p)); });
+    MultiWidthScaleImage = new TomogramSurface(tab);
+    MultiWidthScaleImage->setObjectName("MultiWidthScaleImage");
+    MultiWidthScaleImage->setFixedHeight(kWidthPanelHeight);
+    grid->addWidget(MultiDepthScaleImage, 0, 0);
+    grid->addWidget(DXDraw2, 0, 1);
+    grid->addWidget(MultiWidthScaleImage, 1, 0, 1, 2);
+    return tab;
+}
+
+QWidget* TCombinatControlForm::BuildSlicesTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName("SyntheisedSlicesTabSheet");
+    auto* v = new QVBoxLayout(tab);
+    HorizSliceChart = MakeChart("HorizSliceChart", 1, tab);
+    VerticSliceChart = MakeChart("VerticSliceChart", 1, tab);
+    for (QChartView* c : {HorizSliceChart, VerticSliceChart}) {
+        if (auto* ay = Axis(c, Qt::Vertical)) ay->setRange(-1000, 1000);
+        v->addWidget(c);
+    }
+    return tab;
+}
+
+QWidget* TCombinatControlForm::BuildControlGroups() {
+    auto* box = new QWidget;
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(3, 0, 3, 3);
+    ConnectControlGroupBox = new QGroupBox(box);
+    ConnectControlGroupBox->setObjectName("ConnectControlGroupBox");
+    auto* cg = new QGridLayout(ConnectControlGroupBox);
+    CombNameLabel = new QLabel(ConnectControlGroupBox);
+    CombNameLabel->setObjectName("CombNameLabel");
+    Label1 = new QLabel("0", ConnectControlGroupBox);
+    Label1->setObjectName("Label1");
+    ReGetDataBitBtn = new QPushButton(ConnectControlGroupBox);
+    ReGetDataBitBtn->setObjectName("ReGetDataBitBtn");
+    ReGetDataBitBtn->setEnabled(false);
+    cg->addWidget(CombNameLabel, 0, 0);
+    cg->addWidget(Label1, 0, 1);
+    cg->addWidget(ReGetDataBitBtn, 1, 0, 1, 2);
+    connect(ReGetDataBitBtn, &QPushButton::clicked, this, &TCombinatControlForm::ReGetDataBitBtnClick);
+    h->addWidget(ConnectControlGroupBox);
+
+    TomographControlGroupBox = new QGroupBox(box);
+    TomographControlGroupBox->setObjectName("TomographControlGroupBox");
+    auto* tg = new QGridLayout(TomographControlGroupBox);
+    tg->setVerticalSpacing(2);
+    const struct {
+        CombinatParameter p;
+        const char* name;
+    } rows[] = {{CombinatParameter::Step, "Step"},
+                {CombinatParameter::AreaDepth, "AreaDepth"},
+                {CombinatParameter::AreaWidth, "AreaWidth"},
+                {CombinatParameter::SaftDelay, "SAFTDelay"},
+                {CombinatParameter::LongitVelocity, "LongitVelocity"},
+                {CombinatParameter::TransvVelocity, "TransvVelocity"},
+                {CombinatParameter::WaveType, "WaveType"}};
+    int k = 0;
+    for (const auto& row : rows) {
+        const int i = static_cast<int>(row.p);
+        CaptionLabels[i] = new QLabel(TomographControlGroupBox);
+        CaptionLabels[i]->setObjectName(QString(row.name) + "CaptionLabel");
+        ValueLabels[i] = new ParameterValueLabel(TomographControlGroupBox);
+        ValueLabels[i]->setObjectName(QString(row.name) + "ValueLabel");
+        tg->addWidget(CaptionLabels[i], k % 4, (k / 4) * 2);
+        tg->addWidget(ValueLabels[i], k % 4, (k / 4) * 2 + 1);
+        ++k;
+    }
+    for (int i = 0; i < 9; ++i) {
+        ValueLabels[i]->setCursor(Qt::PointingHandCursor);
+        ValueLabels[i]->setStyleSheet("color: #000080; text-decoration: underline;");
+        const auto p = static_cast<CombinatParameter>(i);
+        connect(ValueLabels[i], &ParameterValueLabel::clicked, this, [this, p] { EditParameter(p); });
+    }
+    auto* buttons = new QVBoxLayout;
+    StartTomogrBitBtn = new QPushButton("SAFT!", TomographControlGroupBox);
+    StartTomogrBitBtn->setObjectName("StartTomogrBitBtn");
+    CancelTomogrBitBtn = new QPushButton("Cancel", TomographControlGroupBox);
+    CancelTomogrBitBtn->setObjectName("CancelTomogrBitBtn");
+    CancelTomogrBitBtn->setVisible(false);
+    OpenSequenceBitBtn = new QPushButton(TomographControlGroupBox);
+    OpenSequenceBitBtn->setObjectName("OpenSequenceBitBtn");
+    OpenSequenceBitBtn->setVisible(false);
+    ReconstructionProgressBar = new QProgressBar(TomographControlGroupBox);
+    ReconstructionProgressBar->setObjectName("ReconstructionProgressBar");
+    ReconstructionProgressBar->setVisible(false);
+    ReconstructionProgressBar->setRange(0, kPairCount);
+    buttons->addWidget(StartTomogrBitBtn);
+    buttons->addWidget(CancelTomogrBitBtn);
+    buttons->addWidget(OpenSequenceBitBtn);
+    buttons->addWidget(ReconstructionProgressBar);
+    tg->addLayout(buttons, 0, 4, 4, 1);
+    connect(StartTomogrBitBtn, &QPushButton::clicked, this, &TCombinatControlForm::StartTomogrBitBtnClick);
+    connect(CancelTomogrBitBtn, &QPushButton::clicked, this, &TCombinatControlForm::CancelReconstruction);
+    h->addWidget(TomographControlGroupBox, 1);
+    return box;
+}
+
+void TCombinatControlForm::BuildMenus() {
+    imagePopup_ = new QMenu(this);
+    imagePopup_->setObjectName("CopySingleTomogrammPopupMenu1");
+    multiPopup_ = new QMenu(this);
+    multiPopup_->setObjectName("CopyMultipleTomogrammPopupMenu1");
+    auto* copy = imagePopup_->addAction("Copy data");
+    copy->setObjectName("CopyDataItem");
+    connect(copy, &QAction::triggered, this, &TCombinatControlForm::CopyImageDataClick);
+    auto* segy = imagePopup_->addAction("Export To SEG-Y");
+    segy->setObjectName("ExportToSEGYItem");
+    connect(segy, &QAction::triggered, this, &TCombinatControlForm::ExportToSEGYClick);
+    auto* multiCopy = multiPopup_->addAction("Copy Data");
+    multiCopy->setObjectName("CopyMultiDataItem");
+    connect(multiCopy, &QAction::triggered, this, &TCombinatControlForm::CopyMultiDataClick);
+    imagePopup_->addSeparator();
+    multiPopup_->addSeparator();
+    auto* g1 = new QActionGroup(this);
+    auto* g2 = new QActionGroup(this);
+    const char* names[3] = {"BWDirectItem", "BWInverseItem", "ThermoItem"};
+    const char* texts[3] = {"B/W Direct", "B/W Inverse", "Thermo"};
+    for (int m = 0; m < 3; ++m) {
+        GradationItems[m] = imagePopup_->addAction(texts[m]);
+        GradationItems[m]->setObjectName(names[m]);
+        MultiGradationItems[m] = multiPopup_->addAction(texts[m]);
+        MultiGradationItems[m]->setObjectName(QString("Multi") + names[m]);
+        for (QAction* a : {GradationItems[m], MultiGradationItems[m]}) {
+            a->setCheckable(true);
+            connect(a, &QAction::triggered, this, [this, m] { SetGradation(m); });
+        }
+        g1->addAction(GradationItems[m]);
+        g2->addAction(MultiGradationItems[m]);
+    }
+    imagePopup_->addSeparator();
+    presentationGroup_ = new QActionGroup(this);
+    presentationGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    UnipolarItem = imagePopup_->addAction("Unipolar presentation");
+    UnipolarItem->setObjectName("UnipolarItem");
+    BipolarItem = imagePopup_->addAction("Bipolar presentation");
+    BipolarItem->setObjectName("BipolarItem");
+    HilbertItem = imagePopup_->addAction("Hilbert apply");
+    HilbertItem->setObjectName("HilbertItem");
+    for (QAction* a : {UnipolarItem, BipolarItem, HilbertItem}) {
+        a->setCheckable(true);
+        presentationGroup_->addAction(a);
+    }
+    connect(UnipolarItem, &QAction::triggered, this, [this] { SetPresentation(0); });
+    connect(BipolarItem, &QAction::triggered, this, [this] { SetPresentation(2); });
+    connect(HilbertItem, &QAction::triggered, this, &TCombinatControlForm::HilbertApplyClick);
+}
+
+void TCombinatControlForm::SetTexts() {
+    PageControl1->setTabText(PageControl1->indexOf(SAFTTabSheet), L(168));
+    PageControl1->setTabText(PageControl1->indexOf(SingleAScanTabSheet), L(169));
+    PageControl1->setTabText(PageControl1->indexOf(TomogrAlgorythmParams), "SAFT");
+    PageControl1->setTabText(PageControl1->indexOf(MultiFilesTabSheet), L(195));
+    PageControl1->setTabText(PageControl1->indexOf(SyntheisedSlicesTabSheet), L(196));
+    SingleAScanChart->chart()->setTitle(L(182));
+    HorizSliceChart->chart()->setTitle(L(197));
+    VerticSliceChart->chart()->setTitle(L(198));
+    for (int i = 0; i < 3; ++i) {
+        findChild<QGroupBox*>(QString("Line%1GroupBox").arg(i + 1))->setTitle(L(183 + i));
+        findChild<QLabel*>(QString("Line%1NumberLabel").arg(i + 1))->setText(L(81));
+        findChild<QLabel*>(QString("Line%1ColorLabel").arg(i + 1))->setText(L(186));
+        lineDraw_[i]->setText(L(187));
+        lineDraw_[i]->setToolTip(L(188));
+    }
+    ConnectControlGroupBox->setTitle(L(170));
+    CombNameLabel->setText(L(171));
+    ReGetDataBitBtn->setText(L(180));
+    ReGetDataBitBtn->setToolTip(L(181));
+    TomographControlGroupBox->setTitle(L(172));
+    const int captions[9] = {173, 174, 175, 0, 177, 178, 176, 0, 179};
+    for (int i = 0; i < 9; ++i)
+        CaptionLabels[i]->setText(captions[i] ? L(captions[i])
+                                              : QString::fromStdString(EditCaption(static_cast<CombinatParameter>(i))));
+    if (!L(190).isEmpty()) StartTomogrBitBtn->setText(L(190));
+    StartTomogrBitBtn->setToolTip(L(191));
+    OpenSequenceBitBtn->setText(L(193));
+    OpenSequenceBitBtn->setToolTip(L(194));
+    for (QAction* a : {findChild<QAction*>("CopyDataItem"), findChild<QAction*>("CopyMultiDataItem")})
+        if (!L(90).isEmpty()) a->setText(L(90));
+    if (!L(201).isEmpty()) findChild<QAction*>("ExportToSEGYItem")->setText(L(201));
+    for (int m = 0; m < 3; ++m)
+        if (!L(132 + m).isEmpty()) {
+            GradationItems[m]->setText(L(132 + m));
+            MultiGradationItems[m]->setText(L(132 + m));
+        }
+    if (!L(202).isEmpty()) UnipolarItem->setText(L(202));
+    if (!L(203).isEmpty()) BipolarItem->setText(L(203));
+    if (!L(204).isEmpty()) HilbertItem->setText(L(204));
+    for (QDialog* d : std::initializer_list<QDialog*>{editPar_, editFloat_, editList_, editStr_})
+        if (d) d->setWindowTitle(L(189));
+}
+
+// ---- loading ----
+
+void TCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColorScheme* scheme) {
+    CancelReconstruction();
+    scheme_ = scheme;
+    if (source) {
+        record_->CopyFrom(source);
+    } else {
+        record_->EnsureConfig(nullptr);
+        record_->ClearAScans();
+        record_->CreateAScans();
+    }
+    record_->LinkAScanConfigs();
+    baseCaption_ = L(167);
+    record_->BaseLength = 1;
+    ForceWindowParameters(*record_);
+    try {
+        record_->Allocate(record_->ResultWidth, record_->ResultHeight, record_->ReconstrStep, record_->BaseLength);
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
+    }
+    record_->BuildBaseSignal();
+    record_->BuildDiagram();
+    if (scheme_) {
+        const int item = GradationItemFor(scheme_->BScanColorGradator);
+        for (int m = 0; m < 3; ++m) {
+            GradationItems[m]->setChecked(m == item);
+            MultiGradationItems[m]->setChecked(m == item);
+        }
+    }
+    const auto checks = PresentationFor(record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0);
+    UnipolarItem->setChecked(checks.unipolar);
+    BipolarItem->setChecked(checks.bipolar);
+    if (!checks.unipolar && !checks.bipolar) {
+        for (QAction* a : presentationGroup_->actions()) a->setChecked(false);
+    }
+    HilbertItem->setChecked(false);
+    StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
+    ShowParameters();
+    UpdateCaption();
+}
+
+void TCombinatControlForm::UpdateCaption() { setWindowTitle(baseCaption_); }
+
+void TCombinatControlForm::ShowParameters() {
+    const auto t = ParameterTexts(*record_);
+    const std::string* texts[9] = {&t.step,           &t.areaDepth,      &t.areaWidth, &t.slideShift, &t.longitVelocity,
+                                   &t.transvVelocity, &t.saftDelay,      &t.baseLength, &t.waveType};
+    for (int i = 0; i < 9; ++i) ValueLabels[i]->setText(QString::fromStdString(*texts[i]));
+}
+
+void TCombinatControlForm::RefreshWindow() {
+    Label1->setText(QString::number(record_->AScanCount));
+    if (record_->AScanCount == kCombinatSlots) {
+        for (int n = 1; n <= 3; ++n) UpdateLine(n);
+        ReGetDataBitBtn->setEnabled(true);
+        if (PageControl1->currentWidget() == SAFTTabSheet && record_->ResultWidth && record_->ResultHeight &&
+            !record_->ResultData.empty())
+            DrawTomogram();
+    } else if (ConsequentalDrawCheckBox->isChecked()) {
+        DrawTomogram();
+    }
+}
+
+// ---- parameters ----
+
+void TCombinatControlForm::EditParameter(CombinatParameter p) {
+    if (!ParametersEditable() || Reconstructing()) return;
+    const ParameterEditSpec& spec = EditSpec(p);
+    const QString caption = QString::fromStdString(EditCaption(p));
+    const double current = CurrentValue(*record_, p);
+    Dialogs& d = *shared_.dialogs;
+    std::optional<double> value;
+    switch (spec.kind) {
+        case ParameterDialogKind::Integer:
+            if (auto v = editPar_->Edit(d, caption, static_cast<int>(spec.minimum), static_cast<int>(spec.maximum),
+                                        static_cast<int>(current)))
+                value = *v;
+            break;
+        case ParameterDialogKind::Real:
+            value = editFloat_->Edit(d, caption, spec.minimum, spec.maximum, current);
+            break;
+        case ParameterDialogKind::List:
+            if (auto v = editList_->Edit(d, caption, {L(164), L(165), L(166)}, static_cast<int>(current))) value = *v;
+            break;
+    }
+    if (!value) return;
+    EditEffect effect = EditEffect::Rejected;
+    try {
+        effect = ApplyParameterEdit(*record_, p, *value);
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
+    }
+    ApplyEditEffect(effect);
+}
+
+void TCombinatControlForm::ApplyEditEffect(EditEffect effect) {
+    StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
+    PaintScales(DepthScaleImage, WidthScaleImage, false);
+    ShowParameters();
+    if (effect == EditEffect::BaseSignal || effect == EditEffect::Diagram) DrawAlgorithmTab();
+}
+
+// ---- reconstruction ----
+
+std::uint8_t TCombinatControlForm::Measure() const {
+    const int index = CovariationRadio->isChecked() ? 1 : EnergyRadio->isChecked() ? 0 : -1;
+    return static_cast<std::uint8_t>(index & 0xFF);
+}
+
+void TCombinatControlForm::StartTomogrBitBtnClick() {
+    if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
+    auto job = std::make_shared<ReconstructionJob>();
+    job->measure = Measure();
+    job->consequential = ConsequentalDrawCheckBox->isChecked();
+    // The run works on a copy: Allocate with the record's own sizes, base
+    // signal and table. Memory is checked here, before anything runs.
+    try {
+        job->rec = std::make_unique<TCombinatDataCell>();
+        job->rec->CreateAScans();
+        job->rec->EnsureConfig(record_->Config.get());
+        job->rec->CopyFrom(*record_);
+        job->rec->LinkAScanConfigs();
+        job->rec->Allocate(record_->ResultWidth, record_->ResultHeight, record_->ReconstrStep, record_->BaseLength);
+        job->rec->BuildBaseSignal();
+        job->rec->BuildDiagram();
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
+        return;
+    }
+    job_ = job;
+    StartTomogrBitBtn->setEnabled(false);
+    CancelTomogrBitBtn->setVisible(true);
+    ReGetDataBitBtn->setEnabled(false);
+    OpenSequenceBitBtn->setEnabled(false);
+    ReconstructionProgressBar->setVisible(true);
+    if (job->consequential)
+        ReconstructionProgressBar->setRange(0, kPairCount);
+    else
+        ReconstructionProgressBar->setRange(0, 0);  // busy until the sums are done
+    ReconstructionProgressBar->setValue(0);
+    setCursor(Qt::BusyCursor);
+    QThreadPool::globalInstance()->start([job] { RunJob(job); });
+    pollTimer_->start();
+}
+
+void TCombinatControlForm::PollReconstruction() {
+    if (!job_) {
+        pollTimer_->stop();
+        return;
+    }
+    QElapsedTimer& sinceRepaint = sinceRepaint_;
+    if (job_->consequential) {
+        const int n = job_->pairsDone.load();
+        ReconstructionProgressBar->setValue(n);
+        setWindowTitle(QString::number(n));
+        if (!sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintIntervalMs) {
+            std::vector<double> image;
+            {
+                std::lock_guard lock(job_->mutex);
+                if (job_->snapshotNew) {
+                    image.swap(job_->snapshot);
+                    job_->snapshotNew = false;
+                }
+            }
+            if (!image.empty() && scheme_) {
+                const TCombinatDataCell& r = *job_->rec;
+                const RasterImage img = RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
+                                                       DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
+                                                       TomogramColoursFrom(*scheme_));
+                DXDraw1->SetImage(ToQImage(img));
+                sinceRepaint.restart();
+            }
+        }
+    }
+    if (job_->finished.load()) FinishReconstruction();
+}
+
+void TCombinatControlForm::FinishReconstruction() {
+    std::shared_ptr<ReconstructionJob> job = std::move(job_);
+    job_.reset();
+    EndRun();
+    std::string error;
+    {
+        std::lock_guard lock(job->mutex);
+        error = job->error;
+    }
+    if (!error.empty()) {
+        shared_.dialogs->Error(this, "Reconstruction", QString::fromStdString(error));
+    } else if (!job->cancel.load()) {
+        TCombinatDataCell& r = *job->rec;
+        record_->ResultData.swap(r.ResultData);
+        record_->SummData.swap(r.SummData);
+        record_->BaseSignal.swap(r.BaseSignal);
+        std::memcpy(record_->Diagram, r.Diagram, sizeof r.Diagram);
+        record_->MaxValue = r.MaxValue;
+    }
+    DrawTomogram();
+    PlaceCursors();
+    if (PageControl1->currentWidget() == TomogrAlgorythmParams) DrawAlgorithmTab();
+    RefreshWindow();
+    emit ReconstructionEnded();
+}
+
+void TCombinatControlForm::CancelReconstruction() {
+    if (!job_) return;
+    job_->cancel.store(true);
+    job_.reset();
+    EndRun();
+    DrawTomogram();  // back to the tomogram the window had
+    emit ReconstructionEnded();
+}
+
+void TCombinatControlForm::EndRun() {
+    pollTimer_->stop();
+    unsetCursor();
+    CancelTomogrBitBtn->setVisible(false);
+    ReconstructionProgressBar->setVisible(false);
+    StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
+    OpenSequenceBitBtn->setEnabled(true);
+    ReGetDataBitBtn->setEnabled(record_->AScanCount == kCombinatSlots);
+    UpdateCaption();
+}
+
+void TCombinatControlForm::ReGetDataBitBtnClick() {
+    if (Reconstructing()) return;
+    ReGetDataBitBtn->setEnabled(false);
+    emit ReAcquireRequested(this);
+}
+
+// ---- drawing ----
+
+namespace {
+bool ImageMatches(const TCombinatDataCell& r) {
+    return r.ResultWidth && r.ResultHeight &&
+           r.ResultData.size() == static_cast<std::size_t>(r.ResultWidth) * r.ResultHeight;
+}
+}  // namespace
+
+void TCombinatControlForm::DrawTomogram() {
+    if (!scheme_ || DXDraw1->width() <= 0 || DXDraw1->height() <= 0) return;
+    const TomogramColours colours = TomogramColoursFrom(*scheme_);
+    RasterImage img = ImageMatches(*record_) ? DrawImage(*record_, DXDraw1->width(), DXDraw1->height(), colours)
+                                             : RasterImage(DXDraw1->width(), DXDraw1->height(), colours.background);
+    DXDraw1->SetImage(ToQImage(img));
+    PaintScales(DepthScaleImage, WidthScaleImage, false);
+    emit Redrawn();
+}
+
+void TCombinatControlForm::DrawComposite() {
+    if (!scheme_ || record_->MultiData.empty()) return;
+    const TomogramColours colours = TomogramColoursFrom(*scheme_);
+    DXDraw2->SetImage(ToQImage(::calderix::DrawMulti(*record_, DXDraw2->width(), DXDraw2->height(), colours)));
+    PaintScales(MultiDepthScaleImage, MultiWidthScaleImage, true);
+}
+
+void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* width, bool composite) {
+    if (!scheme_) return;
+    const TomogramColours colours = TomogramColoursFrom(*scheme_);
+    const int dw = depth->width() + 1, dh = depth->height() + 1;
+    depth->SetImage(RenderDisplayList(TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh, dh - 1, 1, colours)));
+    const int ww = width->width() + 1, wh = width->height() + 1;
+    const DisplayList list =
+        composite ? TomogramMultiWidthRuler(record_->MultiWidth, record_->ReconstrStep, ww, wh, ww - 1, depth->width() + 1, colours)
+                  : TomogramWidthRuler(record_->ResultWidth, record_->ReconstrStep, ww, wh, ww - 1, depth->width() + 1, colours);
+    width->SetImage(RenderDisplayList(list));
+}
+
+void TCombinatControlForm::DrawAlgorithmTab() {
+    SetSeries(SeriesOf(DiagrammChart), DirectivitySeries(*record_));
+    FitAxes(DiagrammChart);
+    SetSeries(SeriesOf(Chart1), BaseSignalSeries(*record_));
+    FitAxes(Chart1);
+    const TomogramCell cell = CursorCell();
+    SetSeries(SeriesOf(Chart2), PixelSignal(*record_, cell.row, cell.column));
+    FitAxes(Chart2);
+}
+
+void TCombinatControlForm::DrawSlices() {
+    const TomogramCell cell = CursorCell();
+    if (!ImageMatches(*record_)) return;
+    SetSeries(SeriesOf(HorizSliceChart), HorizontalSlice(*record_, cell.row));
+    FitAxes(HorizSliceChart, false);
+    SetSeries(SeriesOf(VerticSliceChart), VerticalSlice(*record_, cell.column));
+    FitAxes(VerticSliceChart, false);
+}
+
+QImage TCombinatControlForm::TomogramShown() const { return DXDraw1->Image(); }
+QImage TCombinatControlForm::CompositeShown() const { return DXDraw2->Image(); }
+QImage TCombinatControlForm::DepthScaleShown() const { return DepthScaleImage->Image(); }
+QImage TCombinatControlForm::WidthScaleShown() const { return WidthScaleImage->Image(); }
+
+// ---- tomogram tab layout and cursors ----
+
+bool TCombinatControlForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SAFTTabSheet && event->type() == QEvent::Resize) {
+        const QSize s = SAFTTabSheet->size();
+        const int sw = std::max(1, s.width() - kDepthPanelWidth), sh = std::max(1, s.height() - kWidthPanelHeight);
+        DepthScalePanel->setGeometry(0, 0, kDepthPanelWidth, sh);
+        DepthScaleImage->setGeometry(0, 0, kDepthPanelWidth, sh);
+        DXDraw1->setGeometry(kDepthPanelWidth, 0, sw, sh);
+        WidthScalePanel->setGeometry(0, sh, s.width(), kWidthPanelHeight);
+        WidthScaleImage->setGeometry(0, 0, s.width(), kWidthPanelHeight);
+        PlaceCursors();
+    }
+    if (watched == DXDraw1 && event->type() == QEvent::Resize) DrawTomogram();
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void TCombinatControlForm::PlaceCursors() {
+    const int sw = DXDraw1->width(), sh = DXDraw1->height();
+    cursorX_ = std::clamp(cursorX_, 0, std::max(0, sw - 1));
+    cursorY_ = std::clamp(cursorY_, 0, std::max(0, sh - 1));
+    ColumnRxSplitter->setGeometry(kDepthPanelWidth + cursorX_, 0, 2, sh);
+    RowRxSplitter->setGeometry(kDepthPanelWidth, cursorY_, sw, 2);
+    ColumnRxSplitter->raise();
+    RowRxSplitter->raise();
+}
+
+TomogramCell TCombinatControlForm::CursorCell() const {
+    return ::calderix::CursorCell(cursorX_, cursorY_, DXDraw1->width(), DXDraw1->height(), record_->ResultWidth,
+                                  record_->ResultHeight);
+}
+
+QString TCombinatControlForm::CursorHintText() const { return ColumnRxSplitter->toolTip(); }
+
+void TCombinatControlForm::MoveColumnCursor(int x) {
+    const int left = ColumnCursorLeft(x + kDepthPanelWidth, kDepthPanelWidth, kDepthPanelWidth + DXDraw1->width());
+    cursorX_ = left - kDepthPanelWidth;
+    PlaceCursors();
+    const TomogramCell cell = CursorCell();
+    double value = 0;
+    if (ImageMatches(*record_))
+        value = record_->ResultData[static_cast<std::size_t>(cell.row) * record_->ResultWidth + cell.column];
+    const QString hint = QString::fromStdString(CursorHint(value));
+    ColumnRxSplitter->setToolTip(hint);
+    RowRxSplitter->setToolTip(hint);
+    DrawSlices();
+    SetSeries(SeriesOf(Chart2), PixelSignal(*record_, cell.row, cell.column));
+    FitAxes(Chart2);
+}
+
+void TCombinatControlForm::MoveRowCursor(int y) {
+    cursorY_ = RowCursorTop(y, DXDraw1->height());
+    MoveColumnCursor(cursorX_);
+}
+
+// ---- A-scan lines ----
+
+void TCombinatControlForm::UpdateLine(int n) {
+    const int i = n - 1;
+    QLineSeries* s = lineSeries_[i];
+    if (!lineDraw_[i]->isChecked()) {
+        s->setVisible(false);
+        return;
+    }
+    const auto number = ParseAScanLineNumber(lineEdits_[i]->text().toStdString());
+    if (!number) return;  // not an integer: the line stays as it was
+    if (lineEdits_[i]->text() != QString::fromStdString(number->shownText))
+        lineEdits_[i]->setText(QString::fromStdString(number->shownText));
+    SetSeries(s, AScanSeries(*record_, number->slot));
+    s->setColor(lineColours_[i]->currentData().value<QColor>());
+    s->setVisible(true);
+    FitAxes(SingleAScanChart);
+}
+
+void TCombinatControlForm::ExportToBinaryClick() {
+    const auto choice = shared_.dialogs->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
+    if (!choice) return;
+    const QString path = EnsureExtension(choice->path, "lbv");
+    try {
+        record_->ExportRawBinary(path.toStdString(), ReorderBox1->isChecked());
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+}
+
+// ---- image menus ----
+
+void TCombinatControlForm::CopyImageDataClick() {
+    if (!ImageMatches(*record_)) return;
+    QApplication::clipboard()->setText(QString::fromStdString(record_->CopyImageText()));
+}
+
+void TCombinatControlForm::CopyMultiDataClick() {
+    QApplication::clipboard()->setText(QString::fromStdString(record_->CopyMultiText()));
+}
+
+void TCombinatControlForm::ExportToSEGYClick() {
+    if (!ImageMatches(*record_)) return;
+    const auto choice = shared_.dialogs->SaveFile(this, "SaveDialog1", "SEGY files (*.sgy)|*.sgy");
+    if (!choice) return;
+    const QString path = EnsureExtension(choice->path, "sgy");
+    try {
+        switch (record_->ExportImageSegy(path.toStdString())) {
+            case SegyExportResult::Written:
+                break;
+            case SegyExportResult::NotLoaded:
+            case SegyExportResult::ExportMissing:
+                shared_.dialogs->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
+                break;
+            case SegyExportResult::Failed:
+                shared_.dialogs->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                break;
+        }
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+}
+
+void TCombinatControlForm::SetGradation(int mode) {
+    if (!scheme_ || mode < 0 || mode > 2) return;
+    scheme_->BScanColorGradator = static_cast<std::uint8_t>(mode);
+    GradationItems[mode]->setChecked(true);
+    MultiGradationItems[mode]->setChecked(true);
+    DrawTomogram();
+    DrawComposite();
+}
+
+void TCombinatControlForm::SetPresentation(int genSignalType) {
+    if (!record_->Config) return;
+    record_->Config->GEN_SIGNAL_TYPE = static_cast<std::uint8_t>(genSignalType);
+    (genSignalType == 2 ? BipolarItem : UnipolarItem)->setChecked(true);
+    DrawTomogram();
+}
+
+void TCombinatControlForm::HilbertApplyClick() {
+    const auto checks = PresentationFor(record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0);
+    if (!shared_.dialogs->AskYesNo(this, L(204), L(205))) {
+        // The item shows the presentation the image still has.
+        HilbertItem->setChecked(false);
+        UnipolarItem->setChecked(checks.unipolar);
+        BipolarItem->setChecked(checks.bipolar);
+        return;
+    }
+    if (!ImageMatches(*record_)) return;
+    HilbertItem->setChecked(true);
+    if (record_->Config) record_->Config->GEN_SIGNAL_TYPE = 3;
+    const std::string library = AnalytixLibraryPath().string();
+    setWindowTitle(QString::fromStdString(library));
+    std::string error;
+    if (!record_->ApplyEnvelope(library, &error))
+        shared_.dialogs->Error(this, "Hilbert apply",
+                               QString("The envelope library %1 could not be used: %2")
+                                   .arg(QString::fromStdString(library), QString::fromStdString(error)));
+    DrawTomogram();
+}
+
+// ---- window events ----
+
+void TCombinatControlForm::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    SetTexts();
+    PlaceCursors();
+}
+
+void TCombinatControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TCombinatControlForm::closeEvent(QCloseEvent* event) {
+    CancelReconstruction();
+    QMdiSubWindow::closeEvent(event);
+}
+
+// ---- the .gtf variant ----
+
+TFileCombinatControlForm::TFileCombinatControlForm(const SharedForms& shared, QWidget* parent)
+    : TCombinatControlForm(shared, parent) {
+    setObjectName("FileCombinatControlForm");
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    ConnectControlGroupBox->setVisible(false);
+    OpenSequenceBitBtn->setVisible(true);
+    connect(OpenSequenceBitBtn, &QPushButton::clicked, this, &TFileCombinatControlForm::OpenSequenceBitBtnClick);
+}
+
+void TFileCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColorScheme* scheme) {
+    TCombinatControlForm::SetCombination(source, scheme);
+    UpdateCaption();
+}
+
+void TFileCombinatControlForm::UpdateCaption() {
+    setWindowTitle(baseCaption_ + " : " + FileName);
+}
+
+void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
+    if (Reconstructing() || FileName.isEmpty()) return;
+    const std::string file = FileName.toStdString();
+    try {
+        SequenceFileName(file, 0);
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "Conversion error", ExtendedError(e));
+        return;
+    }
+    std::uint16_t shift = 40;
+    if (auto v = IntegerDialog()->Edit(*shared_.dialogs, L(200), 40, 1000, 40)) shift = static_cast<std::uint16_t>(*v);
+    setCursor(Qt::BusyCursor);
+    try {
+        ComposeSequence(*record_, file, shift, Measure());
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "Composite", ExtendedError(e));
+    }
+    unsetCursor();
+    PageControl1->setCurrentWidget(MultiFilesTabSheet);
+    DrawComposite();
+    DrawTomogram();
+}
+
+// ---- the .rtf variant ----
+
+TFileTomoResultForm::TFileTomoResultForm(const SharedForms& shared, QWidget* parent)
+    : TCombinatControlForm(shared, parent) {
+    setObjectName("FileTomoResultForm");
+    setWindowFlags(Qt::SubWindow);
+    ConnectControlGroupBox->setVisible(false);
+    OpenSequenceBitBtn->setVisible(false);
+    StartTomogrBitBtn->setVisible(false);
+    for (QWidget* tab : {SingleAScanTabSheet, TomogrAlgorythmParams, MultiFilesTabSheet})
+        PageControl1->removeTab(PageControl1->indexOf(tab));
+    SAFTTabSheet->setMinimumSize(100, 100);
+    setMinimumSize(924, 756);
+}
+
+void TFileTomoResultForm::LoadResult(const QString& fileName) {
+    auto loaded = std::make_unique<TCombinatDataCell>();
+    loaded->EnsureConfig(nullptr);
+    const int code = loaded->LoadResultFile(fileName.toStdString());
+    if (code != 0)
+        throw std::runtime_error(QString("%1 is not a tomography result file (its configuration cannot be read).")
+                                     .arg(fileName)
+                                     .toStdString());
+    record_ = std::move(loaded);
+    ShowParameters();
+    DrawTomogram();
+    drawn_ = true;
+}
+
+void TFileTomoResultForm::UpdateCaption() { setWindowTitle(baseCaption_ + " : " + FileName); }
+
+void TFileTomoResultForm::showEvent(QShowEvent* event) {
+    TCombinatControlForm::showEvent(event);
+    resize(925, 756);
+}
+
+void TFileTomoResultForm::resizeEvent(QResizeEvent* event) {
+    TCombinatControlForm::resizeEvent(event);
+    if (drawn_) DrawTomogram();
+}

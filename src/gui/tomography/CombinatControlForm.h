@@ -1,0 +1,261 @@
+#pragma once
+// The document window of one array combination: the acquisition progress,
+// the source A-scans, the reconstruction parameters, the reconstruction run
+// in the background and the tomogram with its cursors and slices.
+// TCombinatControlForm is the live window of an acquisition;
+// TFileCombinatControlForm shows a .gtf file and adds the composite of a file
+// sequence; TFileTomoResultForm shows a .rtf file read-only.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <memory>
+
+#include "core/tomography/CombinatWindow.h"
+#include "gui/app/SharedForms.h"
+
+class QTabWidget;
+class QWidget;
+class QPushButton;
+class QCheckBox;
+class QLineEdit;
+class QComboBox;
+class QGroupBox;
+class QRadioButton;
+class QProgressBar;
+class QMenu;
+class QAction;
+class QActionGroup;
+class QTimer;
+class QChartView;
+class QLineSeries;
+class TEditParForm;
+class TEditFloatParForm;
+class TEditStrListForm;
+class TEditStrParForm;
+class TomogramSurface;
+class CursorMarker;
+
+namespace calderix {
+class TColorScheme;
+}
+
+// A value label that opens its parameter's dialog when clicked.
+class ParameterValueLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The state a reconstruction running on a worker shares with its window.
+struct ReconstructionJob;
+
+class TCombinatControlForm : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TCombinatControlForm(const SharedForms& shared, QWidget* parent = nullptr);
+    ~TCombinatControlForm() override;
+
+    // Loads a source record (or a fresh one without) with the shared scheme.
+    virtual void SetCombination(const calderix::TCombinatDataCell* source, calderix::TColorScheme* scheme);
+    void ShowParameters();
+    void RefreshWindow();
+    calderix::TCombinatDataCell* Record() const { return record_.get(); }
+    calderix::TColorScheme* Scheme() const { return scheme_; }
+
+    // ---- parameters ----
+    // Clicking a value label: the matching dialog at the mouse pointer.
+    void EditParameter(calderix::CombinatParameter p);
+    virtual bool ParametersEditable() const { return true; }
+
+    // ---- reconstruction ----
+    void StartTomogrBitBtnClick();
+    // Stops a running reconstruction; the window keeps the tomogram it had.
+    void CancelReconstruction();
+    bool Reconstructing() const { return job_ != nullptr; }
+    // The measure of the run: the low byte of the measure choice's index.
+    std::uint8_t Measure() const;
+
+    // ---- acquisition ----
+    void ReGetDataBitBtnClick();
+
+    // ---- A-scan lines (n = 1..3) ----
+    void UpdateLine(int n);
+    QLineSeries* LineSeries(int n) const { return lineSeries_[n - 1]; }
+    QLineEdit* LineNumberEdit(int n) const { return lineEdits_[n - 1]; }
+    QCheckBox* LineDrawBox(int n) const { return lineDraw_[n - 1]; }
+    void ExportToBinaryClick();
+
+    // ---- image menus ----
+    void CopyImageDataClick();
+    void CopyMultiDataClick();
+    void ExportToSEGYClick();
+    void SetGradation(int mode);
+    void SetPresentation(int genSignalType);
+    void HilbertApplyClick();
+
+    // ---- cursors (coordinates relative to the tomogram surface) ----
+    void MoveColumnCursor(int x);
+    void MoveRowCursor(int y);
+    calderix::TomogramCell CursorCell() const;
+    QString CursorHintText() const;
+
+    // ---- what is shown ----
+    QImage TomogramShown() const;
+    QImage CompositeShown() const;
+    QImage DepthScaleShown() const;
+    QImage WidthScaleShown() const;
+    void DrawTomogram();
+    void DrawComposite();
+
+    // The menu entries of the image popups, for the frame and the tests.
+    QMenu* ImagePopupMenu() const { return imagePopup_; }
+    QMenu* CompositePopupMenu() const { return multiPopup_; }
+
+    // The parameter dialogs of this window.
+    TEditParForm* IntegerDialog() const { return editPar_; }
+    TEditFloatParForm* RealDialog() const { return editFloat_; }
+    TEditStrListForm* ListDialog() const { return editList_; }
+    TEditStrParForm* StringDialog() const { return editStr_; }
+
+signals:
+    void ReAcquireRequested(TCombinatControlForm* window);
+    // A reconstruction has ended (finished, failed or cancelled).
+    void ReconstructionEnded();
+    void Redrawn();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    virtual void UpdateCaption();
+    void SetTexts();
+    void ApplyEditEffect(calderix::EditEffect effect);
+    void DrawAlgorithmTab();
+    void DrawSlices();
+    void PollReconstruction();
+    void FinishReconstruction();
+    void EndRun();
+    void PlaceCursors();
+
+    const SharedForms& shared_;
+    std::unique_ptr<calderix::TCombinatDataCell> record_;
+    calderix::TColorScheme* scheme_ = nullptr;
+    std::shared_ptr<ReconstructionJob> job_;
+    QTimer* pollTimer_ = nullptr;
+    QElapsedTimer sinceRepaint_;
+    QString baseCaption_;
+    bool columnDragging_ = false;
+    bool rowDragging_ = false;
+    int cursorX_ = 0, cursorY_ = 0;
+
+public:
+    // ---- components ----
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* SAFTTabSheet = nullptr;
+    QWidget* SingleAScanTabSheet = nullptr;
+    QWidget* TomogrAlgorythmParams = nullptr;
+    QWidget* MultiFilesTabSheet = nullptr;
+    QWidget* SyntheisedSlicesTabSheet = nullptr;
+    TomogramSurface* DXDraw1 = nullptr;
+    TomogramSurface* DepthScaleImage = nullptr;
+    TomogramSurface* WidthScaleImage = nullptr;
+    QWidget* DepthScalePanel = nullptr;
+    QWidget* WidthScalePanel = nullptr;
+    CursorMarker* ColumnRxSplitter = nullptr;
+    CursorMarker* RowRxSplitter = nullptr;
+    TomogramSurface* DXDraw2 = nullptr;
+    TomogramSurface* MultiDepthScaleImage = nullptr;
+    TomogramSurface* MultiWidthScaleImage = nullptr;
+    QChartView* SingleAScanChart = nullptr;
+    QChartView* DiagrammChart = nullptr;
+    QChartView* Chart1 = nullptr;
+    QChartView* Chart2 = nullptr;
+    QChartView* HorizSliceChart = nullptr;
+    QChartView* VerticSliceChart = nullptr;
+    QGroupBox* AlgorithmChooseRadioGroup = nullptr;
+    QRadioButton* EnergyRadio = nullptr;
+    QRadioButton* CovariationRadio = nullptr;
+    QCheckBox* ConsequentalDrawCheckBox = nullptr;
+    QPushButton* ExportToBinary = nullptr;
+    QCheckBox* ReorderBox1 = nullptr;
+    QGroupBox* ConnectControlGroupBox = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* CombNameLabel = nullptr;
+    QPushButton* ReGetDataBitBtn = nullptr;
+    QGroupBox* TomographControlGroupBox = nullptr;
+    QPushButton* StartTomogrBitBtn = nullptr;
+    QPushButton* OpenSequenceBitBtn = nullptr;
+    QPushButton* CancelTomogrBitBtn = nullptr;
+    QProgressBar* ReconstructionProgressBar = nullptr;
+    // Value labels of the parameters, indexed by CombinatParameter.
+    ParameterValueLabel* ValueLabels[9] = {};
+    QLabel* CaptionLabels[9] = {};
+    QAction* UnipolarItem = nullptr;
+    QAction* BipolarItem = nullptr;
+    QAction* HilbertItem = nullptr;
+    QAction* GradationItems[3] = {};       // image popup
+    QAction* MultiGradationItems[3] = {};  // composite popup
+
+private:
+    void BuildWidgets();
+    void BuildMenus();
+    QWidget* BuildTomogramTab();
+    QWidget* BuildAScanTab();
+    QWidget* BuildAlgorithmTab();
+    QWidget* BuildCompositeTab();
+    QWidget* BuildSlicesTab();
+    QWidget* BuildControlGroups();
+    void PaintScales(TomogramSurface* depth, TomogramSurface* width, bool composite);
+
+    TEditParForm* editPar_ = nullptr;
+    TEditFloatParForm* editFloat_ = nullptr;
+    TEditStrListForm* editList_ = nullptr;
+    TEditStrParForm* editStr_ = nullptr;
+    QLineSeries* lineSeries_[3] = {};
+    QLineEdit* lineEdits_[3] = {};
+    QComboBox* lineColours_[3] = {};
+    QCheckBox* lineDraw_[3] = {};
+    QMenu* imagePopup_ = nullptr;
+    QMenu* multiPopup_ = nullptr;
+    QActionGroup* presentationGroup_ = nullptr;
+};
+
+class TFileCombinatControlForm : public TCombinatControlForm {
+    Q_OBJECT
+public:
+    explicit TFileCombinatControlForm(const SharedForms& shared, QWidget* parent = nullptr);
+    void SetCombination(const calderix::TCombinatDataCell* source, calderix::TColorScheme* scheme) override;
+    // The composite of the numbered file sequence this file starts.
+    void OpenSequenceBitBtnClick();
+    QString FileName;
+
+protected:
+    void UpdateCaption() override;
+};
+
+class TFileTomoResultForm : public TCombinatControlForm {
+    Q_OBJECT
+public:
+    explicit TFileTomoResultForm(const SharedForms& shared, QWidget* parent = nullptr);
+    // Reads the .rtf file into the window's record. A damaged file throws and
+    // leaves the record as it was.
+    void LoadResult(const QString& fileName);
+    bool ParametersEditable() const override { return false; }
+    QString FileName;
+
+protected:
+    void UpdateCaption() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool drawn_ = false;
+};

@@ -1,0 +1,290 @@
+// The flash markup editor against the simulated instrument: what it shows,
+// the boundary drag, clearing, applying, the tool-button close and the
+// failures that must not write or lose anything.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/device/FlashMarkup.h"
+#include "core/device/PetravoxAbsConfigCell.h"
+#include "core/device/PetravoxUSB.h"
+#include "core/settings/Language.h"
+#include "gui/device/FlashMarkupForm.h"
+#include "support/GuiHarness.h"
+
+using namespace calderix;
+using calderix::test::GuiHarness;
+
+namespace {
+
+struct FlashHarness : GuiHarness {
+    FlashHarness() { options.removalPauseMs = 0; }
+    TMainForm& Open() {
+        TMainForm& form = Start();
+        EXPECT_TRUE(form.DevicePresent());
+        form.FlashMarkupExecute();
+        return form;
+    }
+    TFlashMarkupForm* Editor() const { return form->FlashMarkupWindow; }
+    // The directory as the instrument reports it now.
+    TPetravoxAbsConfigCell Stored() const {
+        TPetravoxAbsConfigCell d;
+        EXPECT_EQ(form->Link()->ReadDirectory(&d), 0);
+        return d;
+    }
+    void Settle() const { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Drags the map/band boundary from its gap to x.
+    void Drag(int x) const {
+        TFlashMarkupForm* w = Editor();
+        const FlashAreaBars b = FlashMarkupBars(w->Editor().Directory(), w->FlashSpacePanel->width());
+        w->FlashSpaceMouseDown(b[2].Left + b[2].Width);
+        w->FlashSpaceMouseMove(x);
+        w->FlashSpaceMouseUp();
+    }
+    int MenuRecords(const char* menu) const {
+        int n = 0;
+        for (QAction* a : form->findChild<QMenu*>(menu)->actions())
+            if (!a->isSeparator() && a->objectName().isEmpty()) ++n;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(FlashMarkup, ToolButtonOpensTheEditorOnTheInstrumentsDirectory) {
+    FlashHarness h;
+    TMainForm& form = h.Open();
+    TFlashMarkupForm* w = h.Editor();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(form.FlashMarkupMarker, 1);
+    EXPECT_TRUE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
+    EXPECT_EQ(w->windowTitle().toStdString(), LangText(84));
+    EXPECT_EQ(w->ApplyMarkUpBitBtn->text().toStdString(), LangText(154));
+    EXPECT_FALSE(w->WarningLabel->isVisible());
+    EXPECT_EQ(w->FlashSpacePanel->width(), 606);
+
+    // The bars stand where core puts them and carry core's hints.
+    const TPetravoxAbsConfigCell& d = w->Editor().Directory();
+    EXPECT_EQ(d, *form.MemoryDirectory());
+    const FlashAreaBars bars = FlashMarkupBars(d, w->FlashSpacePanel->width());
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(w->SpaceImages[i]->x(), bars[i].Left) << i;
+        EXPECT_EQ(w->SpaceImages[i]->width(), bars[i].Width) << i;
+        EXPECT_EQ(w->SpaceImages[i]->toolTip().toStdString(), FlashAreaHint(d, static_cast<FlashArea>(i))) << i;
+    }
+    // The demo holds maps and bands: the hints say how many.
+    EXPECT_NE(w->SpaceImages[2]->toolTip().indexOf(QString(":%1").arg(d.MapsCount)), -1);
+    EXPECT_GT(d.MapsCount, 0);
+
+    // The tool button again closes it; nothing changed, nothing written.
+    h.sim("reset-counters");
+    form.FlashMarkupExecute();
+    h.Settle();
+    EXPECT_EQ(h.Editor(), nullptr);
+    EXPECT_EQ(form.FlashMarkupMarker, 0);
+    EXPECT_FALSE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
+    EXPECT_EQ(h.sim.Counter("SendBulkBuffer"), 0);
+    EXPECT_TRUE(h.dialogs.questions.empty());
+}
+
+TEST(FlashMarkup, ApplyAfterClearAsksAgainAndWritesAnEmptyDirectory) {
+    FlashHarness h;
+    TMainForm& form = h.Open();
+    ASSERT_GT(h.MenuRecords("AScansPopupMenu"), 0);
+    const TPetravoxAbsConfigCell before = h.Stored();
+
+    // Clear: No leaves everything; Yes clears the working copy only.
+    h.dialogs.QueueAnswer(false);
+    h.Editor()->ClearMarkUpBitBtn->click();
+    EXPECT_FALSE(h.Editor()->Changed());
+    h.dialogs.QueueAnswer(true);
+    h.Editor()->ClearMarkUpBitBtn->click();
+    EXPECT_TRUE(h.Editor()->Changed());
+    EXPECT_EQ(h.Stored(), before);
+
+    // Apply asks again; No keeps the editor open and writes nothing.
+    h.dialogs.QueueAnswer(false);
+    h.Editor()->ApplyMarkUpBitBtn->click();
+    h.Settle();
+    ASSERT_NE(h.Editor(), nullptr);
+    EXPECT_EQ(h.Stored(), before);
+
+    h.dialogs.QueueAnswer(true);
+    h.Editor()->ApplyMarkUpBitBtn->click();
+    h.Settle();
+    EXPECT_EQ(h.Editor(), nullptr);
+    EXPECT_EQ(form.FlashMarkupMarker, 0);
+    ASSERT_EQ(h.dialogs.questions.size(), 4u);
+    for (const auto& q : h.dialogs.questions) EXPECT_EQ(q.text.toStdString(), LangText(153));
+    EXPECT_TRUE(h.dialogs.errors.empty());
+
+    const TPetravoxAbsConfigCell written = h.Stored();
+    EXPECT_EQ(written.AScansCount, 0);
+    EXPECT_EQ(written.MapsCount, 0);
+    EXPECT_EQ(written.BandsCount, 0);
+    EXPECT_EQ(written.Count55, 0);
+    EXPECT_EQ(written.AScansUsed, 0u);
+    EXPECT_EQ(written.MapsUsed, 80u);
+    EXPECT_EQ(written.BandsUsed, 80u);
+    EXPECT_EQ(written.MapsEnd, before.MapsEnd);
+    EXPECT_EQ(*form.MemoryDirectory(), written);
+    // The record menus follow the new directory.
+    EXPECT_EQ(h.MenuRecords("AScansPopupMenu"), 0);
+    EXPECT_EQ(h.MenuRecords("BandsPopupMenu"), 0);
+    EXPECT_EQ(h.MenuRecords("MapsPopupMenu"), 0);
+}
+
+TEST(FlashMarkup, DragIntoStoredRecordsIsRefusedAndTheToolButtonCloseAsks) {
+    struct Case {
+        bool answer;
+        bool written;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        FlashHarness h;
+        TMainForm& form = h.Open();
+        const TPetravoxAbsConfigCell before = h.Stored();
+        ASSERT_GT(before.MapsCount, 0);
+        TFlashMarkupForm* w = h.Editor();
+        const FlashAreaBars b = FlashMarkupBars(before, w->FlashSpacePanel->width());
+
+        // To the left the stored maps fill their area: the boundary stays.
+        h.Drag(b[2].Left + 2);
+        EXPECT_EQ(w->Editor().Directory().MapsEnd, before.MapsEnd);
+        EXPECT_FALSE(w->Editor().Changed());
+
+        // To the right it moves, but never into the used part of the band area.
+        h.Drag(b[3].Left + b[3].Width / 2 - 1);
+        const TPetravoxAbsConfigCell& edited = w->Editor().Directory();
+        EXPECT_GT(edited.MapsEnd, before.MapsEnd);
+        EXPECT_EQ(edited.BandsStart, edited.MapsEnd);
+        EXPECT_LE(edited.MapsEnd, before.BandsEnd - before.BandsUsed);
+        ASSERT_TRUE(w->Editor().Changed());
+        const std::uint32_t newBoundary = edited.MapsEnd;
+
+        // Closing through the tool button without Apply asks first.
+        h.dialogs.QueueAnswer(c.answer);
+        form.findChild<QToolButton*>("FlashMarkupToolButton")->click();
+        h.Settle();
+        ASSERT_EQ(h.dialogs.questions.size(), 1u);
+        EXPECT_EQ(h.dialogs.questions[0].text.toStdString(), LangText(153));
+        EXPECT_EQ(h.Editor(), nullptr);
+        EXPECT_EQ(form.FlashMarkupMarker, 0);
+        const TPetravoxAbsConfigCell after = h.Stored();
+        if (c.written) {
+            // The same directory Apply writes: the moved boundary, records cleared.
+            EXPECT_EQ(after.MapsEnd, newBoundary);
+            EXPECT_EQ(after.BandsStart, newBoundary);
+            EXPECT_EQ(after.MapsCount + after.BandsCount + after.AScansCount, 0);
+            EXPECT_EQ(h.MenuRecords("MapsPopupMenu"), 0);
+        } else {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(h.MenuRecords("MapsPopupMenu"), before.MapsCount);
+        }
+    }
+}
+
+TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
+    // A failing page transfer, and an instrument that never says it is ready.
+    for (const char* fault : {"fail-send 2", "write-reply 0"}) {
+        FlashHarness h;
+        TMainForm& form = h.Open();
+        const TPetravoxAbsConfigCell before = h.Stored();
+        h.dialogs.QueueAnswer(true);
+        h.Editor()->ClearMarkUpBitBtn->click();
+        h.sim(fault);
+        h.dialogs.QueueAnswer(true);
+        h.Editor()->ApplyMarkUpBitBtn->click();
+        h.Settle();
+        ASSERT_EQ(h.dialogs.errors.size(), 1u) << fault;
+        ASSERT_NE(h.Editor(), nullptr) << fault;
+        EXPECT_EQ(form.FlashMarkupMarker, 1);
+        EXPECT_TRUE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
+        EXPECT_EQ(*form.MemoryDirectory(), before) << fault;
+        EXPECT_TRUE(h.Editor()->Changed());
+        h.sim("clear-faults");
+        EXPECT_EQ(h.Stored(), before) << fault;
+
+        // The retry through the tool button writes the kept copy without asking again.
+        form.FlashMarkupExecute();
+        h.Settle();
+        EXPECT_EQ(h.Editor(), nullptr) << fault;
+        EXPECT_EQ(h.Stored().MapsCount, 0) << fault;
+        EXPECT_EQ(h.dialogs.questions.size(), 2u) << fault;
+    }
+}
+
+TEST(FlashMarkup, AnInvalidDirectoryWarnsAndCannotBeAppliedUntilCleared) {
+    FlashHarness h;
+    TMainForm& form = h.Start();
+    // The instrument's directory gets areas that overlap.
+    TPetravoxAbsConfigCell bad;
+    ASSERT_EQ(form.Link()->ReadDirectory(&bad), 0);
+    bad.MapsEnd = bad.BandsStart + 4096;
+    ASSERT_EQ(form.Link()->WriteDirectory(&bad), 0);
+    form.RefreshDevice();
+    EXPECT_FALSE(form.DirectoryReadValid);
+
+    form.FlashMarkupExecute();
+    TFlashMarkupForm* w = h.Editor();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->WarningLabel->isVisible());
+    EXPECT_FALSE(w->ApplyMarkUpBitBtn->isEnabled());
+    h.dialogs.QueueAnswer(true);
+    w->ClearMarkUpBitBtn->click();
+    EXPECT_TRUE(w->ApplyMarkUpBitBtn->isEnabled());
+    EXPECT_FALSE(w->WarningLabel->isVisible());
+    h.dialogs.QueueAnswer(true);
+    w->ApplyMarkUpBitBtn->click();
+    h.Settle();
+    EXPECT_EQ(h.Editor(), nullptr);
+    TPetravoxAbsConfigCell written;
+    ASSERT_EQ(form.Link()->ReadDirectory(&written), 0);
+    EXPECT_TRUE(written.IsValid());
+    EXPECT_TRUE(form.DirectoryReadValid);
+}
+
+TEST(FlashMarkup, UnpluggingOrCancelClosesWithoutWriting) {
+    for (bool unplug : {true, false}) {
+        FlashHarness h;
+        TMainForm& form = h.Open();
+        const TPetravoxAbsConfigCell before = h.Stored();
+        const FlashAreaBars b = FlashMarkupBars(before, h.Editor()->FlashSpacePanel->width());
+        h.Drag(b[3].Left + 20);
+        ASSERT_TRUE(h.Editor()->Changed());
+        h.sim("reset-counters");
+        if (unplug) {
+            h.sim("status 0");
+            form.DeviceChange(kDbtDeviceRemoveComplete);
+            EXPECT_FALSE(form.DevicePresent());
+        } else {
+            h.Editor()->CancelMarkUpBitBtn->click();
+        }
+        h.Settle();
+        EXPECT_EQ(h.Editor(), nullptr);
+        EXPECT_EQ(form.FlashMarkupMarker, 0);
+        EXPECT_EQ(h.sim.Counter("SendBulkBuffer"), 0);
+        EXPECT_TRUE(h.dialogs.questions.empty());
+        h.sim("status");
+        if (unplug) form.DeviceChange(kDbtDeviceArrival);
+        EXPECT_EQ(h.Stored(), before);
+    }
+}
+
+TEST(FlashMarkup, OwnCloseBoxForgetsTheWindowAndTheNextClickOnlyClearsTheMarker) {
+    FlashHarness h;
+    TMainForm& form = h.Open();
+    h.Editor()->close();
+    h.Settle();
+    EXPECT_EQ(form.FlashMarkupWindow, nullptr);
+    EXPECT_EQ(form.FlashMarkupMarker, 1);
+    form.FlashMarkupExecute();
+    EXPECT_EQ(form.FlashMarkupMarker, 0);
+    EXPECT_EQ(h.Editor(), nullptr);
+    form.FlashMarkupExecute();
+    EXPECT_NE(h.Editor(), nullptr);
+}

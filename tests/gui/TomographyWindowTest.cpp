@@ -1,0 +1,447 @@
+// The combination windows offscreen: acquisition from the simulated
+// instrument through the frame's timer, parameter edits through the
+// dialogs, the reconstruction in the background with its cancel, the
+// .gtf and .rtf rows of open and save, and the image menus.
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <random>
+
+#include "core/common/TextFile.h"
+#include "core/tomography/CombinatWindow.h"
+#include "core/tomography/TomogramPicture.h"
+#include "gui/config/EditParForms.h"
+#include "gui/tomography/CombinatControlForm.h"
+#include "support/GuiHarness.h"
+
+using namespace calderix;
+using calderix::test::GuiHarness;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The dialog script that types `value` into the spin edit and presses OK.
+std::function<int(QDialog*)> Enter(double value) {
+    return [value](QDialog* d) {
+        d->findChild<QDoubleSpinBox*>("ParamAdjSpinEdit")->setValue(value);
+        return int(QDialog::Accepted);
+    };
+}
+
+void Click(QWidget* w) {
+    const QPointF p(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+QString ValueText(TCombinatControlForm* w, CombinatParameter p) { return w->ValueLabels[static_cast<int>(p)]->text(); }
+
+// A complete synthetic acquisition saved as a .gtf file.
+void WriteSource(const std::string& path, int width, int height, double step, int baseLength, int seed = 3) {
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    rec.EnsureConfig(nullptr);
+    rec.LinkAScanConfigs();
+    rec.Config->ASCAN_PIXEL_LENGTH = 2048;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(-400, 400);
+    for (auto& a : rec.AScans)
+        for (std::size_t i = 0; i < a->Samples.size(); ++i) a->Samples[i] = a->OriginalSamples[i] = d(rng);
+    rec.AScanCount = kCombinatSlots;
+    rec.ResultWidth = static_cast<std::uint16_t>(width);
+    rec.ResultHeight = static_cast<std::uint16_t>(height);
+    rec.ReconstrStep = step;
+    rec.BaseLength = static_cast<std::uint8_t>(baseLength);
+    rec.LongitWaveVelocity = 4000;
+    rec.TransvWaveVelocity = 2400;
+    rec.WaveType = 1;
+    ASSERT_EQ(rec.SaveSourceFile(path), 0);
+}
+
+template <class W>
+W* OpenAs(GuiHarness& h, const std::string& path, int index) {
+    const int before = static_cast<int>(h.form->MdiArea()->subWindowList().size());
+    h.form->OpenFile(QString::fromStdString(path), index);
+    if (static_cast<int>(h.form->MdiArea()->subWindowList().size()) == before) return nullptr;
+    return h.Active<W>();
+}
+
+bool RunSaft(TCombinatControlForm* w) {
+    bool ended = false;
+    auto c = QObject::connect(w, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
+    w->StartTomogrBitBtn->click();
+    const bool ok = WaitFor([&] { return ended; });
+    QObject::disconnect(c);
+    return ok;
+}
+
+}  // namespace
+
+TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    ASSERT_TRUE(form.DevicePresent());
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    TCombinatControlForm* w = form.CombinationWindow;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(form.ArrayCombinatoreMarker, 1);
+    EXPECT_EQ(w->Record()->AScanCount, 1);
+    EXPECT_EQ(w->Label1->text(), "1");
+    EXPECT_TRUE(form.CombinatTimer()->isActive());
+    EXPECT_EQ(form.CombinatTimer()->interval(), 1000);
+    EXPECT_FALSE(w->ReGetDataBitBtn->isEnabled());
+    EXPECT_EQ(ValueText(w, CombinatParameter::BaseLength), "1");
+
+    form.CombinatTimerTimer();
+    EXPECT_EQ(w->Record()->AScanCount, 2);
+    EXPECT_EQ(form.CombinatTimer()->interval(), 100);
+
+    // Another window active: the ticks change nothing.
+    form.OpenDeviceAScan(1);
+    ASSERT_NE(form.MdiArea()->activeSubWindow(), w);
+    for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
+    EXPECT_EQ(w->Record()->AScanCount, 2);
+
+    form.MdiArea()->setActiveSubWindow(w);
+    while (w->Record()->AScanCount < kCombinatSlots && form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
+    EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
+    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    EXPECT_EQ(w->Label1->text(), "631");
+    EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
+    // The arrays are prepared at the record's own size; nothing is reconstructed yet.
+    EXPECT_EQ(w->Record()->ResultData.size(), 200u * 200u);
+    for (double v : w->Record()->ResultData) ASSERT_EQ(v, 0.0);
+    form.CombinatTimerTimer();
+    EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
+    // The A-scan lines show slots 1 and 3.
+    EXPECT_TRUE(w->LineSeries(1)->isVisible());
+    EXPECT_FALSE(w->LineSeries(2)->isVisible());
+    EXPECT_EQ(w->LineSeries(3)->count(), 2048);
+    EXPECT_EQ(w->LineSeries(1)->at(100).y(), w->Record()->SlotSamples(1)[100]);
+
+    // The area of the landed end-to-end run: 5 mm pixels, 40 × 60, uniform
+    // directivity, SAFT delay 15; entered through the dialogs.
+    h.dialogs.QueueDialog(Enter(5.0));
+    w->EditParameter(CombinatParameter::Step);
+    EXPECT_EQ(w->Record()->ResultWidth, 81);  // Round(2 × 200 / 5 + 0.9)
+    h.dialogs.QueueDialog(Enter(195));
+    w->EditParameter(CombinatParameter::AreaWidth);
+    h.dialogs.QueueDialog(Enter(295));
+    Click(w->ValueLabels[static_cast<int>(CombinatParameter::AreaDepth)]);
+    h.dialogs.QueueDialog(Enter(15));
+    w->EditParameter(CombinatParameter::SaftDelay);
+    h.dialogs.QueueDialog([](QDialog* d) {
+        static_cast<TEditStrListForm*>(d)->ParSelectComboBoxEx->setCurrentIndex(2);
+        return int(QDialog::Accepted);
+    });
+    w->EditParameter(CombinatParameter::WaveType);
+    EXPECT_EQ(w->Record()->ResultWidth, 40);
+    EXPECT_EQ(w->Record()->ResultHeight, 60);
+    EXPECT_EQ(w->Record()->SAFTDelay, 15);
+    EXPECT_EQ(w->Record()->WaveType, 2);
+    EXPECT_EQ(ValueText(w, CombinatParameter::Step), "5.0");
+    EXPECT_EQ(ValueText(w, CombinatParameter::AreaDepth), "301");
+    EXPECT_EQ(h.dialogs.execs.size(), 5u);
+    ASSERT_TRUE(w->StartTomogrBitBtn->isEnabled());
+
+    ASSERT_TRUE(RunSaft(w));
+    const auto peak = BrightestPixel(w->Record()->ResultData, 40);
+    EXPECT_NEAR(peak.first, 36, 1);
+    EXPECT_NEAR(peak.second, 22, 1);
+    EXPECT_FALSE(w->TomogramShown().isNull());
+
+    // Bit for bit the core's own reconstruction of the same record.
+    TCombinatDataCell core;
+    core.CreateAScans();
+    core.EnsureConfig(w->Record()->Config.get());
+    core.CopyFrom(*w->Record());
+    core.RunReconstruction(w->Measure());
+    EXPECT_EQ(core.ResultData, w->Record()->ResultData);
+    EXPECT_EQ(core.SummData, w->Record()->SummData);
+
+    // Re-acquisition starts again at slot 1 with the first-tick interval.
+    w->ReGetDataBitBtn->click();
+    EXPECT_FALSE(w->ReGetDataBitBtn->isEnabled());
+    EXPECT_EQ(w->Record()->AScanCount, 1);
+    EXPECT_TRUE(form.CombinatTimer()->isActive());
+    EXPECT_EQ(form.CombinatTimer()->interval(), 1000);
+    EXPECT_EQ(w->Record()->TransvWaveVelocity, w->Record()->Config->OBJ_USONIC_VELOCITY);
+
+    // The tool button closes the window.
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    EXPECT_EQ(form.ArrayCombinatoreMarker, 0);
+    WaitFor([&] { return form.CombinationWindow.isNull(); }, 2000);
+    EXPECT_TRUE(form.CombinationWindow.isNull());
+}
+
+TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    TCombinatControlForm* w = form.CombinationWindow;
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 5; ++i) form.CombinatTimerTimer();
+    ASSERT_EQ(w->Record()->AScanCount, 6);
+    const auto kept = std::vector<std::int32_t>(w->Record()->SlotSamples(5).begin(), w->Record()->SlotSamples(5).end());
+    h.sim("status 0");
+    form.CombinatTimerTimer();
+    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    EXPECT_EQ(w->Record()->AScanCount, 6);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), w->Record()->SlotSamples(5).begin()));
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("6 A-scans")) << h.dialogs.errors[0].text.toStdString();
+    h.sim("status");
+}
+
+TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {
+    GuiHarness h;
+    h.Start();
+    // Step 0, height 600 and base length 50 in the file.
+    WriteSource(h.Path("odd0.gtf"), 100, 600, 0.0, 50);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("odd0.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ValueText(w, CombinatParameter::Step), "1.0");
+    EXPECT_EQ(w->Record()->ResultHeight, 500);
+    EXPECT_EQ(ValueText(w, CombinatParameter::AreaDepth), "501");
+    EXPECT_EQ(ValueText(w, CombinatParameter::BaseLength), "1");
+    EXPECT_TRUE(w->windowTitle().endsWith(" : " + QString::fromStdString(h.Path("odd0.gtf"))));
+    EXPECT_TRUE(w->OpenSequenceBitBtn->isVisible());
+    EXPECT_FALSE(w->ConnectControlGroupBox->isVisible());
+
+    struct Case {
+        CombinatParameter p;
+        double value;
+        int wantWidth, wantHeight;
+    } cases[] = {
+        {CombinatParameter::Step, 2.0, 51, 251},       // width 100 -> 51 keeps the area
+        {CombinatParameter::Step, 5.0, 21, 101},
+        {CombinatParameter::AreaDepth, 120, 21, 25},   // Round(24.9)
+        {CombinatParameter::AreaWidth, 1600, 21, 25},  // above 1500: refused
+        {CombinatParameter::Step, 1.0, 106, 126},
+        {CombinatParameter::AreaDepth, 1500, 106, 500},  // the loading limit holds
+    };
+    for (const auto& c : cases) {
+        h.dialogs.QueueDialog(Enter(c.value));
+        w->EditParameter(c.p);
+        EXPECT_EQ(w->Record()->ResultWidth, c.wantWidth) << c.value;
+        EXPECT_EQ(w->Record()->ResultHeight, c.wantHeight) << c.value;
+    }
+    // The integer dialog ignores an OK outside its limits, and Cancel.
+    h.dialogs.QueueDialog(Enter(500));
+    w->EditParameter(CombinatParameter::SaftDelay);
+    h.dialogs.QueueDialog([](QDialog* d) {
+        d->findChild<QDoubleSpinBox*>("ParamAdjSpinEdit")->setValue(50);
+        return int(QDialog::Rejected);
+    });
+    w->EditParameter(CombinatParameter::SaftDelay);
+    EXPECT_EQ(w->Record()->SAFTDelay, 0);
+    EXPECT_EQ(ValueText(w, CombinatParameter::SaftDelay), "0");
+    // The base length rebuilds the base signal shown on the algorithm tab.
+    h.dialogs.QueueDialog(Enter(5));
+    w->EditParameter(CombinatParameter::BaseLength);
+    w->PageControl1->setCurrentWidget(w->TomogrAlgorythmParams);
+    auto* base = static_cast<QLineSeries*>(w->Chart1->chart()->series().at(0));
+    ASSERT_EQ(base->count(), 5);
+    EXPECT_EQ(base->at(4).y(), -23);
+    auto* diagram = static_cast<QLineSeries*>(w->DiagrammChart->chart()->series().at(0));
+    EXPECT_EQ(diagram->count(), 91);
+}
+
+TEST(TomographyWindow, ParameterDialogs) {
+    GuiHarness h;
+    h.Start();
+    TEditParForm integer;
+    TEditStrParForm name;
+    EXPECT_EQ(integer.Edit(h.dialogs, "x", 0, 100, 5), std::nullopt);  // no script: Cancel
+    h.dialogs.QueueDialog(Enter(100.4));
+    EXPECT_EQ(integer.Edit(h.dialogs, "x", 0, 100, 5), 100);
+    h.dialogs.QueueDialog(Enter(101));
+    EXPECT_EQ(integer.Edit(h.dialogs, "x", 0, 100, 5), std::nullopt);
+    EXPECT_EQ(integer.ParamNameLabel->text(), "x");
+
+    const struct {
+        QString typed;
+        std::optional<QString> stored;
+    } names[] = {
+        {"Column A", QString("Column A")},
+        {QString(30, 'n'), QString(22, 'n')},
+        {"", std::nullopt},
+        {" leading", std::nullopt},
+    };
+    for (const auto& c : names) {
+        h.dialogs.QueueDialog([&](QDialog* d) {
+            static_cast<TEditStrParForm*>(d)->ParamAdjStrEdit->setText(c.typed);
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(name.Edit(h.dialogs, "Name", "old"), c.stored) << c.typed.toStdString();
+    }
+    name.ParamAdjStrEdit->setText("");
+    EXPECT_FALSE(name.OKButton->isEnabled());
+}
+
+TEST(TomographyWindow, CancelKeepsThePreviousTomogramAndClosingMidRunIsClean) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("run1.gtf"), 60, 60, 4.0, 20);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("run1.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunSaft(w));
+    const std::vector<double> first = w->Record()->ResultData;
+    const QImage firstImage = w->TomogramShown();
+    ASSERT_FALSE(firstImage.isNull());
+
+    // A different run, stopped half-way: pair by pair, with progress.
+    h.dialogs.QueueDialog(Enter(3000));
+    w->EditParameter(CombinatParameter::TransvVelocity);
+    w->ConsequentalDrawCheckBox->setChecked(true);
+    w->StartTomogrBitBtn->click();
+    EXPECT_TRUE(w->Reconstructing());
+    EXPECT_TRUE(w->ReconstructionProgressBar->isVisible());
+    EXPECT_TRUE(w->CancelTomogrBitBtn->isVisible());
+    EXPECT_FALSE(w->StartTomogrBitBtn->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return w->ReconstructionProgressBar->value() >= 20; }));
+    w->CancelTomogrBitBtn->click();
+    EXPECT_FALSE(w->Reconstructing());
+    EXPECT_EQ(w->Record()->ResultData, first);
+    EXPECT_EQ(w->TomogramShown(), firstImage);
+    EXPECT_TRUE(w->StartTomogrBitBtn->isEnabled());
+
+    // The same run to its end gives the core's result for the new velocity.
+    ASSERT_TRUE(RunSaft(w));
+    EXPECT_NE(w->Record()->ResultData, first);
+    TCombinatDataCell core;
+    core.CreateAScans();
+    core.EnsureConfig(w->Record()->Config.get());
+    core.CopyFrom(*w->Record());
+    core.RunReconstruction(w->Measure());
+    EXPECT_EQ(core.ResultData, w->Record()->ResultData);
+
+    // Closing the window in the middle of a run.
+    w->StartTomogrBitBtn->click();
+    ASSERT_TRUE(w->Reconstructing());
+    w->close();
+    WaitFor([&] { return h.form->MdiArea()->subWindowList().isEmpty(); }, 2000);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(h.form->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST(TomographyWindow, SaveAndReopenBothForms) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("src5.gtf"), 50, 40, 5.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("src5.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunSaft(w));
+
+    // .gtf for entry 1, .rtf for entry 2, the extension added to the name typed.
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("res")), 1);
+    h.form->FileSave1Execute();
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("res")), 2);
+    h.form->FileSave1Execute();
+    EXPECT_TRUE(h.dialogs.questions.empty());
+    EXPECT_EQ(h.dialogs.fileRequests.back().filter.toStdString(), CombinatSaveFilter());
+    // Saving again over res.rtf asks; declining writes nothing.
+    const std::string before = test::ReadAll(h.Path("res.rtf"));
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("res")), 2);
+    h.dialogs.QueueAnswer(false);
+    h.form->FileSave1Execute();
+    EXPECT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_EQ(test::ReadAll(h.Path("res.rtf")), before);
+
+    auto* g = OpenAs<TFileCombinatControlForm>(h, h.Path("res.gtf"), 5);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Record()->AScanCount, kCombinatSlots);
+    EXPECT_EQ(g->Record()->ResultWidth, 50);
+    EXPECT_TRUE(std::equal(w->Record()->SlotSamples(77).begin(), w->Record()->SlotSamples(77).end(),
+                           g->Record()->SlotSamples(77).begin()));
+
+    auto* r = OpenAs<TFileTomoResultForm>(h, h.Path("res.rtf"), 6);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Record()->ResultData.size(), w->Record()->ResultData.size());
+    for (std::size_t i = 0; i < r->Record()->ResultData.size(); ++i)
+        ASSERT_NEAR(r->Record()->ResultData[i], w->Record()->ResultData[i], 0.5e-4);
+    EXPECT_FALSE(r->StartTomogrBitBtn->isVisible());
+    EXPECT_EQ(r->PageControl1->count(), 2);
+    EXPECT_FALSE(r->TomogramShown().isNull());
+    EXPECT_GE(r->width(), 924);
+
+    // The result window ignores clicks on its parameter labels.
+    const auto execs = h.dialogs.execs.size();
+    for (auto* label : r->ValueLabels) Click(label);
+    r->EditParameter(CombinatParameter::Step);
+    EXPECT_EQ(h.dialogs.execs.size(), execs);
+
+    // Hilbert apply: the question, then the envelope and the library in the caption.
+    h.dialogs.QueueAnswer(false);
+    r->HilbertApplyClick();
+    EXPECT_NE(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
+    const std::vector<double> plain = r->Record()->ResultData;
+    const QImage plainImage = r->TomogramShown();
+    h.dialogs.QueueAnswer(true);
+    r->HilbertApplyClick();
+    EXPECT_EQ(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
+    EXPECT_NE(r->Record()->ResultData, plain);
+    EXPECT_NE(r->TomogramShown(), plainImage);
+    EXPECT_TRUE(r->windowTitle().endsWith("Lib/BandScan/Analytix.so")) << r->windowTitle().toStdString();
+    EXPECT_TRUE(r->HilbertItem->isChecked());
+    for (double v : r->Record()->ResultData) ASSERT_GE(v, 0.0);
+}
+
+TEST(TomographyWindow, DamagedFilesOpenNothing) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("whole1.gtf"), 20, 20, 5.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("whole1.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunSaft(w));
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("whole")), 2);
+    h.form->FileSave1Execute();
+    const std::string rtf = test::ReadAll(h.Path("whole.rtf"));
+    const std::string gtf = test::ReadAll(h.Path("whole1.gtf"));
+    const struct {
+        const char* name;
+        std::string text;
+        int index;
+    } cases[] = {
+        {"cut.rtf", rtf.substr(0, rtf.size() - 300), 6},
+        {"word.rtf", rtf.substr(0, rtf.size() - 20) + "abc\r\n", 6},
+        {"cut.gtf", gtf.substr(0, gtf.size() / 2), 5},
+        {"text.gtf", "hello\r\n", 5},
+    };
+    for (const auto& c : cases) {
+        test::WriteAll(h.Path(c.name), c.text);
+        const auto windows = h.form->MdiArea()->subWindowList().size();
+        const auto errors = h.dialogs.errors.size();
+        h.form->OpenFile(QString::fromStdString(h.Path(c.name)), c.index);
+        EXPECT_EQ(h.form->MdiArea()->subWindowList().size(), windows) << c.name;
+        EXPECT_EQ(h.dialogs.errors.size(), errors + 1) << c.name;
+    }
+}
