@@ -437,6 +437,7 @@ TEST(BandWindow, EveryExportAndCopyProducesItsBytes) {
     for (const auto& e : exports) {
         o.h.dialogs.QueueFile(QString::fromStdString(o.h.Path(e.typed)));
         o.form->findChild<QAction*>(e.action)->trigger();
+        ASSERT_FALSE(o.h.dialogs.fileRequests.empty()) << e.action;
         EXPECT_EQ(o.h.dialogs.fileRequests.back().dialogName, e.dialog) << e.action;
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(o.h.Path(e.written)))) << e.action;
     }
