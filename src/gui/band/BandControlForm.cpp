@@ -244,6 +244,17 @@ int TBandControlForm::BarWidth() const { return ColorGradatorImage->width(); }
 
 bool TBandControlForm::HasAScans() const { return band_ && band_->Config && !band_->AScans.empty(); }
 
+calderix::DocumentCommands TBandControlForm::Commands() const {
+    calderix::DocumentCommands c;
+    const bool on = HasAScans();
+    c.save = on;
+    c.exportSegy = on;
+    c.exportBinary = on;
+    c.copyImage = on;
+    c.copyData = on;
+    return c;
+}
+
 BandPicture TBandControlForm::Picture() const { return BandPictureOf(*band_); }
 
 void TBandControlForm::ApplyLayout(const BandViewLayout& l) {
