@@ -26,7 +26,7 @@ struct ViewRect {
 struct BandViewFrame {
     int clientWidth = 0;
     int clientHeight = 0;
-    int stripWidth = 70;     // AScanMarkupPanel: the time or depth scale between band and A-scan
+    int stripWidth = 96;     // AScanMarkupPanel: the time or depth scale between band and A-scan
     int topHeight = 28;      // UpperBScanMarkUpPanel and ColorGradatorPanel
     int bottomHeight = 44;   // BScanMarkupPanel: percent and distance scales
     int scrollHeight = 17;   // BandScroll1, counted only while it is shown

@@ -85,6 +85,7 @@ void TMainForm::OpenDeviceBand(int n) {
     AddFixedBandEntries(w);
     BandsManageMarker = 1;
     findChild<QToolButton*>("BandsToolButton")->setChecked(true);
+    UpdateCommands();  // the window was activated before it held its band
 }
 
 void TMainForm::ShowDeviceBand(TBandControlForm* w, int n) {
@@ -192,6 +193,7 @@ void TMainForm::OpenFileBand(const QString& path) {
                         [this, w, path, k] { ShowFileBand(w, path, k); });
     }
     AddFixedBandEntries(w);
+    UpdateCommands();  // the window was activated before it held its band
 }
 
 void TMainForm::ShowFileBand(TBandControlForm* w, const QString& fileName, int n) {

@@ -94,6 +94,12 @@ QWidget* MakePanel(QWidget* parent, const char* name) {
 
 void Place(QWidget* w, const ViewRect& r) { w->setGeometry(r.left, r.top, r.width, r.height); }
 
+void SetBarColour(QWidget* w, const QColor& c) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    w->setPalette(pal);
+}
+
 }  // namespace
 
 // The body's resizes drive the window's layout.
@@ -117,7 +123,7 @@ TBandControlForm::TBandControlForm(const SharedForms& shared, QWidget* parent)
     band_->AttachConfig(nullptr);
     setWindowIcon(Icons::Bands());
     BuildWidgets();
-    resize(900, 560);
+    resize(1000, 640);
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
         const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
         if (was != is) OnActivation(is);
@@ -237,6 +243,17 @@ int TBandControlForm::AScanWidth() const { return AScanDrawDXDraw->width(); }
 int TBandControlForm::BarWidth() const { return ColorGradatorImage->width(); }
 
 bool TBandControlForm::HasAScans() const { return band_ && band_->Config && !band_->AScans.empty(); }
+
+calderix::DocumentCommands TBandControlForm::Commands() const {
+    calderix::DocumentCommands c;
+    const bool on = HasAScans();
+    c.save = on;
+    c.exportSegy = on;
+    c.exportBinary = on;
+    c.copyImage = on;
+    c.copyData = on;
+    return c;
+}
 
 BandPicture TBandControlForm::Picture() const { return BandPictureOf(*band_); }
 
@@ -469,6 +486,9 @@ void TBandControlForm::Redraw(bool full) {
     top.Append(DrawDistanceScale(p, tw, th, caption, kEdgeBottom, stripWidth + 1, 1, colours));
     UpperBScanMarkUpImage->SetImage(RenderDisplayList(top));
     DrawColourBar();
+    // The band's cursors in the scheme's cursor colour, so they stand out on the image.
+    SetBarColour(CurrAScanSplitter, SchemeColour(colours.kursor));
+    SetBarColour(CurrDepthSplitter, SchemeColour(colours.kursor));
     const int mode = scheme_->BScanColorGradator;
     if (mode >= 0 && mode < 4) gradeItems_[mode]->setChecked(true);
 }

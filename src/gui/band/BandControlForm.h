@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "gui/app/DocumentWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QAction;
@@ -31,7 +32,7 @@ struct BandPicture;
 struct BandViewLayout;
 }
 
-class TBandControlForm : public QMdiSubWindow {
+class TBandControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     // The draggable cursors and markers.
@@ -49,6 +50,8 @@ public:
     calderix::TBandDataCell* Band() const { return band_.get(); }
     calderix::TColorScheme* Scheme() const { return scheme_; }
     bool HasAScans() const;
+    // Save, SEG-Y and binary exports and both copies, while the band holds A-scans.
+    calderix::DocumentCommands Commands() const override;
 
     // ---- view state ----
     int SmoothRate() const { return smoothing_; }

@@ -48,8 +48,9 @@ TEST(BandViewLayout, PanelsTileTheClientAreaAroundTheScrollBar) {
         f.clientWidth = 1600;
         f.clientHeight = 1000;
         f.scrollVisible = scroll;
-        const BandViewLayout l = LayoutBandView(f);
         // Band : A-scan = 2 : 1 of what the strip leaves.
+        f.stripWidth = 70;
+        const BandViewLayout l = LayoutBandView(f);
         EXPECT_EQ(l.band.width, 1020);  // Round(1530 × 2 / 3)
         EXPECT_EQ(l.strip.left, 1020);
         EXPECT_EQ(l.ascan.left, 1020 + f.stripWidth);
