@@ -28,6 +28,7 @@
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/band/BScanFiltersForm.h"
+#include "gui/band/BScanReportFillPaperForm.h"
 #include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 
@@ -188,7 +189,9 @@ void TBandControlForm::BuildWidgets() {
     CopyBScanImage = bandPopup_->addAction("Copy image");
     CopyBScanImage->setObjectName("CopyBScanImage");
     connect(CopyBScanImage, &QAction::triggered, this, &TBandControlForm::CopyBScanImageClick);
-    // The report entry comes with the band report.
+    PrintReportOnThisBScan = bandPopup_->addAction("Report");
+    PrintReportOnThisBScan->setObjectName("PrintReportOnThisBScan");
+    connect(PrintReportOnThisBScan, &QAction::triggered, this, &TBandControlForm::PrintReportOnThisBScanClick);
 
     ascanPopup_ = new QMenu(this);
     ascanPopup_->setObjectName("AScanPopupMenu");
@@ -708,6 +711,7 @@ void TBandControlForm::showEvent(QShowEvent* event) {
     QMdiSubWindow::showEvent(event);
     CopyBScanData->setText(L(90));
     CopyBScanImage->setText(L(91));
+    PrintReportOnThisBScan->setText(L(253));
     CopyAScanData->setText(L(90));
     CopyAScanImage->setText(L(91));
     const int gradeTexts[4] = {132, 133, 134, 215};
@@ -837,4 +841,18 @@ TFileBandControlForm::TFileBandControlForm(const SharedForms& shared, QWidget* p
 
 void TFileBandControlForm::UpdateCaption() {
     setWindowTitle(QString::fromStdString(FileBandCaption(FileName.toStdString(), *Band()->Config)));
+}
+
+// The report of this band: the page is built from a read-only view of the
+// band and the window's smoothing, markers and scheme, so printing changes
+// nothing the window shows.
+void TBandControlForm::PrintReportOnThisBScanClick() {
+    if (!shared_.bandReport || !band_ || !scheme_) return;
+    const calderix::BandReportState state = calderix::BandReportStateOf(
+        *band_, smoothing_, static_cast<std::uint8_t>(lowerMarker_), static_cast<std::uint8_t>(upperMarker_), *scheme_);
+    if (!shared_.bandReport->SetDataObject(*band_, state)) {
+        shared_.dialogs->Error(this, "Report", "This band has no configuration or no A-scans; no report can be made.");
+        return;
+    }
+    shared_.dialogs->Exec(shared_.bandReport);
 }

@@ -85,6 +85,7 @@ public:
     void MMScalePopupItemClick();
     void CopyBScanDataClick();
     void CopyBScanImageClick();
+    void PrintReportOnThisBScanClick();
     void CopyAScanDataClick();
     void CopyAScanImageClick();
     void FiltersClick();
@@ -196,6 +197,7 @@ private:
     QMenu* dimensionPopup_ = nullptr;
     QAction* CopyBScanData = nullptr;
     QAction* CopyBScanImage = nullptr;
+    QAction* PrintReportOnThisBScan = nullptr;
     QAction* CopyAScanData = nullptr;
     QAction* CopyAScanImage = nullptr;
     QAction* gradeItems_[4] = {};

@@ -26,6 +26,7 @@
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/map/MapFiltersForms.h"
+#include "gui/map/MapReportFillPaperForm.h"
 #include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 
@@ -216,8 +217,7 @@ void TMapControlForm::BuildMenus() {
     CopyCScanImage = item(cscanMenu_, "CopyCScanImage", "Copy image", &TMapControlForm::CopyCScanImageClick);
     PrintMapReport = cscanMenu_->addAction("Report");
     PrintMapReport->setObjectName("PrintMapReport");
-    // The printed report comes with the report forms; until then the entry is shown disabled.
-    PrintMapReport->setEnabled(false);
+    connect(PrintMapReport, &QAction::triggered, this, &TMapControlForm::PrintMapReportClick);
 
     vertMenu_ = new QMenu(this);
     vertMenu_->setObjectName("VerticBScanPopupMenu");
@@ -1017,4 +1017,17 @@ void TFileMapControlForm::Open(const TMapDataCell* map, TColorScheme* scheme) {
 
 void TFileMapControlForm::UpdateCaption() {
     setWindowTitle(QString::fromStdString(FileMapCaption(FileName.toStdString(), S(83), *Map()->Config)));
+}
+
+// The report of this map at its cursors, with the window's smoothing, level
+// markers and scheme; the map itself is only read.
+void TMapControlForm::PrintMapReportClick() {
+    if (!shared_.mapReport || !map_ || !scheme_) return;
+    const calderix::MapReportState state =
+        calderix::MapReportStateOf(*map_, SmoothLevel, LowerLevel, UpperLevel, *scheme_);
+    if (!shared_.mapReport->SetDataObject(*map_, state)) {
+        shared_.dialogs->Error(this, "Report", "This map has no configuration or no nodes; no report can be made.");
+        return;
+    }
+    shared_.dialogs->Exec(shared_.mapReport);
 }

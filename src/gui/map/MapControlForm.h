@@ -104,6 +104,7 @@ public:
     // ---- menu commands ----
     void CopyCScanDataClick();
     void CopyCScanImageClick();
+    void PrintMapReportClick();
     void CopyVertBScanDataClick();
     void CopyVertBScanImageClick();
     void CopyBScanDataClick();
