@@ -18,6 +18,8 @@
 #include "gui/ascan/AScanReportFillPaperForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BScanReportFillPaperForm.h"
+#include "gui/band/BandControlForm.h"
+#include "gui/map/MapControlForm.h"
 #include "gui/map/MapReportFillPaperForm.h"
 #include "support/GuiHarness.h"
 #include "support/PdfText.h"
@@ -224,4 +226,44 @@ TEST(Reports, BandAndMapDialogsSavePdfs) {
 
     TMapDataCell noConfig;
     EXPECT_FALSE(mapForm->SetDataObject(noConfig, {}));
+}
+
+// The band and map windows' report entries hand their record to the dialogs,
+// and printing leaves what the window shows as it was.
+TEST(Reports, BandAndMapWindowsOpenTheirReportsOnTheirRecords) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    ASSERT_TRUE(form.DevicePresent());
+    form.OpenDeviceBand(3);
+    auto* band = h.Active<TBandControlForm>();
+    ASSERT_NE(band, nullptr);
+    const auto samplesBefore = band->Band()->AScans[10].Samples;
+    const int typeBefore = band->Band()->Config->GEN_SIGNAL_TYPE;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        h.dialogs.QueueFile(QString::fromStdString(h.Path("band.pdf")));
+        qobject_cast<ReportFillPaperForm*>(d)->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    band->findChild<QAction*>("PrintReportOnThisBScan")->trigger();
+    ASSERT_FALSE(h.dialogs.execs.empty());
+    EXPECT_EQ(h.dialogs.execs.back(), "BScanReportFillPaperForm");
+    EXPECT_TRUE(HoldsText(PdfText(h.Path("band.pdf")), "Band length, m"));
+    EXPECT_EQ(band->Band()->AScans[10].Samples, samplesBefore);
+    EXPECT_EQ(band->Band()->Config->GEN_SIGNAL_TYPE, typeBefore);
+
+    form.OpenDeviceMap(1);
+    auto* map = h.Active<TMapControlForm>();
+    ASSERT_NE(map, nullptr);
+    QAction* entry = map->findChild<QAction*>("PrintMapReport");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        h.dialogs.QueueFile(QString::fromStdString(h.Path("map.pdf")));
+        qobject_cast<ReportFillPaperForm*>(d)->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    entry->trigger();
+    EXPECT_EQ(h.dialogs.execs.back(), "MapReportFillPaperForm");
+    EXPECT_TRUE(HoldsText(PdfText(h.Path("map.pdf")), "Y ="));
+    EXPECT_TRUE(h.dialogs.errors.empty());
 }
