@@ -39,22 +39,11 @@ FrameCommandStates FrameCommandStatesFor(const DocumentCommands* active);
 // The windows and menus the instrument's tool buttons open.
 enum class ToolWindow { Configs, AScans, Bands, Maps, FlashMarkup, Array, ApplyConfigs };
 
-// Whether the window a tool button opens exists in this version.
-bool ToolWindowBuilt(ToolWindow kind);
-
 struct ToolButtonState {
     bool enabled = false;
-    // Said after the button's own hint when the button cannot act.
-    std::string note;
 };
-// A tool button can act when the instrument is connected and its window
-// exists. The band and map buttons also carry the "save all" entries of their
-// menus, which work without the window, so they stay enabled with the
-// instrument; their numbered entries follow EntriesOpenWindows.
+// Every tool button acts while the instrument is connected: each opens its
+// window or menu, and the band and map menus also hold their "save all" entries.
 ToolButtonState DeviceToolButtonState(ToolWindow kind, bool devicePresent);
-// Whether the numbered entries of a record menu open a window in this version.
-bool EntriesOpenWindows(ToolWindow kind);
-// The note on an entry or button whose window is not in this version.
-std::string NotBuiltNote(ToolWindow kind);
 
 }  // namespace calderix

@@ -217,19 +217,6 @@ std::size_t TextLineReader::SkipLines(std::size_t count) {
     while (n < count) {
         if (pos_ >= end_ && !Fill()) break;
         const char* p = buf_.data() + pos_;
-        // While more lines are wanted than the buffer holds, its whole lines
-        // are counted in one pass instead of one search per line.
-        const char* last = buf_.data() + end_;
-        while (last > p && last[-1] != '\n') --last;
-        if (last > p) {
-            const auto whole = static_cast<std::size_t>(std::count(p, last, '\n'));
-            if (whole <= count - n) {
-                n += whole;
-                line_ += whole;
-                pos_ = static_cast<std::size_t>(last - buf_.data());
-                continue;
-            }
-        }
         const void* nl = std::memchr(p, '\n', end_ - pos_);
         if (nl) {
             pos_ += static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;

@@ -34,13 +34,6 @@ using namespace calderix;
 
 namespace {
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-// An entry whose window is not in this version: disabled, and it says so.
-void NotBuilt(QAction* a, ToolWindow kind) {
-    a->setEnabled(false);
-    a->setToolTip(QString::fromStdString(NotBuiltNote(kind)));
-    a->setStatusTip(a->toolTip());
-    if (auto* menu = qobject_cast<QMenu*>(a->parent())) menu->setToolTipsVisible(true);
-}
 }  // namespace
 
 bool TMainForm::DevicePresent() const { return link_ && link_->DevicePresent(); }
@@ -76,8 +69,7 @@ void TMainForm::UpdateDeviceCommands() {
     const bool on = DevicePresent();
     for (const char* name : {"ConfigManage", "AScansManage", "BandsManage", "MapsManage", "FlashMarkup"})
         if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
-    // One rule for every tool button: connected, and its window exists in
-    // this version (a button that cannot act says why in its hint).
+    // One rule for every tool button (core's DeviceToolButtonState).
     const struct {
         const char* name;
         ToolWindow kind;
@@ -90,10 +82,6 @@ void TMainForm::UpdateDeviceCommands() {
         if (!b) continue;
         const ToolButtonState state = DeviceToolButtonState(entry.kind, on);
         b->setEnabled(state.enabled);
-        QString tip = b->toolTip();
-        if (const int cut = tip.indexOf('\n'); cut >= 0) tip = tip.left(cut);
-        if (!state.note.empty()) tip += "\n" + QString::fromStdString(state.note);
-        b->setToolTip(tip);
     }
     UpdateConnectionStatus();
 }

@@ -26,24 +26,10 @@ TEST(Commands, FrameCommandsFollowTheActiveWindow) {
     EXPECT_TRUE(some.copyButton);
 }
 
-TEST(Commands, ToolButtonsFollowTheConnectionAndTheWindowsOfThisVersion) {
-    const struct {
-        ToolWindow kind;
-        bool enabledConnected;
-        bool noted;
-    } cases[] = {
-        {ToolWindow::Configs, true, false},     {ToolWindow::AScans, true, false},
-        {ToolWindow::FlashMarkup, true, false}, {ToolWindow::ApplyConfigs, true, false},
-        {ToolWindow::Bands, true, false},       {ToolWindow::Maps, true, false},
-        {ToolWindow::Array, true, false},
-    };
-    for (const auto& c : cases) {
-        const ToolButtonState on = DeviceToolButtonState(c.kind, true);
-        const ToolButtonState off = DeviceToolButtonState(c.kind, false);
-        EXPECT_EQ(on.enabled, c.enabledConnected) << static_cast<int>(c.kind);
-        EXPECT_FALSE(off.enabled) << static_cast<int>(c.kind);
-        EXPECT_EQ(!on.note.empty(), c.noted) << static_cast<int>(c.kind);
-        EXPECT_EQ(on.note, NotBuiltNote(c.kind));
-        EXPECT_EQ(EntriesOpenWindows(c.kind), ToolWindowBuilt(c.kind));
+TEST(Commands, ToolButtonsActOnlyWithAnInstrument) {
+    for (ToolWindow kind : {ToolWindow::Configs, ToolWindow::AScans, ToolWindow::Bands, ToolWindow::Maps,
+                            ToolWindow::FlashMarkup, ToolWindow::Array, ToolWindow::ApplyConfigs}) {
+        EXPECT_TRUE(DeviceToolButtonState(kind, true).enabled) << static_cast<int>(kind);
+        EXPECT_FALSE(DeviceToolButtonState(kind, false).enabled) << static_cast<int>(kind);
     }
 }
