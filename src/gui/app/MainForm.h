@@ -313,6 +313,8 @@ private:
     SharedForms shared_;
     // Lines of the file being opened (-1: none), see ReportReadProblem.
     long long openingFileLines_ = -1;
+    bool openingFileCut_ = false;
+    bool cutRecordRefused_ = false;
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<calderix::RecentFiles> recent_;
     std::unique_ptr<MapForms> mapForms_;

@@ -140,6 +140,8 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
         return false;
     }
     openingFileLines_ = extent.lines;
+    openingFileCut_ = !incomplete.empty();
+    cutRecordRefused_ = false;
     const auto windowsBefore = mdiArea_->subWindowList().size();
     // One case per kind; each reader reports its own problems and opens its
     // window only when there is something to show.
@@ -165,7 +167,12 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
             break;
     }
     openingFileLines_ = -1;
-    if (mdiArea_->subWindowList().size() <= windowsBefore) return false;
+    openingFileCut_ = false;
+    if (mdiArea_->subWindowList().size() <= windowsBefore) {
+        // The reader refused the record the file ends inside: say where it ends.
+        if (cutRecordRefused_) dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
+        return false;
+    }
     if (!incomplete.empty()) dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
     // Reopened later by its extension, so only a file whose extension names
     // the kind it was opened as goes into the list.
@@ -178,6 +185,12 @@ void TMainForm::ReportReadProblem(const std::exception& e) {
     // file says it better.
     if (const auto* c = dynamic_cast<const ConversionError*>(&e); c && openingFileLines_ >= 0 && c->line() > openingFileLines_)
         return;
+    // A record that claims more lines than the cut file still holds is
+    // refused whole; the message about the cut file says why.
+    if (openingFileCut_ && dynamic_cast<const FormatError*>(&e)) {
+        cutRecordRefused_ = true;
+        return;
+    }
     dialogs_->Error(this, "File read error", ReadProblem(e));
 }
 

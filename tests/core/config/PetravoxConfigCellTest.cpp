@@ -364,34 +364,45 @@ TEST(ConfigText, RoundTripKeepsSignedFieldsAndName) {
     EXPECT_EQ(a, b);
 }
 
-TEST(ConfigText, ReaderIsPositionalAndTruncatesToFieldWidth) {
+TEST(ConfigText, ReaderIsPositionalAndRefusesValuesOutsideTheirField) {
     std::string text;
     Defaults().WriteText(text);
     auto lines = SplitCrLf(text);
-    lines[27] = "ANY KEY:70000";      // MAP_VERTIC_POINTS_QUAN, 16 bits: 70000 − 65536
-    lines[45] = "-200";               // ASCAN_STROB1_Y, a bare value, 8 bits signed: -200 + 256
+    lines[27] = "ANY KEY:1234";       // MAP_VERTIC_POINTS_QUAN: the key is not read, the position is
+    lines[45] = "-100";               // ASCAN_STROB1_Y, a bare value, 8 bits signed
     lines[5] = "47";                  // a "/" in the name field is left out of Name
     lines[1] = "DEVICE_INDEX:a:5";    // only the first colon counts → "a:5" is not a number
-    std::string joined;
-    for (auto& l : lines) joined += l + "\n";  // LF only is accepted too
     TempDir dir;
-    WriteAll(dir.Path("p.ctf"), joined);
-    TPetravoxConfigCell c = Defaults();
-    try {
-        c.LoadFromFile(dir.Path("p.ctf"));
-        FAIL() << "expected a conversion error";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(e.line(), 2);
-        EXPECT_EQ(e.file(), dir.Path("p.ctf"));
-    }
+    auto load = [&](TPetravoxConfigCell& c) {
+        std::string joined;
+        for (auto& l : lines) joined += l + "\n";  // LF only is accepted too
+        WriteAll(dir.Path("p.ctf"), joined);
+        return c.LoadFromFile(dir.Path("p.ctf"));
+    };
+    auto expectConversionErrorAt = [&](int line) {
+        TPetravoxConfigCell c = Defaults();
+        try {
+            load(c);
+            FAIL() << "expected a conversion error at line " << line;
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.line(), line);
+            EXPECT_EQ(e.file(), dir.Path("p.ctf"));
+        }
+    };
+    expectConversionErrorAt(2);
     lines[1] = "X:5";
-    joined.clear();
-    for (auto& l : lines) joined += l + "\n";
-    WriteAll(dir.Path("p.ctf"), joined);
-    ASSERT_EQ(c.LoadFromFile(dir.Path("p.ctf")), 0);
+    // Values outside their field are refused, never wrapped into it.
+    lines[27] = "ANY KEY:70000";  // 16 bits unsigned
+    expectConversionErrorAt(28);
+    lines[27] = "ANY KEY:1234";
+    lines[45] = "-200";           // 8 bits signed
+    expectConversionErrorAt(46);
+    lines[45] = "-100";
+    TPetravoxConfigCell c = Defaults();
+    ASSERT_EQ(load(c), 0);
     EXPECT_EQ(c.DEVICE_INDEX, 5);
-    EXPECT_EQ(c.MAP_VERTIC_POINTS_QUAN, 70000 - 65536);
-    EXPECT_EQ(c.ASCAN_STROB1_Y, 56);
+    EXPECT_EQ(c.MAP_VERTIC_POINTS_QUAN, 1234);
+    EXPECT_EQ(c.ASCAN_STROB1_Y, -100);
     EXPECT_EQ(c.Name.size(), 21u);
     EXPECT_EQ(c.NameBytes[0], 47);
 }
