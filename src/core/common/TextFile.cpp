@@ -217,6 +217,21 @@ std::size_t TextLineReader::SkipLines(std::size_t count) {
     while (n < count) {
         if (pos_ >= end_ && !Fill()) break;
         const char* p = buf_.data() + pos_;
+        // When more lines are still wanted than the buffer holds bytes, every
+        // whole line in it is wanted: count them in one pass. (A line takes at
+        // least one byte, so this never counts past what the caller asked for,
+        // and a short skip never scans the whole buffer.)
+        if (count - n >= end_ - pos_) {
+            const char* last = buf_.data() + end_;
+            while (last > p && last[-1] != '\n') --last;
+            if (last > p) {
+                const auto whole = static_cast<std::size_t>(std::count(p, last, '\n'));
+                n += whole;
+                line_ += whole;
+                pos_ = static_cast<std::size_t>(last - buf_.data());
+                continue;
+            }
+        }
         const void* nl = std::memchr(p, '\n', end_ - pos_);
         if (nl) {
             pos_ += static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;

@@ -80,6 +80,33 @@ TEST(TextFile, LongLinesAcrossBufferBoundaries) {
     EXPECT_FALSE(r.Next(l));
 }
 
+// Skips of every size land on the right line, across buffer refills and a
+// last line without an end-of-line mark; a skip past the end says how far it got.
+TEST(TextFile, SkipLinesLandsOnTheRightLine) {
+    test::TempDir dir;
+    auto p = dir.Path("lines.txt");
+    const int total = 700000;  // about 4.6 MB: several refills of the read buffer
+    {
+        std::ofstream f(p, std::ios::binary);
+        for (int i = 1; i < total; ++i) f << i << "\r\n";
+        f << total;
+    }
+    for (std::size_t skip : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4095}, std::size_t{300000},
+                             std::size_t{total - 1}}) {
+        TextLineReader r(p);
+        ASSERT_EQ(r.SkipLines(skip), skip) << skip;
+        std::string_view l;
+        ASSERT_TRUE(r.Next(l)) << skip;
+        EXPECT_EQ(l, std::to_string(skip + 1)) << skip;
+        EXPECT_EQ(r.LineNumber(), static_cast<std::int64_t>(skip + 1));
+    }
+    TextLineReader r(p);
+    ASSERT_EQ(r.SkipLines(10), 10u);
+    EXPECT_EQ(r.SkipLines(std::size_t{1} << 40), static_cast<std::size_t>(total - 10));
+    std::string_view l;
+    EXPECT_FALSE(r.Next(l));
+}
+
 TEST(TextFile, WriterUsesCrLfAndKeepsOldFileWhenNotCommitted) {
     test::TempDir dir;
     auto p = dir.Path("out.txt");
