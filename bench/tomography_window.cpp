@@ -87,7 +87,8 @@ void WindowReconstruction(benchmark::State& state) {
             shown = true;
         };
         window.StartTomogrBitBtn->click();
-        while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        // Wait for events as the program's own loop does (no spinning on a core the workers need).
+        while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     state.counters["first_progress_ms"] = firstProgressMs;
 }

@@ -18,6 +18,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <mutex>
 
@@ -144,6 +146,9 @@ struct ReconstructionJob {
     std::vector<double> snapshot;  // the latest image of a pair-by-pair run
     bool snapshotNew = false;
     std::string error;
+    // Called on the worker when the run has ended, so the window takes the
+    // result at once instead of at its next progress poll.
+    std::function<void()> notifyFinished;
 };
 
 namespace {
@@ -173,6 +178,7 @@ void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
         job->error = e.what();
     }
     job->finished.store(true);
+    if (job->notifyFinished) job->notifyFinished();
 }
 
 }  // namespace
@@ -757,6 +763,11 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     ReGetDataBitBtn->setEnabled(false);
     OpenSequenceBitBtn->setEnabled(false);
     setCursor(Qt::BusyCursor);
+    QPointer<TCombinatControlForm> self(this);
+    job->notifyFinished = [self] {
+        QMetaObject::invokeMethod(
+            qApp, [self] { if (self) self->PollReconstruction(); }, Qt::QueuedConnection);
+    };
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
 }
