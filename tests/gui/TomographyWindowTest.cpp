@@ -331,7 +331,12 @@ TEST(TomographyWindow, CancelKeepsThePreviousTomogramAndClosingMidRunIsClean) {
     w->CancelTomogrBitBtn->click();
     EXPECT_FALSE(w->Reconstructing());
     EXPECT_EQ(w->Record()->ResultData, first);
-    EXPECT_EQ(w->TomogramShown(), firstImage);
+    // What is shown is the previous tomogram (drawn again at the pane's
+    // current size, which the layout may have changed meanwhile), not the
+    // half-filled one.
+    const QImage shownAfterCancel = w->TomogramShown();
+    w->DrawTomogram();
+    EXPECT_EQ(shownAfterCancel, w->TomogramShown());
     EXPECT_TRUE(w->StartTomogrBitBtn->isEnabled());
 
     // The same run to its end gives the core's result for the new velocity.
