@@ -22,7 +22,7 @@ std::string Fixed(double v, int decimals) {
 
 int KeepSide(std::int64_t side) { return static_cast<int>(std::clamp<std::int64_t>(side, kWindowMinSide, kWindowMaxSide)); }
 
-bool Within(double v, const ParameterEditSpec& s) { return v >= s.minimum && v <= s.maximum; }
+bool Within(double v, const ParameterEditRule& s) { return v >= s.minimum && v <= s.maximum; }
 
 }  // namespace
 
@@ -51,8 +51,8 @@ CombinatParameterTexts ParameterTexts(const TCombinatDataCell& rec) {
     return t;
 }
 
-const ParameterEditSpec& EditSpec(CombinatParameter p) {
-    static const ParameterEditSpec specs[] = {
+const ParameterEditRule& EditRule(CombinatParameter p) {
+    static const ParameterEditRule rules[] = {
         {ParameterDialogKind::Real, 173, "", 1, 50},                 // step
         {ParameterDialogKind::Real, 174, "", 50, 1500},              // area depth, mm
         {ParameterDialogKind::Real, 175, "", 50, 1500},              // area width, mm
@@ -63,11 +63,11 @@ const ParameterEditSpec& EditSpec(CombinatParameter p) {
         {ParameterDialogKind::Integer, 0, "Base length", 1, 200},    // base-signal length
         {ParameterDialogKind::List, 179, "", 0, 2},                  // wave type
     };
-    return specs[static_cast<int>(p)];
+    return rules[static_cast<int>(p)];
 }
 
 std::string EditCaption(CombinatParameter p) {
-    const ParameterEditSpec& s = EditSpec(p);
+    const ParameterEditRule& s = EditRule(p);
     return s.captionText ? LangText(static_cast<std::uint16_t>(s.captionText)) : std::string(s.caption);
 }
 
@@ -99,8 +99,8 @@ int SideForNewStep(double oldStep, int side, double newStep) {
 }
 
 EditEffect ApplyParameterEdit(TCombinatDataCell& rec, CombinatParameter p, double value) {
-    const ParameterEditSpec& spec = EditSpec(p);
-    if (!Within(value, spec)) return EditEffect::Rejected;
+    const ParameterEditRule& rule = EditRule(p);
+    if (!Within(value, rule)) return EditEffect::Rejected;
     // Integer and list dialogs store the rounded value.
     const auto whole = [&] { return RoundHalfEven(value); };
     switch (p) {

@@ -45,13 +45,13 @@ enum class CombinatParameter {
 };
 enum class ParameterDialogKind { Integer, Real, List };
 
-struct ParameterEditSpec {
+struct ParameterEditRule {
     ParameterDialogKind kind;
     int captionText;          // language text of the caption, 0: `caption`
     const char* caption;      // fixed caption when there is no text number
     double minimum, maximum;  // list: index range
 };
-const ParameterEditSpec& EditSpec(CombinatParameter p);
+const ParameterEditRule& EditRule(CombinatParameter p);
 // The caption the dialog shows.
 std::string EditCaption(CombinatParameter p);
 // The value the dialog opens with (area depth and width in mm).

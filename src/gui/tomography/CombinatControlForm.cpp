@@ -674,19 +674,19 @@ void TCombinatControlForm::RefreshWindow() {
 
 void TCombinatControlForm::EditParameter(CombinatParameter p) {
     if (!ParametersEditable() || Reconstructing()) return;
-    const ParameterEditSpec& spec = EditSpec(p);
+    const ParameterEditRule& rule = EditRule(p);
     const QString caption = QString::fromStdString(EditCaption(p));
     const double current = CurrentValue(*record_, p);
     Dialogs& d = *shared_.dialogs;
     std::optional<double> value;
-    switch (spec.kind) {
+    switch (rule.kind) {
         case ParameterDialogKind::Integer:
-            if (auto v = editPar_->Edit(d, caption, static_cast<int>(spec.minimum), static_cast<int>(spec.maximum),
+            if (auto v = editPar_->Edit(d, caption, static_cast<int>(rule.minimum), static_cast<int>(rule.maximum),
                                         static_cast<int>(current)))
                 value = *v;
             break;
         case ParameterDialogKind::Real:
-            value = editFloat_->Edit(d, caption, spec.minimum, spec.maximum, current);
+            value = editFloat_->Edit(d, caption, rule.minimum, rule.maximum, current);
             break;
         case ParameterDialogKind::List:
             if (auto v = editList_->Edit(d, caption, {L(164), L(165), L(166)}, static_cast<int>(current))) value = *v;

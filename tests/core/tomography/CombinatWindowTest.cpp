@@ -160,8 +160,8 @@ TEST_F(CombinatWindowTest, DialogCaptionsAndStartValues) {
     EXPECT_EQ(EditCaption(CombinatParameter::SlideShift), "Slice shift");
     EXPECT_EQ(EditCaption(CombinatParameter::BaseLength), "Base length");
     EXPECT_EQ(EditCaption(CombinatParameter::WaveType), LangText(179));
-    EXPECT_EQ(EditSpec(CombinatParameter::WaveType).kind, ParameterDialogKind::List);
-    EXPECT_EQ(EditSpec(CombinatParameter::SaftDelay).kind, ParameterDialogKind::Integer);
+    EXPECT_EQ(EditRule(CombinatParameter::WaveType).kind, ParameterDialogKind::List);
+    EXPECT_EQ(EditRule(CombinatParameter::SaftDelay).kind, ParameterDialogKind::Integer);
     rec.ReconstrStep = 5;
     rec.ResultHeight = 25;
     EXPECT_EQ(CurrentValue(rec, CombinatParameter::AreaDepth), 126.0);  // Round(125.9)
