@@ -3,7 +3,9 @@
 // document windows. It owns the shared colour scheme, the language choice,
 // the link to the instrument with its memory directory, and the single
 // instances of the dialogs the windows share.
+#include <QCursor>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -263,6 +265,21 @@ private:
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+    // A record tool button: pressed while its window is open, a click closes
+    // that window; otherwise a click drops down the button's record menu.
+    template <class Window>
+    void ToggleRecordMenuButton(const char* buttonName, int& marker, QPointer<Window>& window) {
+        auto* button = findChild<QToolButton*>(buttonName);
+        if (marker == 1) {
+            if (window) window->close();
+            window = nullptr;
+            marker = 0;
+        } else if (button->isEnabled()) {
+            button->setChecked(false);
+            button->menu()->popup(QCursor::pos());
+        }
+        button->setChecked(marker == 1);
+    }
     bool OpenAScanFile(const QString& path);
     bool OpenConfigFile(const QString& path);
     void ReportReadProblem(const std::exception& e);

@@ -98,16 +98,7 @@ void TMainForm::ShowDeviceBand(TBandControlForm* w, int n) {
 }
 
 void TMainForm::BandsToolButtonClick() {
-    auto* button = findChild<QToolButton*>("BandsToolButton");
-    if (BandsManageMarker == 1) {
-        if (DeviceBandWindow) DeviceBandWindow->close();
-        DeviceBandWindow = nullptr;
-        BandsManageMarker = 0;
-    } else if (button->isEnabled()) {
-        button->setChecked(false);
-        button->menu()->popup(QCursor::pos());
-    }
-    button->setChecked(BandsManageMarker == 1);
+    ToggleRecordMenuButton("BandsToolButton", BandsManageMarker, DeviceBandWindow);
 }
 
 void TMainForm::AddFixedBandEntries(TBandControlForm* w) {

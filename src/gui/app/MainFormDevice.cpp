@@ -280,29 +280,11 @@ void TMainForm::ShowDeviceConfigInTable(TConfigTableForm* w, int n) {
 }
 
 void TMainForm::AScansToolButtonClick() {
-    auto* button = findChild<QToolButton*>("AScansToolButton");
-    if (AScansManageMarker == 1) {
-        if (DeviceAScanWindow) DeviceAScanWindow->close();
-        DeviceAScanWindow = nullptr;
-        AScansManageMarker = 0;
-    } else if (button->isEnabled()) {
-        button->setChecked(false);
-        button->menu()->popup(QCursor::pos());
-    }
-    button->setChecked(AScansManageMarker == 1);
+    ToggleRecordMenuButton("AScansToolButton", AScansManageMarker, DeviceAScanWindow);
 }
 
 void TMainForm::ConfigsToolButtonClick() {
-    auto* button = findChild<QToolButton*>("ConfigsToolButton");
-    if (ConfigManageMarker == 1) {
-        if (ConfigTableWindow) ConfigTableWindow->close();
-        ConfigTableWindow = nullptr;
-        ConfigManageMarker = 0;
-    } else if (button->isEnabled()) {
-        button->setChecked(false);
-        button->menu()->popup(QCursor::pos());
-    }
-    button->setChecked(ConfigManageMarker == 1);
+    ToggleRecordMenuButton("ConfigsToolButton", ConfigManageMarker, ConfigTableWindow);
 }
 
 bool TMainForm::AskOverwrite(const QString& path) {

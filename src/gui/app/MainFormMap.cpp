@@ -140,16 +140,7 @@ void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
 }
 
 void TMainForm::MapsToolButtonClick() {
-    auto* button = findChild<QToolButton*>("MapsToolButton");
-    if (MapsManageMarker == 1) {
-        if (DeviceMapWindow) DeviceMapWindow->close();
-        DeviceMapWindow = nullptr;
-        MapsManageMarker = 0;
-    } else if (button->isEnabled()) {
-        button->setChecked(false);
-        button->menu()->popup(QCursor::pos());
-    }
-    button->setChecked(MapsManageMarker == 1);
+    ToggleRecordMenuButton("MapsToolButton", MapsManageMarker, DeviceMapWindow);
 }
 
 void TMainForm::OpenMapFile(const QString& path) {
