@@ -5,7 +5,7 @@ set(CALDERIX_SANITIZERS -fsanitize=address,undefined -fno-omit-frame-pointer -fn
 
 # calderix_plugin(NAME FOLDER SOURCES...)
 # A run-time library loaded by the program from bin/<FOLDER>: no "lib" prefix,
-# C exports, linked against nothing of the program.
+# C exports declared through calderix/Exports.h, linked against nothing of the program.
 function(calderix_plugin name folder)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES
@@ -14,6 +14,7 @@ function(calderix_plugin name folder)
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
   target_compile_options(${name} PRIVATE ${CALDERIX_WARNINGS})
+  target_link_libraries(${name} PRIVATE calderix_contract)
   add_dependencies(programs ${name})
   add_dependencies(runtime_libs ${name})
   # packaging/ installs every run-time library into its folder.

@@ -10,17 +10,11 @@
 
 #include "SegyFormat.h"
 
-#if defined(_WIN32)
-#define QUILLET_EXPORT extern "C" __declspec(dllexport)
-#if !defined(_WIN64)
-#define QUILLET_CALL __stdcall
-#else
-#define QUILLET_CALL
-#endif
-#else
-#define QUILLET_EXPORT extern "C" __attribute__((visibility("default")))
-#define QUILLET_CALL
-#endif
+#include "calderix/Exports.h"
+
+CALDERIX_DECLARE_EXPORT(CalderixExportSingleAScan, ExportSingleAScan);
+CALDERIX_DECLARE_EXPORT(CalderixExportSingleBScan, ExportSingleBScan);
+CALDERIX_DECLARE_EXPORT(CalderixExportSingleCScan, ExportSingleCScan);
 
 namespace {
 
@@ -60,18 +54,18 @@ std::uint8_t Write(const char* fileName, const std::int8_t* samples, const Layou
 
 }  // namespace
 
-QUILLET_EXPORT std::uint8_t QUILLET_CALL ExportSingleAScan(const char* fileName, const std::int8_t* samples,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL ExportSingleAScan(const char* fileName, const std::int8_t* samples,
                                                            std::uint16_t count, const std::uint8_t* block) {
     return Write(fileName, samples, Layout{RecordKind::AScan, count, 1, 1}, block);
 }
 
-QUILLET_EXPORT std::uint8_t QUILLET_CALL ExportSingleBScan(const char* fileName, const std::int8_t* samples,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL ExportSingleBScan(const char* fileName, const std::int8_t* samples,
                                                            std::uint16_t samplesPerTrace, std::uint16_t traces,
                                                            const std::uint8_t* block) {
     return Write(fileName, samples, Layout{RecordKind::BScan, samplesPerTrace, traces, 1}, block);
 }
 
-QUILLET_EXPORT std::uint8_t QUILLET_CALL ExportSingleCScan(const char* fileName, const std::int8_t* samples,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL ExportSingleCScan(const char* fileName, const std::int8_t* samples,
                                                            std::uint16_t samplesPerTrace, std::uint16_t columns,
                                                            std::uint16_t rows, const std::uint8_t* block) {
     return Write(fileName, samples, Layout{RecordKind::CScan, samplesPerTrace, columns, rows}, block);

@@ -3,36 +3,46 @@
 #include <cstdint>
 
 #include "SimInstrument.h"
+#include "calderix/Exports.h"
 
-#define TARNWIRE_EXPORT extern "C" __attribute__((visibility("default")))
+CALDERIX_DECLARE_EXPORT(CalderixInitUSB, InitUSB);
+CALDERIX_DECLARE_EXPORT(CalderixCloseUSB, CloseUSB);
+CALDERIX_DECLARE_EXPORT(CalderixSendServiceBuffer, SendServiceBuffer);
+CALDERIX_DECLARE_EXPORT(CalderixCheckServiceBuffer, CheckServiceBuffer);
+CALDERIX_DECLARE_EXPORT(CalderixCheckBulkBuffer, CheckBulkBuffer);
+CALDERIX_DECLARE_EXPORT(CalderixSendBulkBuffer, SendBulkBuffer);
+CALDERIX_DECLARE_EXPORT(CalderixUSBStatus, USBStatus);
+CALDERIX_DECLARE_EXPORT(CalderixTarnwireControl, TarnwireControl);
+CALDERIX_DECLARE_EXPORT(CalderixTarnwireCounter, TarnwireCounter);
+CALDERIX_DECLARE_EXPORT(CalderixTarnwireLastServiceBuffer, TarnwireLastServiceBuffer);
 
 using tarnwire::SimInstrument;
 
-TARNWIRE_EXPORT std::uint8_t InitUSB() { return SimInstrument::Instance().InitUSB(); }
-TARNWIRE_EXPORT void CloseUSB() { SimInstrument::Instance().CloseUSB(); }
-TARNWIRE_EXPORT std::uint8_t SendServiceBuffer(std::uint8_t* buffer) {
+CALDERIX_EXPORT std::uint8_t InitUSB() { return SimInstrument::Instance().InitUSB(); }
+CALDERIX_EXPORT void CloseUSB() { SimInstrument::Instance().CloseUSB(); }
+CALDERIX_EXPORT std::uint8_t SendServiceBuffer(std::uint8_t* buffer) {
     return SimInstrument::Instance().SendServiceBuffer(buffer);
 }
-TARNWIRE_EXPORT std::uint8_t CheckServiceBuffer(std::uint8_t* buffer) {
+CALDERIX_EXPORT std::uint8_t CheckServiceBuffer(std::uint8_t* buffer) {
     return SimInstrument::Instance().CheckServiceBuffer(buffer);
 }
-TARNWIRE_EXPORT std::uint8_t CheckBulkBuffer(std::uint8_t* data, std::uint32_t lastIndex, std::uint16_t count,
+CALDERIX_EXPORT std::uint8_t CheckBulkBuffer(std::uint8_t* data, std::uint32_t lastIndex, std::uint16_t count,
                                              std::uint32_t /*reserved*/) {
     return SimInstrument::Instance().CheckBulkBuffer(data, lastIndex, count);
 }
-TARNWIRE_EXPORT std::uint8_t SendBulkBuffer(std::uint8_t* data, std::uint32_t lastIndex, std::uint16_t count,
+CALDERIX_EXPORT std::uint8_t SendBulkBuffer(std::uint8_t* data, std::uint32_t lastIndex, std::uint16_t count,
                                             std::uint32_t /*reserved*/) {
     return SimInstrument::Instance().SendBulkBuffer(data, lastIndex, count);
 }
-TARNWIRE_EXPORT std::uint8_t USBStatus() { return SimInstrument::Instance().USBStatus(); }
+CALDERIX_EXPORT std::uint8_t USBStatus() { return SimInstrument::Instance().USBStatus(); }
 
 // Control of the simulator (see README.md): 0 when the command was understood.
-TARNWIRE_EXPORT int TarnwireControl(const char* command) {
+CALDERIX_EXPORT int TarnwireControl(const char* command) {
     return command ? SimInstrument::Instance().Control(command) : 1;
 }
 // Calls of an export since the last "reset-counters", or "live-reading".
-TARNWIRE_EXPORT long TarnwireCounter(const char* name) { return name ? SimInstrument::Instance().Counter(name) : 0; }
+CALDERIX_EXPORT long TarnwireCounter(const char* name) { return name ? SimInstrument::Instance().Counter(name) : 0; }
 // The last service buffer the program sent.
-TARNWIRE_EXPORT void TarnwireLastServiceBuffer(std::uint8_t* out8) {
+CALDERIX_EXPORT void TarnwireLastServiceBuffer(std::uint8_t* out8) {
     if (out8) SimInstrument::Instance().LastService(out8);
 }

@@ -32,18 +32,15 @@
 #include <tuple>
 #include <vector>
 
-#if defined(_WIN32)
-#define ANALYTIX_EXPORT extern "C" __declspec(dllexport)
-#if !defined(_WIN64)
-#define ANALYTIX_STDCALL __stdcall
-#else
-#define ANALYTIX_STDCALL
-#endif
-#else
+#if !defined(_WIN32)
 #include <unistd.h>
-#define ANALYTIX_EXPORT extern "C" __attribute__((visibility("default")))
-#define ANALYTIX_STDCALL
 #endif
+
+#include "calderix/Exports.h"
+
+CALDERIX_DECLARE_EXPORT(CalderixBScanFilterFunction, BScanFilterFunction);
+CALDERIX_DECLARE_EXPORT(CalderixDoubleBScanFilterFunction, DoubleBScanFilterFunction);
+CALDERIX_DECLARE_EXPORT(CalderixInitSize, InitSize);
 
 namespace {
 
@@ -261,7 +258,7 @@ std::uint8_t FilterDoubles(double* samples, std::uint16_t s, std::uint16_t t) {
 
 }  // namespace
 
-ANALYTIX_EXPORT std::uint8_t ANALYTIX_STDCALL BScanFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL BScanFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
                                                                   std::uint16_t traces, const std::uint8_t* /*block*/) {
     const std::size_t total = std::size_t(samplesPerTrace) * traces;
     if (!samples && total) return 0;
@@ -279,12 +276,12 @@ ANALYTIX_EXPORT std::uint8_t ANALYTIX_STDCALL BScanFilterFunction(std::int8_t* s
     return done;
 }
 
-ANALYTIX_EXPORT std::uint8_t DoubleBScanFilterFunction(double* samples, std::uint16_t samplesPerTrace,
+CALDERIX_EXPORT std::uint8_t DoubleBScanFilterFunction(double* samples, std::uint16_t samplesPerTrace,
                                                        std::uint16_t traces) {
     return FilterDoubles(samples, samplesPerTrace, traces);
 }
 
-ANALYTIX_EXPORT std::uint8_t InitSize(std::uint16_t samplesPerTrace, std::uint16_t traces) {
+CALDERIX_EXPORT std::uint8_t InitSize(std::uint16_t samplesPerTrace, std::uint16_t traces) {
     std::lock_guard<std::mutex> lock(g_context.mutex);
     try {
         return g_context.Resize(samplesPerTrace, traces) ? 1 : 0;

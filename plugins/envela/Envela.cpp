@@ -18,17 +18,9 @@
 #include <mutex>
 #include <new>
 
-#if defined(_WIN32)
-#define ENVELA_EXPORT extern "C" __declspec(dllexport)
-#if !defined(_WIN64)
-#define ENVELA_CALL __stdcall
-#else
-#define ENVELA_CALL
-#endif
-#else
-#define ENVELA_EXPORT extern "C" __attribute__((visibility("default")))
-#define ENVELA_CALL
-#endif
+#include "calderix/Exports.h"
+
+CALDERIX_DECLARE_EXPORT(CalderixFilterFunction, FilterFunction);
 
 namespace {
 
@@ -86,7 +78,7 @@ Context& TheContext() {
 
 }  // namespace
 
-ENVELA_EXPORT std::uint8_t ENVELA_CALL FilterFunction(std::int8_t* samples, std::uint16_t count,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL FilterFunction(std::int8_t* samples, std::uint16_t count,
                                                       const std::uint8_t* /*block*/) {
     if (count == 0) return 1;
     if (!samples) return 0;

@@ -4,7 +4,7 @@
 // changes along the scan (voids, bars, cracks) stays.
 #include "common/FilterKit.h"
 
-FILTER_EXPORT std::uint8_t FILTER_CALL BScanFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL BScanFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
                                                            std::uint16_t traces, const std::uint8_t* /*block*/) {
     const std::size_t total = std::size_t(samplesPerTrace) * traces;
     if (total == 0) return 1;

@@ -2,7 +2,7 @@
 // removing a constant offset of the receiver.
 #include "common/FilterKit.h"
 
-FILTER_EXPORT std::uint8_t FILTER_CALL FilterFunction(std::int8_t* samples, std::uint16_t count,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL FilterFunction(std::int8_t* samples, std::uint16_t count,
                                                       const std::uint8_t* /*block*/) {
     if (count == 0) return 1;
     if (!samples) return 0;

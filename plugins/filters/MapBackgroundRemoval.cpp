@@ -3,7 +3,7 @@
 // echoes found under some nodes only (voids, bars) stay.
 #include "common/FilterKit.h"
 
-FILTER_EXPORT std::uint8_t FILTER_CALL MapFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL MapFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
                                                          std::uint16_t innerCount, std::uint16_t outerCount,
                                                          const std::uint8_t* /*block*/) {
     const std::size_t nodes = std::size_t(innerCount) * outerCount;

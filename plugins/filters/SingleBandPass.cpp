@@ -2,7 +2,7 @@
 // frequency read from the parameter block (f0/2 to 2 f0).
 #include "common/FilterKit.h"
 
-FILTER_EXPORT std::uint8_t FILTER_CALL FilterFunction(std::int8_t* samples, std::uint16_t count,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL FilterFunction(std::int8_t* samples, std::uint16_t count,
                                                       const std::uint8_t* block) {
     const filterkit::ProbeBandPass filter(filterkit::ProbeFrequencyHz(block));
     if (!filter.Valid() || (!samples && count)) return 0;

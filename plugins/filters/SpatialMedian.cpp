@@ -4,7 +4,7 @@
 // coupling drop-out) while keeping edges of real features.
 #include "common/FilterKit.h"
 
-FILTER_EXPORT std::uint8_t FILTER_CALL MapFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
+CALDERIX_EXPORT std::uint8_t CALDERIX_CALL MapFilterFunction(std::int8_t* samples, std::uint16_t samplesPerTrace,
                                                          std::uint16_t innerCount, std::uint16_t outerCount,
                                                          const std::uint8_t* /*block*/) {
     const std::size_t spt = samplesPerTrace, inner = innerCount, outer = outerCount;

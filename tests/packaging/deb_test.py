@@ -43,6 +43,7 @@ with scratch() as d:
               "the programs and their libraries are in /usr/lib/calderix")
         check("Tarnwire" not in listing, "no simulated instrument in the package")
         check("./usr/share/doc/calderix/copyright" in listing, "the package carries its copyright file")
+        check("./usr/include/calderix/Exports.h" in listing, "the package carries the plug-in contract header")
 
         root = os.path.join(d, "root")
         code, out, err = run(["dpkg", "-x", deb, root])

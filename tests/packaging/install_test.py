@@ -6,7 +6,7 @@ import signal
 import subprocess
 import time
 
-from packaging_support import BUILD, check, check_cli_runs, clean_env, finish, project_version, run, scratch
+from packaging_support import BUILD, SOURCE, check, check_cli_runs, clean_env, finish, project_version, run, scratch
 
 with scratch() as d:
     prefix = os.path.join(d, "prefix")
@@ -21,6 +21,7 @@ with scratch() as d:
         "share/icons/hicolor/scalable/apps/calderix.svg", "share/icons/hicolor/48x48/apps/calderix.png",
         "share/icons/hicolor/256x256/apps/calderix.png",
         "share/doc/calderix/LICENSE", "share/doc/calderix/copyright", "share/doc/calderix/THIRD-PARTY-NOTICES",
+        "include/calderix/Exports.h",
     ]
     for rel in layout:
         check(os.path.isfile(os.path.join(prefix, rel)), f"installed: {rel}")
@@ -28,6 +29,12 @@ with scratch() as d:
         link = os.path.join(prefix, "bin", name)
         check(os.path.islink(link) and os.readlink(link) == f"../lib/calderix/{name}",
               f"bin/{name} is a relative link into lib/calderix")
+    # A plug-in compiles against the installed contract header alone, in C and C++.
+    plugin = os.path.join(SOURCE, "tests", "plugins", "ContractDrift.c")
+    for compiler, lang in (("cc", "c"), ("c++", "c++")):
+        code, out, err = run([compiler, "-x", lang, "-fsyntax-only", "-DDRIFT=0",
+                              "-I" + os.path.join(prefix, "include"), plugin])
+        check(code == 0, f"a plug-in compiles as {lang} against the installed header: {err}")
     # The simulated instrument stays out of a production install.
     found = [os.path.join(r, f) for r, _, fs in os.walk(prefix) for f in fs if f.startswith("Tarnwire")]
     check(not found, f"no simulated instrument installed: {found}")

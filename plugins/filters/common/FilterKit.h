@@ -9,17 +9,13 @@
 #include <numbers>
 #include <vector>
 
-#if defined(_WIN32)
-#define FILTER_EXPORT extern "C" __declspec(dllexport)
-#if !defined(_WIN64)
-#define FILTER_CALL __stdcall
-#else
-#define FILTER_CALL
-#endif
-#else
-#define FILTER_EXPORT extern "C" __attribute__((visibility("default")))
-#define FILTER_CALL
-#endif
+#include "calderix/Exports.h"
+
+// Every filter declares its export from the contract's type before defining
+// it, so a definition that drifts from the contract does not compile.
+CALDERIX_DECLARE_EXPORT(CalderixFilterFunction, FilterFunction);
+CALDERIX_DECLARE_EXPORT(CalderixBScanFilterFunction, BScanFilterFunction);
+CALDERIX_DECLARE_EXPORT(CalderixMapFilterFunction, MapFilterFunction);
 
 namespace filterkit {
 

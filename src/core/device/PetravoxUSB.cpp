@@ -46,13 +46,13 @@ void TPetravoxUSB::SetSleep(std::function<void(int)> sleep) { sleep_ = std::move
 bool TPetravoxUSB::Bind() {
     if (!library_->Load(TransportPath())) return false;
     TransportEntryPoints e;
-    e.InitUSB = library_->Function<TransportEntryPoints::InitFn>("InitUSB");
-    e.CloseUSB = library_->Function<TransportEntryPoints::CloseFn>("CloseUSB");
-    e.CheckServiceBuffer = library_->Function<TransportEntryPoints::ServiceFn>("CheckServiceBuffer");
-    e.SendServiceBuffer = library_->Function<TransportEntryPoints::ServiceFn>("SendServiceBuffer");
-    e.CheckBulkBuffer = library_->Function<TransportEntryPoints::BulkFn>("CheckBulkBuffer");
-    e.SendBulkBuffer = library_->Function<TransportEntryPoints::BulkFn>("SendBulkBuffer");
-    e.USBStatus = library_->Function<TransportEntryPoints::StatusFn>("USBStatus");
+    e.InitUSB = library_->Function<decltype(e.InitUSB)>("InitUSB");
+    e.CloseUSB = library_->Function<decltype(e.CloseUSB)>("CloseUSB");
+    e.CheckServiceBuffer = library_->Function<decltype(e.CheckServiceBuffer)>("CheckServiceBuffer");
+    e.SendServiceBuffer = library_->Function<decltype(e.SendServiceBuffer)>("SendServiceBuffer");
+    e.CheckBulkBuffer = library_->Function<decltype(e.CheckBulkBuffer)>("CheckBulkBuffer");
+    e.SendBulkBuffer = library_->Function<decltype(e.SendBulkBuffer)>("SendBulkBuffer");
+    e.USBStatus = library_->Function<decltype(e.USBStatus)>("USBStatus");
     // A library without all seven entry points is not a transport library.
     if (!e.InitUSB || !e.CloseUSB || !e.CheckServiceBuffer || !e.SendServiceBuffer || !e.CheckBulkBuffer ||
         !e.SendBulkBuffer || !e.USBStatus) {

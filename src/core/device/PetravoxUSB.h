@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "calderix/Exports.h"
 #include "core/common/Notifier.h"
 
 namespace calderix {
@@ -68,20 +69,15 @@ inline constexpr std::uint8_t kReplyReadyForPage = 2;
 
 // The seven entry points of the transport library, bound by name.
 struct TransportEntryPoints {
-    using InitFn = std::uint8_t (*)();
-    using CloseFn = void (*)();
-    using ServiceFn = std::uint8_t (*)(std::uint8_t* serviceBuffer);
-    using BulkFn = std::uint8_t (*)(std::uint8_t* data, std::uint32_t lastIndex, std::uint16_t count,
-                                    std::uint32_t reserved);
-    using StatusFn = std::uint8_t (*)();
-
-    InitFn InitUSB = nullptr;
-    CloseFn CloseUSB = nullptr;
-    ServiceFn CheckServiceBuffer = nullptr;
-    ServiceFn SendServiceBuffer = nullptr;
-    BulkFn CheckBulkBuffer = nullptr;
-    BulkFn SendBulkBuffer = nullptr;
-    StatusFn USBStatus = nullptr;
+    // Each typed once in calderix/Exports.h, which the transport library
+    // declares its exports from as well.
+    CalderixInitUSB* InitUSB = nullptr;
+    CalderixCloseUSB* CloseUSB = nullptr;
+    CalderixCheckServiceBuffer* CheckServiceBuffer = nullptr;
+    CalderixSendServiceBuffer* SendServiceBuffer = nullptr;
+    CalderixCheckBulkBuffer* CheckBulkBuffer = nullptr;
+    CalderixSendBulkBuffer* SendBulkBuffer = nullptr;
+    CalderixUSBStatus* USBStatus = nullptr;
 };
 
 // Texts of the link's message boxes.

@@ -1,50 +1,26 @@
 #pragma once
-// The calling contract of the filter plug-ins: three C function types, one per
-// plug-in folder, working in place on signed 8-bit samples, and the packing of
-// the program's 32-bit samples into those bytes and back.
+// The program's side of the plug-in and SEG-Y contracts: pointer types of the
+// exports, their names, and the packing of the program's 32-bit samples into
+// the plug-ins' signed 8-bit samples and back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// On 32-bit Windows the plug-in and SEG-Y exports use stdcall (the callee
-// removes its arguments); everywhere else the platform's C convention.
-#if defined(_WIN32) && !defined(_WIN64)
-#define CALDERIX_STDCALL __stdcall
-#else
-#define CALDERIX_STDCALL
-#endif
+#include "calderix/Exports.h"
 
 namespace calderix {
 
-extern "C" {
-// Lib/Single: one A-scan of `count` samples.
-typedef std::uint8_t(CALDERIX_STDCALL* TFilterFunction)(std::int8_t* samples, std::uint16_t count, const std::uint8_t* block);
-// Lib/BandScan: `traces` traces of `samplesPerTrace` samples, trace after trace.
-typedef std::uint8_t(CALDERIX_STDCALL* TBScanFilterFunction)(std::int8_t* samples, std::uint16_t samplesPerTrace,
-                                             std::uint16_t traces, const std::uint8_t* block);
-// Lib/MapScan: ordered by outer grid index, then inner grid index, then sample.
-typedef std::uint8_t(CALDERIX_STDCALL* TMapFilterFunction)(std::int8_t* samples, std::uint16_t samplesPerTrace,
-                                           std::uint16_t innerCount, std::uint16_t outerCount,
-                                           const std::uint8_t* block);
-
-// The envelope library of Lib/BandScan also offers a double-precision entry
-// and a way to size its work context once for the largest block.
-typedef std::uint8_t (*TDoubleBScanFilterFunction)(double* samples, std::uint16_t samplesPerTrace,
-                                                   std::uint16_t traces);
-typedef std::uint8_t (*TInitSize)(std::uint16_t samplesPerTrace, std::uint16_t traces);
-
-// The SEG-Y writer library: target file name first, parameter block last.
-typedef std::uint8_t(CALDERIX_STDCALL* TExportSingleAScan)(const char* fileName, const std::int8_t* samples,
-                                                           std::uint16_t count, const std::uint8_t* block);
-typedef std::uint8_t(CALDERIX_STDCALL* TExportSingleBScan)(const char* fileName, const std::int8_t* samples,
-                                                           std::uint16_t samplesPerTrace, std::uint16_t traces,
-                                                           const std::uint8_t* block);
-// Map data: index = sample + samplesPerTrace * (column + row * columns).
-typedef std::uint8_t(CALDERIX_STDCALL* TExportSingleCScan)(const char* fileName, const std::int8_t* samples,
-                                                           std::uint16_t samplesPerTrace, std::uint16_t columns,
-                                                           std::uint16_t rows, const std::uint8_t* block);
-}
+// Pointers to the exported functions, typed once in calderix/Exports.h (which
+// the libraries include as well, so the two sides cannot drift apart).
+using TFilterFunction = CalderixFilterFunction*;
+using TBScanFilterFunction = CalderixBScanFilterFunction*;
+using TMapFilterFunction = CalderixMapFilterFunction*;
+using TDoubleBScanFilterFunction = CalderixDoubleBScanFilterFunction*;
+using TInitSize = CalderixInitSize*;
+using TExportSingleAScan = CalderixExportSingleAScan*;
+using TExportSingleBScan = CalderixExportSingleBScan*;
+using TExportSingleCScan = CalderixExportSingleCScan*;
 
 inline constexpr const char* kFilterFunctionName = "FilterFunction";
 inline constexpr const char* kBScanFilterFunctionName = "BScanFilterFunction";
