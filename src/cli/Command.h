@@ -1,10 +1,14 @@
 #pragma once
 // calderix-cli dispatch: every command lives in its own Command*.cpp and
-// registers itself with a static CommandRegistration.
+// registers itself with a static CommandRegistration. A command reports what
+// it cannot do by throwing (or by returning Fail); main turns every error into
+// one line on stderr.
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "core/plugins/ProgramFolder.h"
 
 class QImage;
 
@@ -46,7 +50,7 @@ int Fail(const std::string& message);
 // Writes a picture as PNG, replacing the file only once it is complete;
 // FileError on failure (the previous file is then left as it was).
 void SavePng(const QImage& image, const std::string& path);
-// Folder of the running executable (where Lib/ and Langs/ are).
-std::string ProgramFolder();
+// The program file, in the program folder (where Lib/ and Langs/ are).
+std::string ProgramFile();
 
 }  // namespace calderix::cli

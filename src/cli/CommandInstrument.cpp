@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "cli/Instrument.h"
+#include "cli/CommandInstrument.h"
 #include "core/common/Errors.h"
 #include "core/common/StrictInt.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -165,6 +165,12 @@ const InstrumentRegistration dumpCmd({"dump", "instrument dump DIR", &Dump});
 const InstrumentRegistration writeCmd(
     {"write-config", "instrument write-config FILE.ctf (--slot N [--record K] | --all)", &WriteConfig});
 
+// Closes a connected link when it goes out of scope.
+struct ConnectedLink {
+    TPetravoxUSB& link;
+    ~ConnectedLink() { link.Disconnect(); }
+};
+
 std::string Usage() {
     std::string u;
     for (const auto& s : InstrumentRegistry()) u += (u.empty() ? "  calderix-cli " : "\n  calderix-cli ") + s.usage;
@@ -188,23 +194,15 @@ int Run(const Args& in) {
     SilentProgress transferProgress;
     TPetravoxUSB link(notifier, transferProgress);
     if (link.Connect() != 0) return Fail("no instrument answered (transport library " + link.TransportPath() + ")");
+    // The link is closed however the subcommand ends, an error included
+    // (main reports it).
+    const ConnectedLink closer{link};
     TPetravoxAbsConfigCell directory;
     const std::uint8_t code = link.ReadDirectory(&directory);
-    if (code == DeviceTransportFailure) {
-        link.Disconnect();
-        return Fail("instrument: the memory directory could not be read");
-    }
+    if (code == DeviceTransportFailure) return Fail("instrument: the memory directory could not be read");
     if (code == DeviceDefaults) std::cerr << "calderix-cli: the instrument's memory directory is erased or damaged\n";
     InstrumentSession session{link, directory, notifier, progress};
-    int result = 1;
-    try {
-        result = found->run(session, args);
-    } catch (...) {
-        link.Disconnect();
-        throw;
-    }
-    link.Disconnect();
-    return result;
+    return found->run(session, args);
 }
 
 // The usage line lists the subcommands registered by every file.

@@ -1,11 +1,13 @@
-// calderix-cli commands of the array tomography: reconstruct, compose, the
-// info/export/render handlers of .gtf sources and .rtf tomograms, and
-// `instrument acquire-array`.
+// calderix-cli commands of the array tomography: reconstruct, compose, and the
+// info/export/render handlers of .gtf sources and .rtf tomograms
+// (`instrument acquire-array` is in CommandInstrumentAcquireArray.cpp).
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -40,14 +42,12 @@ std::optional<std::int64_t> IntOption(Args& args, const std::string& name, std::
 std::optional<double> RealOption(Args& args, const std::string& name, double lo, double hi) {
     const std::string text = TakeOption(args, name);
     if (text.empty()) return std::nullopt;
-    std::size_t used = 0;
-    double v = 0;
-    try {
-        v = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !std::isfinite(v) || v < lo || v > hi)
+    // The whole text must be the number; out of the range of a double is refused too.
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    const bool whole = end == text.c_str() + text.size() && errno != ERANGE;
+    if (!whole || !std::isfinite(v) || v < lo || v > hi)
         throw std::invalid_argument(name + " takes a number from " + std::to_string(lo).substr(0, 6) + " to " +
                                     std::to_string(hi).substr(0, 6) + ", not '" + text + "'");
     return v;
@@ -267,7 +267,7 @@ int Export(const std::string& file, Args& args) {
     if (to == "lbv" || to == "lbv-reversed") {
         rec.ExportRawBinary(out, to == "lbv-reversed");
     } else if (to == "segy") {
-        const std::string lib = library.empty() ? ProgramFolder() + "/Lib/Quillet.so" : library;
+        const std::string lib = library.empty() ? (ProgramFolder() / "Lib" / "Quillet.so").string() : library;
         const SegyExportResult r = result ? rec.ExportImageSegy(out, lib) : rec.ExportSourceSegy(out, lib);
         if (r == SegyExportResult::NotLoaded || r == SegyExportResult::ExportMissing)
             return Fail(std::string(SegyLibrary::kNotFoundCaption) + ": " + SegyLibrary::kLoadErrorText);

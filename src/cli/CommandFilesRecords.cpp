@@ -101,7 +101,7 @@ int SegyResult(SegyExportResult r, const std::string& out) {
         case SegyExportResult::Written: return 0;
         case SegyExportResult::NotLoaded:
         case SegyExportResult::ExportMissing: {
-            SegyLibrary lib(std::filesystem::path(ProgramFolder()) / "Lib" / "Quillet.so");
+            SegyLibrary lib(ProgramFolder() / "Lib" / "Quillet.so");
             return Fail("segy: the SEG-Y writer library " + lib.LibraryPath().string() + " is missing or unusable");
         }
         case SegyExportResult::Failed: return Fail("segy: " + out + " was not written");
@@ -122,7 +122,7 @@ int Export(Kind kind, const std::string& file, Args& args) {
     if (!k || *k < 1 || *k > 255) return Fail("--record: a record number from 1 to 255 is expected");
     const int record = static_cast<int>(*k);
     const bool reversed = to == "lbv-reversed";
-    const std::string folder = ProgramFolder();
+    const std::string folder = ProgramFolder().string();
 
     if (kind == Kind::AScan) {
         TSingleAScanDataCell a;
@@ -152,23 +152,11 @@ int Export(Kind kind, const std::string& file, Args& args) {
     return 0;
 }
 
-// Errors of the record layer reach the user as one clear line.
-template <class F>
-int Guarded(F&& f) {
-    try {
-        return f();
-    } catch (const MemoryLimitError& e) {
-        return Fail(std::string(kMemoryErrorCaption) + ": " + e.what());
-    } catch (const FileError& e) {
-        return Fail(e.what());
-    }
-}
-
 FileHandler InfoHandler(Kind kind) {
-    return [kind](const std::string& file, Args& args) { return Guarded([&] { return Info(kind, file, args); }); };
+    return [kind](const std::string& file, Args& args) { return Info(kind, file, args); };
 }
 FileHandler ExportHandler(Kind kind) {
-    return [kind](const std::string& file, Args& args) { return Guarded([&] { return Export(kind, file, args); }); };
+    return [kind](const std::string& file, Args& args) { return Export(kind, file, args); };
 }
 
 const FileVerbRegistration infoDtf("info", "dtf", InfoHandler(Kind::AScan));

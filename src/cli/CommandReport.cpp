@@ -40,7 +40,7 @@ std::string Lower(std::string s) {
 std::string FindLanguage(const std::string& name) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(name, ec)) return name;
-    const std::string program = ProgramFolder() + "/calderix-cli";
+    const std::string program = ProgramFile();
     std::string known;
     for (const auto& e : ListLanguageFiles(program)) {
         const std::string stem = std::filesystem::path(e.path).stem().string();

@@ -2,7 +2,7 @@
 // probe against the instrument, without the desktop's timer.
 #include <iostream>
 
-#include "cli/Instrument.h"
+#include "cli/CommandInstrument.h"
 #include "core/tomography/CombinatDataCell.h"
 
 namespace calderix::cli {
