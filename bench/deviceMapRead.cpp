@@ -2,24 +2,21 @@
 // samples: 17 776 bulk reads of 13 pages) from the simulated instrument
 // through the device link, decoding included. Target: at most 2 s.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include "core/device/PetravoxUSB.h"
 #include "core/map/MapDataCell.h"
-#include "support/TempDir.h"
+#include "support/SimulatedInstrument.h"
 
 using namespace calderix;
 
 namespace {
 
 void BM_ReadLargestMap(benchmark::State& state) {
-    test::TempDir dir;
-    const std::string image = dir.Path("flash.img");
-    ::setenv("CALDERIX_SIM_IMAGE", image.c_str(), 1);
+    const test::SimulatedInstrument instrument;
     SilentNotifier notifier;
     SilentProgress progress;
     TPetravoxUSB link(notifier, progress);
-    link.SetTransportPath(test::BinDir() + "/Tarnwire.so");
+    link.SetTransportPath(test::SimulatedInstrument::LibraryPath());
     if (link.Connect() != 0) {
         state.SkipWithError("the simulated instrument did not answer");
         return;

@@ -22,6 +22,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -43,12 +44,6 @@ CALDERIX_DECLARE_EXPORT(CalderixDoubleBScanFilterFunction, DoubleBScanFilterFunc
 CALDERIX_DECLARE_EXPORT(CalderixInitSize, InitSize);
 
 namespace {
-
-std::size_t PowerOfTwoAtLeast(std::size_t n) {
-    std::size_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
 
 struct FftwFree {
     void operator()(void* p) const { fftw_free(p); }
@@ -84,7 +79,7 @@ public:
     // Re-sizes to P(S) x P(T) and stores (S, T). On failure the previous
     // context stays as it was.
     bool Resize(std::size_t s, std::size_t t) {
-        const std::size_t nx = PowerOfTwoAtLeast(s), ny = PowerOfTwoAtLeast(t);
+        const std::size_t nx = std::bit_ceil(s), ny = std::bit_ceil(t);
         const std::size_t points = nx * ny;
         if (!FitsInMemory(points * (2 * sizeof(fftw_complex) + sizeof(double)))) return false;
         ComplexPlane a(static_cast<fftw_complex*>(fftw_malloc(points * sizeof(fftw_complex))));

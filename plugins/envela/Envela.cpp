@@ -10,6 +10,7 @@
 // and kept for the life of the library.
 #include <fftw3.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -23,12 +24,6 @@
 CALDERIX_DECLARE_EXPORT(CalderixFilterFunction, FilterFunction);
 
 namespace {
-
-std::size_t PowerOfTwoAtLeast(std::size_t n) {
-    std::size_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
 
 // Buffers and plans for one transform size.
 struct SizeContext {
@@ -86,7 +81,7 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL FilterFunction(std::int8_t* samples, 
     std::lock_guard<std::mutex> lock(context.mutex);
     SizeContext* c = nullptr;
     try {
-        c = context.For(PowerOfTwoAtLeast(count));
+        c = context.For(std::bit_ceil(std::size_t{count}));
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -1,65 +1,39 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
+using calderix::test::RunCli;
 using calderix::test::TempDir;
 using calderix::test::WriteAll;
 
-namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;  // stdout only
-};
-
-// Runs calderix-cli with the given argument text; stderr goes to errFile.
-RunResult RunCli(const std::string& args, const std::string& errFile) {
-    const std::string cmd = calderix::test::BinDir() + "/calderix-cli " + args + " 2>" + errFile;
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-}  // namespace
-
 TEST(CliDefaults, PrintsTheWritersBytes) {
     TempDir dir;
-    const std::string err = dir.Path("err.txt");
     TPetravoxConfigCell cell;
     cell.SetDefaults(0);
     std::string config;
     cell.WriteText(config);
-    auto r = RunCli("defaults config", err);
+    auto r = RunCli("defaults config");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, config);
 
-    r = RunCli("defaults colorscheme", err);
+    r = RunCli("defaults colorscheme");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, TColorScheme().ToText());
 
-    r = RunCli("defaults palette", err);
+    r = RunCli("defaults palette");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.out.empty());
-    EXPECT_NE(calderix::test::ReadAll(err).find("palette"), std::string::npos);
+    EXPECT_NE(r.err.find("palette"), std::string::npos);
 }
 
 TEST(CliInfo, ListsConfigurationsAndReportsDamage) {
     TempDir dir;
-    const std::string err = dir.Path("err.txt");
     std::string two;
     TPetravoxConfigCell a;
     a.SetDefaults(3);
@@ -70,11 +44,11 @@ TEST(CliInfo, ListsConfigurationsAndReportsDamage) {
     b.OBJ_USONIC_VELOCITY = 4100;
     b.WriteText(two);
     WriteAll(dir.Path("two.ctf"), two + "stray\r\n");
-    auto r = RunCli(dir.Path("two.ctf"), err);  // no verb: usage error
+    auto r = RunCli(dir.Path("two.ctf"));  // no verb: usage error
     EXPECT_NE(r.exitCode, 0);
 
-    r = RunCli("info " + dir.Path("two.ctf"), err);
-    EXPECT_EQ(r.exitCode, 0) << calderix::test::ReadAll(err);
+    r = RunCli("info " + dir.Path("two.ctf"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(": 2 configurations"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Record 1: configuration #3 \"Pier 7\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Record 2: configuration #4 \"базовая q7781p\""), std::string::npos) << r.out;
@@ -83,10 +57,10 @@ TEST(CliInfo, ListsConfigurationsAndReportsDamage) {
     std::string bad = two;
     bad.replace(bad.find("OBJ_USONIC_VELOCITY:3250"), 24, "OBJ_USONIC_VELOCITY:32x0");
     WriteAll(dir.Path("bad.ctf"), bad);
-    r = RunCli("info " + dir.Path("bad.ctf"), err);
+    r = RunCli("info " + dir.Path("bad.ctf"));
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.out.empty()) << r.out;
-    const std::string message = calderix::test::ReadAll(err);
+    const std::string message = r.err;
     EXPECT_NE(message.find("bad.ctf"), std::string::npos) << message;
     EXPECT_NE(message.find("line 154"), std::string::npos) << message;
 }

@@ -2,32 +2,25 @@
 // message naming the file and a non-zero exit, never a hang or a made-up result.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "core/config/PetravoxConfigCell.h"
 #include "support/RecordFiles.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
-using calderix::test::ReadAll;
+using calderix::test::RunCli;
 using calderix::test::TempDir;
 using calderix::test::WriteAll;
 
 namespace {
 
-// Exit code of the command line, or -1 when it had to be stopped after 60 s.
-int RunCli(const std::string& args, const std::string& errFile) {
-    const std::string cmd =
-        "timeout 60 " + test::BinDir() + "/calderix-cli " + args + " >/dev/null 2>" + errFile;
-    const int status = std::system(cmd.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 124) return -1;
-    return WEXITSTATUS(status);
-}
+// A file that is no file must never make the command line hang.
+constexpr test::CliLimits kStopAfter60s{.timeoutSeconds = 60};
 
 TEST(CliHostileFiles, FoldersFifosAndUnreadableFilesAreClearErrors) {
     TempDir dir;
@@ -43,15 +36,14 @@ TEST(CliHostileFiles, FoldersFifosAndUnreadableFilesAreClearErrors) {
         {"info " + dir.Path("missing.mtf"), "No such file"},
     };
     for (const auto& c : cases) {
-        const std::string err = dir.Path("err.txt");
-        const int code = RunCli(c.args, err);
-        EXPECT_GT(code, 0) << c.args;
-        EXPECT_NE(ReadAll(err).find(c.says), std::string::npos) << c.args << "\n" << ReadAll(err);
+        const auto r = RunCli(c.args, kStopAfter60s);
+        EXPECT_GT(r.exitCode, 0) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     }
     if (::geteuid() != 0) {
         WriteAll(dir.Path("locked.dtf"), "1\r\n");
         ::chmod(dir.Path("locked.dtf").c_str(), 0);
-        EXPECT_GT(RunCli("info " + dir.Path("locked.dtf"), dir.Path("err.txt")), 0);
+        EXPECT_GT(RunCli("info " + dir.Path("locked.dtf"), kStopAfter60s).exitCode, 0);
     }
 }
 
@@ -62,9 +54,9 @@ TEST(CliHostileFiles, ABandClaimingMoreThanItsFileHoldsIsRefused) {
     c.ASCAN_PIXEL_LENGTH = 2;
     c.BAND_LAST_ASCAN = 60000;  // a few KB of file, a band of 60001 A-scans
     WriteAll(dir.Path("b.btf"), test::ConfigText(c) + test::SampleLines({1, 2, 3, 4}));
-    const std::string err = dir.Path("err.txt");
-    EXPECT_GT(RunCli("export " + dir.Path("b.btf") + " --to lbv -o " + dir.Path("out.lbv"), err), 0);
-    EXPECT_NE(ReadAll(err).find("more than the rest of the file"), std::string::npos) << ReadAll(err);
+    auto r = RunCli("export " + dir.Path("b.btf") + " --to lbv -o " + dir.Path("out.lbv"), kStopAfter60s);
+    EXPECT_GT(r.exitCode, 0);
+    EXPECT_NE(r.err.find("more than the rest of the file"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("out.lbv")));
 
     // A negative count is a conversion error with file and line.
@@ -73,9 +65,10 @@ TEST(CliHostileFiles, ABandClaimingMoreThanItsFileHoldsIsRefused) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, text.find("\r\n", at) - at, "BAND_LAST_ASCAN:-1");
     WriteAll(dir.Path("neg.btf"), text + test::SampleLines({1, 2}));
-    EXPECT_GT(RunCli("export " + dir.Path("neg.btf") + " --to lbv -o " + dir.Path("neg.lbv"), err), 0);
-    EXPECT_NE(ReadAll(err).find("'-1'"), std::string::npos) << ReadAll(err);
-    EXPECT_NE(ReadAll(err).find("neg.btf, line"), std::string::npos) << ReadAll(err);
+    r = RunCli("export " + dir.Path("neg.btf") + " --to lbv -o " + dir.Path("neg.lbv"), kStopAfter60s);
+    EXPECT_GT(r.exitCode, 0);
+    EXPECT_NE(r.err.find("'-1'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("neg.btf, line"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("neg.lbv")));
 }
 

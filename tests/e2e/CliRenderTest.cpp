@@ -9,25 +9,20 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
 using calderix::test::ReadAll;
+using calderix::test::RunCli;
 using calderix::test::TempDir;
 
 namespace {
-
-int RunCli(const std::string& args, const std::string& errFile) {
-    const std::string cmd = calderix::test::BinDir() + "/calderix-cli " + args + " >/dev/null 2>" + errFile;
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Width and height of a PNG file from its header chunk (0 × 0 when it is not one).
 std::pair<int, int> PngSize(const std::string& path) {
@@ -103,7 +98,6 @@ void WriteMap(const std::string& path) {
 
 TEST(CliRender, BandMapAndTracePictures) {
     TempDir dir;
-    const std::string err = dir.Path("err.txt");
     WriteBand(dir.Path("block.btf"));
     WriteMap(dir.Path("block.mtf"));
     // Where the pictures can be kept for a look: CALDERIX_RENDER_OUT=folder.
@@ -121,42 +115,44 @@ TEST(CliRender, BandMapAndTracePictures) {
     };
     for (const auto& c : cases) {
         const std::string png = out + "/" + c.png;
-        EXPECT_EQ(RunCli("render " + c.args + " -o " + png, err), 0) << c.args << ": " << ReadAll(err);
+        const auto r = RunCli("render " + c.args + " -o " + png);
+        EXPECT_EQ(r.exitCode, 0) << c.args << ": " << r.err;
         EXPECT_EQ(PngSize(png), std::make_pair(c.w, c.h)) << c.args;
     }
 }
 
 TEST(CliRender, TheDefaultBandPictureShowsTheWholeBandAndACutIsAnnounced) {
     TempDir dir;
-    const std::string err = dir.Path("err.txt");
     // 450 A-scans of 4 pixels: 1801 pixels of image beside the 60-pixel depth scale.
     WriteBand(dir.Path("long.btf"), 450, 2);
     const std::string png = dir.Path("long.png");
-    ASSERT_EQ(RunCli("render " + dir.Path("long.btf") + " -o " + png, err), 0) << ReadAll(err);
+    auto r = RunCli("render " + dir.Path("long.btf") + " -o " + png);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(PngSize(png), std::make_pair(1861, 600));
-    EXPECT_EQ(ReadAll(err).find("notice"), std::string::npos) << ReadAll(err);
+    EXPECT_EQ(r.err.find("notice"), std::string::npos) << r.err;
 
     // A given size that cuts the band says how much is shown and what shows it all.
-    ASSERT_EQ(RunCli("render " + dir.Path("long.btf") + " -o " + png + " --size 1000x500", err), 0);
+    r = RunCli("render " + dir.Path("long.btf") + " -o " + png + " --size 1000x500");
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(PngSize(png), std::make_pair(1000, 500));
-    const std::string notice = ReadAll(err);
+    const std::string notice = r.err;
     EXPECT_NE(notice.find("450 A-scans"), std::string::npos) << notice;
     EXPECT_NE(notice.find("A-scans 1 to 235"), std::string::npos) << notice;
     EXPECT_NE(notice.find("--size 1861x500"), std::string::npos) << notice;
 
     // A short band keeps the usual picture, without a notice.
     WriteBand(dir.Path("short.btf"));
-    ASSERT_EQ(RunCli("render " + dir.Path("short.btf") + " -o " + png, err), 0);
+    r = RunCli("render " + dir.Path("short.btf") + " -o " + png);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(PngSize(png), std::make_pair(1000, 600));
-    EXPECT_EQ(ReadAll(err).find("notice"), std::string::npos);
+    EXPECT_EQ(r.err.find("notice"), std::string::npos);
 }
 
 // Every option a command takes appears in the help.
 TEST(CliHelp, ListsEveryOptionOfEveryCommand) {
-    TempDir dir;
-    const std::string help = dir.Path("help.txt");
-    ASSERT_EQ(std::system((calderix::test::BinDir() + "/calderix-cli help >" + help + " 2>&1").c_str()), 0);
-    const std::string text = ReadAll(help);
+    const auto help = RunCli("help");
+    ASSERT_EQ(help.exitCode, 0);
+    const std::string text = help.out + help.err;
     // The options as the commands' sources take them.
     std::set<std::string> options;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(CALDERIX_TEST_SOURCE_DIR) + "/src/cli")) {
@@ -175,7 +171,6 @@ TEST(CliHelp, ListsEveryOptionOfEveryCommand) {
 
 TEST(CliRender, RefusesBadRequests) {
     TempDir dir;
-    const std::string err = dir.Path("err.txt");
     WriteBand(dir.Path("block.btf"));
     const std::string band = dir.Path("block.btf");
     struct Case { std::string args; std::string message; } cases[] = {
@@ -189,8 +184,9 @@ TEST(CliRender, RefusesBadRequests) {
         {"render " + band + " -o x.png --frobnicate", "unknown argument"},
     };
     for (const auto& c : cases) {
-        EXPECT_NE(RunCli(c.args, err), 0) << c.args;
-        EXPECT_NE(ReadAll(err).find(c.message), std::string::npos) << c.args << ": " << ReadAll(err);
+        const auto r = RunCli(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path("x.png")));
 }

@@ -3,22 +3,23 @@
 // PDF's text, in English and Russian; and the bad inputs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "support/PdfText.h"
+#include "support/RunCli.h"
+#include "support/SimulatedInstrument.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
 using calderix::test::PdfInfoLine;
 using calderix::test::HoldsText;
 using calderix::test::PdfText;
-using calderix::test::ReadAll;
+using calderix::test::RunCli;
 using calderix::test::ShellQuoted;
+using calderix::test::SimulatedInstrument;
 using calderix::test::TempDir;
 
 namespace {
@@ -27,22 +28,14 @@ class CliReport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
-        ::setenv("CALDERIX_SIM_IMAGE", dir_->Path("flash.img").c_str(), 1);
+        const SimulatedInstrument instrument(dir_->Path("flash.img"));
         dump_ = dir_->Path("dump");
-        ASSERT_EQ(Run("instrument dump " + dump_), 0);
-        ::unsetenv("CALDERIX_SIM_IMAGE");
+        ASSERT_EQ(RunCli("instrument dump " + dump_).exitCode, 0);
     }
     static void TearDownTestSuite() {
         delete dir_;
         dir_ = nullptr;
     }
-    static int Run(const std::string& args) {
-        const std::string cmd = calderix::test::BinDir() + "/calderix-cli " + args + " >" +
-                                ShellQuoted(dir_->Path("out.txt")) + " 2>" + ShellQuoted(dir_->Path("err.txt"));
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    static std::string Err() { return ReadAll(dir_->Path("err.txt")); }
     static inline TempDir* dir_ = nullptr;
     static inline std::string dump_;
 };
@@ -66,10 +59,9 @@ TEST_F(CliReport, EachRecordKindGivesOneA4PageWithItsTexts) {
     for (const Case& c : cases) {
         const std::string pdf = dir_->Path(std::string(c.language) + "-" + c.file + ".pdf");
         const std::string header = std::string("Header of ") + c.file;
-        ASSERT_EQ(Run("report " + ShellQuoted(dump_ + "/" + c.file) + " -o " + ShellQuoted(pdf) + " --header " +
-                      ShellQuoted(header) + " --notes 'Notes of the inspector' --language " + c.language),
-                  0)
-            << c.file << " " << Err();
+        const auto r = RunCli("report " + ShellQuoted(dump_ + "/" + c.file) + " -o " + ShellQuoted(pdf) + " --header " +
+                              ShellQuoted(header) + " --notes 'Notes of the inspector' --language " + c.language);
+        ASSERT_EQ(r.exitCode, 0) << c.file << " " << r.err;
         EXPECT_EQ(PdfInfoLine(pdf, "Pages:"), "1") << c.file;
         EXPECT_NE(PdfInfoLine(pdf, "Page size:").find("(A4)"), std::string::npos) << c.file;
         const std::string text = PdfText(pdf);
@@ -81,7 +73,8 @@ TEST_F(CliReport, EachRecordKindGivesOneA4PageWithItsTexts) {
 
 TEST_F(CliReport, DefaultMemosAndARecordNumber) {
     const std::string pdf = dir_->Path("second.pdf");
-    ASSERT_EQ(Run("report " + ShellQuoted(dump_ + "/ascans.dtf") + " --record 2 -o " + ShellQuoted(pdf)), 0) << Err();
+    const auto r = RunCli("report " + ShellQuoted(dump_ + "/ascans.dtf") + " --record 2 -o " + ShellQuoted(pdf));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string text = PdfText(pdf);
     EXPECT_TRUE(HoldsText(text, "Ultrasonic inspection report")) << text;
     EXPECT_TRUE(HoldsText(text, "No remarks.")) << text;
@@ -97,10 +90,9 @@ TEST_F(CliReport, LongHeadersAndNotesStayOnThePage) {
     std::string longText;
     for (int i = 0; i < 120; ++i) longText += "word" + std::to_string(i) + " ";
     const std::string pdf = dir_->Path("long.pdf");
-    ASSERT_EQ(Run("report " + ShellQuoted(dump_ + "/bands.btf") + " -o " + ShellQuoted(pdf) + " --header " +
-                  ShellQuoted(longText) + " --notes " + ShellQuoted(longText + longText)),
-              0)
-        << Err();
+    const auto r = RunCli("report " + ShellQuoted(dump_ + "/bands.btf") + " -o " + ShellQuoted(pdf) + " --header " +
+                          ShellQuoted(longText) + " --notes " + ShellQuoted(longText + longText));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     // Every word is drawn, none off the page (pdftotext drops what lies outside the page).
     const std::string text = PdfText(pdf);
     EXPECT_TRUE(HoldsText(text, "word0"));
@@ -135,8 +127,9 @@ TEST_F(CliReport, BadInputIsReportedAndLeavesNoFile) {
         {"report " + ShellQuoted(bare) + " -o " + ShellQuoted(dir_->Path("b.pdf")), "", dir_->Path("b.pdf")},
     };
     for (const Case& c : cases) {
-        EXPECT_NE(Run(c.args), 0) << c.args;
-        EXPECT_NE(Err().find(c.message), std::string::npos) << c.args << "\n" << Err();
+        const auto r = RunCli(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
         if (!c.output.empty()) EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_->Path("no")));

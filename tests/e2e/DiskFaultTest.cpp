@@ -20,6 +20,7 @@
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "support/RecordFiles.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
@@ -141,14 +142,8 @@ TEST(DiskFault, SegyExportsThroughTheWriterLibraryKeepThePreviousFile) {
     }
 }
 
-// calderix-cli in a child whose files cannot grow beyond 1 KB (SIGXFSZ
-// ignored, so a write past the limit fails as on a full disk).
-int RunLimitedCli(const std::string& args, const std::string& errFile) {
-    const std::string cmd = "trap '' XFSZ; ulimit -f 2; exec " + test::BinDir() + "/calderix-cli " + args +
-                            " >/dev/null 2>" + errFile;
-    const int status = std::system(("sh -c \"" + cmd + "\"").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// calderix-cli in a child whose files cannot grow beyond 1 KB.
+constexpr test::CliLimits kOneKilobyteDisk{.fileSizeBlocks = 2};
 
 TEST(DiskFault, TheCommandLineReportsAFullDiskAndKeepsThePreviousFile) {
     TempDir in;
@@ -168,10 +163,11 @@ TEST(DiskFault, TheCommandLineReportsAFullDiskAndKeepsThePreviousFile) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        const std::string target = dir.Path(c.out), err = in.Path("err.txt");
+        const std::string target = dir.Path(c.out);
         WriteAll(target, kPrevious);
-        EXPECT_NE(RunLimitedCli(c.args + " " + target, err), 0) << c.args << "\n" << ReadAll(err);
-        EXPECT_FALSE(ReadAll(err).empty()) << c.args;
+        const auto r = test::RunCli(c.args + " " + target, kOneKilobyteDisk);
+        EXPECT_NE(r.exitCode, 0) << c.args << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty()) << c.args;
         EXPECT_EQ(ReadAll(target), kPrevious) << c.args;
         EXPECT_TRUE(Others(dir, target).empty()) << c.args;
     }

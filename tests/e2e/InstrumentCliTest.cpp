@@ -1,10 +1,7 @@
 // calderix-cli instrument ... against the simulated instrument next to it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -16,39 +13,22 @@
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/map/MapDataCell.h"
+#include "support/RunCli.h"
+#include "support/SimulatedInstrument.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
 using calderix::test::ReadAll;
+using calderix::test::RunCli;
 using calderix::test::TempDir;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-RunResult RunCli(const std::string& args, const std::string& errFile) {
-    const std::string cmd = test::BinDir() + "/calderix-cli " + args + " 2>" + errFile;
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-// A scratch flash image for the simulator that calderix-cli loads.
+// The simulator that calderix-cli loads, on a flash image of this test.
 class CliInstrument : public ::testing::Test {
 protected:
-    CliInstrument() { ::setenv("CALDERIX_SIM_IMAGE", dir.Path("flash.img").c_str(), 1); }
-    ~CliInstrument() override { ::unsetenv("CALDERIX_SIM_IMAGE"); }
     TempDir dir;
-    std::string err = dir.Path("err.txt");
+    test::SimulatedInstrument instrument{dir.Path("flash.img")};
 };
 
 // Record k as the writers put it back: LoadFileRecord numbers the record
@@ -72,7 +52,7 @@ TEST_F(CliInstrument, DumpGivesTheDirectoryCountsAndFilesThatRoundTrip) {
         SilentNotifier n;
         SilentProgress p;
         TPetravoxUSB link(n, p);
-        link.SetTransportPath(test::BinDir() + "/Tarnwire.so");
+        link.SetTransportPath(test::SimulatedInstrument::LibraryPath());
         ASSERT_EQ(link.Connect(), 0);
         TPetravoxAbsConfigCell d;
         ASSERT_EQ(link.ReadDirectory(&d), DeviceDone);
@@ -80,21 +60,21 @@ TEST_F(CliInstrument, DumpGivesTheDirectoryCountsAndFilesThatRoundTrip) {
         ASSERT_EQ(link.WriteDirectory(&d), DeviceDone);
         link.Disconnect();
     }
-    auto r = RunCli("instrument list", err);
-    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
+    auto r = RunCli("instrument list");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* expected : {"A-scans: 12", "Bands: 4", "Maps: 1", "Slab C25 50kHz", "(working configuration)"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 
     const std::string out = dir.Path("dump");
-    r = RunCli("instrument dump " + out, err);
-    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
-    EXPECT_NE(ReadAll(err).find("Reading bands: "), std::string::npos);
+    r = RunCli("instrument dump " + out);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Reading bands: "), std::string::npos);
     EXPECT_NE(r.out.find("bands.btf: 3 of 4 bands"), std::string::npos) << r.out;
 
     struct Expect { const char* file; int records; };
     for (auto e : {Expect{"configs.ctf", 20}, Expect{"ascans.dtf", 12}, Expect{"bands.btf", 3}, Expect{"maps.mtf", 1}}) {
-        r = RunCli("info " + out + "/" + e.file, err);
-        EXPECT_EQ(r.exitCode, 0) << e.file << ": " << ReadAll(err);
+        r = RunCli("info " + out + "/" + e.file);
+        EXPECT_EQ(r.exitCode, 0) << e.file << ": " << r.err;
         // "FILE: 20 configurations" or "records: 12"
         const std::string n = ": " + std::to_string(e.records);
         EXPECT_TRUE(r.out.find(n + " ") != std::string::npos || r.out.find(n + "\n") != std::string::npos)
@@ -148,21 +128,21 @@ TEST_F(CliInstrument, WriteConfigBySlotAndAll) {
     const std::string file = dir.Path("two.ctf");
     test::WriteAll(file, two);
 
-    auto r = RunCli("instrument write-config " + file + " --slot 11", err);
-    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
-    r = RunCli("instrument write-config " + file + " --all", err);
-    ASSERT_EQ(r.exitCode, 0) << ReadAll(err);
+    auto r = RunCli("instrument write-config " + file + " --slot 11");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunCli("instrument write-config " + file + " --all");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Wrote 2 of 2"), std::string::npos) << r.out;
-    r = RunCli("instrument list", err);
+    r = RunCli("instrument list");
     ASSERT_EQ(r.exitCode, 0);
     for (const char* line : {"  11  Cli slot", "   1  Cli slot", "   2  Cli second"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
     for (const char* bad : {"--slot 21", "--slot x", "--record 3", "--slot 1 --all"}) {
-        r = RunCli("instrument write-config " + file + " " + bad, err);
+        r = RunCli("instrument write-config " + file + " " + bad);
         EXPECT_NE(r.exitCode, 0) << bad;
     }
-    r = RunCli("instrument write-config " + dir.Path("missing.ctf"), err);
+    r = RunCli("instrument write-config " + dir.Path("missing.ctf"));
     EXPECT_NE(r.exitCode, 0);
 }
 
@@ -178,19 +158,19 @@ TEST_F(CliInstrument, FaultDrills) {
     test::WriteAll(file, one);
 
     // A single record needs the slot said explicitly.
-    auto r = RunCli("instrument write-config " + file + " --record 1", err);
+    auto r = RunCli("instrument write-config " + file + " --record 1");
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(ReadAll(err).find("give --slot"), std::string::npos) << ReadAll(err);
-    r = RunCli("instrument write-config " + file, err);
+    EXPECT_NE(r.err.find("give --slot"), std::string::npos) << r.err;
+    r = RunCli("instrument write-config " + file);
     EXPECT_NE(r.exitCode, 0);
 
     // A refused page is an error, not "Wrote".
     ::setenv("CALDERIX_SIM_WRITE_REPLY", "0", 1);
-    r = RunCli("instrument write-config " + file + " --slot 5", err);
+    r = RunCli("instrument write-config " + file + " --slot 5");
     ::unsetenv("CALDERIX_SIM_WRITE_REPLY");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
-    EXPECT_NE(ReadAll(err).find("refused"), std::string::npos) << ReadAll(err);
+    EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
 
     // Pulled out in the middle of the dump: the summary names what was not
     // written, the configurations file (record k is slot k) is not written at
@@ -198,7 +178,7 @@ TEST_F(CliInstrument, FaultDrills) {
     // transfers, each configuration 2: transfer 13 is the page of slot 6.
     const std::string out = dir.Path("dump");
     ::setenv("CALDERIX_SIM_UNPLUG", "13", 1);
-    r = RunCli("instrument dump " + out, err);
+    r = RunCli("instrument dump " + out);
     ::unsetenv("CALDERIX_SIM_UNPLUG");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.out.find("configs.ctf: 5 of 20 configurations (transfer failed, not written: 6, 7"),
@@ -211,17 +191,17 @@ TEST_F(CliInstrument, FaultDrills) {
     // Every failure value of InitUSB is "no instrument".
     for (const char* v : {"0", "1", "3", "5", "255"}) {
         ::setenv("CALDERIX_SIM_INIT_RESULT", v, 1);
-        r = RunCli("instrument list", err);
+        r = RunCli("instrument list");
         ::unsetenv("CALDERIX_SIM_INIT_RESULT");
         EXPECT_NE(r.exitCode, 0) << v;
-        EXPECT_NE(ReadAll(err).find("no instrument answered"), std::string::npos) << v;
+        EXPECT_NE(r.err.find("no instrument answered"), std::string::npos) << v;
     }
 }
 
 TEST_F(CliInstrument, NoInstrumentIsAClearError) {
     ::setenv("CALDERIX_TRANSPORT", dir.Path("none.so").c_str(), 1);
-    auto r = RunCli("instrument list", err);
+    auto r = RunCli("instrument list");
     ::unsetenv("CALDERIX_TRANSPORT");
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(ReadAll(err).find("no instrument answered"), std::string::npos) << ReadAll(err);
+    EXPECT_NE(r.err.find("no instrument answered"), std::string::npos) << r.err;
 }

@@ -2,43 +2,24 @@
 // records themselves and by hand; exports must equal the records' own writers.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 
 #include "core/band/BandDataCell.h"
 #include "core/map/MapDataCell.h"
 #include "support/RecordFiles.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
 using calderix::test::BinDir;
 using calderix::test::ConfigText;
 using calderix::test::ReadAll;
+using calderix::test::RunCli;
 using calderix::test::SampleLines;
 using calderix::test::TempDir;
 using calderix::test::WriteAll;
 
 namespace {
-
-struct Run {
-    int status;
-    std::string out;
-};
-
-Run Cli(const std::string& args) {
-    const std::string cmd = BinDir() + "/calderix-cli " + args + " 2>&1";
-    Run r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 TPetravoxConfigCell Config(std::uint16_t number) {
     TPetravoxConfigCell c;
@@ -75,8 +56,8 @@ TEST_F(RecordsCli, AScanFilesInfoAndEveryExport) {
     auto file = dir.Path("three.dtf");
     WriteAll(file, text);
 
-    auto info = Cli("info " + file);
-    EXPECT_EQ(info.status, 0) << info.out;
+    auto info = RunCli("info " + file);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("records: 3"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("record 2: configuration \""), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("(number 2), 2048 samples"), std::string::npos) << info.out;
@@ -85,30 +66,30 @@ TEST_F(RecordsCli, AScanFilesInfoAndEveryExport) {
     ASSERT_EQ(want.LoadFileRecord(file, 2), 0);
     for (auto [to, reversed] : {std::pair{"lbv", false}, std::pair{"lbv-reversed", true}}) {
         auto out = dir.Path(std::string("a.") + to);
-        auto r = Cli("export " + file + " --to " + to + " --record 2 -o " + out);
-        ASSERT_EQ(r.status, 0) << r.out;
+        auto r = RunCli("export " + file + " --to " + to + " --record 2 -o " + out);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
         std::string expected;
         want.WriteBinarySamples(expected, reversed);
         EXPECT_EQ(ReadAll(out), expected) << to;
     }
-    auto csv = Cli("export " + file + " --to csv --record 2 -o " + dir.Path("a.csv"));
-    ASSERT_EQ(csv.status, 0) << csv.out;
+    auto csv = RunCli("export " + file + " --to csv --record 2 -o " + dir.Path("a.csv"));
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
     want.ExportCsv(dir.Path("want.csv"));
     EXPECT_EQ(ReadAll(dir.Path("a.csv")), ReadAll(dir.Path("want.csv")));
 
-    auto segy = Cli("export " + file + " --to segy -o " + dir.Path("a.sgy"));
+    auto segy = RunCli("export " + file + " --to segy -o " + dir.Path("a.sgy"));
     if (std::filesystem::exists(BinDir() + "/Lib/Quillet.so")) {
-        EXPECT_EQ(segy.status, 0) << segy.out;
+        EXPECT_EQ(segy.exitCode, 0) << segy.err;
         EXPECT_GT(std::filesystem::file_size(dir.Path("a.sgy")), 3600u);
     } else {
-        EXPECT_NE(segy.status, 0);
-        EXPECT_NE(segy.out.find("Quillet.so"), std::string::npos) << segy.out;
+        EXPECT_NE(segy.exitCode, 0);
+        EXPECT_NE(segy.err.find("Quillet.so"), std::string::npos) << segy.err;
     }
 
-    auto missing = Cli("export " + file + " --to lbv --record 4 -o " + dir.Path("x.lbv"));
-    EXPECT_NE(missing.status, 0);
-    EXPECT_NE(missing.out.find("no record 4"), std::string::npos) << missing.out;
-    EXPECT_NE(Cli("export " + file + " --to wav -o " + dir.Path("x")).status, 0);
+    auto missing = RunCli("export " + file + " --to lbv --record 4 -o " + dir.Path("x.lbv"));
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find("no record 4"), std::string::npos) << missing.err;
+    EXPECT_NE(RunCli("export " + file + " --to wav -o " + dir.Path("x")).exitCode, 0);
 }
 
 TEST_F(RecordsCli, HandMadeBandAndMapFiles) {
@@ -117,14 +98,14 @@ TEST_F(RecordsCli, HandMadeBandAndMapFiles) {
     band.BAND_LAST_ASCAN = 2;
     auto bandFile = dir.Path("hand.btf");
     WriteAll(bandFile, ConfigText(band) + SampleLines({300, -2, 5, 6, 7, 8}));
-    auto info = Cli("info " + bandFile);
-    EXPECT_EQ(info.status, 0) << info.out;
+    auto info = RunCli("info " + bandFile);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("records: 1"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("3 A-scans of 2 samples"), std::string::npos) << info.out;
-    auto r = Cli("export " + bandFile + " --to lbv -o " + dir.Path("b.lbv"));
-    ASSERT_EQ(r.status, 0) << r.out;
+    auto r = RunCli("export " + bandFile + " --to lbv -o " + dir.Path("b.lbv"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadAll(dir.Path("b.lbv")), std::string("\x01\x2C\xFF\xFE\x00\x05\x00\x06\x00\x07\x00\x08", 12));
-    EXPECT_NE(Cli("export " + bandFile + " --to csv -o " + dir.Path("b.csv")).status, 0);
+    EXPECT_NE(RunCli("export " + bandFile + " --to csv -o " + dir.Path("b.csv")).exitCode, 0);
 
     auto map = Config(2);
     map.ASCAN_PIXEL_LENGTH = 2;
@@ -132,16 +113,16 @@ TEST_F(RecordsCli, HandMadeBandAndMapFiles) {
     map.MAP_HORIZ_POINTS_QUAN = 3;
     auto mapFile = dir.Path("hand.mtf");
     WriteAll(mapFile, ConfigText(map) + SampleLines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + ConfigText(map) + "1\r\n");
-    info = Cli("info " + mapFile);
-    EXPECT_EQ(info.status, 0) << info.out;
+    info = RunCli("info " + mapFile);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("records: 2"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("grid of 2 rows x 3 columns"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("file ends after 1 of 12"), std::string::npos) << info.out;
 
     TMapDataCell want;
     ASSERT_EQ(want.LoadFromFile(mapFile), 0);
-    r = Cli("export " + mapFile + " --to lbv-reversed -o " + dir.Path("m.lbv"));
-    ASSERT_EQ(r.status, 0) << r.out;
+    r = RunCli("export " + mapFile + " --to lbv-reversed -o " + dir.Path("m.lbv"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string expected;
     for (const auto& row : want.Rows)
         for (const auto& a : row.AScans) a.WriteBinarySamples(expected, true);
@@ -154,7 +135,7 @@ TEST_F(RecordsCli, HandMadeBandAndMapFiles) {
     huge.MAP_HORIZ_POINTS_QUAN = 65535;
     huge.ASCAN_PIXEL_LENGTH = 65535;
     WriteAll(dir.Path("huge.mtf"), ConfigText(huge) + "1\r\n");
-    r = Cli("export " + dir.Path("huge.mtf") + " --to lbv -o " + dir.Path("h.lbv"));
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("Memory handling error! Restart programm!"), std::string::npos) << r.out;
+    r = RunCli("export " + dir.Path("huge.mtf") + " --to lbv -o " + dir.Path("h.lbv"));
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Memory handling error! Restart programm!"), std::string::npos) << r.err;
 }

@@ -1,42 +1,21 @@
 // calderix-cli reconstruct, compose and the file verbs of .gtf and .rtf files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "core/tomography/CombinatDataCell.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
 using calderix::test::ReadAll;
+using calderix::test::RunCli;
 using calderix::test::TempDir;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-CliRun RunTomographyCli(const std::string& args, const TempDir& dir) {
-    const std::string errFile = dir.Path("stderr.txt");
-    const std::string cmd = test::BinDir() + "/calderix-cli " + args + " 2>" + errFile;
-    CliRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadAll(errFile);
-    return r;
-}
 
 // A source whose pair signals hold one point reflector at lateral x, depth z
 // in the plane v = 0.
@@ -77,9 +56,8 @@ std::pair<int, int> PngSize(const std::string& file) {
 TEST(TomographyCli, ReconstructFindsThePointReflector) {
     TempDir dir;
     WritePointSource(dir.Path("a.gtf"), 10.0, 60.0, 3000);
-    CliRun r = RunTomographyCli("reconstruct " + dir.Path("a.gtf") + " -o " + dir.Path("r.rtf") + " --png " +
-                                    dir.Path("r.png"),
-                                dir);
+    auto r = RunCli("reconstruct " + dir.Path("a.gtf") + " -o " + dir.Path("r.rtf") + " --png " +
+                    dir.Path("r.png"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("brightest pixel at row 24, column 24"), std::string::npos) << r.out;
     TCombinatDataCell back;
@@ -88,17 +66,16 @@ TEST(TomographyCli, ReconstructFindsThePointReflector) {
     EXPECT_EQ(back.ResultData[24 * 40 + 24], 1.0);
     EXPECT_GT(PngSize(dir.Path("r.png")).first, 40);
 
-    r = RunTomographyCli("info " + dir.Path("r.rtf"), dir);
+    r = RunCli("info " + dir.Path("r.rtf"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Brightest pixel: row 24, column 24"), std::string::npos) << r.out;
-    r = RunTomographyCli("info " + dir.Path("a.gtf"), dir);
+    r = RunCli("info " + dir.Path("a.gtf"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("A-scans: 631"), std::string::npos) << r.out;
 
     // Options move the grid: 5 mm pixels put the reflector at row 12, column 12 of 20 + 2.
-    r = RunTomographyCli("reconstruct " + dir.Path("a.gtf") + " -o " + dir.Path("s.rtf") +
-                             " --step 5 --width 20 --height 20 --base-length 3 --measure energy --threads 2",
-                         dir);
+    r = RunCli("reconstruct " + dir.Path("a.gtf") + " -o " + dir.Path("s.rtf") +
+               " --step 5 --width 20 --height 20 --base-length 3 --measure energy --threads 2");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("brightest pixel at row 12, column 12"), std::string::npos) << r.out;
 }
@@ -109,13 +86,13 @@ TEST(TomographyCli, RejectsBadOptionsAndInfeasibleRuns) {
     const std::string base = "reconstruct " + dir.Path("a.gtf") + " -o " + dir.Path("r.rtf");
     for (const char* bad : {" --step 0.5", " --width 9", " --wave-type 3", " --measure loud", " --base-length x",
                             " --delay 101", " --bogus"}) {
-        CliRun r = RunTomographyCli(base + bad, dir);
+        auto r = RunCli(base + bad);
         EXPECT_NE(r.exitCode, 0) << bad;
         EXPECT_NE(r.err.find("calderix-cli:"), std::string::npos) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path("r.rtf")));
     // 500 rows of 50 mm at 900 m/s lie far past the 2048 recorded samples.
-    CliRun r = RunTomographyCli(base + " --step 50 --height 500 --wave-type 0 --longitudinal-velocity 900", dir);
+    auto r = RunCli(base + " --step 50 --height 500 --wave-type 0 --longitudinal-velocity 900");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("beyond the recorded signal"), std::string::npos) << r.err;
 }
@@ -126,18 +103,17 @@ TEST(TomographyCli, ExportsRenderAndCompose) {
     WritePointSource(dir.Path("line2.gtf"), 20.0, 50.0, 3000);
     WritePointSource(dir.Path("line3.gtf"), -20.0, 50.0, 3000);
 
-    CliRun r = RunTomographyCli("export " + dir.Path("line1.gtf") + " --to lbv -o " + dir.Path("a.lbv"), dir);
+    auto r = RunCli("export " + dir.Path("line1.gtf") + " --to lbv -o " + dir.Path("a.lbv"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir.Path("a.lbv")), 2580480u);
-    r = RunTomographyCli("export " + dir.Path("line1.gtf") + " --to segy -o " + dir.Path("a.sgy"), dir);
+    r = RunCli("export " + dir.Path("line1.gtf") + " --to segy -o " + dir.Path("a.sgy"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir.Path("a.sgy")));
-    r = RunTomographyCli("export " + dir.Path("line1.gtf") + " --to csv -o " + dir.Path("a.csv"), dir);
+    r = RunCli("export " + dir.Path("line1.gtf") + " --to csv -o " + dir.Path("a.csv"));
     EXPECT_NE(r.exitCode, 0);
 
-    r = RunTomographyCli("compose " + dir.Path("line1.gtf") + " --file-shift 40 -o " + dir.Path("m.rtf") +
-                             " --png " + dir.Path("m.png"),
-                         dir);
+    r = RunCli("compose " + dir.Path("line1.gtf") + " --file-shift 40 -o " + dir.Path("m.rtf") +
+               " --png " + dir.Path("m.png"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Composite of 3 files, 72 x 40"), std::string::npos) << r.out;
     TCombinatDataCell back;
@@ -145,18 +121,17 @@ TEST(TomographyCli, ExportsRenderAndCompose) {
     EXPECT_EQ(back.ResultWidth, 72);  // Trunc((80 + 40 × 2.5) / 2.5 + 0.9)
     EXPECT_EQ(back.MultiWidth, 72);
 
-    r = RunTomographyCli("render " + dir.Path("m.rtf") + " -o " + dir.Path("m2.png") + " --size 300x200 --gradation 2",
-                         dir);
+    r = RunCli("render " + dir.Path("m.rtf") + " -o " + dir.Path("m2.png") + " --size 300x200 --gradation 2");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto size = PngSize(dir.Path("m2.png"));
     EXPECT_EQ(size.first, 300 + 60);   // picture and depth ruler
     EXPECT_EQ(size.second, 200 + 34);  // picture and width ruler
-    r = RunTomographyCli("export " + dir.Path("m.rtf") + " --to segy -o " + dir.Path("m.sgy"), dir);
+    r = RunCli("export " + dir.Path("m.rtf") + " --to segy -o " + dir.Path("m.sgy"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     // A first file whose name does not end in a digit.
     std::filesystem::copy_file(dir.Path("line1.gtf"), dir.Path("lineA.gtf"));
-    r = RunTomographyCli("compose " + dir.Path("lineA.gtf") + " --file-shift 40 -o " + dir.Path("x.rtf"), dir);
+    r = RunCli("compose " + dir.Path("lineA.gtf") + " --file-shift 40 -o " + dir.Path("x.rtf"));
     EXPECT_NE(r.exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("x.rtf")));
 }

@@ -123,8 +123,8 @@ TEST(FirstSlice, AnInstrumentThatStopsAnsweringDuringAReadIsTreatedAsUnplugged) 
     EXPECT_EQ(status->text(), "Instrument connected");
 
     // The next transfer answers 0 and the status query says the instrument has gone.
-    h.sim("fail-send 1 0");
-    h.sim("status 0");
+    h.sim.Control("fail-send 1 0");
+    h.sim.Control("status 0");
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
     EXPECT_FALSE(form.DevicePresent());
     EXPECT_EQ(form.DeviceAScanWindow, nullptr);
@@ -135,18 +135,18 @@ TEST(FirstSlice, AnInstrumentThatStopsAnsweringDuringAReadIsTreatedAsUnplugged) 
     EXPECT_NE(h.dialogs.errors[0].text.indexOf("unplugged"), -1);
 
     // A failed read while the instrument still answers is not a removal.
-    h.sim("clear-faults");
-    h.sim("status");
+    h.sim.Control("clear-faults");
+    h.sim.Control("status");
     form.ReconnectExecute();
     ASSERT_TRUE(form.DevicePresent());
-    h.sim("fail-send 1 0");
+    h.sim.Control("fail-send 1 0");
     Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[1]->trigger();
     EXPECT_TRUE(form.DevicePresent());
 }
 
 TEST(FirstSlice, StatusBarShowsTheConnectionAndReconnectLooksAgain) {
     GuiHarness h;
-    h.sim("init-result 0");
+    h.sim.Control("init-result 0");
     TMainForm& form = h.Start();
     auto* status = form.findChild<QLabel*>("DeviceStatusLabel");
     EXPECT_EQ(status->text(), "No instrument");
@@ -157,7 +157,7 @@ TEST(FirstSlice, StatusBarShowsTheConnectionAndReconnectLooksAgain) {
     EXPECT_NE(form.findChild<QAction*>("ReconnectItem"), nullptr);
     EXPECT_NE(form.findChild<QToolBar*>("ToolBar2")->widgetForAction(reconnect), nullptr);
 
-    h.sim("init-result 2");
+    h.sim.Control("init-result 2");
     reconnect->trigger();
     EXPECT_TRUE(form.DevicePresent());
     EXPECT_EQ(status->text(), "Instrument connected");
@@ -165,9 +165,9 @@ TEST(FirstSlice, StatusBarShowsTheConnectionAndReconnectLooksAgain) {
     EXPECT_TRUE(form.findChild<QToolButton*>("AScansToolButton")->isEnabled());
 
     // Reconnect with the instrument present runs the detection again.
-    h.sim("reset-counters");
+    h.sim.Control("reset-counters");
     reconnect->trigger();
-    EXPECT_EQ(h.sim.Counter("InitUSB"), 1);
+    EXPECT_EQ(h.sim.Calls("InitUSB"), 1);
     EXPECT_TRUE(form.DevicePresent());
 }
 

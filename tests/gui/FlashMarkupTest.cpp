@@ -82,13 +82,13 @@ TEST(FlashMarkup, ToolButtonOpensTheEditorOnTheInstrumentsDirectory) {
     EXPECT_GT(d.MapsCount, 0);
 
     // The tool button again closes it; nothing changed, nothing written.
-    h.sim("reset-counters");
+    h.sim.Control("reset-counters");
     form.FlashMarkupExecute();
     h.Settle();
     EXPECT_EQ(h.Editor(), nullptr);
     EXPECT_EQ(form.FlashMarkupMarker, 0);
     EXPECT_FALSE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
-    EXPECT_EQ(h.sim.Counter("SendBulkBuffer"), 0);
+    EXPECT_EQ(h.sim.Calls("SendBulkBuffer"), 0);
     EXPECT_TRUE(h.dialogs.questions.empty());
 }
 
@@ -196,7 +196,7 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
         const TPetravoxAbsConfigCell before = h.Stored();
         h.dialogs.QueueAnswer(true);
         h.Editor()->ClearMarkUpBitBtn->click();
-        h.sim(fault);
+        h.sim.Control(fault);
         h.dialogs.QueueAnswer(true);
         h.Editor()->ApplyMarkUpBitBtn->click();
         h.Settle();
@@ -206,7 +206,7 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
         EXPECT_TRUE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
         EXPECT_EQ(*form.MemoryDirectory(), before) << fault;
         EXPECT_TRUE(h.Editor()->Changed());
-        h.sim("clear-faults");
+        h.sim.Control("clear-faults");
         EXPECT_EQ(h.Stored(), before) << fault;
 
         // The retry through the tool button writes the kept copy without asking again.
@@ -256,9 +256,9 @@ TEST(FlashMarkup, UnpluggingOrCancelClosesWithoutWriting) {
         const FlashAreaBars b = FlashMarkupBars(before, h.Editor()->FlashSpacePanel->width());
         h.Drag(b[3].Left + 20);
         ASSERT_TRUE(h.Editor()->Changed());
-        h.sim("reset-counters");
+        h.sim.Control("reset-counters");
         if (unplug) {
-            h.sim("status 0");
+            h.sim.Control("status 0");
             form.DeviceChange(kDbtDeviceRemoveComplete);
             EXPECT_FALSE(form.DevicePresent());
         } else {
@@ -267,9 +267,9 @@ TEST(FlashMarkup, UnpluggingOrCancelClosesWithoutWriting) {
         h.Settle();
         EXPECT_EQ(h.Editor(), nullptr);
         EXPECT_EQ(form.FlashMarkupMarker, 0);
-        EXPECT_EQ(h.sim.Counter("SendBulkBuffer"), 0);
+        EXPECT_EQ(h.sim.Calls("SendBulkBuffer"), 0);
         EXPECT_TRUE(h.dialogs.questions.empty());
-        h.sim("status");
+        h.sim.Control("status");
         if (unplug) form.DeviceChange(kDbtDeviceArrival);
         EXPECT_EQ(h.Stored(), before);
     }

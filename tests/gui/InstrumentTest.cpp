@@ -51,8 +51,7 @@ int RequestedNumber(const std::array<unsigned char, 8>& service) { return (servi
 
 TEST(Instrument, StartWithoutThenPlugInFillsTheMenusOnceAndUnplugDisablesEverything) {
     GuiHarness h;
-    ASSERT_TRUE(h.sim.Loaded());
-    h.sim("init-result 0");
+    h.sim.Control("init-result 0");
     TMainForm& form = h.Start();
     EXPECT_FALSE(form.DevicePresent());
     ExpectDeviceButtons(form, false);
@@ -60,7 +59,7 @@ TEST(Instrument, StartWithoutThenPlugInFillsTheMenusOnceAndUnplugDisablesEveryth
     EXPECT_TRUE(h.dialogs.errors.empty());
 
     // Plugged in: the arrival event refreshes.
-    h.sim("init-result 2");
+    h.sim.Control("init-result 2");
     form.DeviceChange(kDbtDeviceArrival);
     ASSERT_TRUE(form.DevicePresent());
     ExpectDeviceButtons(form, true);
@@ -69,24 +68,24 @@ TEST(Instrument, StartWithoutThenPlugInFillsTheMenusOnceAndUnplugDisablesEveryth
     EXPECT_EQ(Entries(form.findChild<QMenu*>("AScansPopupMenu")).size(), ascans + 1);  // + save-all
 
     // A second arrival while present does nothing.
-    h.sim("reset-counters");
+    h.sim.Control("reset-counters");
     form.DeviceChange(kDbtDeviceArrival);
-    EXPECT_EQ(h.sim.Counter("InitUSB"), 0);
-    EXPECT_EQ(h.sim.Counter("SendServiceBuffer"), 0);
+    EXPECT_EQ(h.sim.Calls("InitUSB"), 0);
+    EXPECT_EQ(h.sim.Calls("SendServiceBuffer"), 0);
 
     // Pulled out: the status query answers 0; the link closes after the pause
     // and the commands are disabled. The menus keep their entries.
-    h.sim("status 0");
+    h.sim.Control("status 0");
     form.DeviceChange(kDbtDeviceRemoveComplete);
     EXPECT_FALSE(form.DevicePresent());
     EXPECT_FALSE(form.Link()->LibraryLoaded());
     ExpectDeviceButtons(form, false);
     EXPECT_EQ(Entries(form.findChild<QMenu*>("AScansPopupMenu")).size(), ascans + 1);
     // Nothing reaches the released library from the open menus.
-    h.sim("reset-counters");
+    h.sim.Control("reset-counters");
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
     Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[0]->trigger();
-    EXPECT_EQ(h.sim.Counter("SendServiceBuffer"), 0);
+    EXPECT_EQ(h.sim.Calls("SendServiceBuffer"), 0);
     EXPECT_EQ(form.DeviceAScanWindow, nullptr);
 }
 
@@ -99,7 +98,7 @@ TEST(Instrument, StartWithTheInstrumentAndTheDeviceTreeChangeEvent) {
     form.DeviceChange(kDbtDevNodesChanged);
     EXPECT_TRUE(form.DevicePresent());
     // An unknown event code is ignored, also after removal.
-    h.sim("status 0");
+    h.sim.Control("status 0");
     form.DeviceChange(0x8001);
     EXPECT_TRUE(form.DevicePresent());
     form.DeviceChange(kDbtDevNodesChanged);
@@ -134,7 +133,7 @@ TEST(Instrument, NumberedEntriesAskForTheirOwnRecordInTheMenuAndInTheWindow) {
     ASSERT_TRUE(form.DevicePresent());
     ASSERT_GE(form.MemoryDirectory()->AScansCount, 3);
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[2]->trigger();
-    auto service = h.sim.LastService();
+    auto service = h.sim.LastServiceBuffer();
     EXPECT_EQ(service[0], 5);
     EXPECT_EQ(RequestedNumber(service), 2);
     TDXBaseDrawForm* w = form.DeviceAScanWindow;
@@ -151,10 +150,10 @@ TEST(Instrument, NumberedEntriesAskForTheirOwnRecordInTheMenuAndInTheWindow) {
     for (QAction* a : w->AScanPopupMenu()->actions())
         if (a->text().endsWith(" 3")) numbered << a;
     ASSERT_FALSE(numbered.isEmpty());
-    h.sim("reset-counters");
+    h.sim.Control("reset-counters");
     numbered.first()->trigger();
-    EXPECT_EQ(RequestedNumber(h.sim.LastService()), 2);
-    EXPECT_GT(h.sim.Counter("SendServiceBuffer"), 0);
+    EXPECT_EQ(RequestedNumber(h.sim.LastServiceBuffer()), 2);
+    EXPECT_GT(h.sim.Calls("SendServiceBuffer"), 0);
     // The fixed entries come last: colours, signal view, filters, hints.
     const auto all = w->AScanPopupMenu()->actions();
     EXPECT_EQ(all.last()->objectName(), "HintsItem");
@@ -258,9 +257,9 @@ TEST(Instrument, ApplyAllWritesSlotsOneToNOfAMultiRecordFileAndNothingForASingle
     EXPECT_TRUE(h.Active<TFileConfigTableForm>()->BackLoadConfigs()->isEmpty());
     form.ApplyConfigsPopupMenuPopup();
     EXPECT_TRUE(form.findChild<QAction*>("ApplyAllConfigs")->isEnabled());
-    h.sim("reset-counters");
+    h.sim.Control("reset-counters");
     form.ApplyAllConfigsClick();
-    EXPECT_EQ(h.sim.Counter("SendServiceBuffer"), 0);
+    EXPECT_EQ(h.sim.Calls("SendServiceBuffer"), 0);
 
     form.OpenFile(QString::fromStdString(h.Path("three.ctf")), 3);
     ASSERT_EQ(h.Active<TFileConfigTableForm>()->BackLoadConfigs()->actions().size(), 3);
@@ -293,10 +292,10 @@ TEST(Instrument, ApplyAllWritesSlotsOneToNOfAMultiRecordFileAndNothingForASingle
     EXPECT_EQ(second.OBJ_USONIC_VELOCITY, 4321);
     EXPECT_TRUE(h.dialogs.errors.empty());
     // A refused write is an error, not silence.
-    h.sim("write-reply 0");
+    h.sim.Control("write-reply 0");
     h.dialogs.QueueAnswer(true);
     form.ApplySingleConfigClick();
-    h.sim("write-reply 2");
+    h.sim.Control("write-reply 2");
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
     EXPECT_EQ(h.dialogs.errors[0].text.toStdString(), "The instrument refused the configuration");
 
@@ -325,7 +324,7 @@ TEST(Instrument, SaveAllWritesOnlyWholeRecordsAndSaysWhichDidNotArrive) {
     GuiHarness h;
     TMainForm& form = h.Start();
     // The samples of A-scan 3 do not arrive (receives: page and samples per A-scan).
-    h.sim("fail-receive 6");
+    h.sim.Control("fail-receive 6");
     h.dialogs.QueueFile(QString::fromStdString(h.Path("scans")));
     form.SaveAllAScans();
     const int count = form.MemoryDirectory()->AScansCount;
@@ -339,7 +338,7 @@ TEST(Instrument, SaveAllWritesOnlyWholeRecordsAndSaysWhichDidNotArrive) {
 
     // Configurations are all or nothing: the previous file stays.
     test::WriteAll(h.Path("all.ctf"), "previous");
-    h.sim("fail-receive 4");
+    h.sim.Control("fail-receive 4");
     h.dialogs.QueueFile(QString::fromStdString(h.Path("all")));
     h.dialogs.QueueAnswer(true);  // replace all.ctf
     form.SaveAllConfigs();

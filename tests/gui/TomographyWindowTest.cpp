@@ -211,14 +211,14 @@ TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) 
     for (int i = 0; i < 5; ++i) form.CombinatTimerTimer();
     ASSERT_EQ(w->Record()->AScanCount, 6);
     const auto kept = std::vector<std::int32_t>(w->Record()->SlotSamples(5).begin(), w->Record()->SlotSamples(5).end());
-    h.sim("status 0");
+    h.sim.Control("status 0");
     form.CombinatTimerTimer();
     EXPECT_FALSE(form.CombinatTimer()->isActive());
     EXPECT_EQ(w->Record()->AScanCount, 6);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), w->Record()->SlotSamples(5).begin()));
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
     EXPECT_TRUE(h.dialogs.errors[0].text.contains("6 A-scans")) << h.dialogs.errors[0].text.toStdString();
-    h.sim("status");
+    h.sim.Control("status");
 }
 
 TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {

@@ -1,8 +1,7 @@
 #pragma once
 // Tests that talk to the simulated instrument (bin/Tarnwire.so): points it at
-// a scratch flash image, reaches its control exports, and records what the
+// a flash image of the test, reaches its control exports, and records what the
 // device link reports to the user.
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <array>
@@ -12,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "calderix/Exports.h"
 #include "core/common/Notifier.h"
+#include "core/plugins/DynamicLibrary.h"
 #include "support/TempDir.h"
 
 namespace calderix::test {
@@ -43,37 +44,42 @@ struct RecordingProgress : Progress {
     std::function<void()> onStep;  // lets a test act in the middle of a transfer
 };
 
-// The simulator library as loaded by the link (the same handle: dlopen of the
-// same file shares its state), with a scratch image for this test.
+// The simulated instrument (bin/Tarnwire.so) on a flash image of this test:
+// CALDERIX_SIM_IMAGE points at it for this process (the link loads the same
+// library, and dlopen of the same file shares its state) and for the programs
+// the test starts. Reaches the simulator's control exports: fault injection,
+// call counters, the last service buffer.
 class SimulatedInstrument {
 public:
-    SimulatedInstrument() {
-        image_ = scratch_.Path("flash.img");
+    // `image`: the flash image file; a scratch one of this object when empty.
+    explicit SimulatedInstrument(std::string image = {}) : image_(image.empty() ? scratch_.Path("flash.img") : image) {
         ::setenv("CALDERIX_SIM_IMAGE", image_.c_str(), 1);
-        handle_ = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) throw std::runtime_error(std::string("cannot load the simulator: ") + ::dlerror());
-        control_ = reinterpret_cast<int (*)(const char*)>(::dlsym(handle_, "TarnwireControl"));
-        counter_ = reinterpret_cast<long (*)(const char*)>(::dlsym(handle_, "TarnwireCounter"));
-        last_ = reinterpret_cast<void (*)(unsigned char*)>(::dlsym(handle_, "TarnwireLastServiceBuffer"));
+        library_.Load(LibraryPath());
+        if (!library_.IsLoaded()) throw std::runtime_error("cannot load the simulator: " + library_.Error());
+        control_ = library_.Function<CalderixTarnwireControl*>("TarnwireControl");
+        counter_ = library_.Function<CalderixTarnwireCounter*>("TarnwireCounter");
+        last_ = library_.Function<CalderixTarnwireLastServiceBuffer*>("TarnwireLastServiceBuffer");
         if (!control_ || !counter_ || !last_) throw std::runtime_error("the simulator lacks its control exports");
         Control("clear-faults");
         Control("reset-counters");
     }
     ~SimulatedInstrument() {
-        Control("clear-faults");
-        ::dlclose(handle_);
+        control_("clear-faults");
         ::unsetenv("CALDERIX_SIM_IMAGE");
     }
     SimulatedInstrument(const SimulatedInstrument&) = delete;
     SimulatedInstrument& operator=(const SimulatedInstrument&) = delete;
 
-    static std::string LibraryPath() { return BinDir() + "/Tarnwire.so"; }
+    static std::string LibraryPath() { return BinDir() + "/Tarnwire" + DynamicLibrary::Suffix(); }
     const std::string& ImagePath() const { return image_; }
     std::string Scratch(const std::string& name) const { return scratch_.Path(name); }
 
+    // A control command (see instrument/simulator/README.md); throws when the
+    // simulator does not understand it.
     void Control(const std::string& command) {
         if (control_(command.c_str()) != 0) throw std::runtime_error("simulator refused: " + command);
     }
+    // Calls of an export since the last "reset-counters".
     long Calls(const std::string& entryPoint) const { return counter_(entryPoint.c_str()); }
     std::array<unsigned char, 8> LastServiceBuffer() const {
         std::array<unsigned char, 8> b{};
@@ -84,10 +90,10 @@ public:
 private:
     TempDir scratch_;
     std::string image_;
-    void* handle_ = nullptr;
-    int (*control_)(const char*) = nullptr;
-    long (*counter_)(const char*) = nullptr;
-    void (*last_)(unsigned char*) = nullptr;
+    DynamicLibrary library_;
+    CalderixTarnwireControl* control_ = nullptr;
+    CalderixTarnwireCounter* counter_ = nullptr;
+    CalderixTarnwireLastServiceBuffer* last_ = nullptr;
 };
 
 }  // namespace calderix::test

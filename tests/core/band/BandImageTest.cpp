@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
 
@@ -247,6 +248,25 @@ TEST(BandScales, PercentAndDepthScales) {
     EXPECT_EQ(caption->x, 30);
     EXPECT_EQ(caption->y, -1);
     EXPECT_EQ(d.FindLabel("us")->y, 11 - 1);
+}
+
+// The band picture as the window takes it from its record.
+TEST(BandImageRecord, PictureFollowsItsRecord) {
+    TBandDataCell band;
+    band.AttachConfig();
+    band.Config->SetDefaults(0);
+    band.Config->BAND_LAST_ASCAN = 2;
+    band.Config->BAND_ELEMENT_WIDTH_INDEX = 1;
+    band.Resize(band.Config->ASCAN_PIXEL_LENGTH, 3, 0);
+    band.AScans[1].Samples[0] = 4 * 50;
+    band.FirstVisible = 1;
+    const BandPicture bp = BandPictureOf(band);
+    ASSERT_EQ(bp.AScanCount(), 3);
+    EXPECT_EQ(bp.samplesPerAScan, band.Config->ASCAN_PIXEL_LENGTH);
+    EXPECT_EQ(ElementWidth(bp), 2);
+    EXPECT_EQ(bp.ascans[1][0], 200);
+    EXPECT_EQ(bp.gains(4).size(), 5u);
+    EXPECT_EQ(FirstShown(bp, 3), 1);  // 3 px cannot hold 2 × 2 px: scrolled
 }
 
 #include "core/ascan/AScanRender.h"

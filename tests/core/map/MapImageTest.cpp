@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/config/PetravoxConfigCell.h"
+#include "core/map/MapDataCell.h"
 #include "core/map/MapImage.h"
 
 using namespace calderix;
@@ -254,4 +256,26 @@ TEST(MapScales, LabelStepsAndPositions) {
     EXPECT_EQ(h.FindLabel("100")->y, 15 - 5);
     const auto r = DrawHorizontalScale(two.picture, 41, 30, "X", 0, 0, c, true);
     EXPECT_EQ(r.lines[2].x0, 31);  // Round(1.5 × 20.5) = Round(30.75)
+}
+
+// The map picture as the window takes it from its record.
+TEST(MapImageRecord, PictureFollowsItsRecord) {
+    TMapDataCell map;
+    map.SetConfig();
+    map.Config->SetDefaults(0);
+    map.Config->MAP_VERTIC_POINTS_QUAN = 2;
+    map.Config->MAP_HORIZ_POINTS_QUAN = 3;
+    map.Config->MAP_KURSOR_VERTICAL_POINT = 1;
+    map.SetSize(16, 3, 0, 2);
+    map.LinkConfig();
+    map.Node(1, 2).Samples[3] = 4 * 60;
+    const MapPicture mp = MapPictureOf(map);
+    ASSERT_TRUE(mp.Sized());
+    EXPECT_EQ(mp.Node(1, 2)[3], 240);
+    EXPECT_EQ(mp.cursorRow, 1);
+    Palette index{};
+    for (int i = 0; i < 256; ++i) index[i] = static_cast<Colour>(i);
+    const auto plan = BuildPlanImage(mp, 30, 20, 0, 3, index, MapColours{});
+    EXPECT_EQ(plan.Pixel(29, 19), 120u);
+    EXPECT_EQ(plan.Pixel(0, 0), 0u);
 }
