@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/tomography/CombinatDataCell.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 #include "support/TempDir.h"
 
 using namespace calderix;

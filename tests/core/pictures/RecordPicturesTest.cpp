@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
@@ -25,8 +25,7 @@ TEST(RecordPictures, AScanMeasuringStoresThePeak) {
     a.Config->GEN_TGV_GAIN[1] = 20;
     a.Resize(8, 0);
     a.Samples[5] = -36;  // −36 × 10 / 4 = −90
-    std::vector<double> gains;
-    const AScanTrace t = AScanTraceOf(a, gains);
+    const AScanTrace t = AScanTraceOf(a);
     ASSERT_EQ(t.SampleCount(), 8);
     EXPECT_NEAR(t.gains[5], 10.0, 1e-12);
     EXPECT_EQ(t.DisplayValue(5), -90);
@@ -53,7 +52,7 @@ TEST(RecordPictures, BandAndMapPicturesFollowTheirRecords) {
     EXPECT_EQ(bp.samplesPerAScan, band.Config->ASCAN_PIXEL_LENGTH);
     EXPECT_EQ(ElementWidth(bp), 2);
     EXPECT_EQ(bp.ascans[1][0], 200);
-    EXPECT_EQ(bp.gains(4).size(), 5u);
+    EXPECT_EQ(bp.gains.size(), static_cast<std::size_t>(band.Config->ASCAN_PIXEL_LENGTH) + 1);
     EXPECT_EQ(FirstShown(bp, 3), 1);  // 3 px cannot hold 2 × 2 px: scrolled
 
     TMapDataCell map;

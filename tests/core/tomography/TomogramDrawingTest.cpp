@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/tomography/TomogramDrawing.h"
+#include "core/tomography/TomogramImage.h"
 
 namespace calderix {
 namespace {
@@ -103,7 +103,6 @@ TEST(TomogramDrawing, WidthRulersAreCentredOrFromZero) {
 }  // namespace
 }  // namespace calderix
 
-#include "core/tomography/TomogramPicture.h"
 
 namespace calderix {
 namespace {
@@ -111,7 +110,7 @@ namespace {
 TEST(TomogramPicture, SchemeColoursCompositeAndLayout) {
     TColorScheme scheme;
     scheme.BScanColorGradator = 0;
-    const TomogramColours c = TomogramColoursFrom(scheme);
+    const TomogramColours c = TomogramColoursOf(scheme);
     TGradation g{};
     scheme.BuildGradation(0, 255, g);
     EXPECT_EQ(c.palette[0], static_cast<Colour>(g[0]));
