@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandImage.h"
 #include "core/map/MapImage.h"
 
@@ -47,7 +47,7 @@ void BM_BandImage_200x1024_1600x900(benchmark::State& state) {
     band.samplesPerAScan = 1024;
     band.elementWidthIndex = 3;
     band.lastAScan = 199;
-    band.gains = RisingGain;
+    band.gains = RisingGain(1024);
     const Palette palette = GreyPalette();
     const BandColours colours;
     const int smoothing = static_cast<int>(state.range(0));
@@ -66,7 +66,7 @@ struct LargestMap {
         for (auto& s : samples) picture.nodes.emplace_back(s);
         picture.cursorRow = 40;
         picture.cursorColumn = 100;
-        picture.gains = RisingGain;
+        picture.gains = RisingGain(n);
     }
 };
 

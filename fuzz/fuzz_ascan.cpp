@@ -2,7 +2,7 @@
 // does with it: the trace and its scales, a peak measure, the data copy and
 // the exports.
 #include "FuzzSupport.h"
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/settings/ColorScheme.h"
 
@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const AScanColours colours = AScanColoursOf(TColorScheme());
     for (int k = 1; k <= records && k <= 3; ++k) {
         if (!fuzz::Expected([&] { record.LoadFileRecord(path, std::uint8_t(k)); }) || !record.Config) continue;
-        std::vector<double> gains;
-        const AScanTrace trace = AScanTraceOf(record, gains);
+        const AScanTrace trace = AScanTraceOf(record);
         (void)RenderTrace(trace, 160, 80, colours, 0, 3, 255);
         (void)DrawAmplitudeScale(65, 80, trace.signalType, colours);
         (void)DrawTimeScale(trace, 225, 41, 63, "us", colours);

@@ -1,13 +1,12 @@
 // The colour scheme file: loading, every gradation mode and the colours every
 // view takes from it, with labels sized by its font sizes.
 #include "FuzzSupport.h"
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandImage.h"
 #include "core/common/DisplayList.h"
 #include "core/map/MapImage.h"
 #include "core/settings/ColorScheme.h"
-#include "core/tomography/TomogramDrawing.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 
 using namespace calderix;
 
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)AScanColoursOf(scheme);
     (void)BandColoursOf(scheme);
     (void)MapColoursOf(scheme);
-    const TomogramColours colours = TomogramColoursFrom(scheme);
+    const TomogramColours colours = TomogramColoursOf(scheme);
     (void)TomogramDepthRuler(120, 2.5, 66, 301, 300, 1, colours);
     (void)TomogramWidthRuler(120, 2.5, 400, 42, 399, 66, colours);
     for (int s : {scheme.AScanGridFontSize, scheme.BScanGridFontSize, scheme.CScanGridFontSize})

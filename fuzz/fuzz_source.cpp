@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 
 using namespace calderix;
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rec.WaveType = std::min<std::uint8_t>(rec.WaveType, 2);
     if (!rec.CanReconstruct()) return 0;
     fuzz::Expected([&] { rec.RunReconstruction(std::uint8_t(size % 3), 1); });
-    static const TomogramColours colours = TomogramColoursFrom(TColorScheme());
+    static const TomogramColours colours = TomogramColoursOf(TColorScheme());
     (void)BuildTomogramPicture(rec, false, 60, 50, colours);
     return 0;
 }

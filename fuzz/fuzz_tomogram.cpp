@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 
 using namespace calderix;
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCombinatDataCell rec;
     int code = -1;
     if (!fuzz::Expected([&] { code = rec.LoadResultFile(path); }) || code != 0) return 0;
-    static const TomogramColours colours = TomogramColoursFrom(TColorScheme());
+    static const TomogramColours colours = TomogramColoursOf(TColorScheme());
     (void)BuildTomogramPicture(rec, false, 80, 60, colours);
     if (rec.ResultWidth <= 64 && rec.ResultHeight <= 64) (void)BuildTomogramPicture(rec, false, 0, 0, colours);
     (void)BrightestPixel(rec.ResultData, rec.ResultWidth);

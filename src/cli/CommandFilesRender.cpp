@@ -16,7 +16,7 @@
 
 #include "cli/Command.h"
 #include "paint/Paint.h"
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
@@ -159,8 +159,7 @@ int RenderTraceOf(const TSingleAScanDataCell& record, const RenderOptions& o) {
     const int W = o.width ? o.width : 800, H = o.height ? o.height : 400;
     constexpr int kMagnWidth = 65, kScaleHeight = 41;
     const AScanColours colours = AScanColoursOf(o.scheme);
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(record, gains);
+    const AScanTrace trace = AScanTraceOf(record);
     if (trace.SampleCount() == 0) return Fail("the A-scan has no samples");
     const int traceW = W - kMagnWidth, traceH = H - kScaleHeight;
     Canvas canvas(W, H, colours.dimensionBackground);

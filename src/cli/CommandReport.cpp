@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "cli/Command.h"
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/AScanReport.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"

@@ -21,8 +21,7 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
-#include "core/tomography/TomogramDrawing.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 
 namespace calderix::cli {
 namespace {
@@ -123,7 +122,7 @@ TomogramColours SchemeColours(int gradation) {
             std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
     }
     if (gradation >= 0) scheme.BScanColorGradator = static_cast<std::uint8_t>(gradation);
-    return TomogramColoursFrom(scheme);
+    return TomogramColoursOf(scheme);
 }
 
 void WritePng(const TomogramPicture& pic, const std::string& file) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/tomography/CombinatDataCell.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 #include "support/RunCli.h"
 #include "support/SimulatedInstrument.h"
 #include "support/TempDir.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/plugins/PluginFolder.h"
 #include "core/settings/ColorScheme.h"
@@ -55,8 +55,7 @@ TEST(AScanWindow, ShowsCoresTracePixelsAndBothScales) {
     OpenAScan o;
     TDXBaseDrawForm* w = o.w;
     const int W = w->TraceWidget()->width(), H = w->TraceWidget()->height();
-    std::vector<double> gains;
-    const RasterImage expected = RenderTrace(AScanTraceOf(*w->Record(), gains), W - 1, H - 1,
+    const RasterImage expected = RenderTrace(AScanTraceOf(*w->Record()), W - 1, H - 1,
                                              AScanColoursOf(*o.form.SharedColorScheme()), 0, 3, 255);
     EXPECT_EQ(w->TraceShown(), ToQImage(expected));
     EXPECT_FALSE(w->AmplitudeScaleShown().isNull());

@@ -17,7 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/DisplayList.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -81,8 +81,7 @@ TEST(FirstSlice, ScalesAreRedrawnFromTheCurrentSizeAfterResizeCascadeAndTile) {
         s.act();
         Settle();
         SCOPED_TRACE(s.step);
-        std::vector<double> gains;
-        const AScanTrace t = AScanTraceOf(*w->Record(), gains);
+        const AScanTrace t = AScanTraceOf(*w->Record());
         // Both scales as core draws them for the size their images have now.
         const DisplayList amplitude = DrawAmplitudeScale(magn->width(), magn->height(), t.signalType, colours);
         EXPECT_EQ(w->AmplitudeScaleShown(), RenderDisplayList(amplitude));

@@ -26,7 +26,7 @@
 
 #include "core/common/TextFile.h"
 #include "core/tomography/CombinatWindow.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "support/GuiHarness.h"

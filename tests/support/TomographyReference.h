@@ -8,7 +8,6 @@
 // Choices shared with production: window positions past the last sample add
 // nothing; a pixel straight below an element takes azimuth 0; a zero path
 // length gives polar angle 0; a velocity of 0 adds nothing.
-#pragma GCC optimize("fp-contract=off")
 #include <cmath>
 #include <cstdint>
 #include <vector>

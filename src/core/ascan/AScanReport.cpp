@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/ReportLayout.h"
 #include "core/common/Rounding.h"
@@ -41,8 +41,7 @@ std::string AScanReportLevelText(std::int32_t peakAmplitude, int attenuator) {
 RasterImage AScanReportTrace(const TSingleAScanDataCell& record, int width, int height, const TColorScheme& scheme) {
     const AScanColours colours = AScanColoursOf(scheme);
     RasterImage image(width, height, colours.background);
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(record, gains);
+    const AScanTrace trace = AScanTraceOf(record);
     if (trace.SampleCount() == 0 || width < 2) return image;
     image.Draw(RenderTrace(trace, width - 1, height, colours, 0, 3, 255), 0, 0);
     // The measuring line's position: sample PeakPosition on a width-pixel trace.
@@ -57,8 +56,7 @@ std::optional<ReportPage> BuildAScanReport(const TSingleAScanDataCell& record, c
     if (!config) return std::nullopt;
     const TColorScheme scheme = AScanReportScheme();
     const AScanColours colours = AScanColoursOf(scheme);
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(record, gains);
+    const AScanTrace trace = AScanTraceOf(record);
     const int k = std::clamp(input.imageScale, 1, 8);
 
     ReportPage page;

@@ -206,12 +206,6 @@ std::int8_t PluginByte(std::int32_t sample) {
     return static_cast<std::int8_t>(std::clamp(sample / 4, -128, 127));
 }
 
-std::int8_t GainedByte(std::int32_t sample, double gain) {
-    const long double v = std::nearbyintl(static_cast<long double>(sample) * static_cast<long double>(gain) / 4.0L);
-    if (std::isnan(v)) return 0;
-    return static_cast<std::int8_t>(std::clamp(v, -128.0L, 127.0L));
-}
-
 std::string SectionText(int signalType, const std::vector<double>& gain, std::size_t depthCount,
                         std::span<const SampleArray* const> traces) {
     std::string text;
@@ -338,7 +332,7 @@ std::vector<std::int8_t> TSingleAScanDataCell::SegyTrace() const {
     const std::size_t n = std::min<std::size_t>(SampleCount, Samples.size());
     const auto g = TvgGainCurve(*Config, n);
     trace.resize(n);
-    for (std::size_t i = 0; i < n; ++i) trace[i] = GainedByte(Samples[i], g[i]);
+    for (std::size_t i = 0; i < n; ++i) trace[i] = static_cast<std::int8_t>(GainedByte(Samples[i], g[i]));
     return trace;
 }
 

@@ -130,8 +130,6 @@ std::vector<double> TvgGainCurve(const TPetravoxConfigCell& config, std::size_t 
 std::int32_t GainedValue(std::int32_t sample, double gain);
 // Sample div 4 toward zero, held to −128…127, for the plug-in buffers.
 std::int8_t PluginByte(std::int32_t sample);
-// round(sample × gain / 4) held to −128…127: display and SEG-Y values.
-std::int8_t GainedByte(std::int32_t sample, double gain);
 
 // Tab-separated text of A-scans side by side, one line per depth below
 // `depthCount`: the gained sample of each trace at that depth (0 past its

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/common/Errors.h"
+#include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
 #include "core/plugins/SegyLibrary.h"
@@ -228,7 +229,7 @@ std::vector<std::int8_t> TBandDataCell::SegyData() const {
     for (std::size_t c = 0; c < AScans.size(); ++c) {
         const auto& s = AScans[c].Samples;
         const std::size_t n = std::min(L, s.size());
-        for (std::size_t k = 0; k < n; ++k) data[c * L + k] = GainedByte(s[k], g[k]);
+        for (std::size_t k = 0; k < n; ++k) data[c * L + k] = static_cast<std::int8_t>(GainedByte(s[k], g[k]));
     }
     return data;
 }

@@ -11,14 +11,8 @@ namespace calderix {
 
 namespace {
 
-int Round(long double v) {
-    if (!(v > -1e9L && v < 1e9L)) return v > 0 ? 1000000000 : -1000000000;
-    return static_cast<int>(RoundHalfEven(v));
-}
-
 std::vector<double> Factors(const BandPicture& band, int L) {
-    std::vector<double> f;
-    if (band.gains) f = band.gains(L);
+    std::vector<double> f = band.gains;
     if (f.size() < static_cast<std::size_t>(L) + 1) f.resize(static_cast<std::size_t>(L) + 1, 1.0);
     return f;
 }
@@ -89,7 +83,7 @@ int CurrentAScanX(const BandPicture& band, int W) {
     if (n <= 0) return 0;
     // A scrolled band counts the current A-scan from the first one shown, as
     // XToAScan does, so the marker stays on the A-scan it stands for.
-    return Round((band.currentAScan - f + 0.5L) * (W - 1) / n);
+    return RoundPixel((band.currentAScan - f + 0.5L) * (W - 1) / n);
 }
 
 int ThresholdX(const BandPicture& band, int W) { return static_cast<int>(static_cast<long long>(band.strobeY) * W / 100); }
@@ -146,24 +140,9 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
     if (static_cast<double>(L) / h > 1) {
         const double q = static_cast<double>(L) / h;
         rowEnd.resize(static_cast<std::size_t>(std::max(h - 1, 0)));
-        for (int r = 0; r <= h - 2; ++r) rowEnd[r] = std::min(Round((r + 1) * static_cast<long double>(q)), L - 1);
+        for (int r = 0; r <= h - 2; ++r) rowEnd[r] = std::min(RoundPixel((r + 1) * static_cast<long double>(q)), L - 1);
     }
 
-    // Quarter gain factors: sample × (g / 4) equals (sample × g) / 4 exactly.
-    std::vector<long double> quarter(static_cast<std::size_t>(L));
-    bool unity = true;
-    for (int j = 0; j < L; ++j) {
-        quarter[j] = static_cast<long double>(factors[j]) * 0.25L;
-        unity = unity && factors[j] == 1.0;
-    }
-    auto byteOf = [&](std::int32_t sample, int j) -> int {
-        if (unity) return ImageByte(sample, 1.0);
-        const long double q = sample * quarter[j];
-        if (!(q < 1000.0L)) return 127;
-        if (!(q > -1000.0L)) return -127;
-        const int r = static_cast<int>(static_cast<double>((q + 0x1.8p63L) - 0x1.8p63L));
-        return r > 127 ? 127 : (r < -127 ? -127 : r);
-    };
     auto fillSpan = [](std::int8_t* row, int x0, int x1, std::int8_t value) {
         for (int x = x0; x <= x1; ++x) row[x] = value;
     };
@@ -177,14 +156,14 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
         const auto samples = band.ascans[static_cast<std::size_t>(f + a)];
         const int have = std::min(static_cast<int>(samples.size()), L);
         for (int j = 0; j < have; ++j) {
-            const int b = byteOf(samples[j], j);
+            const int b = ImageByte(samples[j], factors[j]);
             v[j] = isSigned ? b : std::abs(b);
         }
         std::fill(v.begin() + have, v.end(), 0);
         if (manySamples) {
             // Each row keeps the peak of its samples; neighbouring rows share
             // their boundary sample.
-            left[a] = std::max(Round(a * static_cast<long double>(cw)), 0);
+            left[a] = std::max(RoundPixel(a * static_cast<long double>(cw)), 0);
             right[a] = std::min(left[a] + cwi, w - 1);
             int e = 0;
             for (int r = 0; r <= h - 2; ++r) {
@@ -197,12 +176,12 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
         } else {
             // At least one row per sample: sample j fills its block of rows.
             const double rh = static_cast<double>(h) / L;
-            const int x0 = std::max(Round(a * static_cast<long double>(cw)), 0);
-            const int x1 = std::min(Round((a + 1) * static_cast<long double>(cw)), w - 1);
+            const int x0 = std::max(RoundPixel(a * static_cast<long double>(cw)), 0);
+            const int x1 = std::min(RoundPixel((a + 1) * static_cast<long double>(cw)), w - 1);
             if (x0 > x1) continue;
             for (int j = 0; j <= L - 2; ++j) {
-                const int y0 = Round(j * static_cast<long double>(rh));
-                const int dy = Round((j + 1) * static_cast<long double>(rh) - j * static_cast<long double>(rh));
+                const int y0 = RoundPixel(j * static_cast<long double>(rh));
+                const int dy = RoundPixel((j + 1) * static_cast<long double>(rh) - j * static_cast<long double>(rh));
                 for (int y = std::max(y0, 0); y <= y0 + dy && y < h; ++y)
                     fillSpan(buffer.data() + static_cast<std::size_t>(y) * w, x0, x1, static_cast<std::int8_t>(v[j]));
             }
@@ -217,7 +196,7 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
     }
 
     if (smoothing > 0) {
-        const int k = Round(cwi / (5.0L / smoothing));
+        const int k = RoundPixel(cwi / (5.0L / smoothing));
         if (k > 0) SmoothRows(buffer, w, h, k, isSigned);
     }
 
@@ -233,11 +212,11 @@ void DrawForReport(RasterImage& image, const BandPicture& band, int smoothing, c
     image.Draw(BuildImage(band, W, H, smoothing, 0, palette, colours), 0, 0);
     const Pen pen{colours.kursor, PenStyle::Dash};
     if (band.AScanCount() > 0 && W > 0) {
-        const int x = Round((band.currentAScan + 0.5L) / (static_cast<long double>(band.AScanCount()) / W));
+        const int x = RoundPixel((band.currentAScan + 0.5L) / (static_cast<long double>(band.AScanCount()) / W));
         image.DrawLine(x, 0, x, H, pen);
     }
     if (band.samplesPerAScan > 0) {
-        const int y = Round(static_cast<long double>(band.currentDepth) * H / band.samplesPerAScan);
+        const int y = RoundPixel(static_cast<long double>(band.currentDepth) * H / band.samplesPerAScan);
         image.DrawLine(0, y, W, y, pen);
     }
 }
@@ -249,34 +228,15 @@ RasterImage DrawGradator(int W, int H, const Palette& palette, const BandColours
     if (255.0 / w > 1) {
         // Narrower than the palette: one slanted stroke per column.
         for (int x = 0; x < w; ++x) {
-            const int i = std::clamp(Round((x + 1) * 255.0L / w), 0, 255);
+            const int i = std::clamp(RoundPixel((x + 1) * 255.0L / w), 0, 255);
             img.DrawLine(x, 0, x + 1, h - 1, palette[i]);
         }
     } else {
         for (int i = 0; i <= 254; ++i)
-            img.FillRect(Round(i * static_cast<long double>(w) / 255), 0, Round((i + 1) * static_cast<long double>(w) / 255),
+            img.FillRect(RoundPixel(i * static_cast<long double>(w) / 255), 0, RoundPixel((i + 1) * static_cast<long double>(w) / 255),
                          h - 1, palette[i]);
     }
     return img;
-}
-
-BandColours BandColoursOf(const TColorScheme& s) {
-    BandColours c;
-    c.background = static_cast<Colour>(s.BScanBackground);
-    c.kursor = static_cast<Colour>(s.BScanKursor);
-    c.dimensionBackground = static_cast<Colour>(s.BScanDimensionBackground);
-    c.dimensionText = static_cast<Colour>(s.BScanDimensionText);
-    c.fontName = s.BScanGridFontName;
-    c.fontSize = s.BScanGridFontSize;
-    return c;
-}
-
-Palette GradationPalette(const TColorScheme& scheme, std::uint8_t lower, std::uint8_t upper) {
-    TGradation g{};
-    scheme.BuildGradation(lower, upper, g);
-    Palette p{};
-    for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<Colour>(g[i]);
-    return p;
 }
 
 }  // namespace calderix

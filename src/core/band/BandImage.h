@@ -6,25 +6,20 @@
 // The builders read a band through BandPicture: the current samples of its
 // A-scans and the configuration fields that shape the picture. BandPictureOf()
 // fills one from a band record.
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/common/RasterImage.h"
+#include "core/common/Rounding.h"
+#include "core/settings/SchemeColours.h"  // Palette, GradationPalette
 
 namespace calderix {
 
 class TBandDataCell;
-class TColorScheme;
-
-using Palette = std::array<Colour, 256>;
-
-// Time-gain factors g_0 … g_count of a configuration; an empty function means
-// every factor is 1.
-using GainCurve = std::function<std::vector<double>(int count)>;
 
 // What the band pictures read from a band record.
 struct BandPicture {
@@ -43,7 +38,7 @@ struct BandPicture {
     int indexMarkMks = 1;           // GEN_INDEX_MARK_MKS
     int indexMarkMm = 5;            // GEN_INDEX_MARK_MM
     double dotsPerCell = 24.615;    // GEN_DOTS_PER_CELL
-    GainCurve gains;
+    std::vector<double> gains;      // time-gain factors g_0 … g_N; missing factors count as 1
 
     int AScanCount() const { return static_cast<int>(ascans.size()); }
 };
@@ -62,26 +57,13 @@ struct BandColours {
 };
 BandColours BandColoursOf(const TColorScheme& scheme);
 
-// The scheme's gradation between the level markers as a palette of pixels.
-Palette GradationPalette(const TColorScheme& scheme, std::uint8_t lower, std::uint8_t upper);
 
-// Round(sample × factor / 4) held to −127..127: the 8-bit value of a sample in
-// the band and map images. The product is formed in extended precision.
-inline int ImageByte(std::int32_t sample, double factor) {
-    if (factor == 1.0) {
-        // Quarter of an integer, rounded half to even, in integer arithmetic.
-        std::int32_t q = sample >> 2;  // floor
-        const std::int32_t rem = sample & 3;
-        if (rem == 3 || (rem == 2 && (q & 1))) ++q;
-        return q > 127 ? 127 : (q < -127 ? -127 : static_cast<int>(q));
-    }
-    const long double q = static_cast<long double>(sample) * factor / 4.0L;
-    if (!(q < 1000.0L)) return 127;  // also catches a NaN factor
-    if (!(q > -1000.0L)) return -127;
-    const long double r = (q + 0x1.8p63L) - 0x1.8p63L;  // ties to even, as RoundHalfEven
-    const int v = static_cast<int>(static_cast<double>(r));
-    return v > 127 ? 127 : (v < -127 ? -127 : v);
-}
+// The value of a sample in the band and map images: its 8-bit value
+// (GainedByte) held to −127..127, the range the palettes are indexed by
+// (v + 127 bipolar, 2·|v| rectified). ImageLevel does the same for a value
+// already formed as sample × factor / 4.
+inline int ImageByte(std::int32_t sample, double factor) { return std::max(GainedByte(sample, factor), -127); }
+inline int ImageLevel(long double quarter) { return std::max(QuarterByte(quarter), -127); }
 
 // Pixels per A-scan column, indexed by BAND_ELEMENT_WIDTH_INDEX.
 inline constexpr std::array<int, 4> ElementWidthTable = {1, 2, 4, 8};

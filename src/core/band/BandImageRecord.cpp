@@ -2,6 +2,8 @@
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/SchemeColours.h"
 
 namespace calderix {
 
@@ -24,8 +26,19 @@ BandPicture BandPictureOf(const TBandDataCell& band) {
     p.indexMarkMks = c.GEN_INDEX_MARK_MKS;
     p.indexMarkMm = c.GEN_INDEX_MARK_MM;
     p.dotsPerCell = c.GEN_DOTS_PER_CELL;
-    p.gains = [&band](int n) { return band.GainFactors(static_cast<std::size_t>(std::max(n, 0))); };
+    p.gains = band.GainFactors(c.ASCAN_PIXEL_LENGTH);
     return p;
+}
+
+BandColours BandColoursOf(const TColorScheme& s) {
+    BandColours c;
+    c.background = ColourOf(s.BScanBackground);
+    c.kursor = ColourOf(s.BScanKursor);
+    c.dimensionBackground = ColourOf(s.BScanDimensionBackground);
+    c.dimensionText = ColourOf(s.BScanDimensionText);
+    c.fontName = s.BScanGridFontName;
+    c.fontSize = s.BScanGridFontSize;
+    return c;
 }
 
 }  // namespace calderix

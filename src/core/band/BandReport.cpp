@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
@@ -37,8 +37,7 @@ BandReportState BandOpeningState(const TBandDataCell& band, const TColorScheme& 
     const int row = H / 3;
     s.currentDepth = YToSample(picture, row, H);
     s.currentAScan = std::clamp(s.currentAScan, 0, picture.AScanCount() - 1);
-    std::vector<double> gains;
-    AScanTrace trace = AScanTraceOf(band.AScans[static_cast<std::size_t>(s.currentAScan)], gains);
+    AScanTrace trace = AScanTraceOf(band.AScans[static_cast<std::size_t>(s.currentAScan)]);
     trace.signalType = 0;
     s.currentAmplitude = MeasureLevel(trace, row, H);
     return s;
@@ -135,8 +134,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
                                     1, colours));
     {
         const AScanColours ascanColours = AScanColoursOf(scheme);
-        std::vector<double> gains;
-        AScanTrace trace = AScanTraceOf(band.AScans[static_cast<std::size_t>(picture.currentAScan)], gains);
+        AScanTrace trace = AScanTraceOf(band.AScans[static_cast<std::size_t>(picture.currentAScan)]);
         trace.signalType = 0;
         RasterImage image(kBandReportTraceWidth * k, H * k, ascanColours.background);
         DrawTraceVerticalForReport(image, trace, ascanColours, 0, 3, 0, state.currentDepth);

@@ -13,11 +13,6 @@ constexpr int kSweepNumerator[8] = {25, 50, 100, 150, 200, 250, 400, 500};
 constexpr int kSweepDenominator[8] = {25, 35, 40, 40, 40, 40, 40, 40};
 constexpr int kScaleDivision[12] = {2, 5, 10, 20, 50, 100, 200, 250, 500, 1000, 2000, 4000};
 
-int Round(long double v) {
-    if (!(v > -1e9L && v < 1e9L)) return v > 0 ? 1000000000 : -1000000000;
-    return static_cast<int>(RoundHalfEven(v));
-}
-
 int Chars(const std::string& s) { return EstimatedTextWidth(s, 1); }  // characters of a UTF-8 text
 
 }  // namespace
@@ -53,7 +48,7 @@ DisplayList DrawDistanceScale(const BandPicture& band, int W, int H, const std::
         const bool top = edge == kEdgeTop;
         for (int col = 0; col < n; ++col) {
             const int number = first + col;
-            const int x = leftMargin + Round((col + 0.5L) * g);
+            const int x = leftMargin + RoundPixel((col + 0.5L) * g);
             if (number % step == 0) {
                 if (top) d.AddLine(x, 1, x, 11, c.dimensionText);
                 else d.AddLine(x, H - 1, x, H - 11, c.dimensionText);
@@ -93,7 +88,7 @@ DisplayList DrawPercentScale(int W, int H, int edge, int flags, int rightMargin,
     if (k + 1 != 0) {
         const double s = static_cast<double>(W - rightMargin - leftMargin) / (k + 1);
         for (int h = 1; h <= k; ++h) {
-            const int x = leftMargin + Round(h * static_cast<long double>(s));
+            const int x = leftMargin + RoundPixel(h * static_cast<long double>(s));
             if (top) d.AddLine(x, 5, x, 1, c.dimensionText);
             else d.AddLine(x, H - 5, x, H - 1, c.dimensionText);
             const std::string text = std::to_string(dv * h);
@@ -121,10 +116,10 @@ DisplayList DrawDepthScale(const BandPicture& band, int W, int H, const std::str
         t = kScaleDivision[m] * 2;
     }
     if (v > 0) {
-        const int count = Round(v);
+        const int count = RoundPixel(v);
         const double s = (H - topMargin - bottomMargin) / v;
         for (int i = (flags & 1) ? 0 : 1; i <= count; ++i) {
-            const int y = Round(i * static_cast<long double>(s)) + topMargin;
+            const int y = RoundPixel(i * static_cast<long double>(s)) + topMargin;
             d.AddLine(1, y, 5, y, c.dimensionText);
             d.AddLine(W - 1, y, W - 5, y, c.dimensionText);
             if (i < count) {

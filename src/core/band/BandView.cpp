@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/common/Rounding.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
@@ -12,11 +12,6 @@
 namespace calderix {
 
 namespace {
-
-int Round(long double v) {
-    if (!(v > -1e9L && v < 1e9L)) return v > 0 ? 1000000000 : -1000000000;
-    return static_cast<int>(RoundHalfEven(v));
-}
 
 std::string Fixed(double v, int decimals) {
     char buf[64];
@@ -29,7 +24,7 @@ std::string Fixed(double v, int decimals) {
 int BandPanelWidth(const BandViewFrame& f) {
     const long double ratio = f.widthRatio;
     if (!(ratio > 0)) return 0;
-    return std::max(0, Round((f.clientWidth - f.stripWidth) * ratio / (ratio + 1)));
+    return std::max(0, RoundPixel((f.clientWidth - f.stripWidth) * ratio / (ratio + 1)));
 }
 
 BandViewLayout LayoutBandView(const BandViewFrame& f) {
@@ -89,11 +84,11 @@ DragRange LowerColourMarkerRange(int upperColumn, int barWidth) {
 
 int ClickColumn(int x, int W) { return std::clamp(x, 0, std::max(W - 1, 0)); }
 
-int ColourMarkerColumn(int level, int barWidth) { return Round(static_cast<long double>(level) * barWidth / 255); }
+int ColourMarkerColumn(int level, int barWidth) { return RoundPixel(static_cast<long double>(level) * barWidth / 255); }
 
 std::uint8_t ColourMarkerLevel(int column, int barWidth) {
     if (barWidth <= 0) return 0;
-    return static_cast<std::uint8_t>(std::clamp(Round(static_cast<long double>(column) * 255 / barWidth), 0, 255));
+    return static_cast<std::uint8_t>(std::clamp(RoundPixel(static_cast<long double>(column) * 255 / barWidth), 0, 255));
 }
 
 std::uint8_t UpperMarkerFromStrobe(int strobeY) {
@@ -111,7 +106,7 @@ int AmplitudeAtRow(const AScanTrace& trace, int y, int H) {
 }
 
 MagnifierMarks MagnifierMarkPositions(double amplitude, int surfaceWidth, int y) {
-    const int x = Round(static_cast<long double>(surfaceWidth) * std::fabs(amplitude) / 128);
+    const int x = RoundPixel(static_cast<long double>(surfaceWidth) * std::fabs(amplitude) / 128);
     return {x + 2, y - 2, x, y - 1};
 }
 

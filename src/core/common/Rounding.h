@@ -28,6 +28,40 @@ inline std::int64_t RoundHalfEven(long double v) {
     return static_cast<std::int64_t>(r);
 }
 
+// The pixel of a coordinate: RoundHalfEven held to ±10^9, far outside every
+// image, so that huge values (and NaN, which goes to −10^9) stay ints the
+// pixel arithmetic can use.
+inline int RoundPixel(long double v) {
+    if (!(v > -1e9L && v < 1e9L)) return v > 0 ? 1000000000 : -1000000000;
+    return static_cast<int>(RoundHalfEven(v));
+}
+
+// The 8-bit value of a sample under its time-gain factor, as the A-scan
+// display, the SEG-Y exports and the band and map images take it: sample ×
+// gain / 4, formed in extended precision, rounded half to even and held to
+// −128..127. QuarterByte takes the quarter value already formed. A NaN (a zero
+// sample under an infinite factor, which a damaged gain curve can give) is 0:
+// a zero sample stays zero at any gain.
+inline int QuarterByte(long double q) {
+    if (q >= 127.5L) return 127;
+    if (q <= -128.5L) return -128;
+    if (q != q) return 0;
+    return static_cast<int>(RoundHalfEven(q));
+}
+
+inline int GainedByte(std::int32_t sample, double gain) {
+    if (gain == 1.0) {
+        // A quarter of an integer rounded half to even, in integer arithmetic.
+        std::int32_t q = sample >> 2;  // floor
+        const std::int32_t rem = sample & 3;
+        if (rem == 3 || (rem == 2 && (q & 1))) ++q;
+        return q > 127 ? 127 : (q < -128 ? -128 : static_cast<int>(q));
+    }
+    // sample × (gain / 4) equals (sample × gain) / 4 exactly: scaling by a
+    // power of two loses nothing.
+    return QuarterByte(sample * (static_cast<long double>(gain) * 0.25L));
+}
+
 inline std::int64_t Trunc(long double v) { return static_cast<std::int64_t>(std::truncl(v)); }
 
 // a × b formed in extended precision, then rounded half-to-even.

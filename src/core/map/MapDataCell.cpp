@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/common/Errors.h"
+#include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
 #include "core/plugins/SegyLibrary.h"
@@ -18,10 +19,10 @@ std::size_t MapLines(const TPetravoxConfigCell& c) {
 
 // Sample div 4 held to the byte range, over a run of samples.
 void PackRun(const std::int32_t* in, std::int8_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int8_t>(std::clamp(in[i] / 4, -128, 127));
+    for (std::size_t i = 0; i < n; ++i) out[i] = PluginByte(in[i]);
 }
 void UnpackRun(const std::int8_t* in, std::int32_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int32_t>(in[i]) * 4;
+    for (std::size_t i = 0; i < n; ++i) out[i] = UnpackSample(in[i]);
 }
 
 void AppendValue(std::string& text, std::int64_t v, bool last) {
@@ -413,7 +414,7 @@ std::vector<std::int8_t> TMapDataCell::SegyData() const {
             const auto& s = Node(r, c).Samples;
             std::int8_t* out = data.data() + N * (c + r * ColumnCount);
             const std::size_t n = std::min(N, s.size());
-            for (std::size_t k = 0; k < n; ++k) out[k] = GainedByte(s[k], g[k]);
+            for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::int8_t>(GainedByte(s[k], g[k]));
         }
     return data;
 }

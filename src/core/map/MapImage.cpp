@@ -11,47 +11,17 @@ namespace calderix {
 
 namespace {
 
-int Round(long double v) {
-    if (!(v > -1e9L && v < 1e9L)) return v > 0 ? 1000000000 : -1000000000;
-    return static_cast<int>(RoundHalfEven(v));
-}
-
-int Clamp127(long double q) {
-    if (!(q < 1000.0L)) return 127;  // also catches a NaN factor
-    if (!(q > -1000.0L)) return -127;
-    const int r = static_cast<int>(static_cast<double>((q + 0x1.8p63L) - 0x1.8p63L));  // ties to even
-    return r > 127 ? 127 : (r < -127 ? -127 : r);
-}
-
 std::vector<double> Factors(const MapPicture& map, int count) {
-    std::vector<double> f;
-    if (map.gains) f = map.gains(count);
+    std::vector<double> f = map.gains;
     if (f.size() < static_cast<std::size_t>(count) + 1) f.resize(static_cast<std::size_t>(count) + 1, 1.0);
     return f;
 }
 
-// Byte values of a node's N samples with their gain factors (0 past the samples).
-// Quarter gain factors: sample × (g / 4) equals (sample × g) / 4 exactly, so
-// each sample needs one multiplication.
-struct QuarterGains {
-    std::vector<long double> quarter;
-    bool unity = true;
-    QuarterGains(const std::vector<double>& g, int N) : quarter(static_cast<std::size_t>(std::max(N, 0))) {
-        for (int k = 0; k < N; ++k) {
-            quarter[k] = static_cast<long double>(g[k]) * 0.25L;
-            unity = unity && g[k] == 1.0;
-        }
-    }
-    int Byte(std::int32_t sample, int k) const {
-        if (unity) return ImageByte(sample, 1.0);
-        return Clamp127(sample * quarter[k]);
-    }
-};
-
-void NodeBytes(std::span<const std::int32_t> s, const QuarterGains& g, int N, std::vector<int>& out) {
+// Image values of a node's N samples with their gain factors (0 past the samples).
+void NodeBytes(std::span<const std::int32_t> s, const std::vector<double>& g, int N, std::vector<int>& out) {
     out.resize(static_cast<std::size_t>(N));
     const int have = std::min(static_cast<int>(s.size()), N);
-    for (int k = 0; k < have; ++k) out[k] = g.Byte(s[k], k);
+    for (int k = 0; k < have; ++k) out[k] = ImageByte(s[k], g[k]);
     std::fill(out.begin() + have, out.end(), 0);
 }
 
@@ -72,11 +42,11 @@ std::vector<int> RangeEnds(double ratio, int extent, int N) {
     std::vector<int> ends;
     if (!(ratio > 1)) return ends;
     ends.resize(static_cast<std::size_t>(std::max(extent - 1, 0)));
-    for (int p = 0; p <= extent - 2; ++p) ends[p] = std::min(Round((p + 1) * static_cast<long double>(ratio)), N - 1);
+    for (int p = 0; p <= extent - 2; ++p) ends[p] = std::min(RoundPixel((p + 1) * static_cast<long double>(ratio)), N - 1);
     return ends;
 }
 
-int Window(int cells, int smoothing) { return Round(cells / (5.0L / smoothing)); }
+int Window(int cells, int smoothing) { return RoundPixel(cells / (5.0L / smoothing)); }
 
 // The section value of samples start..end (inclusive): the signed maximum for
 // the bipolar picture, the largest magnitude for the rectified ones.
@@ -100,12 +70,12 @@ void StretchDepth(std::span<const std::int32_t> s, const std::vector<double>& g,
     };
     auto store = [&](int p, long double q) {
         if (p < 0 || p >= extent) return;
-        const int v = Clamp127(q);
+        const int v = ImageLevel(q);
         out[p] = isSigned ? v : std::abs(v);
     };
     for (int k = 0; k + 1 < N; ++k) {
-        const int p0 = Round(static_cast<long double>(k) * extent / N);
-        const int p1 = Round(static_cast<long double>(k + 1) * extent / N);
+        const int p0 = RoundPixel(static_cast<long double>(k) * extent / N);
+        const int p1 = RoundPixel(static_cast<long double>(k + 1) * extent / N);
         const long double a = value(k), b = value(k + 1);
         if (p1 - p0 == 1) {
             store(p0, a);
@@ -114,7 +84,7 @@ void StretchDepth(std::span<const std::int32_t> s, const std::vector<double>& g,
         for (int p = p0; p < p1; ++p) store(p, a + (b - a) * (p - p0) / (p1 - p0));
     }
     const long double last = value(N - 1);
-    for (int p = Round(static_cast<long double>(N - 1) * extent / N); p < extent; ++p) store(p, last);
+    for (int p = RoundPixel(static_cast<long double>(N - 1) * extent / N); p < extent; ++p) store(p, last);
 }
 
 }  // namespace
@@ -233,8 +203,8 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
         for (int c = 0; c < C; ++c) {
             if (!IsMeasuredNode(map.Node(r, c), map.samples)) continue;
             const long double cx = (c + 0.5L) * sx, cy = (r + 0.5L) * sy;
-            img.DrawLine(Round(cx - 2), Round(cy), Round(cx + 3), Round(cy), colours.nodeMark);
-            img.DrawLine(Round(cx), Round(cy - 2), Round(cx), Round(cy + 3), colours.nodeMark);
+            img.DrawLine(RoundPixel(cx - 2), RoundPixel(cy), RoundPixel(cx + 3), RoundPixel(cy), colours.nodeMark);
+            img.DrawLine(RoundPixel(cx), RoundPixel(cy - 2), RoundPixel(cx), RoundPixel(cy + 3), colours.nodeMark);
         }
     return img;
 }
@@ -250,16 +220,15 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
     const double sx = static_cast<double>(W) / C;
     const int cw = W / C;
     const std::vector<double> g = Factors(map, N);
-    const QuarterGains quarter(g, N);
     std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
     std::vector<int> v;
 
     const std::vector<int> ends = RangeEnds(ratio, H, N);
     for (int u = 0; u < C; ++u) {
         const auto s = map.Node(row, u);
-        const int x0 = std::max(Round(u * static_cast<long double>(sx)), 0);
+        const int x0 = std::max(RoundPixel(u * static_cast<long double>(sx)), 0);
         if (ratio > 1) {
-            NodeBytes(s, quarter, N, v);
+            NodeBytes(s, g, N, v);
             const int x1 = std::min(x0 + cw, W - 1);
             int start = 0;
             for (int y = 0; y <= H - 2; ++y) {
@@ -294,7 +263,6 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
     const double sy = static_cast<double>(H) / R;
     const int ch = H / R;
     const std::vector<double> g = Factors(map, N);
-    const QuarterGains quarter(g, N);
     std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
     std::vector<int> v, line(static_cast<std::size_t>(W), 0);
 
@@ -303,7 +271,7 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
         const auto s = map.Node(u, column);
         std::fill(line.begin(), line.end(), 0);
         if (ratio > 1) {
-            NodeBytes(s, quarter, N, v);
+            NodeBytes(s, g, N, v);
             int start = 0;
             for (int x = 0; x <= W - 2; ++x) {
                 const int end = ends[x];
@@ -313,8 +281,8 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
         } else {
             StretchDepth(s, g, N, W, isSigned, line);
         }
-        const int y0 = std::max(Round(u * static_cast<long double>(sy)), 0);
-        const int y1 = std::min(Round((u + 1) * static_cast<long double>(sy)), H - 1);
+        const int y0 = std::max(RoundPixel(u * static_cast<long double>(sy)), 0);
+        const int y1 = std::min(RoundPixel((u + 1) * static_cast<long double>(sy)), H - 1);
         for (int y = y0; y <= y1; ++y) {
             std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
             for (int x = 0; x < W; ++x) out[x] = static_cast<std::int8_t>(line[x]);
@@ -331,8 +299,8 @@ void DrawPlanForReport(RasterImage& image, const MapPicture& map, int smoothing,
     image.Draw(BuildPlanImage(map, W, H, smoothing, depth, palette, colours), 0, 0);
     if (!map.Sized()) return;
     const Pen pen{colours.kursor, PenStyle::Dash};
-    const int y = Round((map.cursorRow + 0.5L) / map.rows * H);
-    const int x = Round((map.cursorColumn + 0.5L) / map.columns * W);
+    const int y = RoundPixel((map.cursorRow + 0.5L) / map.rows * H);
+    const int x = RoundPixel((map.cursorColumn + 0.5L) / map.columns * W);
     image.DrawLine(0, y, W, y, pen);
     image.DrawLine(x, 0, x, H, pen);
 }
@@ -343,8 +311,8 @@ void DrawBSectionForReport(RasterImage& image, const MapPicture& map, int smooth
     image.Draw(BuildBSectionImage(map, W, H, smoothing, palette, colours), 0, 0);
     if (!map.Sized()) return;
     const Pen pen{colours.kursor, PenStyle::Dash};
-    const int x = Round((map.cursorColumn + 0.5L) / map.columns * W);
-    const int y = Round(static_cast<long double>(map.currentDepth) / map.samples * H);
+    const int x = RoundPixel((map.cursorColumn + 0.5L) / map.columns * W);
+    const int y = RoundPixel(static_cast<long double>(map.currentDepth) / map.samples * H);
     image.DrawLine(x, 0, x, H, pen);
     image.DrawLine(0, y, W, y, pen);
 }
@@ -354,7 +322,7 @@ void DrawDSectionForReport(RasterImage& image, const MapPicture& map, int smooth
     const int W = image.Width(), H = image.Height();
     image.Draw(BuildDSectionImage(map, W, H, smoothing, palette, colours), 0, 0);
     if (!map.Sized()) return;
-    const int y = Round((map.cursorRow + 0.5L) / map.rows * H);
+    const int y = RoundPixel((map.cursorRow + 0.5L) / map.rows * H);
     image.DrawLine(0, y, W, y, Pen{colours.kursor, PenStyle::Dash});
 }
 
@@ -376,7 +344,7 @@ DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::st
         const int step = MapLabelStep(R);
         const double e = static_cast<double>(H - topMargin - bottomMargin) / R;
         for (int f = 0; f < R; ++f) {
-            const int y = topMargin + Round((f + 0.5L) * e);
+            const int y = topMargin + RoundPixel((f + 0.5L) * e);
             if (f % step != 0) {
                 d.AddLine(W - 1, y, W - 5, y, c.dimensionText);
                 d.AddLine(1, y, 5, y, c.dimensionText);
@@ -407,7 +375,7 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
         const int step = MapLabelStep(C);
         const double e = static_cast<double>(W - leftMargin - rightMargin - (reportForm ? 0 : 1)) / C;
         for (int f = 0; f < C; ++f) {
-            const int x = leftMargin + Round((f + 0.5L) * e);
+            const int x = leftMargin + RoundPixel((f + 0.5L) * e);
             if (f % step != 0) {
                 d.AddLine(x, H - 1, x, H - 5, c.dimensionText);
                 d.AddLine(x, 1, x, 5, c.dimensionText);
@@ -422,18 +390,6 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
     }
     d.AddLabel(leftMargin, labelY, caption, c.dimensionText, c.fontName, c.fontSize);
     return d;
-}
-
-MapColours MapColoursOf(const TColorScheme& s) {
-    MapColours c;
-    c.planBackground = static_cast<Colour>(s.CScanBackground);
-    c.sectionBackground = static_cast<Colour>(s.BScanBackground);
-    c.kursor = static_cast<Colour>(s.CScanKursor);
-    c.nodeMark = static_cast<Colour>(s.CScanGrid);
-    c.dimensionText = static_cast<Colour>(s.CScanDimensionText);
-    c.fontName = s.CScanGridFontName;
-    c.fontSize = s.CScanGridFontSize;
-    return c;
 }
 
 }  // namespace calderix

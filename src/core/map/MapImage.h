@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/band/BandImage.h"  // Palette, GainCurve
+#include "core/band/BandImage.h"  // Palette, ImageByte
 #include "core/common/DisplayList.h"
 #include "core/common/RasterImage.h"
 
@@ -32,7 +32,7 @@ struct MapPicture {
     int verticStep = 0;           // MAP_VERTIC_STEP
     int horizStep = 0;            // MAP_HORIZ_STEP
     double currentDepth = 0.0;    // CurrentDepth (samples)
-    GainCurve gains;              // time-gain factors; empty: all 1
+    std::vector<double> gains;    // time-gain factors g_0 … g_N; missing factors count as 1
 
     std::span<const std::int32_t> Node(int r, int c) const {
         return nodes[static_cast<std::size_t>(r) * columns + c];

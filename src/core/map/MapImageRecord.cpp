@@ -1,6 +1,8 @@
 // The map pictures on the map record and the colour scheme.
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/SchemeColours.h"
 #include "core/map/MapDataCell.h"
 #include "core/map/MapImage.h"
 
@@ -25,9 +27,20 @@ MapPicture MapPictureOf(const TMapDataCell& map) {
     p.signalType = c.GEN_SIGNAL_TYPE;
     p.verticStep = c.MAP_VERTIC_STEP;
     p.horizStep = c.MAP_HORIZ_STEP;
-    auto config = map.Config;
-    p.gains = [config](int n) { return TvgGainCurve(*config, static_cast<std::size_t>(std::max(n, 0))); };
+    p.gains = TvgGainCurve(c, static_cast<std::size_t>(p.samples));
     return p;
+}
+
+MapColours MapColoursOf(const TColorScheme& s) {
+    MapColours c;
+    c.planBackground = ColourOf(s.CScanBackground);
+    c.sectionBackground = ColourOf(s.BScanBackground);
+    c.kursor = ColourOf(s.CScanKursor);
+    c.nodeMark = ColourOf(s.CScanGrid);
+    c.dimensionText = ColourOf(s.CScanDimensionText);
+    c.fontName = s.CScanGridFontName;
+    c.fontSize = s.CScanGridFontSize;
+    return c;
 }
 
 }  // namespace calderix

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandReport.h"
 #include "core/band/BandScale.h"
 #include "core/common/ReportLayout.h"
@@ -44,9 +44,8 @@ MapReportState MapOpeningState(const TMapDataCell& map, const TColorScheme& wind
     s.currentDepth = depthIndex;
     constexpr int H = kMapReportSectionHeight;
     const int row = static_cast<int>(static_cast<long long>(depthIndex) * H / picture.samples);
-    std::vector<double> gains;
     AScanTrace trace = AScanTraceOf(
-        map.Node(static_cast<std::size_t>(s.cursorRow), static_cast<std::size_t>(s.cursorColumn)), gains);
+        map.Node(static_cast<std::size_t>(s.cursorRow), static_cast<std::size_t>(s.cursorColumn)));
     trace.signalType = 0;
     s.currentAmplitude = MeasureLevel(trace, row, H);
     return s;
@@ -180,10 +179,8 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     }
     {
         const AScanColours ascan = AScanColoursOf(scheme);
-        std::vector<double> gains;
         AScanTrace trace = AScanTraceOf(map.Node(static_cast<std::size_t>(picture.cursorRow),
-                                                 static_cast<std::size_t>(picture.cursorColumn)),
-                                        gains);
+                                                 static_cast<std::size_t>(picture.cursorColumn)));
         trace.signalType = 0;
         RasterImage a(RW * k, BH * k, ascan.background);
         DrawTraceVerticalForReport(a, trace, ascan, 0, 3, 0,

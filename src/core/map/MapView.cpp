@@ -93,7 +93,7 @@ bool DepthDragFilter::Accept(int mouseWithinLine) {
 }
 
 int LevelMarkerX(int level, int colourWidth, int columnScaleWidth) {
-    return static_cast<int>(RoundHalfEven(static_cast<long double>(level) * colourWidth / 255)) + columnScaleWidth;
+    return RoundPixel(static_cast<long double>(level) * colourWidth / 255) + columnScaleWidth;
 }
 
 int LevelAtMarker(int x, int colourWidth, int columnScaleWidth) {
@@ -117,7 +117,7 @@ int InitialUpperLevel(int strobePercent) {
 }
 
 AmplitudeMarkers MapAmplitudeMarkers(const PaneRect& pane, int depthY, int peak) {
-    const int x = static_cast<int>(RoundHalfEven(static_cast<long double>(pane.width) * std::abs(peak) / 128)) + pane.x;
+    const int x = RoundPixel(static_cast<long double>(pane.width) * std::abs(peak) / 128) + pane.x;
     AmplitudeMarkers m;
     m.first = {x + 2, pane.y + depthY - 2, 3, 5};
     m.second = {x, pane.y + depthY - 1, 3, 3};

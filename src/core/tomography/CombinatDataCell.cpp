@@ -1,4 +1,3 @@
-#pragma GCC optimize("fp-contract=off")
 #include "core/tomography/CombinatDataCell.h"
 
 #include <algorithm>
@@ -379,7 +378,7 @@ std::vector<std::int8_t> TCombinatDataCell::SourceSegyTraces() const {
         if (!AScans[i]) continue;
         const auto& s = AScans[i]->Samples;
         const std::size_t n = std::min(s.size(), kSlotSamples);
-        for (std::size_t j = 0; j < n; ++j) out[i * kSlotSamples + j] = static_cast<std::int8_t>(s[j] / 4);
+        for (std::size_t j = 0; j < n; ++j) out[i * kSlotSamples + j] = PluginByte(s[j]);
     }
     return out;
 }

@@ -1,4 +1,3 @@
-#pragma GCC optimize("fp-contract=off")
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // Row kernel for processors with AVX2; chosen at run time. Headers are
 // included before the target switch so no shared inline code is built for it.
-#pragma GCC optimize("fp-contract=off")
 #include "core/tomography/SaftPrepared.h"
 
 #if defined(__x86_64__) || defined(__i386__)

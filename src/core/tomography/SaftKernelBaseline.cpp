@@ -1,5 +1,4 @@
 // Row kernel for every x86-64 processor (SSE2).
-#pragma GCC optimize("fp-contract=off")
 #include "core/tomography/SaftPrepared.h"
 
 #define SAFT_ROWS_FUNCTION RowsImpl

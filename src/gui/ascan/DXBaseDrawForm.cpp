@@ -12,7 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
@@ -236,8 +236,7 @@ void TDXBaseDrawForm::Redraw(bool signalOnly) {
     if (!ready_ || !scheme_ || !HasSamples()) return;
     const int W = TraceWidth(), H = TraceHeight();
     if (W < 2 || H < 2) return;
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_);
     const AScanColours colours = AScanColoursOf(*scheme_);
     AScanDXDraw->SetBackground(SchemeColour(colours.background));
     // Drawn at device pixels, so the trace stays sharp on a high-density screen.
@@ -254,8 +253,7 @@ void TDXBaseDrawForm::Redraw(bool signalOnly) {
 // an earlier size.
 void TDXBaseDrawForm::RedrawScales() {
     if (!ready_ || !scheme_ || !HasSamples()) return;
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_);
     const AScanColours colours = AScanColoursOf(*scheme_);
     MagnImage->SetBackground(SchemeColour(colours.dimensionBackground));
     RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
@@ -271,8 +269,7 @@ void TDXBaseDrawForm::RedrawScales() {
 
 QImage TDXBaseDrawForm::TraceImage() const {
     if (!scheme_ || !HasSamples()) return {};
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_);
     return ToQImage(RenderTrace(trace, TraceWidth() - 1, TraceHeight() - 1, AScanColoursOf(*scheme_), 0, 3, 255));
 }
 
@@ -284,8 +281,7 @@ QString TDXBaseDrawForm::LevelText() const { return panels_[1]->text(); }
 
 void TDXBaseDrawForm::PlaceMarks(int column) {
     if (!HasSamples()) return;
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_);
     const int c = AmplitudeMarkOffset(TraceHeight(), MeasurePeak(trace, column, TraceWidth()), trace.signalType);
     const QPoint origin = AScanDXDraw->pos();
     MagnitudeMarkerRxSplitter->move(column + origin.x() - 2, origin.y() + TraceHeight() - c - 3);
@@ -297,8 +293,7 @@ void TDXBaseDrawForm::PlaceMarks(int column) {
 // The measuring-line readout: position and level of the measured sample.
 void TDXBaseDrawForm::Readout() {
     if (!HasSamples()) return;
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_);
     const double pos = SamplePosition(trace, measuredSample_);
     panels_[0]->setText(QString::fromStdString(PositionStatusText(L(208).toStdString(), pos, UnitText().toStdString())));
     const double level = MeasureLevel(*record_, lineX_, TraceWidth(), true);
@@ -308,8 +303,7 @@ void TDXBaseDrawForm::Readout() {
 
 void TDXBaseDrawForm::MouseOverTrace(int x) {
     if (!HasSamples()) return;
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(*record_, gains);
+    const AScanTrace trace = AScanTraceOf(*record_);
     const int sample = SampleAtPixel(x, TraceWidth(), trace.SampleCount());
     const double pos = SamplePosition(trace, sample);
     panels_[0]->setText(QString::fromStdString(PositionStatusText(L(207).toStdString(), pos, UnitText().toStdString())));

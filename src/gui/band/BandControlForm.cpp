@@ -13,7 +13,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
@@ -439,8 +439,7 @@ void TBandControlForm::DrawAScanPanel() {
     const int W = AScanWidth(), H = AScanDrawDXDraw->height();
     if (W < 2 || H < 2) return;
     const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)], gains);
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)]);
     const AScanColours colours = AScanColoursOf(*scheme_);
     AScanDrawDXDraw->SetBackground(SchemeColour(colours.background));
     AScanDrawDXDraw->SetImage(ToQImage(RenderTraceVertical(trace, W - 1, H - 1, colours, 0, 3, 0)));
@@ -501,8 +500,7 @@ void TBandControlForm::Redraw(bool full) {
 void TBandControlForm::StatusUpdate() {
     if (!HasAScans() || !scheme_) return;
     const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)], gains);
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)]);
     const int amplitude = AmplitudeAtRow(trace, depthRow_, AScanDrawDXDraw->height());
     band_->CurrentAmplitude = amplitude;
     const BandStatusTexts t = BandStatus(*band_->Config, S(208), cur, depthSample_, amplitude);
@@ -539,8 +537,7 @@ void TBandControlForm::MouseOverBand(int x, int y) {
     const BandPicture p = Picture();
     const int a = XToAScan(p, ClickColumn(x, BandWidth()), BandWidth());
     const int row = std::clamp(y, 0, std::max(BandHeight() - 1, 0));
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(a)], gains);
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(a)]);
     const int amplitude = AmplitudeAtRow(trace, row, BandHeight());
     const BandStatusTexts t = BandStatus(*band_->Config, S(207), a, YToSample(p, row, BandHeight()), amplitude);
     panels_[0]->setText(QString::fromStdString(t.x));
@@ -552,8 +549,7 @@ void TBandControlForm::MouseOverAScan(int y) {
     if (!HasAScans() || !scheme_) return;
     const int cur = band_->Config->BAND_CURRENT_ASCAN;
     const int row = std::clamp(y, 0, std::max(AScanDrawDXDraw->height() - 1, 0));
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(std::clamp<int>(cur, 0, static_cast<int>(band_->AScans.size()) - 1))], gains);
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(std::clamp<int>(cur, 0, static_cast<int>(band_->AScans.size()) - 1))]);
     const int amplitude = AmplitudeAtRow(trace, row, AScanDrawDXDraw->height());
     const BandStatusTexts t = BandStatus(*band_->Config, S(207), cur, YToSample(Picture(), row, BandHeight()), amplitude);
     panels_[1]->setText(QString::fromStdString(t.z));
@@ -768,8 +764,7 @@ QString TBandControlForm::AScanDataText() const {
 QImage TBandControlForm::AScanImage() const {
     if (!HasAScans() || !scheme_) return {};
     const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
-    std::vector<double> gains;
-    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)], gains);
+    const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)]);
     return ToQImage(RenderTraceVertical(trace, AScanWidth() - 1, AScanDrawDXDraw->height() - 1, AScanColoursOf(*scheme_), 0, 3, 0));
 }
 

@@ -8,7 +8,7 @@
 // TFileBandControlForm one read from a .btf file.
 //
 // Every position, range and text comes from core (BandView, BandImage,
-// BandScale, AScanRender); the window routes events there and paints.
+// BandScale, AScanImage); the window routes events there and paints.
 #include <QImage>
 #include <QMdiSubWindow>
 #include <memory>

@@ -12,7 +12,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -353,8 +353,7 @@ void TMapControlForm::OpenSteps() {
     PlaceCursorLines();
     if (Sized() && layout_.h > 0) {
         map_->CurrentDepth = DepthIndex;
-        std::vector<double> gains;
-        map_->CurrentAmplitude = MeasureLevel(CursorTrace(gains), depthY_, layout_.h);
+        map_->CurrentAmplitude = MeasureLevel(CursorTrace(), depthY_, layout_.h);
     }
     const int mode = scheme_->BScanColorGradator;
     QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
@@ -496,17 +495,15 @@ void TMapControlForm::SetDepthFromLine(bool storeInMap) {
     DepthIndex = static_cast<std::uint16_t>(DepthIndexAt(depthY_, layout_.h, map_->SampleCount));
     if (!storeInMap) return;
     map_->CurrentDepth = DepthIndex;
-    std::vector<double> gains;
-    map_->CurrentAmplitude = MeasureLevel(CursorTrace(gains), depthY_, layout_.h);
+    map_->CurrentAmplitude = MeasureLevel(CursorTrace(), depthY_, layout_.h);
 }
 
 // ---- drawing ----
 
 Palette TMapControlForm::CurrentPalette() const { return GradationPalette(*scheme_, LowerLevel, UpperLevel); }
 
-AScanTrace TMapControlForm::CursorTrace(std::vector<double>& gains) const {
-    return AScanTraceOf(map_->Node(static_cast<std::size_t>(CursorRow()), static_cast<std::size_t>(CursorColumn())),
-                        gains);
+AScanTrace TMapControlForm::CursorTrace() const {
+    return AScanTraceOf(map_->Node(static_cast<std::size_t>(CursorRow()), static_cast<std::size_t>(CursorColumn())));
 }
 
 void TMapControlForm::DrawPlan() {
@@ -554,8 +551,7 @@ QImage TMapControlForm::DSectionImage() const {
 
 QImage TMapControlForm::AScanImage() const {
     if (!Sized() || !scheme_ || layout_.w < 2 || layout_.h < 2) return {};
-    std::vector<double> gains;
-    return ToQImage(RenderTraceVertical(CursorTrace(gains), layout_.w - 1, layout_.h - 1, AScanColoursOf(*scheme_), 0,
+    return ToQImage(RenderTraceVertical(CursorTrace(), layout_.w - 1, layout_.h - 1, AScanColoursOf(*scheme_), 0,
                                         0, 0));
 }
 
@@ -626,8 +622,7 @@ void TMapControlForm::SetStatus(int panel, const std::string& text) {
 }
 
 void TMapControlForm::PlaceAmplitudeMarkers(int y) {
-    std::vector<double> gains;
-    const int peak = MeasurePeak(CursorTrace(gains), y, layout_.h).amplitude;
+    const int peak = MeasurePeak(CursorTrace(), y, layout_.h).amplitude;
     const AmplitudeMarkers m = MapAmplitudeMarkers(layout_.aScan, y, peak);
     Place(MagMarkerRxSplitter, m.first);
     Place(MagMarkerRxSplitter2, m.second);
@@ -642,8 +637,7 @@ void TMapControlForm::ShowCursorStatus() {
     SetStatus(0, ColumnStatusText(S(208), s, CursorColumn(), u));
     SetStatus(1, RowStatusText(S(208), s, CursorRow(), u));
     SetStatus(2, DepthStatusText(S(208), s, depthY_, layout_.h, u));
-    std::vector<double> gains;
-    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(gains), depthY_, layout_.h), S(108)));
+    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(), depthY_, layout_.h), S(108)));
     SetStatus(4, "");
     PlaceAmplitudeMarkers(depthY_);
 }
@@ -685,11 +679,10 @@ void TMapControlForm::AScanDXDrawMouseMove(int y) {
     if (!Sized()) return;
     const MapStatusSource s = StatusSource();
     const MapUnits u = Units();
-    std::vector<double> gains;
     SetStatus(0, "");
     SetStatus(1, "");
     SetStatus(2, DepthStatusText(S(207), s, y, layout_.h, u));
-    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(gains), y, layout_.h), S(108)));
+    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(), y, layout_.h), S(108)));
     SetStatus(4, S(220));
     PlaceAmplitudeMarkers(y);
 }

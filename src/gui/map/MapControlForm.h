@@ -184,7 +184,7 @@ private:
     void SetStatus(int panel, const std::string& text);
     void RefreshPicture();
     void RefreshHint();
-    calderix::AScanTrace CursorTrace(std::vector<double>& gains) const;
+    calderix::AScanTrace CursorTrace() const;
     calderix::Palette CurrentPalette() const;
     calderix::MapStatusSource StatusSource() const;
     calderix::MapUnits Units() const;

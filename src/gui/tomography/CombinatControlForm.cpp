@@ -37,7 +37,7 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
-#include "core/tomography/TomogramPicture.h"
+#include "core/tomography/TomogramImage.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/Painting.h"
@@ -795,7 +795,7 @@ void TCombinatControlForm::PollReconstruction() {
                 const TCombinatDataCell& r = *job_->rec;
                 const RasterImage img = RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
                                                        DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
-                                                       TomogramColoursFrom(*scheme_));
+                                                       TomogramColoursOf(*scheme_));
                 DXDraw1->SetImage(ToQImage(img));
                 sinceRepaint.restart();
             }
@@ -869,7 +869,7 @@ bool ImageMatches(const TCombinatDataCell& r) {
 
 void TCombinatControlForm::DrawTomogram() {
     if (!scheme_ || DXDraw1->width() <= 0 || DXDraw1->height() <= 0) return;
-    const TomogramColours colours = TomogramColoursFrom(*scheme_);
+    const TomogramColours colours = TomogramColoursOf(*scheme_);
     RasterImage img = ImageMatches(*record_) ? DrawImage(*record_, DXDraw1->width(), DXDraw1->height(), colours)
                                              : RasterImage(DXDraw1->width(), DXDraw1->height(), colours.background);
     DXDraw1->SetImage(ToQImage(img));
@@ -879,14 +879,14 @@ void TCombinatControlForm::DrawTomogram() {
 
 void TCombinatControlForm::DrawComposite() {
     if (!scheme_ || record_->MultiData.empty()) return;
-    const TomogramColours colours = TomogramColoursFrom(*scheme_);
+    const TomogramColours colours = TomogramColoursOf(*scheme_);
     DXDraw2->SetImage(ToQImage(::calderix::DrawMulti(*record_, DXDraw2->width(), DXDraw2->height(), colours)));
     PaintScales(MultiDepthScaleImage, MultiWidthScaleImage, true);
 }
 
 void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* width, bool composite) {
     if (!scheme_) return;
-    const TomogramColours colours = TomogramColoursFrom(*scheme_);
+    const TomogramColours colours = TomogramColoursOf(*scheme_);
     const int dw = depth->width() + 1, dh = depth->height() + 1;
     depth->SetImage(RenderDisplayList(TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh, dh - 1, 1, colours)));
     const int ww = width->width() + 1, wh = width->height() + 1;

@@ -76,7 +76,7 @@ TEST(BandImage, ValueLimitsAndSignedMode) {
     EXPECT_EQ(img.Pixel(1, 1), 254u);
     EXPECT_EQ(img.Pixel(1, 2), 127u);  // sample 1 (zero, the middle of the palette) takes row 2 over
     // Gain factors come from the configuration's curve.
-    b.picture.gains = [](int n) { return std::vector<double>(static_cast<std::size_t>(n) + 1, 0.5); };
+    b.picture.gains.assign(static_cast<std::size_t>(b.picture.samplesPerAScan) + 1, 0.5);
     img = BuildImage(b.picture, 3, 9, 0, 0, IndexPalette(), colours);
     EXPECT_EQ(img.Pixel(0, 0), 63u);  // −512 × 0.5 / 4 = −64 -> −64 + 127
     // A band without A-scans draws the background only.
@@ -265,11 +265,11 @@ TEST(BandImageRecord, PictureFollowsItsRecord) {
     EXPECT_EQ(bp.samplesPerAScan, band.Config->ASCAN_PIXEL_LENGTH);
     EXPECT_EQ(ElementWidth(bp), 2);
     EXPECT_EQ(bp.ascans[1][0], 200);
-    EXPECT_EQ(bp.gains(4).size(), 5u);
+    EXPECT_EQ(bp.gains.size(), static_cast<std::size_t>(band.Config->ASCAN_PIXEL_LENGTH) + 1);
     EXPECT_EQ(FirstShown(bp, 3), 1);  // 3 px cannot hold 2 × 2 px: scrolled
 }
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/map/MapImage.h"
 #include "core/settings/ColorScheme.h"
 

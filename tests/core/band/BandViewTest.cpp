@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandView.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"

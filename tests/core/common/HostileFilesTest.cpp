@@ -19,7 +19,7 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatDataCell.h"
-#include "core/tomography/TomogramDrawing.h"
+#include "core/tomography/TomogramImage.h"
 #include "support/RecordFiles.h"
 #include "support/TempDir.h"
 

@@ -144,3 +144,35 @@ TEST(PixelRounding, FastPathsRoundHalvesToEven) {
     EXPECT_EQ(ImageByte(400, 1e300), 127);
     EXPECT_EQ(ImageByte(-400, 1e300), -127);
 }
+
+#include <limits>
+
+#include "core/ascan/AScanImage.h"
+
+// One rule gives a sample's 8-bit value to the A-scan display, the SEG-Y
+// exports and the band and map images (which hold it to the palettes'
+// −127..127): Round(sample × gain / 4) held to −128..127, and a zero sample
+// stays 0 under an infinite factor (a damaged gain curve gives one).
+TEST(SampleBytes, DisplaySegyAndImagesShareOneRule) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { std::int32_t sample; double gain; int want; } cases[] = {
+        {6, 1.0, 2}, {10, 1.0, 2}, {-6, 1.0, -2}, {510, 1.0, 127}, {-514, 1.0, -128}, {-516, 1.0, -128},
+        {-36, 10.0, -90}, {3, 0.5, 0}, {5, 0.5, 1}, {400, 1e300, 127}, {-400, 1e300, -128},
+        {4, inf, 127}, {-4, inf, -128}, {0, inf, 0}, {std::numeric_limits<std::int32_t>::min(), 1.0, -128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sample) + " x " + std::to_string(c.gain));
+        EXPECT_EQ(GainedByte(c.sample, c.gain), c.want);
+        const std::int32_t samples[] = {c.sample};
+        AScanTrace t;
+        t.samples = samples;
+        t.gains = {c.gain};
+        EXPECT_EQ(t.DisplayValue(0), c.want);
+        EXPECT_EQ(ImageByte(c.sample, c.gain), std::max(c.want, -127));
+    }
+    EXPECT_EQ(QuarterByte(std::numeric_limits<long double>::quiet_NaN()), 0);
+    EXPECT_EQ(ImageLevel(-127.5L), -127);
+    EXPECT_EQ(RoundPixel(2.5L), 2);
+    EXPECT_EQ(RoundPixel(-3.5L), -4);
+    EXPECT_EQ(RoundPixel(1e12L), 1000000000);
+    EXPECT_EQ(RoundPixel(std::numeric_limits<long double>::quiet_NaN()), -1000000000);
+}

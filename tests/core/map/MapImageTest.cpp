@@ -88,11 +88,8 @@ TEST(MapPlan, ColourRuleAndGain) {
     m.picture.signalType = 4;  // not drawn: background stays
     EXPECT_EQ(BuildPlanImage(m.picture, 4, 4, 0, 2, IndexPalette(), c).Pixel(1, 1), c.planBackground);
     m.picture.signalType = 0;
-    m.picture.gains = [](int n) {
-        std::vector<double> g(static_cast<std::size_t>(n) + 1, 1.0);
-        g[2] = 10.0;
-        return g;
-    };
+    m.picture.gains.assign(static_cast<std::size_t>(m.picture.samples) + 1, 1.0);
+    m.picture.gains[2] = 10.0;
     EXPECT_EQ(BuildPlanImage(m.picture, 4, 4, 0, 2, IndexPalette(), c).Pixel(1, 1), 254u);  // −1000 held to −127
     EXPECT_EQ(MapToByte(510, 1.0), 127);  // 127.5 would round to 128: held
     EXPECT_EQ(MapToByte(-6, 1.0), -2);    // −1.5 -> −2

@@ -50,10 +50,14 @@ TEST(CombinatPlugins, SegyTracesOfSourceAndImage) {
     rec.LinkAScanConfigs();
     rec.AScans[0]->Samples[0] = -7;     // div 4 toward zero: -1
     rec.AScans[630]->Samples[2047] = 511;
+    rec.AScans[1]->Samples[0] = 1000;   // beyond a byte (a .gtf may hold it): held, not wrapped
+    rec.AScans[1]->Samples[1] = -1000;
     auto src = rec.SourceSegyTraces();
     ASSERT_EQ(src.size(), 631u * 2048u);
     EXPECT_EQ(src[0], -1);
     EXPECT_EQ(src.back(), 127);
+    EXPECT_EQ(src[2048], 127);
+    EXPECT_EQ(src[2049], -128);
 
     rec.Allocate(3, 2, 1.0, 1);
     rec.ResultData = {1.0, -0.5, 0.02, -1.0, 0.999, 0.0};

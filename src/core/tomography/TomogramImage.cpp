@@ -1,4 +1,4 @@
-#include "core/tomography/TomogramDrawing.h"
+#include "core/tomography/TomogramImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +54,7 @@ RasterImage RenderTomogram(std::span<const double> values, int rows, int cols, i
         // Several data rows per pixel row: keep the strongest level of them.
         for (int m = 0; m < cols; ++m) {
             int first = 0;
-            const int x0 = static_cast<int>(RoundHalfEven(m * px));
+            const int x0 = RoundPixel(m * px);
             for (int y = 0; y < height; ++y) {
                 const int last = static_cast<int>(std::min<std::int64_t>(RoundHalfEven((y + 1) * q), rows - 1));
                 int level = levelOf(first, m);
@@ -66,11 +66,11 @@ RasterImage RenderTomogram(std::span<const double> values, int rows, int cols, i
     } else {
         // A block of pixels per value; the last data row is left at level 0.
         for (int m = 0; m < cols; ++m) {
-            const int x0 = static_cast<int>(RoundHalfEven(m * px));
-            const int x1 = static_cast<int>(RoundHalfEven((m + 1) * px));
+            const int x0 = RoundPixel(m * px);
+            const int x1 = RoundPixel((m + 1) * px);
             for (int r = 0; r <= rows - 2; ++r) {
-                const int y0 = static_cast<int>(RoundHalfEven(r * py));
-                const int y1 = y0 + static_cast<int>(RoundHalfEven((r + 1) * py - r * py));
+                const int y0 = RoundPixel(r * py);
+                const int y1 = y0 + RoundPixel((r + 1) * py - r * py);
                 store(x0, x1, y0, y1, levelOf(r, m));
             }
         }
@@ -130,7 +130,7 @@ DisplayList TomogramDepthRuler(int resultHeight, double step, int imageWidth, in
     const int fontPx = FontPixels(colours.fontSize);
     const int labelX = list.width - 4 * FontPoints(colours.fontSize) - 5;
     for (std::int64_t k = 1; k <= g; ++k) {
-        const int y = static_cast<int>(RoundHalfEven(k * p + d));
+        const int y = RoundPixel(k * p + d);
         list.AddLine(list.width - 4, y, list.width, y, colours.dimensionText);
         list.AddLabel(labelX, y - fontPx, Fixed1(k * kTomogramScaleSteps[i]), colours.dimensionText,
                       colours.fontName, colours.fontSize);
@@ -152,7 +152,7 @@ DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int
     if (g <= 0 || g > kMaxRulerDivisions) return list;
     const double p = static_cast<double>(h) / g;
     for (std::int64_t k = 1; k <= g - 1; ++k) {
-        const int off = static_cast<int>(RoundHalfEven(k * p));
+        const int off = RoundPixel(k * p);
         const double mm = k * kTomogramScaleSteps[i];
         for (int sign : {+1, -1}) {
             const int x = x0 + sign * off;
@@ -174,7 +174,7 @@ DisplayList TomogramMultiWidthRuler(int multiWidth, double step, int imageWidth,
     const double p = std::abs(c - d) / static_cast<double>(g);
     const int labelY = FontPixels(colours.fontSize) + 7;
     for (std::int64_t k = 1; k <= g - 1; ++k) {
-        const int x = d + static_cast<int>(RoundHalfEven(k * p));
+        const int x = d + RoundPixel(k * p);
         list.AddLine(x, 0, x, 4, colours.dimensionText);
         list.AddLabel(x, labelY, Fixed1(k * kTomogramScaleSteps[i]), colours.dimensionText, colours.fontName,
                       colours.fontSize, LabelAnchor::Centre);

@@ -23,7 +23,7 @@ class TColorScheme;
 // What the trace pictures read from an A-scan and its configuration.
 struct AScanTrace {
     std::span<const std::int32_t> samples;  // current samples, N = size()
-    std::span<const double> gains;          // factor per sample; missing factors count as 1
+    std::vector<double> gains;              // time-gain factor per sample; missing factors count as 1
     int signalType = 0;                     // GEN_SIGNAL_TYPE
     int scaleDimension = 0;                 // ASCAN_SCALE_DIMENSION: 0 microseconds, 1 millimetres
     int indexMarkMks = 1;                   // GEN_INDEX_MARK_MKS
@@ -33,13 +33,13 @@ struct AScanTrace {
     int velocity = 0;                       // OBJ_USONIC_VELOCITY (m/s)
 
     int SampleCount() const { return static_cast<int>(samples.size()); }
-    // Display value of sample i: Round(sample × gain / 4) held to −128..127;
-    // 0 outside the samples.
+    // Display value of sample i: GainedByte(sample, gain), Round(sample × gain / 4)
+    // held to −128..127; 0 outside the samples.
     int DisplayValue(int i) const;
 };
 
-// Fills an AScanTrace from a record; gainStore keeps the gain factors alive.
-AScanTrace AScanTraceOf(const TSingleAScanDataCell& record, std::vector<double>& gainStore);
+// Fills an AScanTrace from a record (its samples must outlive the trace).
+AScanTrace AScanTraceOf(const TSingleAScanDataCell& record);
 
 // Colours and font of the A-scan pictures (the A-scan part of a colour scheme).
 struct AScanColours {

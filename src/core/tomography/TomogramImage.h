@@ -1,19 +1,27 @@
 #pragma once
 // Pictures of a tomogram or a composite: values in -1..1 become levels of a
 // 256-entry palette, and the depth and width rulers become display lists.
+// TomogramPicture is the whole picture as the combination window lays it
+// out: the depth ruler on the left, the image beside it and the width ruler
+// below both; windows and the command line paint it.
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/common/DisplayList.h"
 #include "core/common/RasterImage.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/SchemeColours.h"
+#include "core/tomography/CombinatDataCell.h"
 
 namespace calderix {
 
 // The colours and font a tomogram picture is drawn with (from the colour scheme).
 struct TomogramColours {
-    std::array<Colour, 256> palette{};  // gradation palette, entries 0..255
+    Palette palette{};                  // gradation palette, entries 0..255
     Colour background = 0;              // fills the picture
     Colour dimensionBackground = 0;     // fills the rulers
     Colour dimensionText = 0;           // ticks and labels
@@ -43,5 +51,35 @@ DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int
                                const TomogramColours& colours);
 DisplayList TomogramMultiWidthRuler(int multiWidth, double step, int imageWidth, int imageHeight, int c, int d,
                                     const TomogramColours& colours);
+
+struct TomogramPicture {
+    TomogramColours colours;
+    RasterImage image;
+    DisplayList depthRuler, widthRuler;
+    int imageX = 0, imageY = 0;
+    int depthRulerX = 0, depthRulerY = 0;
+    int widthRulerX = 0, widthRulerY = 0;
+    int totalWidth = 0, totalHeight = 0;
+};
+
+// The scheme's colours for tomograms: the B-scan colours and font, and the
+// palette BuildGradation(0, 255) of its gradation mode.
+TomogramColours TomogramColoursOf(const TColorScheme& scheme);
+
+inline constexpr int kDepthRulerWidth = 60;
+inline constexpr int kWidthRulerHeight = 34;
+
+// The image (composite: MultiData, drawn bipolar, which the record keeps)
+// at width × height pixels; 0 picks a size from the array's.
+TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int width, int height,
+                                     const TomogramColours& colours);
+
+// Picture of ResultData through DrawImage-style rendering (no rulers).
+RasterImage DrawImage(const TCombinatDataCell& rec, int width, int height, const TomogramColours& colours);
+// Picture of MultiData; sets the configuration's GEN_SIGNAL_TYPE to 2 first.
+RasterImage DrawMulti(TCombinatDataCell& rec, int width, int height, const TomogramColours& colours);
+
+// Row and column of the largest |value| (the first one on ties); (0, 0) when empty.
+std::pair<int, int> BrightestPixel(const std::vector<double>& values, int width);
 
 }  // namespace calderix

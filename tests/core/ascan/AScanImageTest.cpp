@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 
 using namespace calderix;
 

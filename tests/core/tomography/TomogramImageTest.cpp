@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/tomography/TomogramDrawing.h"
+#include "core/tomography/TomogramImage.h"
 
 namespace calderix {
 namespace {
@@ -18,7 +18,7 @@ TomogramColours TestColours() {
 
 int EntryOf(Colour c) { return static_cast<int>(c >> 16); }
 
-TEST(TomogramDrawing, LevelsAndPaletteEntries) {
+TEST(TomogramImage, LevelsAndPaletteEntries) {
     struct { double v; int type, entry; } cases[] = {
         {-1.0, 2, 0}, {0.0, 2, 127}, {1.0, 2, 254}, {-0.5, 0, 128}, {-0.5, 1, 128}, {-0.5, 3, 128},
         {0.5, 0, 128}, {1.0, 0, 254}, {1.5, 2, 254}, {-3.0, 2, 0}, {0.3, 4, -1}, {0.3, 9, -1},
@@ -27,7 +27,7 @@ TEST(TomogramDrawing, LevelsAndPaletteEntries) {
     EXPECT_EQ(TomogramLevel(-0.5), -64);  // Round(-63.5) goes to the even -64
 }
 
-TEST(TomogramDrawing, BlocksPerValueLeaveTheLastRowAtLevelZero) {
+TEST(TomogramImage, BlocksPerValueLeaveTheLastRowAtLevelZero) {
     // 3 rows x 2 columns into 4 x 6 pixels: px = 2, py = 2.
     const double v[] = {1.0, -1.0, 0.5, 0.0, 0.9, 0.9};
     const auto c = TestColours();
@@ -50,7 +50,7 @@ TEST(TomogramDrawing, BlocksPerValueLeaveTheLastRowAtLevelZero) {
     EXPECT_EQ(img, RasterImage(4, 6, c.background));
 }
 
-TEST(TomogramDrawing, MoreRowsThanPixelsKeepTheStrongestLevel) {
+TEST(TomogramImage, MoreRowsThanPixelsKeepTheStrongestLevel) {
     // 6 rows x 1 column into 2 x 2 pixels: q = 3.
     const double v[] = {0.1, -0.9, 0.2, 0.3, 0.4, -0.2};
     const auto c = TestColours();
@@ -63,7 +63,7 @@ TEST(TomogramDrawing, MoreRowsThanPixelsKeepTheStrongestLevel) {
     EXPECT_EQ(EntryOf(img.Pixel(0, 1)), 2 * 51);
 }
 
-TEST(TomogramDrawing, DepthRulerDivisions) {
+TEST(TomogramImage, DepthRulerDivisions) {
     // 50 rows at 2 mm: 100 mm in 20 divisions of 5 mm.
     const auto c = TestColours();
     DisplayList r = TomogramDepthRuler(50, 2.0, 60, 402, 401, 1, c);
@@ -80,7 +80,7 @@ TEST(TomogramDrawing, DepthRulerDivisions) {
     EXPECT_EQ(r.labels[0].x, 59 - 4 * 8 - 5);
 }
 
-TEST(TomogramDrawing, WidthRulersAreCentredOrFromZero) {
+TEST(TomogramImage, WidthRulersAreCentredOrFromZero) {
     const auto c = TestColours();
     // 100 columns at 1 mm: half span 50 -> 5 mm steps, 10 per side.
     DisplayList r = TomogramWidthRuler(100, 1.0, 402, 30, 401, 1, c);
@@ -103,7 +103,6 @@ TEST(TomogramDrawing, WidthRulersAreCentredOrFromZero) {
 }  // namespace
 }  // namespace calderix
 
-#include "core/tomography/TomogramPicture.h"
 
 namespace calderix {
 namespace {
@@ -111,7 +110,7 @@ namespace {
 TEST(TomogramPicture, SchemeColoursCompositeAndLayout) {
     TColorScheme scheme;
     scheme.BScanColorGradator = 0;
-    const TomogramColours c = TomogramColoursFrom(scheme);
+    const TomogramColours c = TomogramColoursOf(scheme);
     TGradation g{};
     scheme.BuildGradation(0, 255, g);
     EXPECT_EQ(c.palette[0], static_cast<Colour>(g[0]));

@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
 
 using namespace calderix;
 
-TEST(AScanRenderRecord, MeasuringStoresThePeak) {
+TEST(AScanImageRecord, MeasuringStoresThePeak) {
     TSingleAScanDataCell a;
     a.AttachConfig(nullptr);
     a.Config->ASCAN_PIXEL_LENGTH = 8;
@@ -22,8 +22,7 @@ TEST(AScanRenderRecord, MeasuringStoresThePeak) {
     a.Config->GEN_TGV_GAIN[1] = 20;
     a.Resize(8, 0);
     a.Samples[5] = -36;  // −36 × 10 / 4 = −90
-    std::vector<double> gains;
-    const AScanTrace t = AScanTraceOf(a, gains);
+    const AScanTrace t = AScanTraceOf(a);
     ASSERT_EQ(t.SampleCount(), 8);
     EXPECT_NEAR(t.gains[5], 10.0, 1e-12);
     EXPECT_EQ(t.DisplayValue(5), -90);

@@ -1,20 +1,20 @@
 // The A-scan renderers on the records and the colour scheme.
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/settings/ColorScheme.h"
+#include "core/settings/SchemeColours.h"
 
 namespace calderix {
 
-AScanTrace AScanTraceOf(const TSingleAScanDataCell& record, std::vector<double>& gainStore) {
+AScanTrace AScanTraceOf(const TSingleAScanDataCell& record) {
     AScanTrace t;
-    gainStore.clear();
     if (!record.Config) return t;
     const TPetravoxConfigCell& c = *record.Config;
     // N is the configuration's sample count, as far as the record holds samples.
     const std::size_t n = std::min<std::size_t>(c.ASCAN_PIXEL_LENGTH, record.Samples.size());
     t.samples = record.Samples.span().first(n);
-    gainStore = TvgGainCurve(c, n);
-    t.gains = gainStore;
+    t.gains = TvgGainCurve(c, n);
     t.signalType = c.GEN_SIGNAL_TYPE;
     t.scaleDimension = c.ASCAN_SCALE_DIMENSION;
     t.indexMarkMks = c.GEN_INDEX_MARK_MKS;
@@ -26,8 +26,7 @@ AScanTrace AScanTraceOf(const TSingleAScanDataCell& record, std::vector<double>&
 }
 
 int MeasurePeak(TSingleAScanDataCell& record, int column, int columns, bool store) {
-    std::vector<double> gains;
-    const PeakMeasure m = MeasurePeak(AScanTraceOf(record, gains), column, columns);
+    const PeakMeasure m = MeasurePeak(AScanTraceOf(record), column, columns);
     if (store) {
         record.PeakPosition = m.position;
         record.PeakAmplitude = m.amplitude;
@@ -38,6 +37,19 @@ int MeasurePeak(TSingleAScanDataCell& record, int column, int columns, bool stor
 double MeasureLevel(TSingleAScanDataCell& record, int column, int columns, bool store) {
     const int peak = MeasurePeak(record, column, columns, store);
     return PeakLevel(peak, record.Config ? record.Config->ANL_ATTENUATOR_COUNT1 : 0);
+}
+
+AScanColours AScanColoursOf(const TColorScheme& s) {
+    AScanColours c;
+    c.background = ColourOf(s.AScanBackground);
+    c.line = ColourOf(s.AScanLine);
+    c.grid = ColourOf(s.AScanGrid);
+    c.kursor1 = ColourOf(s.AScanKursor1);
+    c.dimensionBackground = ColourOf(s.AScanDimensionBackground);
+    c.dimensionText = ColourOf(s.AScanDimensionText);
+    c.fontName = s.AScanGridFontName;
+    c.fontSize = s.AScanGridFontSize;
+    return c;
 }
 
 }  // namespace calderix

@@ -1,18 +1,17 @@
-#include "core/tomography/TomogramPicture.h"
+// The tomogram pictures on the combination record and the colour scheme.
+#include "core/tomography/TomogramImage.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace calderix {
 
-TomogramColours TomogramColoursFrom(const TColorScheme& scheme) {
+TomogramColours TomogramColoursOf(const TColorScheme& scheme) {
     TomogramColours c;
-    TGradation g{};
-    scheme.BuildGradation(0, 255, g);
-    for (int i = 0; i < 256; ++i) c.palette[i] = static_cast<Colour>(g[i]) & 0x00FFFFFFu;
-    c.background = static_cast<Colour>(scheme.BScanBackground) & 0x00FFFFFFu;
-    c.dimensionBackground = static_cast<Colour>(scheme.BScanDimensionBackground) & 0x00FFFFFFu;
-    c.dimensionText = static_cast<Colour>(scheme.BScanDimensionText) & 0x00FFFFFFu;
+    c.palette = GradationPalette(scheme, 0, 255);
+    c.background = ColourOf(scheme.BScanBackground);
+    c.dimensionBackground = ColourOf(scheme.BScanDimensionBackground);
+    c.dimensionText = ColourOf(scheme.BScanDimensionText);
     c.fontName = scheme.BScanGridFontName;
     c.fontSize = scheme.BScanGridFontSize;
     return c;

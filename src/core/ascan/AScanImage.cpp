@@ -1,4 +1,4 @@
-#include "core/ascan/AScanRender.h"
+#include "core/ascan/AScanImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,6 @@ constexpr double kTraceStretch = 1.458;      // display units per 128th of the t
 int SweepNumerator(int m) { return kSweepNumerator[(m >= 0 && m < 8) ? m : 0]; }
 int SweepDenominator(int m) { return kSweepDenominator[(m >= 0 && m < 8) ? m : 0]; }
 int ScaleDivision(int m) { return kScaleDivision[(m >= 0 && m < 12) ? m : 0]; }
-
-int Round(long double v) {
-    if (!(v > -1e9L && v < 1e9L)) return v > 0 ? 1000000000 : -1000000000;  // far outside every image
-    return static_cast<int>(RoundHalfEven(v));
-}
 
 // Divisions of the instrument's screen across the time or depth axis.
 double InstrumentDivisions(const AScanTrace& t) {
@@ -77,13 +72,13 @@ std::vector<int> GridPositions(const AScanTrace& t, int extent, int count, int l
         if (count != 0) return at;
         const double D = InstrumentDivisions(t);
         if (!(D > 0)) return at;
-        m = Round(D);
+        m = RoundPixel(D);
         d = extent / D;
     } else {
         m = lines;
         d = static_cast<double>(extent) / (lines + 1);
     }
-    for (int j = 1; j <= m; ++j) at.push_back(Round(static_cast<long double>(j) * d));
+    for (int j = 1; j <= m; ++j) at.push_back(RoundPixel(static_cast<long double>(j) * d));
     return at;
 }
 
@@ -97,11 +92,7 @@ std::string FixedText(double v, int decimals) {
 
 int AScanTrace::DisplayValue(int i) const {
     if (i < 0 || i >= SampleCount()) return 0;
-    const long double g = i < static_cast<int>(gains.size()) ? gains[i] : 1.0L;
-    const long double q = static_cast<long double>(samples[i]) * g / 4.0L;
-    if (!(q < 127.5L)) return 127;  // also catches a NaN factor
-    if (!(q > -128.5L)) return -128;
-    return static_cast<int>(RoundHalfEven(q));
+    return GainedByte(samples[i], i < static_cast<int>(gains.size()) ? gains[i] : 1.0);
 }
 
 std::uint16_t SampleAtPixel(int x, int width, int sampleCount) {
@@ -113,7 +104,7 @@ std::uint16_t SampleAtPixel(int x, int width, int sampleCount) {
 
 int PixelOfSample(int k, int sampleCount, int width) {
     if (sampleCount == 0) return 0;
-    return Round(static_cast<long double>(k) / sampleCount * width);
+    return RoundPixel(static_cast<long double>(k) / sampleCount * width);
 }
 
 RasterImage RenderTrace(const AScanTrace& t, int width, int height, const AScanColours& colours, int count,
@@ -127,8 +118,8 @@ RasterImage RenderTrace(const AScanTrace& t, int width, int height, const AScanC
     const int half = height / 2;
     if (bipolar) k /= 2.0;
     auto Y = [&](double value) -> int {
-        return bipolar ? Round(height - (static_cast<long double>(value) * k + half))
-                       : Round(height - static_cast<long double>(value) * k);
+        return bipolar ? RoundPixel(height - (static_cast<long double>(value) * k + half))
+                       : RoundPixel(height - static_cast<long double>(value) * k);
     };
     const Pen pen{colours.line, PenStyle::Solid};
     const int bottom = height;  // the baseline of the rectified trace
@@ -181,7 +172,7 @@ RasterImage RenderTrace(const AScanTrace& t, int width, int height, const AScanC
 
     const Pen grid{colours.grid, PenStyle::Dash};
     for (int j = 1; j <= horizontalLines && horizontalLines != 255; ++j) {
-        const int y = Round(static_cast<long double>(j) * height / (horizontalLines + 1));
+        const int y = RoundPixel(static_cast<long double>(j) * height / (horizontalLines + 1));
         img.DrawLine(1, y, width - 1, y, grid);
     }
     for (int x : GridPositions(t, width, count, verticalLines)) img.DrawLine(x, 1, x, height - 1, grid);
@@ -199,7 +190,7 @@ RasterImage RenderTraceVertical(const AScanTrace& t, int width, int height, cons
     const int half = width / 2;
     if (bipolar) k /= 2.0;
     auto X = [&](double value) -> int {
-        return bipolar ? Round(static_cast<long double>(value) * k + half) : Round(static_cast<long double>(value) * k);
+        return bipolar ? RoundPixel(static_cast<long double>(value) * k + half) : RoundPixel(static_cast<long double>(value) * k);
     };
     const Pen pen{colours.line, PenStyle::Solid};
     const double r = static_cast<double>(N) / height;
@@ -237,10 +228,10 @@ RasterImage RenderTraceVertical(const AScanTrace& t, int width, int height, cons
             const double value = Interpolated(v, N, y * r);
             switch (t.signalType) {
                 case 1:
-                    img.DrawLine(Round(std::fabs(value * k)), y + 1, Round(std::fabs(previous * k)), y, pen);
+                    img.DrawLine(RoundPixel(std::fabs(value * k)), y + 1, RoundPixel(std::fabs(previous * k)), y, pen);
                     break;
                 case 2: img.DrawLine(X(previous), y, X(value), y + 1, pen); break;
-                default: img.DrawLine(Round(std::fabs(value * k)), y, 0, y, pen); break;
+                default: img.DrawLine(RoundPixel(std::fabs(value * k)), y, 0, y, pen); break;
             }
             previous = value;
         }
@@ -248,7 +239,7 @@ RasterImage RenderTraceVertical(const AScanTrace& t, int width, int height, cons
 
     const Pen grid{colours.grid, PenStyle::Dash};
     for (int j = 1; j <= verticalLines && verticalLines != 255; ++j) {
-        const int x = Round(static_cast<long double>(j) * width / (verticalLines + 1));
+        const int x = RoundPixel(static_cast<long double>(j) * width / (verticalLines + 1));
         img.DrawLine(x, 1, x, height - 1, grid);
     }
     for (int y : GridPositions(t, height, count, horizontalLines)) img.DrawLine(1, y, width - 1, y, grid);
@@ -263,7 +254,7 @@ void DrawTraceVerticalForReport(RasterImage& image, const AScanTrace& trace, con
                0, 0);
     const int N = trace.SampleCount();
     if (N > 0 && image.Height() > 0) {
-        const int y = Round(static_cast<long double>(peakPosition) / (static_cast<double>(N) / image.Height()));
+        const int y = RoundPixel(static_cast<long double>(peakPosition) / (static_cast<double>(N) / image.Height()));
         image.DrawLine(0, y, image.Width(), y, Pen{colours.kursor1, PenStyle::Dash});
     }
 }
@@ -298,7 +289,7 @@ PeakMeasure MeasurePeak(const AScanTrace& t, int column, int columns) {
     std::vector<int> v = DisplayValues(t, N);
     const double p = column * r;
     const double value = Interpolated(v, N, p);
-    m.amplitude = DisplayMagnitude(Round(std::fabs(value)));
+    m.amplitude = DisplayMagnitude(RoundPixel(std::fabs(value)));
     m.value = value < 0 ? -m.amplitude : m.amplitude;
     m.position = p;
     return m;
@@ -313,12 +304,12 @@ double MeasureLevel(const AScanTrace& t, int column, int columns) {
 }
 
 int AmplitudeMarkOffset(int traceHeight, int peak) {
-    return Round(static_cast<long double>(traceHeight) * std::abs(peak) / 128.0L * static_cast<long double>(kTraceStretch));
+    return RoundPixel(static_cast<long double>(traceHeight) * std::abs(peak) / 128.0L * static_cast<long double>(kTraceStretch));
 }
 
 int AmplitudeMarkOffset(int traceHeight, const PeakMeasure& peak, int signalType) {
     if (signalType != 2) return AmplitudeMarkOffset(traceHeight, peak.amplitude);
-    return traceHeight / 2 + Round(static_cast<long double>(traceHeight) * peak.value / 128.0L *
+    return traceHeight / 2 + RoundPixel(static_cast<long double>(traceHeight) * peak.value / 128.0L *
                                    static_cast<long double>(kTraceStretch) / 2.0L);
 }
 
@@ -338,17 +329,17 @@ DisplayList DrawAmplitudeScale(int width, int height, int signalType, const ASca
     auto tick = [&](int y) { d.AddLine(width - 1, y, width - 5, y, c.dimensionText); };
     if (signalType == 2) {
         label("+100", 0);
-        label("50", Round(height / 4.0L));
-        tick(Round(height / 4.0L));
+        label("50", RoundPixel(height / 4.0L));
+        tick(RoundPixel(height / 4.0L));
         label("0", height / 2);
         tick(height / 2);
-        label("-50", Round(height * 3 / 4.0L));
-        tick(Round(height * 3 / 4.0L));
+        label("-50", RoundPixel(height * 3 / 4.0L));
+        tick(RoundPixel(height * 3 / 4.0L));
         label("-100", height);
     } else {
         label("100", 0);
         for (int m = 1; m <= 3; ++m) {
-            const int y = Round(height - static_cast<long double>(m) * height / 4);
+            const int y = RoundPixel(height - static_cast<long double>(m) * height / 4);
             tick(y);
             label(std::to_string(25 * m), y);
         }
@@ -366,10 +357,10 @@ DisplayList DrawTimeScale(const AScanTrace& t, int width, int height, int leftOf
     const double D = InstrumentDivisions(t);
     const int step = t.scaleDimension == 0 ? SweepNumerator(t.indexMarkMks) : ScaleDivision(t.indexMarkMm);
     if (D > 0) {
-        const int n = Round(D);
+        const int n = RoundPixel(D);
         const double s = (width - leftOffset - 1) / D;
         for (int i = 0; i <= n; ++i) {
-            const int x = Round(static_cast<long double>(i) * s) + leftOffset + (i > 0 ? 1 : 0);
+            const int x = RoundPixel(static_cast<long double>(i) * s) + leftOffset + (i > 0 ? 1 : 0);
             d.AddLine(x, 1, x, 4, c.dimensionText);
             if (i < n) {
                 const std::string text = std::to_string(static_cast<long long>(i) * step);
@@ -394,19 +385,6 @@ std::string PositionStatusText(const std::string& prefix, double position, const
 
 std::string LevelStatusText(const std::string& prefix, double level, const std::string& levelUnitText) {
     return prefix + "=" + FixedText(level, 1) + " " + levelUnitText;
-}
-
-AScanColours AScanColoursOf(const TColorScheme& s) {
-    AScanColours c;
-    c.background = static_cast<Colour>(s.AScanBackground);
-    c.line = static_cast<Colour>(s.AScanLine);
-    c.grid = static_cast<Colour>(s.AScanGrid);
-    c.kursor1 = static_cast<Colour>(s.AScanKursor1);
-    c.dimensionBackground = static_cast<Colour>(s.AScanDimensionBackground);
-    c.dimensionText = static_cast<Colour>(s.AScanDimensionText);
-    c.fontName = s.AScanGridFontName;
-    c.fontSize = s.AScanGridFontSize;
-    return c;
 }
 
 }  // namespace calderix
