@@ -57,11 +57,9 @@ void TMainForm::CreateMapForms() {
     shared_.map = mapForms_.get();
     // The map tool button: a click closes the instrument's map window, the
     // arrow shows the list of maps.
-    if (auto* maps = findChild<QToolButton*>("MapsToolButton")) {
-        maps->setPopupMode(QToolButton::MenuButtonPopup);
-        maps->setCheckable(true);
-        connect(maps, &QToolButton::clicked, this, &TMainForm::MapsToolButtonClick);
-    }
+    MapsToolButton->setPopupMode(QToolButton::MenuButtonPopup);
+    MapsToolButton->setCheckable(true);
+    connect(MapsToolButton, &QToolButton::clicked, this, &TMainForm::MapsToolButtonClick);
 }
 
 MapForms* TMainForm::MapDialogs() const { return mapForms_.get(); }
@@ -123,7 +121,7 @@ void TMainForm::OpenDeviceMap(int n) {
     }
     AddFixedMapEntries(w);
     MapsManageMarker = 1;
-    findChild<QToolButton*>("MapsToolButton")->setChecked(true);
+    MapsToolButton->setChecked(true);
 }
 
 void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
@@ -140,7 +138,7 @@ void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
 }
 
 void TMainForm::MapsToolButtonClick() {
-    ToggleRecordMenuButton("MapsToolButton", MapsManageMarker, DeviceMapWindow);
+    ToggleRecordMenuButton(MapsToolButton, MapsManageMarker, DeviceMapWindow);
 }
 
 void TMainForm::OpenMapFile(const QString& path) {
@@ -207,54 +205,19 @@ void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) 
 bool TMainForm::SaveActiveMap() {
     auto* w = qobject_cast<TMapControlForm*>(ActiveChild());
     if (!w) return false;
-    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(103) + " (*.mtf)|*.mtf");
-    if (!choice) return true;
-    const QString path = EnsureExtension(choice->path, "mtf");
-    if (!AskOverwrite(path)) return true;
-    if (!w->Sized()) return true;
-    try {
-        w->Map()->SaveToFile(path.toStdString());
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
+    SaveRecordFile(103, "mtf", w->Sized(), [w](const std::string& path) { w->Map()->SaveToFile(path); });
     return true;
 }
 
 bool TMainForm::ExportActiveMap(int kind) {
     auto* w = qobject_cast<TMapControlForm*>(ActiveChild());
     if (!w || !w->Sized()) return false;
-    if (kind == 0) {
-        const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
-        if (!choice) return true;
-        const QString path = EnsureExtension(choice->path, "sgy");
-        try {
-            switch (w->Map()->ExportSegy(path.toStdString(), programDir_.toStdString())) {
-                case SegyExportResult::Written:
-                    break;
-                case SegyExportResult::NotLoaded:
-                case SegyExportResult::ExportMissing:
-                    dialogs_->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
-                    break;
-                case SegyExportResult::Failed:
-                    dialogs_->Error(this, "File write error",
-                                    QString("The SEG-Y file %1 could not be written.").arg(path));
-                    break;
-            }
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-        }
-        return true;
-    }
-    if (kind == 1 || kind == 2) {
-        const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
-        if (!choice) return true;
-        try {
-            w->Map()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), kind == 2);
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-        }
-        return true;
-    }
+    if (kind == 0)
+        ExportSegyFile([w](const std::string& path, const std::string& programDir) {
+            return w->Map()->ExportSegy(path, programDir);
+        });
+    else if (kind == 1 || kind == 2)
+        ExportBinaryFile([w, reversed = kind == 2](const std::string& path) { w->Map()->ExportBinary(path, reversed); });
     // Maps have no CSV form.
     return true;
 }
