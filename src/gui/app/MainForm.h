@@ -303,6 +303,8 @@ private:
     bool OpenArrayFile(const QString& path, int filterIndex);
     bool SaveArrayWindow();
     bool WriteFlashMarkup(TFlashMarkupForm& window);
+    // Closes an open markup editor without writing anything.
+    void CloseFlashMarkupUnwritten();
     void BuildInstrumentCommands();
     void UpdateConnectionStatus();
     void RelabelWindows();

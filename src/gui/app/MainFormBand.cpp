@@ -16,6 +16,7 @@
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/band/BandControlForm.h"
 
 using namespace calderix;
@@ -26,11 +27,7 @@ QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
 
 QString ReadProblem(const QString& path, const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
-            .arg(path)
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
+    if (dynamic_cast<const ConversionError*>(&e)) return ReadProblemText(e);
     return QString("The file %1 could not be read: %2").arg(path, QString::fromStdString(e.what()));
 }
 

@@ -111,13 +111,7 @@ void TMainForm::UpdateConnectionStatus() {
 void TMainForm::ReconnectExecute() {
     if (!link_) return;
     // An open markup editor belongs to the old connection: it closes without writing.
-    if (TFlashMarkupForm* w = FlashMarkupWindow) {
-        w->Editor().Cancel();
-        w->close();
-    }
-    FlashMarkupWindow = nullptr;
-    FlashMarkupMarker = 0;
-    FlashMarkupToolButton->setChecked(false);
+    CloseFlashMarkupUnwritten();
     link_->Disconnect();
     RefreshDevice();
     statusBar()->showMessage(DevicePresent() ? kConnected : kNotConnected, 5000);

@@ -102,7 +102,11 @@ void TMainForm::DeviceChange(unsigned eventCode) {
 void TMainForm::InstrumentLost() {
     if (link_) link_->Disconnect();
     if (removalPauseMs_ > 0) QThread::msleep(static_cast<unsigned long>(removalPauseMs_));
-    // An open markup editor closes without writing anything.
+    CloseFlashMarkupUnwritten();
+    UpdateDeviceCommands();
+}
+
+void TMainForm::CloseFlashMarkupUnwritten() {
     if (TFlashMarkupForm* w = FlashMarkupWindow) {
         w->Editor().Cancel();
         w->close();
@@ -110,7 +114,6 @@ void TMainForm::InstrumentLost() {
     FlashMarkupWindow = nullptr;
     FlashMarkupMarker = 0;
     FlashMarkupToolButton->setChecked(false);
-    UpdateDeviceCommands();
 }
 
 void TMainForm::FillRecordMenus() {

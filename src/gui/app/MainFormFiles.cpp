@@ -17,6 +17,7 @@
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
@@ -31,12 +32,8 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 // The message of a file that could not be read as its format says.
 QString ReadProblem(const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.\nThe window shows what could be read.")
-            .arg(QString::fromStdString(c->file()))
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
-    return QString::fromStdString(e.what());
+    if (dynamic_cast<const ConversionError*>(&e)) return ReadProblemText(e) + "\nThe window shows what could be read.";
+    return ReadProblemText(e);
 }
 
 // The open dialog's entries: the six kinds (only the first four, with built-in

@@ -17,6 +17,7 @@
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"
 #include "gui/map/SmoothControlForm.h"
@@ -37,14 +38,6 @@ bool ShowableMap(const TMapDataCell& map) {
            map.Rows.size() == map.RowCount;
 }
 
-QString ReadProblem(const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
-            .arg(QString::fromStdString(c->file()))
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
-    return QString::fromStdString(e.what());
-}
 }  // namespace
 
 void TMainForm::CreateMapForms() {
@@ -149,7 +142,7 @@ void TMainForm::OpenMapFile(const QString& path) {
     try {
         code = scratch.LoadFromFile(file);
     } catch (const std::exception& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
+        dialogs_->Error(this, "File read error", ReadProblemText(e));
         return;
     }
     if (code != 0 || !ShowableMap(scratch)) {
@@ -190,7 +183,7 @@ void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) 
     try {
         code = scratch.LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n));
     } catch (const std::exception& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
+        dialogs_->Error(this, "File read error", ReadProblemText(e));
         return;
     }
     // A record that is missing or cannot be shown leaves the window as it was.

@@ -39,6 +39,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramPicture.h"
 #include "gui/app/Dialogs.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/Painting.h"
 #include "gui/config/EditParForms.h"
@@ -118,15 +119,6 @@ void FitAxes(QChartView* view, bool fitY = true) {
     if (auto* ax = Axis(view, Qt::Horizontal)) ax->setRange(x0, x1);
     if (fitY)
         if (auto* ay = Axis(view, Qt::Vertical)) ay->setRange(y0, y1);
-}
-
-QString ExtendedError(const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
-            .arg(QString::fromStdString(c->file()))
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
-    return QString::fromStdString(e.what());
 }
 
 }  // namespace
@@ -1119,7 +1111,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
     try {
         SequenceFileName(file, 0);
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Conversion error", ExtendedError(e));
+        shared_.dialogs->Error(this, "Conversion error", ReadProblemText(e));
         return;
     }
     std::uint16_t shift = 40;
@@ -1143,7 +1135,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
         record_->MaxValue = work.MaxValue;
         if (record_->Config && work.Config) record_->Config->GEN_SIGNAL_TYPE = work.Config->GEN_SIGNAL_TYPE;
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Composite", ExtendedError(e));
+        shared_.dialogs->Error(this, "Composite", ReadProblemText(e));
     }
     unsetCursor();
     PageControl1->setCurrentWidget(MultiFilesTabSheet);
