@@ -507,9 +507,9 @@ void TMainForm::SelectLanguageActionExecute() {
 // The frame's captions and hints by text number. Texts 1 to 50 are the
 // frame's own block of the language file; the rest are shared with the
 // windows. Text 45 belongs to a command no visible control offers.
-std::vector<TMainForm::FrameText> TMainForm::FrameTexts() const {
+std::vector<TMainForm::FrameText> TMainForm::FrameTexts() {
     return {
-        {const_cast<TMainForm*>(this), 1, 0},
+        {this, 1, 0},
         {File1, 2, 3},
         {FileOpen1, 4, 5},
         {FileClose1, 6, 7},

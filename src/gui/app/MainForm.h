@@ -316,7 +316,7 @@ private:
         int hint;     // text number of its hint, 0: none
     };
     // The frame's language texts, applied on start and on a language switch.
-    std::vector<FrameText> FrameTexts() const;
+    std::vector<FrameText> FrameTexts();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;
