@@ -30,8 +30,8 @@ std::string LangText(std::uint16_t n);
 std::string LanguageLineText(std::string_view line);
 
 // Texts 1..count of a language file read in sequence (empty past its end);
-// nullopt when the file does not exist or cannot be read. The main window's
-// captions take texts 1 to 50 this way.
+// nullopt when the file does not exist or cannot be read. The main window
+// takes its captions and hints this way.
 std::optional<std::vector<std::string>> ReadLanguageTexts(const std::string& path, int count);
 
 // Display name of a language file: its first line after the first colon.

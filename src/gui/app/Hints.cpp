@@ -63,3 +63,31 @@ bool HintController::eventFilter(QObject* watched, QEvent* event) {
     QToolTip::showText(*at, text, w, QRect(), ApplicationHintTimings().hintHidePause);
     return true;
 }
+
+ActiveWindowHintPauses::ActiveWindowHintPauses(QMdiSubWindow* window) : QObject(window) {
+    connect(window, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
+        if (was != is) SetActive(is);
+    });
+    window->installEventFilter(this);
+}
+
+ActiveWindowHintPauses::~ActiveWindowHintPauses() { SetActive(false); }
+
+bool ActiveWindowHintPauses::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) SetActive(false);
+    return QObject::eventFilter(watched, event);
+}
+
+void ActiveWindowHintPauses::SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    HintTimings& t = ApplicationHintTimings();
+    if (active) {
+        saved_ = t;
+        t.hintPause = 300;
+        t.hintHidePause = 25000;
+    } else {
+        t = saved_;
+    }
+}

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QMdiArea;
+class QMdiSubWindow;
 
 struct HintTimings {
     int hintPause = 500;        // ms before a hint shows
@@ -31,4 +32,19 @@ public:
 
 private:
     QMdiArea* area_;
+};
+
+// The hint pauses of a document window: while it is the active child, hints
+// come after 300 ms and stay 25 s; the pauses in force before come back when
+// it is deactivated, closed or destroyed. A window makes one as its child.
+class ActiveWindowHintPauses : public QObject {
+public:
+    explicit ActiveWindowHintPauses(QMdiSubWindow* window);
+    ~ActiveWindowHintPauses() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetActive(bool active);
+    bool active_ = false;
+    HintTimings saved_;
 };

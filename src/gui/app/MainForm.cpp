@@ -1,6 +1,7 @@
 #include "gui/app/MainForm.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -188,96 +189,107 @@ QAction* TMainForm::MakeItem(const QString& objectName, QAction* action, QMenu* 
 }
 
 void TMainForm::BuildActions() {
-    connect(MakeAction("FileOpen1", "&Open", "Open|Open a file"), &QAction::triggered, this, &TMainForm::FileOpen1Execute);
-    findChild<QAction*>("FileOpen1")->setIcon(Icons::Open());
-    connect(MakeAction("FileClose1", "&Close", "Close|Close current file"), &QAction::triggered, this,
-            [this] { mdiArea_->closeActiveSubWindow(); });
-    connect(MakeAction("FileSave1", "&Save", "Save|Save current file"), &QAction::triggered, this, &TMainForm::FileSave1Execute);
-    findChild<QAction*>("FileSave1")->setIcon(Icons::Save());
+    FileOpen1 = MakeAction("FileOpen1", "&Open", "Open|Open a file");
+    connect(FileOpen1, &QAction::triggered, this, &TMainForm::FileOpen1Execute);
+    FileOpen1->setIcon(Icons::Open());
+    FileClose1 = MakeAction("FileClose1", "&Close", "Close|Close current file");
+    connect(FileClose1, &QAction::triggered, this, [this] { mdiArea_->closeActiveSubWindow(); });
+    FileSave1 = MakeAction("FileSave1", "&Save", "Save|Save current file");
+    connect(FileSave1, &QAction::triggered, this, &TMainForm::FileSave1Execute);
+    FileSave1->setIcon(Icons::Save());
     // Save As is a command of the frame that no control offers; Save asks for a name anyway.
-    MakeAction("FileSaveAs1", "Save &As...", "Save As|Save current file with different name");
-    connect(MakeAction("FileExit1", "E&xit", "Exit|Exit application"), &QAction::triggered, this, &QWidget::close);
-    connect(MakeAction("CopyImageAction", "&CopyData"), &QAction::triggered, this, &TMainForm::CopyImageActionExecute);
-    connect(MakeAction("CopyDataAction", "CopyDataAction"), &QAction::triggered, this, &TMainForm::CopyDataActionExecute);
-    connect(MakeAction("SelectLanguageAction", "Language select"), &QAction::triggered, this,
-            &TMainForm::SelectLanguageActionExecute);
-    connect(MakeAction("WindowCascade1", "&Cascade", "Cascade"), &QAction::triggered, this, &TMainForm::CascadeWindows);
-    findChild<QAction*>("WindowCascade1")->setIcon(Icons::Cascade());
-    connect(MakeAction("WindowTileHorizontal1", "Tile &Horizontally", "Tile Horizontally"), &QAction::triggered, this,
-            [this] { TileWindows(true); });
-    findChild<QAction*>("WindowTileHorizontal1")->setIcon(Icons::TileHorizontal());
-    connect(MakeAction("WindowTileVertical1", "Tile &Vertically", "Tile Vertically"), &QAction::triggered, this,
-            [this] { TileWindows(false); });
-    findChild<QAction*>("WindowTileVertical1")->setIcon(Icons::TileVertical());
-    connect(MakeAction("WindowMinimizeAll1", "&Minimize All", "Minimize All"), &QAction::triggered, this, [this] {
+    FileSaveAs1 = MakeAction("FileSaveAs1", "Save &As...", "Save As|Save current file with different name");
+    FileExit1 = MakeAction("FileExit1", "E&xit", "Exit|Exit application");
+    connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+    CopyImageAction = MakeAction("CopyImageAction", "&CopyData");
+    connect(CopyImageAction, &QAction::triggered, this, &TMainForm::CopyImageActionExecute);
+    CopyDataAction = MakeAction("CopyDataAction", "CopyDataAction");
+    connect(CopyDataAction, &QAction::triggered, this, &TMainForm::CopyDataActionExecute);
+    SelectLanguageAction = MakeAction("SelectLanguageAction", "Language select");
+    connect(SelectLanguageAction, &QAction::triggered, this, &TMainForm::SelectLanguageActionExecute);
+    WindowCascade1 = MakeAction("WindowCascade1", "&Cascade", "Cascade");
+    connect(WindowCascade1, &QAction::triggered, this, &TMainForm::CascadeWindows);
+    WindowCascade1->setIcon(Icons::Cascade());
+    WindowTileHorizontal1 = MakeAction("WindowTileHorizontal1", "Tile &Horizontally", "Tile Horizontally");
+    connect(WindowTileHorizontal1, &QAction::triggered, this, [this] { TileWindows(true); });
+    WindowTileHorizontal1->setIcon(Icons::TileHorizontal());
+    WindowTileVertical1 = MakeAction("WindowTileVertical1", "Tile &Vertically", "Tile Vertically");
+    connect(WindowTileVertical1, &QAction::triggered, this, [this] { TileWindows(false); });
+    WindowTileVertical1->setIcon(Icons::TileVertical());
+    WindowMinimizeAll1 = MakeAction("WindowMinimizeAll1", "&Minimize All", "Minimize All");
+    connect(WindowMinimizeAll1, &QAction::triggered, this, [this] {
         for (QMdiSubWindow* w : mdiArea_->subWindowList()) w->showMinimized();
     });
-    connect(MakeAction("WindowArrange1", "&Arrange All", "Arrange All"), &QAction::triggered, this, &TMainForm::ArrangeIcons);
-    connect(MakeAction("HelpAbout1", "&About...", "About|Shows program information"), &QAction::triggered, this,
-            &TMainForm::HelpAbout1Execute);
+    WindowArrange1 = MakeAction("WindowArrange1", "&Arrange All", "Arrange All");
+    connect(WindowArrange1, &QAction::triggered, this, &TMainForm::ArrangeIcons);
+    HelpAbout1 = MakeAction("HelpAbout1", "&About...", "About|Shows program information");
+    connect(HelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
     // Device commands; their markers are kept by the frame.
-    connect(MakeAction("ConfigManage", "Configurations"), &QAction::triggered, this, &TMainForm::ConfigsToolButtonClick);
-    connect(MakeAction("AScansManage", "A-scans"), &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
-    connect(MakeAction("BandsManage", "Bands"), &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
-    MakeAction("MapsManage", "Maps");
-    connect(MakeAction("FlashMarkup", "Flash markup"), &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
+    ConfigManage = MakeAction("ConfigManage", "Configurations");
+    connect(ConfigManage, &QAction::triggered, this, &TMainForm::ConfigsToolButtonClick);
+    AScansManage = MakeAction("AScansManage", "A-scans");
+    connect(AScansManage, &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
+    BandsManage = MakeAction("BandsManage", "Bands");
+    connect(BandsManage, &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
+    MapsManage = MakeAction("MapsManage", "Maps");
+    FlashMarkup = MakeAction("FlashMarkup", "Flash markup");
+    connect(FlashMarkup, &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
 }
 
 void TMainForm::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
-    auto action = [this](const char* name) { return findChild<QAction*>(name); };
 
-    QMenu* file = bar->addMenu("&File");
-    file->setObjectName("File1");
-    MakeItem("FileOpenItem", action("FileOpen1"), file)->setShortcut(QKeySequence("Ctrl+O"));
-    MakeItem("FileCloseItem", action("FileClose1"), file);
-    MakeItem("FileSaveItem", action("FileSave1"), file)->setShortcut(QKeySequence("Ctrl+S"));
-    recentMenu_ = file->addMenu("Recent files");
+    File1 = bar->addMenu("&File");
+    File1->setObjectName("File1");
+    MakeItem("FileOpenItem", FileOpen1, File1)->setShortcut(QKeySequence("Ctrl+O"));
+    MakeItem("FileCloseItem", FileClose1, File1);
+    MakeItem("FileSaveItem", FileSave1, File1)->setShortcut(QKeySequence("Ctrl+S"));
+    recentMenu_ = File1->addMenu("Recent files");
     recentMenu_->setObjectName("RecentFilesMenu");
     BuildRecentFilesMenu();
-    file->addSeparator();
-    QMenu* exportMenu = file->addMenu("Export");
-    exportMenu->setObjectName("ExportData");
+    File1->addSeparator();
+    ExportData = File1->addMenu("Export");
+    ExportData->setObjectName("ExportData");
     auto addExport = [&](const char* name, const QString& text, void (TMainForm::*handler)()) {
         auto* a = new QAction(text, this);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, handler);
-        exportMenu->addAction(a);
+        ExportData->addAction(a);
+        return a;
     };
-    addExport("ExportToSEGY", "...to SEGY", &TMainForm::ExportToSEGYClick);
-    addExport("ExporttoBinary", "...to binary", &TMainForm::ExporttoBinaryClick);
-    addExport("ExporttoBinaryReversed", "...to binary reversed", &TMainForm::ExporttoBinaryReversedClick);
-    addExport("ExportToExcelCSV", "...to text CSV", &TMainForm::ExportToExcelCSVClick);
-    file->addSeparator();
-    MakeItem("FileExitItem", action("FileExit1"), file);
+    ExportToSEGY = addExport("ExportToSEGY", "...to SEGY", &TMainForm::ExportToSEGYClick);
+    ExporttoBinary = addExport("ExporttoBinary", "...to binary", &TMainForm::ExporttoBinaryClick);
+    ExporttoBinaryReversed =
+        addExport("ExporttoBinaryReversed", "...to binary reversed", &TMainForm::ExporttoBinaryReversedClick);
+    ExportToExcelCSV = addExport("ExportToExcelCSV", "...to text CSV", &TMainForm::ExportToExcelCSVClick);
+    File1->addSeparator();
+    MakeItem("FileExitItem", FileExit1, File1);
 
-    QMenu* edit = bar->addMenu("&Edit");
-    edit->setObjectName("Edit1");
-    MakeItem("CopyImage", action("CopyImageAction"), edit)->setShortcut(QKeySequence("Ctrl+C"));
-    MakeItem("CopyData", action("CopyDataAction"), edit)->setShortcut(QKeySequence("Ctrl+D"));
-    connect(edit, &QMenu::aboutToShow, this, &TMainForm::CopyPopupMenuPopup);
+    Edit1 = bar->addMenu("&Edit");
+    Edit1->setObjectName("Edit1");
+    MakeItem("CopyImage", CopyImageAction, Edit1)->setShortcut(QKeySequence("Ctrl+C"));
+    MakeItem("CopyData", CopyDataAction, Edit1)->setShortcut(QKeySequence("Ctrl+D"));
+    connect(Edit1, &QMenu::aboutToShow, this, &TMainForm::CopyPopupMenuPopup);
 
-    QMenu* settings = bar->addMenu("Settings");
-    settings->setObjectName("Settings1");
-    MakeItem("LangSel", action("SelectLanguageAction"), settings);
+    Settings1 = bar->addMenu("Settings");
+    Settings1->setObjectName("Settings1");
+    MakeItem("LangSel", SelectLanguageAction, Settings1);
 
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("Window1");
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::BuildWindowMenu);
     BuildWindowMenu();
 
-    QMenu* help = bar->addMenu("&Help");
-    help->setObjectName("Help1");
-    MakeItem("HelpAboutItem", action("HelpAbout1"), help);
+    Help1 = bar->addMenu("&Help");
+    Help1->setObjectName("Help1");
+    MakeItem("HelpAboutItem", HelpAbout1, Help1);
 }
 
 void TMainForm::BuildWindowMenu() {
     windowMenu_->clear();
-    auto action = [this](const char* name) { return findChild<QAction*>(name); };
-    for (const char* name : {"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1", "WindowMinimizeAll1",
-                             "WindowArrange1"})
-        windowMenu_->addAction(action(name));
+    for (QAction* a : {WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1, WindowArrange1})
+        windowMenu_->addAction(a);
     const auto windows = mdiArea_->subWindowList();
     if (!windows.isEmpty()) windowMenu_->addSeparator();
     int i = 1;
@@ -319,62 +331,62 @@ void TMainForm::BuildToolBar() {
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(24, 24));
     toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    auto action = [this](const char* name) { return findChild<QAction*>(name); };
-    toolBar_->addAction(action("FileOpen1"));
-    toolBar_->addAction(action("FileSave1"));
+    toolBar_->addAction(FileOpen1);
+    toolBar_->addAction(FileSave1);
 
-    QToolButton* copy = MakeToolButton("CopyToolButton", nullptr, "CopyPopupMenu", QToolButton::MenuButtonPopup);
-    copy->setIcon(Icons::Copy());
-    copy->setText("Copy");
-    QMenu* copyMenu = copy->menu();
-    MakeItem("CopyImage1", action("CopyImageAction"), copyMenu);
-    MakeItem("CopyData1", action("CopyDataAction"), copyMenu);
+    CopyToolButton = MakeToolButton("CopyToolButton", nullptr, "CopyPopupMenu", QToolButton::MenuButtonPopup);
+    CopyToolButton->setIcon(Icons::Copy());
+    CopyToolButton->setText("Copy");
+    QMenu* copyMenu = CopyToolButton->menu();
+    MakeItem("CopyImage1", CopyImageAction, copyMenu);
+    MakeItem("CopyData1", CopyDataAction, copyMenu);
     connect(copyMenu, &QMenu::aboutToShow, this, &TMainForm::CopyPopupMenuPopup);
-    connect(copy, &QToolButton::clicked, this, &TMainForm::CopyDataActionExecute);
+    connect(CopyToolButton, &QToolButton::clicked, this, &TMainForm::CopyDataActionExecute);
     toolBar_->addSeparator();
-    toolBar_->addAction(action("WindowCascade1"));
-    toolBar_->addAction(action("WindowTileHorizontal1"));
-    toolBar_->addAction(action("WindowTileVertical1"));
+    toolBar_->addAction(WindowCascade1);
+    toolBar_->addAction(WindowTileHorizontal1);
+    toolBar_->addAction(WindowTileVertical1);
     toolBar_->addSeparator();
 
-    QToolButton* configs = MakeToolButton("ConfigsToolButton", nullptr, "ConfigsPopupMenu", QToolButton::MenuButtonPopup);
-    configs->setIcon(Icons::Configs());
-    configs->setText("Configs");
-    configs->setCheckable(true);
-    connect(configs, &QToolButton::clicked, this, &TMainForm::ConfigsToolButtonClick);
-    QToolButton* ascans = MakeToolButton("AScansToolButton", nullptr, "AScansPopupMenu", QToolButton::MenuButtonPopup);
-    ascans->setIcon(Icons::AScans());
-    ascans->setText("A-scans");
-    ascans->setCheckable(true);
-    connect(ascans, &QToolButton::clicked, this, &TMainForm::AScansToolButtonClick);
-    QToolButton* bands = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::MenuButtonPopup);
-    bands->setIcon(Icons::Bands());
-    bands->setText("Bands");
-    bands->setCheckable(true);
-    connect(bands, &QToolButton::clicked, this, &TMainForm::BandsToolButtonClick);
-    QToolButton* maps = MakeToolButton("MapsToolButton", nullptr, "MapsPopupMenu", QToolButton::InstantPopup);
-    maps->setIcon(Icons::Maps());
-    maps->setText("Maps");
+    ConfigsToolButton = MakeToolButton("ConfigsToolButton", nullptr, "ConfigsPopupMenu", QToolButton::MenuButtonPopup);
+    ConfigsToolButton->setIcon(Icons::Configs());
+    ConfigsToolButton->setText("Configs");
+    ConfigsToolButton->setCheckable(true);
+    connect(ConfigsToolButton, &QToolButton::clicked, this, &TMainForm::ConfigsToolButtonClick);
+    AScansToolButton = MakeToolButton("AScansToolButton", nullptr, "AScansPopupMenu", QToolButton::MenuButtonPopup);
+    AScansToolButton->setIcon(Icons::AScans());
+    AScansToolButton->setText("A-scans");
+    AScansToolButton->setCheckable(true);
+    connect(AScansToolButton, &QToolButton::clicked, this, &TMainForm::AScansToolButtonClick);
+    BandsToolButton = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::MenuButtonPopup);
+    BandsToolButton->setIcon(Icons::Bands());
+    BandsToolButton->setText("Bands");
+    BandsToolButton->setCheckable(true);
+    connect(BandsToolButton, &QToolButton::clicked, this, &TMainForm::BandsToolButtonClick);
+    MapsToolButton = MakeToolButton("MapsToolButton", nullptr, "MapsPopupMenu", QToolButton::InstantPopup);
+    MapsToolButton->setIcon(Icons::Maps());
+    MapsToolButton->setText("Maps");
     toolBar_->addSeparator();
-    QToolButton* flash = MakeToolButton("FlashMarkupToolButton", nullptr, {}, QToolButton::DelayedPopup);
-    flash->setIcon(Icons::FlashMarkup());
-    flash->setText("Memory");
-    flash->setCheckable(true);
-    connect(flash, &QToolButton::clicked, this, &TMainForm::FlashMarkupExecute);
-    QToolButton* array = MakeToolButton("ArrayCombinatoreToolButton", nullptr, {}, QToolButton::DelayedPopup);
-    array->setIcon(Icons::ArrayCombinatore());
-    array->setText("Array");
+    FlashMarkupToolButton = MakeToolButton("FlashMarkupToolButton", nullptr, {}, QToolButton::DelayedPopup);
+    FlashMarkupToolButton->setIcon(Icons::FlashMarkup());
+    FlashMarkupToolButton->setText("Memory");
+    FlashMarkupToolButton->setCheckable(true);
+    connect(FlashMarkupToolButton, &QToolButton::clicked, this, &TMainForm::FlashMarkupExecute);
+    ArrayCombinatoreToolButton = MakeToolButton("ArrayCombinatoreToolButton", nullptr, {}, QToolButton::DelayedPopup);
+    ArrayCombinatoreToolButton->setIcon(Icons::ArrayCombinatore());
+    ArrayCombinatoreToolButton->setText("Array");
     toolBar_->addSeparator();
-    QToolButton* apply = MakeToolButton("ApplyConfigsToolButton", nullptr, "ApplyConfigsPopupMenu", QToolButton::InstantPopup);
-    apply->setIcon(Icons::ApplyConfigs());
-    apply->setText("Apply");
-    QMenu* applyMenu = apply->menu();
-    auto* single = applyMenu->addAction("Apply configuration");
-    single->setObjectName("ApplySingleConfig");
-    connect(single, &QAction::triggered, this, &TMainForm::ApplySingleConfigClick);
-    auto* all = applyMenu->addAction("Apply all configurations of the file");
-    all->setObjectName("ApplyAllConfigs");
-    connect(all, &QAction::triggered, this, &TMainForm::ApplyAllConfigsClick);
+    ApplyConfigsToolButton =
+        MakeToolButton("ApplyConfigsToolButton", nullptr, "ApplyConfigsPopupMenu", QToolButton::InstantPopup);
+    ApplyConfigsToolButton->setIcon(Icons::ApplyConfigs());
+    ApplyConfigsToolButton->setText("Apply");
+    QMenu* applyMenu = ApplyConfigsToolButton->menu();
+    ApplySingleConfig = applyMenu->addAction("Apply configuration");
+    ApplySingleConfig->setObjectName("ApplySingleConfig");
+    connect(ApplySingleConfig, &QAction::triggered, this, &TMainForm::ApplySingleConfigClick);
+    ApplyAllConfigs = applyMenu->addAction("Apply all configurations of the file");
+    ApplyAllConfigs->setObjectName("ApplyAllConfigs");
+    connect(ApplyAllConfigs, &QAction::triggered, this, &TMainForm::ApplyAllConfigsClick);
     connect(applyMenu, &QMenu::aboutToShow, this, &TMainForm::ApplyConfigsPopupMenuPopup);
 }
 
@@ -492,80 +504,84 @@ void TMainForm::SelectLanguageActionExecute() {
     ApplyLanguage();
 }
 
+// The frame's captions and hints by text number. Texts 1 to 50 are the
+// frame's own block of the language file; the rest are shared with the
+// windows. Text 45 belongs to a command no visible control offers.
+std::vector<TMainForm::FrameText> TMainForm::FrameTexts() {
+    return {
+        {this, 1, 0},
+        {File1, 2, 3},
+        {FileOpen1, 4, 5},
+        {FileClose1, 6, 7},
+        {FileSave1, 8, 9},
+        {FileSaveAs1, 10, 11},
+        {FileExit1, 12, 13},
+        {Edit1, 14, 15},
+        {CopyImageAction, 16, 17},
+        {CopyDataAction, 18, 19},
+        {CopyToolButton, 0, 19},
+        {Settings1, 20, 21},
+        {SelectLanguageAction, 22, 23},
+        {languageDialog_, 22, 0},
+        {windowMenu_, 24, 25},
+        {WindowCascade1, 26, 27},
+        {WindowTileHorizontal1, 28, 29},
+        {WindowTileVertical1, 30, 31},
+        {WindowMinimizeAll1, 32, 33},
+        {WindowArrange1, 34, 35},
+        {Help1, 36, 37},
+        {HelpAbout1, 38, 39},
+        {aboutBox_, 38, 0},
+        {aboutBox_->ProductName, 40, 0},
+        {aboutBox_->Version, 41, 0},
+        {aboutBox_->Copyright, 42, 0},
+        {aboutBox_->Comments, 43, 0},
+        {languageDialog_->LangFileLabel, 44, 0},
+        {ConfigManage, 0, 46},
+        {ConfigsToolButton, 0, 46},
+        {AScansManage, 0, 47},
+        {AScansToolButton, 0, 47},
+        {BandsManage, 0, 48},
+        {BandsToolButton, 0, 48},
+        {MapsManage, 0, 49},
+        {MapsToolButton, 0, 49},
+        {FlashMarkup, 0, 50},
+        {FlashMarkupToolButton, 0, 50},
+        {ExportData, 146, 147},
+        {ExportToSEGY, 148, 147},
+        {ExporttoBinary, 211, 0},
+        {ExporttoBinaryReversed, 212, 0},
+        {ExportToExcelCSV, 213, 147},
+        {ApplyConfigsToolButton, 0, 156},
+        {ApplySingleConfig, 157, 158},
+        {ApplyAllConfigs, 159, 160},
+        {ArrayCombinatoreToolButton, 0, 162},
+    };
+}
+
 void TMainForm::ApplyLanguage() {
     if (LanguageFileName.isEmpty() || !QFileInfo::exists(LanguageFileName)) return;
-    const auto texts = calderix::ReadLanguageTexts(LanguageFileName.toStdString(), 50);
+    const std::vector<FrameText> table = FrameTexts();
+    int last = 0;
+    for (const FrameText& e : table) last = std::max({last, e.caption, e.hint});
+    const auto texts = calderix::ReadLanguageTexts(LanguageFileName.toStdString(), last);
     if (!texts) return;
     auto t = [&](int n) { return QString::fromStdString((*texts)[static_cast<std::size_t>(n - 1)]); };
-    auto action = [this](const char* name) { return findChild<QAction*>(name); };
-    auto menu = [this](const char* name) { return findChild<QMenu*>(name); };
-    auto button = [this](const char* name) { return findChild<QToolButton*>(name); };
-    auto setAction = [&](const char* name, int caption, int hint) {
-        QAction* a = action(name);
-        if (caption) a->setText(t(caption));
-        if (hint) SetHint(a, t(hint));
-    };
-    auto setMenu = [&](const char* name, int caption, int hint) {
-        QMenu* m = menu(name);
-        m->setTitle(t(caption));
-        m->menuAction()->setStatusTip(t(hint));
-    };
-
-    setWindowTitle(t(1));
-    setMenu("File1", 2, 3);
-    setAction("FileOpen1", 4, 5);
-    setAction("FileClose1", 6, 7);
-    setAction("FileSave1", 8, 9);
-    setAction("FileSaveAs1", 10, 11);
-    setAction("FileExit1", 12, 13);
-    setMenu("Edit1", 14, 15);
-    setAction("CopyImageAction", 16, 17);
-    setAction("CopyDataAction", 18, 19);
-    SetHint(button("CopyToolButton"), t(19));
-    setMenu("Settings1", 20, 21);
-    setAction("SelectLanguageAction", 22, 23);
-    languageDialog_->setWindowTitle(t(22));
-    setMenu("Window1", 24, 25);
-    setAction("WindowCascade1", 26, 27);
-    setAction("WindowTileHorizontal1", 28, 29);
-    setAction("WindowTileVertical1", 30, 31);
-    setAction("WindowMinimizeAll1", 32, 33);
-    setAction("WindowArrange1", 34, 35);
-    setMenu("Help1", 36, 37);
-    setAction("HelpAbout1", 38, 39);
-    aboutBox_->setWindowTitle(t(38).remove('&'));
-    aboutBox_->ProductName->setText(t(40));
-    aboutBox_->Version->setText(t(41));
-    aboutBox_->Copyright->setText(t(42));
-    aboutBox_->Comments->setText(t(43));
-    languageDialog_->SetLabelText(t(44));
-    // Text 45 belongs to a command no visible control offers.
-    SetHint(action("ConfigManage"), t(46));
-    SetHint(button("ConfigsToolButton"), t(46));
-    SetHint(action("AScansManage"), t(47));
-    SetHint(button("AScansToolButton"), t(47));
-    SetHint(action("BandsManage"), t(48));
-    SetHint(button("BandsToolButton"), t(48));
-    SetHint(action("MapsManage"), t(49));
-    SetHint(button("MapsToolButton"), t(49));
-    SetHint(action("FlashMarkup"), t(50));
-    SetHint(button("FlashMarkupToolButton"), t(50));
-
-    QMenu* exportMenu = menu("ExportData");
-    exportMenu->setTitle(L(146));
-    exportMenu->menuAction()->setStatusTip(L(147));
-    action("ExportToSEGY")->setText(L(148));
-    SetHint(action("ExportToSEGY"), L(147));
-    action("ExporttoBinary")->setText(L(211));
-    action("ExporttoBinaryReversed")->setText(L(212));
-    action("ExportToExcelCSV")->setText(L(213));
-    SetHint(action("ExportToExcelCSV"), L(147));
-    SetHint(button("ApplyConfigsToolButton"), L(156));
-    action("ApplySingleConfig")->setText(L(157));
-    SetHint(action("ApplySingleConfig"), L(158));
-    action("ApplyAllConfigs")->setText(L(159));
-    SetHint(action("ApplyAllConfigs"), L(160));
-    SetHint(button("ArrayCombinatoreToolButton"), L(162));
+    for (const FrameText& e : table) {
+        if (auto* a = qobject_cast<QAction*>(e.target)) {
+            if (e.caption) a->setText(t(e.caption));
+            if (e.hint) SetHint(a, t(e.hint));
+        } else if (auto* m = qobject_cast<QMenu*>(e.target)) {
+            m->setTitle(t(e.caption));
+            m->menuAction()->setStatusTip(t(e.hint));
+        } else if (auto* label = qobject_cast<QLabel*>(e.target)) {
+            label->setText(t(e.caption));
+        } else if (auto* w = qobject_cast<QWidget*>(e.target)) {
+            // A tool button takes a hint, a window a title (without accelerator marks).
+            if (e.caption) w->setWindowTitle(t(e.caption).remove('&'));
+            if (e.hint) SetHint(w, t(e.hint));
+        }
+    }
 
     UpdateDeviceCommands();
     RelabelWindows();

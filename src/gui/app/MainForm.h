@@ -12,7 +12,10 @@
 #include <QToolButton>
 #include <exception>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/common/FileKind.h"
 #include "gui/app/Dialogs.h"
@@ -53,6 +56,7 @@ class TBandDataCell;
 class TPetravoxUSB;
 class SettingsStore;
 class RecentFiles;
+enum class SegyExportResult;
 }
 
 // Event codes of the device-change notification.
@@ -145,10 +149,9 @@ public:
     // The frame's handler of device-change notifications (arrival, removal,
     // device tree changed); the system monitor and tests call it.
     void DeviceChange(unsigned eventCode);
-    void FillAScansMenu();
-    void FillBandsMenu();
-    void FillMapsMenu();
-    void FillConfigsMenu();
+    // Fills the drop-downs of the A-scan, band, map and configuration tool
+    // buttons from the memory directory: the numbered records, then save-all.
+    void FillRecordMenus();
     void OpenDeviceAScan(int n);
     void OpenDeviceConfig(int n);
     void ShowDeviceAScan(TDXBaseDrawForm* window, int n);
@@ -241,6 +244,14 @@ private:
     // not a band window (the command then goes on to the next kind).
     enum class BandExportKind { Segy, Binary, BinaryReversed };
     bool ReadDeviceBand(calderix::TBandDataCell& record, int n);
+    // The save and export rows of the A-scan, band and map windows. Save asks
+    // for a file of record text `text` and extension `ext`, asks before
+    // replacing one, and writes only a record that holds data; the exports
+    // ask for a .sgy or .lbv file. Every failure is reported.
+    using FileWriter = std::function<void(const std::string& path)>;
+    void SaveRecordFile(int text, const QString& ext, bool holdsData, const FileWriter& save);
+    void ExportSegyFile(const std::function<calderix::SegyExportResult(const std::string& path, const std::string& programDir)>& write);
+    void ExportBinaryFile(const FileWriter& write);
     bool SaveBandWindow();
     bool ExportBandWindow(BandExportKind kind);
     bool CopyBandWindow(bool image);
@@ -268,8 +279,7 @@ private:
     // A record tool button: pressed while its window is open, a click closes
     // that window; otherwise a click drops down the button's record menu.
     template <class Window>
-    void ToggleRecordMenuButton(const char* buttonName, int& marker, QPointer<Window>& window) {
-        auto* button = findChild<QToolButton*>(buttonName);
+    void ToggleRecordMenuButton(QToolButton* button, int& marker, QPointer<Window>& window) {
         if (marker == 1) {
             if (window) window->close();
             window = nullptr;
@@ -293,9 +303,20 @@ private:
     bool OpenArrayFile(const QString& path, int filterIndex);
     bool SaveArrayWindow();
     bool WriteFlashMarkup(TFlashMarkupForm& window);
+    // Closes an open markup editor without writing anything.
+    void CloseFlashMarkupUnwritten();
     void BuildInstrumentCommands();
     void UpdateConnectionStatus();
     void RelabelWindows();
+    // One caption and hint of the frame in the language table: the target
+    // is an action, a menu, a tool button, a label or a window.
+    struct FrameText {
+        QObject* target;
+        int caption;  // text number of its caption, 0: none
+        int hint;     // text number of its hint, 0: none
+    };
+    // The frame's language texts, applied on start and on a language switch.
+    std::vector<FrameText> FrameTexts();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -310,6 +331,46 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+
+    // The frame's own commands, menus and tool buttons (objectNames as named).
+    QAction* FileOpen1 = nullptr;
+    QAction* FileClose1 = nullptr;
+    QAction* FileSave1 = nullptr;
+    QAction* FileSaveAs1 = nullptr;
+    QAction* FileExit1 = nullptr;
+    QAction* CopyImageAction = nullptr;
+    QAction* CopyDataAction = nullptr;
+    QAction* SelectLanguageAction = nullptr;
+    QAction* WindowCascade1 = nullptr;
+    QAction* WindowTileHorizontal1 = nullptr;
+    QAction* WindowTileVertical1 = nullptr;
+    QAction* WindowMinimizeAll1 = nullptr;
+    QAction* WindowArrange1 = nullptr;
+    QAction* HelpAbout1 = nullptr;
+    QAction* ConfigManage = nullptr;
+    QAction* AScansManage = nullptr;
+    QAction* BandsManage = nullptr;
+    QAction* MapsManage = nullptr;
+    QAction* FlashMarkup = nullptr;
+    QAction* ExportToSEGY = nullptr;
+    QAction* ExporttoBinary = nullptr;
+    QAction* ExporttoBinaryReversed = nullptr;
+    QAction* ExportToExcelCSV = nullptr;
+    QAction* ApplySingleConfig = nullptr;
+    QAction* ApplyAllConfigs = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* Settings1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QMenu* ExportData = nullptr;
+    QToolButton* CopyToolButton = nullptr;
+    QToolButton* ConfigsToolButton = nullptr;
+    QToolButton* AScansToolButton = nullptr;
+    QToolButton* BandsToolButton = nullptr;
+    QToolButton* MapsToolButton = nullptr;
+    QToolButton* FlashMarkupToolButton = nullptr;
+    QToolButton* ArrayCombinatoreToolButton = nullptr;
+    QToolButton* ApplyConfigsToolButton = nullptr;
     QLabel* deviceStatus_ = nullptr;
     std::unique_ptr<calderix::TColorScheme> scheme_;
     std::unique_ptr<calderix::TPetravoxAbsConfigCell> directory_;

@@ -42,14 +42,14 @@ QString FileProblem(const QString& path, const std::exception& e) {
 }  // namespace
 
 void TMainForm::BuildArrayCommands() {
-    auto* button = findChild<QToolButton*>("ArrayCombinatoreToolButton");
+    QToolButton* button = ArrayCombinatoreToolButton;
     button->setCheckable(true);
     connect(button, &QToolButton::clicked, this, &TMainForm::ArrayCombinatoreToolButtonClick);
     connect(combinatTimer_, &QTimer::timeout, this, &TMainForm::CombinatTimerTimer);
 }
 
 void TMainForm::ArrayCombinatoreToolButtonClick() {
-    auto* button = findChild<QToolButton*>("ArrayCombinatoreToolButton");
+    QToolButton* button = ArrayCombinatoreToolButton;
     if (ArrayCombinatoreMarker == 1) {
         if (CombinationWindow) CombinationWindow->close();
         CombinationWindow = nullptr;

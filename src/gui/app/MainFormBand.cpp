@@ -16,6 +16,7 @@
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/band/BandControlForm.h"
 
 using namespace calderix;
@@ -26,11 +27,7 @@ QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
 
 QString ReadProblem(const QString& path, const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
-            .arg(path)
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
+    if (dynamic_cast<const ConversionError*>(&e)) return ReadProblemText(e);
     return QString("The file %1 could not be read: %2").arg(path, QString::fromStdString(e.what()));
 }
 
@@ -84,7 +81,7 @@ void TMainForm::OpenDeviceBand(int n) {
     }
     AddFixedBandEntries(w);
     BandsManageMarker = 1;
-    findChild<QToolButton*>("BandsToolButton")->setChecked(true);
+    BandsToolButton->setChecked(true);
     UpdateCommands();  // the window was activated before it held its band
 }
 
@@ -98,7 +95,7 @@ void TMainForm::ShowDeviceBand(TBandControlForm* w, int n) {
 }
 
 void TMainForm::BandsToolButtonClick() {
-    ToggleRecordMenuButton("BandsToolButton", BandsManageMarker, DeviceBandWindow);
+    ToggleRecordMenuButton(BandsToolButton, BandsManageMarker, DeviceBandWindow);
 }
 
 void TMainForm::AddFixedBandEntries(TBandControlForm* w) {
@@ -198,50 +195,21 @@ void TMainForm::ShowFileBand(TBandControlForm* w, const QString& fileName, int n
 bool TMainForm::SaveBandWindow() {
     auto* w = qobject_cast<TBandControlForm*>(ActiveChild());
     if (!w) return false;
-    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(102) + " (*.btf)|*.btf");
-    if (!choice) return true;
-    const QString path = EnsureExtension(choice->path, "btf");
-    if (!AskOverwrite(path)) return true;
-    if (!w->HasAScans()) return true;  // an empty band is never written
-    try {
-        w->Band()->SaveToFile(path.toStdString());
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
+    SaveRecordFile(102, "btf", w->HasAScans(), [w](const std::string& path) { w->Band()->SaveToFile(path); });
     return true;
 }
 
 bool TMainForm::ExportBandWindow(BandExportKind kind) {
     TBandControlForm* w = BandWithAScans(ActiveChild());
     if (!w) return false;
-    if (kind == BandExportKind::Segy) {
-        const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
-        if (!choice) return true;
-        const QString path = EnsureExtension(choice->path, "sgy");
-        try {
-            switch (w->Band()->ExportSegy(path.toStdString(), programDir_.toStdString())) {
-                case SegyExportResult::Written:
-                    break;
-                case SegyExportResult::NotLoaded:
-                case SegyExportResult::ExportMissing:
-                    dialogs_->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
-                    break;
-                case SegyExportResult::Failed:
-                    dialogs_->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
-                    break;
-            }
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-        }
-        return true;
-    }
-    const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
-    if (!choice) return true;
-    try {
-        w->Band()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), kind == BandExportKind::BinaryReversed);
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
+    if (kind == BandExportKind::Segy)
+        ExportSegyFile([w](const std::string& path, const std::string& programDir) {
+            return w->Band()->ExportSegy(path, programDir);
+        });
+    else
+        ExportBinaryFile([w, reversed = kind == BandExportKind::BinaryReversed](const std::string& path) {
+            w->Band()->ExportBinary(path, reversed);
+        });
     return true;
 }
 

@@ -32,8 +32,6 @@ using namespace calderix;
 
 namespace {
 
-QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-
 // Status-bar texts of the connection (the language files carry none).
 const char* const kConnected = "Instrument connected";
 const char* const kNotConnected = "No instrument";
@@ -51,7 +49,7 @@ void TMainForm::BuildInstrumentCommands() {
                                  "Reconnect|Look for the instrument again without restarting the program");
     reconnect->setIcon(Icons::Reconnect());
     connect(reconnect, &QAction::triggered, this, &TMainForm::ReconnectExecute);
-    if (auto* settings = findChild<QMenu*>("Settings1")) MakeItem("ReconnectItem", reconnect, settings);
+    MakeItem("ReconnectItem", reconnect, Settings1);
     toolBar_->addSeparator();
     toolBar_->addAction(reconnect);
     if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(reconnect))) b->setObjectName("ReconnectToolButton");
@@ -62,11 +60,12 @@ void TMainForm::BuildInstrumentCommands() {
     statusBar()->addPermanentWidget(deviceStatus_);
 
     // Built-in hints of the tool buttons, replaced by the language's texts.
-    for (QToolButton* b : toolBar_->findChildren<QToolButton*>())
-        if (b->toolTip().isEmpty() && !b->text().isEmpty()) b->setToolTip(b->text());
+    for (QAction* a : toolBar_->actions())
+        if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(a)))
+            if (b->toolTip().isEmpty() && !b->text().isEmpty()) b->setToolTip(b->text());
 
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateCommands);
-    if (auto* file = findChild<QMenu*>("File1")) connect(file, &QMenu::aboutToShow, this, &TMainForm::UpdateCommands);
+    connect(File1, &QMenu::aboutToShow, this, &TMainForm::UpdateCommands);
     UpdateCommands();
 }
 
@@ -91,20 +90,17 @@ void TMainForm::UpdateCommands() {
         connect(ascan, &TDXBaseDrawForm::Redrawn, this, &TMainForm::UpdateCommands, Qt::UniqueConnection);
     const DocumentCommands served = ServedBy(active);
     const FrameCommandStates s = FrameCommandStatesFor(active ? &served : nullptr);
-    auto enable = [this](const char* name, bool on) {
-        if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
-    };
-    enable("FileSave1", s.save);
-    enable("FileSaveAs1", s.save);
-    enable("FileClose1", active != nullptr);
-    enable("ExportToSEGY", s.exportSegy);
-    enable("ExporttoBinary", s.exportBinary);
-    enable("ExporttoBinaryReversed", s.exportBinary);
-    enable("ExportToExcelCSV", s.exportCsv);
-    if (auto* m = findChild<QMenu*>("ExportData")) m->setEnabled(s.exportMenu);
-    enable("CopyImageAction", s.copyImage);
-    enable("CopyDataAction", s.copyData);
-    if (auto* b = findChild<QToolButton*>("CopyToolButton")) b->setEnabled(s.copyButton);
+    FileSave1->setEnabled(s.save);
+    FileSaveAs1->setEnabled(s.save);
+    FileClose1->setEnabled(active != nullptr);
+    ExportToSEGY->setEnabled(s.exportSegy);
+    ExporttoBinary->setEnabled(s.exportBinary);
+    ExporttoBinaryReversed->setEnabled(s.exportBinary);
+    ExportToExcelCSV->setEnabled(s.exportCsv);
+    ExportData->setEnabled(s.exportMenu);
+    CopyImageAction->setEnabled(s.copyImage);
+    CopyDataAction->setEnabled(s.copyData);
+    CopyToolButton->setEnabled(s.copyButton);
 }
 
 void TMainForm::UpdateConnectionStatus() {
@@ -115,13 +111,7 @@ void TMainForm::UpdateConnectionStatus() {
 void TMainForm::ReconnectExecute() {
     if (!link_) return;
     // An open markup editor belongs to the old connection: it closes without writing.
-    if (TFlashMarkupForm* w = FlashMarkupWindow) {
-        w->Editor().Cancel();
-        w->close();
-    }
-    FlashMarkupWindow = nullptr;
-    FlashMarkupMarker = 0;
-    if (auto* b = findChild<QToolButton*>("FlashMarkupToolButton")) b->setChecked(false);
+    CloseFlashMarkupUnwritten();
     link_->Disconnect();
     RefreshDevice();
     statusBar()->showMessage(DevicePresent() ? kConnected : kNotConnected, 5000);
@@ -147,12 +137,7 @@ void TMainForm::RelabelWindows() {
         if (w->metaObject()->indexOfMethod("ApplyLanguage()") >= 0) QMetaObject::invokeMethod(w, "ApplyLanguage");
         RelabelLanguageActions(w);
     }
-    if (directory_ && DevicePresent()) {
-        FillAScansMenu();
-        FillBandsMenu();
-        FillMapsMenu();
-        FillConfigsMenu();
-    }
+    if (directory_ && DevicePresent()) FillRecordMenus();
 }
 
 void TMainForm::CascadeWindows() {

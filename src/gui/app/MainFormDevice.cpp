@@ -40,7 +40,7 @@ bool TMainForm::DevicePresent() const { return link_ && link_->DevicePresent(); 
 
 void TMainForm::InstrumentStartUp() {
     directory_ = std::make_unique<TPetravoxAbsConfigCell>();
-    findChild<QMenu*>("AScansPopupMenu")->clear();
+    AScansToolButton->menu()->clear();
     if (watchDevices_ && !monitor_) monitor_ = new DeviceMonitor(this, [this](unsigned code) { DeviceChange(code); });
     RefreshDevice();
 }
@@ -54,35 +54,26 @@ void TMainForm::RefreshDevice() {
     if (!link_) return;
     link_->Connect();
     if (link_->DevicePresent()) {
-        findChild<QMenu*>("AScansPopupMenu")->clear();
+        AScansToolButton->menu()->clear();
         if (!directory_) directory_ = std::make_unique<TPetravoxAbsConfigCell>();
         DirectoryReadValid = link_->ReadDirectory(directory_.get()) != DeviceDefaults;
-        FillAScansMenu();
-        FillBandsMenu();
-        FillMapsMenu();
-        FillConfigsMenu();
+        FillRecordMenus();
     }
     UpdateDeviceCommands();
 }
 
 void TMainForm::UpdateDeviceCommands() {
     const bool on = DevicePresent();
-    for (const char* name : {"ConfigManage", "AScansManage", "BandsManage", "MapsManage", "FlashMarkup"})
-        if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
+    for (QAction* a : {ConfigManage, AScansManage, BandsManage, MapsManage, FlashMarkup}) a->setEnabled(on);
     // One rule for every tool button (core's DeviceToolButtonState).
     const struct {
-        const char* name;
+        QToolButton* button;
         ToolWindow kind;
-    } buttons[] = {{"AScansToolButton", ToolWindow::AScans},         {"BandsToolButton", ToolWindow::Bands},
-                   {"ConfigsToolButton", ToolWindow::Configs},       {"FlashMarkupToolButton", ToolWindow::FlashMarkup},
-                   {"MapsToolButton", ToolWindow::Maps},             {"ApplyConfigsToolButton", ToolWindow::ApplyConfigs},
-                   {"ArrayCombinatoreToolButton", ToolWindow::Array}};
-    for (const auto& entry : buttons) {
-        auto* b = findChild<QToolButton*>(entry.name);
-        if (!b) continue;
-        const ToolButtonState state = DeviceToolButtonState(entry.kind, on);
-        b->setEnabled(state.enabled);
-    }
+    } buttons[] = {{AScansToolButton, ToolWindow::AScans},         {BandsToolButton, ToolWindow::Bands},
+                   {ConfigsToolButton, ToolWindow::Configs},       {FlashMarkupToolButton, ToolWindow::FlashMarkup},
+                   {MapsToolButton, ToolWindow::Maps},             {ApplyConfigsToolButton, ToolWindow::ApplyConfigs},
+                   {ArrayCombinatoreToolButton, ToolWindow::Array}};
+    for (const auto& entry : buttons) entry.button->setEnabled(DeviceToolButtonState(entry.kind, on).enabled);
     UpdateConnectionStatus();
 }
 
@@ -111,69 +102,56 @@ void TMainForm::DeviceChange(unsigned eventCode) {
 void TMainForm::InstrumentLost() {
     if (link_) link_->Disconnect();
     if (removalPauseMs_ > 0) QThread::msleep(static_cast<unsigned long>(removalPauseMs_));
-    // An open markup editor closes without writing anything.
+    CloseFlashMarkupUnwritten();
+    UpdateDeviceCommands();
+}
+
+void TMainForm::CloseFlashMarkupUnwritten() {
     if (TFlashMarkupForm* w = FlashMarkupWindow) {
         w->Editor().Cancel();
         w->close();
     }
     FlashMarkupWindow = nullptr;
     FlashMarkupMarker = 0;
-    if (auto* b = findChild<QToolButton*>("FlashMarkupToolButton")) b->setChecked(false);
-    UpdateDeviceCommands();
+    FlashMarkupToolButton->setChecked(false);
 }
 
-void TMainForm::FillAScansMenu() {
-    QMenu* m = findChild<QMenu*>("AScansPopupMenu");
-    m->clear();
-    const int count = directory_ ? directory_->AScansCount : 0;
-    for (int n = 1; n <= count; ++n)
-        connect(AddLangAction(m, 81, n), &QAction::triggered, this, [this, n] { OpenDeviceAScan(n); });
-    m->addSeparator();
-    QAction* save = m->addAction(L(94));
-    save->setObjectName("SaveAllAScansItem");
-    save->setStatusTip(L(95));
-    save->setEnabled(count > 0);
-    connect(save, &QAction::triggered, this, &TMainForm::SaveAllAScans);
-}
-
-void TMainForm::FillBandsMenu() {
-    QMenu* m = findChild<QMenu*>("BandsPopupMenu");
-    m->clear();
-    const int count = directory_ ? directory_->BandsCount : 0;
-    for (int n = 1; n <= count; ++n)
-        connect(AddLangAction(m, 82, n), &QAction::triggered, this, [this, n] { OpenDeviceBand(n); });
-    m->addSeparator();
-    QAction* save = m->addAction(L(96));
-    save->setObjectName("SaveAllBandsItem");
-    save->setStatusTip(L(97));
-    save->setEnabled(count > 0);
-    connect(save, &QAction::triggered, this, &TMainForm::SaveAllBands);
-}
-
-void TMainForm::FillMapsMenu() {
-    QMenu* m = findChild<QMenu*>("MapsPopupMenu");
-    m->clear();
-    const int count = directory_ ? directory_->MapsCount : 0;
-    for (int n = 1; n <= count; ++n)
-        connect(AddLangAction(m, 83, n), &QAction::triggered, this, [this, n] { OpenDeviceMap(n); });
-    m->addSeparator();
-    QAction* save = m->addAction(L(98));
-    save->setObjectName("SaveAllMapsItem");
-    save->setStatusTip(L(99));
-    save->setEnabled(count > 0);
-    connect(save, &QAction::triggered, this, &TMainForm::SaveAllMaps);
-}
-
-void TMainForm::FillConfigsMenu() {
-    QMenu* m = findChild<QMenu*>("ConfigsPopupMenu");
-    m->clear();
-    for (int n = 1; n <= 20; ++n)
-        connect(AddLangAction(m, 76, n), &QAction::triggered, this, [this, n] { OpenDeviceConfig(n); });
-    m->addSeparator();
-    QAction* save = m->addAction(L(92));
-    save->setObjectName("SaveAllConfigsItem");
-    save->setStatusTip(L(93));
-    connect(save, &QAction::triggered, this, &TMainForm::SaveAllConfigs);
+void TMainForm::FillRecordMenus() {
+    // Per tool button: how many records the instrument holds, the entry text
+    // followed by the record number, what an entry opens, and the save-all
+    // entry with its text, status text and command.
+    const struct {
+        QToolButton* button;
+        int count;
+        int entryText;
+        void (TMainForm::*open)(int);
+        const char* saveName;
+        int saveText;
+        void (TMainForm::*saveAll)();
+    } menus[] = {
+        {AScansToolButton, directory_ ? directory_->AScansCount : 0, 81, &TMainForm::OpenDeviceAScan,
+         "SaveAllAScansItem", 94, &TMainForm::SaveAllAScans},
+        {BandsToolButton, directory_ ? directory_->BandsCount : 0, 82, &TMainForm::OpenDeviceBand,
+         "SaveAllBandsItem", 96, &TMainForm::SaveAllBands},
+        {MapsToolButton, directory_ ? directory_->MapsCount : 0, 83, &TMainForm::OpenDeviceMap,
+         "SaveAllMapsItem", 98, &TMainForm::SaveAllMaps},
+        {ConfigsToolButton, kInstrumentConfigSlots, 76, &TMainForm::OpenDeviceConfig, "SaveAllConfigsItem", 92,
+         &TMainForm::SaveAllConfigs},
+    };
+    for (const auto& r : menus) {
+        QMenu* m = r.button->menu();
+        m->clear();
+        for (int n = 1; n <= r.count; ++n)
+            connect(AddLangAction(m, r.entryText, n), &QAction::triggered, this, [this, open = r.open, n] {
+                (this->*open)(n);
+            });
+        m->addSeparator();
+        QAction* save = m->addAction(L(r.saveText));
+        save->setObjectName(r.saveName);
+        save->setStatusTip(L(r.saveText + 1));
+        save->setEnabled(r.count > 0);
+        connect(save, &QAction::triggered, this, r.saveAll);
+    }
 }
 
 void TMainForm::AddFixedAScanEntries(TDXBaseDrawForm* w) {
@@ -228,7 +206,7 @@ void TMainForm::OpenDeviceAScan(int n) {
     }
     AddFixedAScanEntries(w);
     AScansManageMarker = 1;
-    findChild<QToolButton*>("AScansToolButton")->setChecked(true);
+    AScansToolButton->setChecked(true);
 }
 
 void TMainForm::ShowDeviceAScan(TDXBaseDrawForm* w, int n) {
@@ -265,7 +243,7 @@ void TMainForm::OpenDeviceConfig(int n) {
                 [this, w, k] { ShowDeviceConfigInTable(w, k); });
     AddWindow(w);
     ConfigManageMarker = 1;
-    findChild<QToolButton*>("ConfigsToolButton")->setChecked(true);
+    ConfigsToolButton->setChecked(true);
 }
 
 void TMainForm::ShowDeviceConfigInTable(TConfigTableForm* w, int n) {
@@ -280,11 +258,11 @@ void TMainForm::ShowDeviceConfigInTable(TConfigTableForm* w, int n) {
 }
 
 void TMainForm::AScansToolButtonClick() {
-    ToggleRecordMenuButton("AScansToolButton", AScansManageMarker, DeviceAScanWindow);
+    ToggleRecordMenuButton(AScansToolButton, AScansManageMarker, DeviceAScanWindow);
 }
 
 void TMainForm::ConfigsToolButtonClick() {
-    ToggleRecordMenuButton("ConfigsToolButton", ConfigManageMarker, ConfigTableWindow);
+    ToggleRecordMenuButton(ConfigsToolButton, ConfigManageMarker, ConfigTableWindow);
 }
 
 bool TMainForm::AskOverwrite(const QString& path) {
@@ -327,8 +305,8 @@ void TMainForm::SaveAllRecords(int kind) {
 
 void TMainForm::ApplyConfigsPopupMenuPopup() {
     const bool table = qobject_cast<TConfigTableForm*>(ActiveChild()) != nullptr;
-    findChild<QAction*>("ApplySingleConfig")->setEnabled(table);
-    findChild<QAction*>("ApplyAllConfigs")->setEnabled(table);
+    ApplySingleConfig->setEnabled(table);
+    ApplyAllConfigs->setEnabled(table);
 }
 
 void TMainForm::ApplySingleConfigClick() {
@@ -350,7 +328,7 @@ void TMainForm::ApplySingleConfigClick() {
         if (!dialogs_->AskYesNo(this, "Confirm", QString("Write this configuration into %1 of the instrument?").arg(where)))
             return;
     }
-    const DeviceResult code = ApplySingleConfig(*link_, *table->Config(), std::uint16_t(slot), *notifier_);
+    const DeviceResult code = calderix::ApplySingleConfig(*link_, *table->Config(), std::uint16_t(slot), *notifier_);
     if (code != DeviceDone) {
         dialogs_->Error(this, kUsbErrorCaption,
                         code == DeviceRefused ? QString("The instrument refused the configuration")
@@ -364,7 +342,7 @@ void TMainForm::ApplyAllConfigsClick() {
     if (!table || table->FileName.isEmpty() || !DevicePresent()) return;
     ApplyAllReport report;
     try {
-        report = ApplyAllConfigs(*link_, table->FileName.toStdString(), *notifier_, *progress_,
+        report = calderix::ApplyAllConfigs(*link_, table->FileName.toStdString(), *notifier_, *progress_,
                                  [] { QApplication::processEvents(); });
     } catch (const std::exception& e) {
         report.error = e.what();

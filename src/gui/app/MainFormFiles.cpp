@@ -17,6 +17,7 @@
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
@@ -31,12 +32,8 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 // The message of a file that could not be read as its format says.
 QString ReadProblem(const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.\nThe window shows what could be read.")
-            .arg(QString::fromStdString(c->file()))
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
-    return QString::fromStdString(e.what());
+    if (dynamic_cast<const ConversionError*>(&e)) return ReadProblemText(e) + "\nThe window shows what could be read.";
+    return ReadProblemText(e);
 }
 
 // The open dialog's entries: the six kinds (only the first four, with built-in
@@ -293,16 +290,7 @@ void TMainForm::ShowFileConfig(TConfigTableForm* w, const QString& fileName, int
 void TMainForm::FileSave1Execute() {
     if (SaveArrayWindow()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) {
-        const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(101) + " (*.dtf)|*.dtf");
-        if (!choice) return;
-        const QString path = EnsureExtension(choice->path, "dtf");
-        if (!AskOverwrite(path)) return;
-        if (!w->HasSamples()) return;
-        try {
-            w->Record()->SaveToFile(path.toStdString());
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-        }
+        SaveRecordFile(101, "dtf", w->HasSamples(), [w](const std::string& path) { w->Record()->SaveToFile(path); });
         return;
     }
     if (!SaveBandWindow()) SaveActiveMap();
@@ -325,11 +313,31 @@ void TMainForm::ExportToSEGYClick() {
         if (!ExportBandWindow(BandExportKind::Segy)) ExportActiveMap(0);
         return;
     }
+    ExportSegyFile([w](const std::string& path, const std::string& programDir) {
+        return w->Record()->ExportSegy(path, programDir);
+    });
+}
+
+void TMainForm::SaveRecordFile(int text, const QString& ext, bool holdsData, const FileWriter& save) {
+    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(text) + QString(" (*.%1)|*.%1").arg(ext));
+    if (!choice) return;
+    const QString path = EnsureExtension(choice->path, ext);
+    if (!AskOverwrite(path)) return;
+    if (!holdsData) return;  // an empty record is never written
+    try {
+        save(path.toStdString());
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+}
+
+void TMainForm::ExportSegyFile(
+    const std::function<SegyExportResult(const std::string& path, const std::string& programDir)>& write) {
     const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "sgy");
     try {
-        switch (w->Record()->ExportSegy(path.toStdString(), programDir_.toStdString())) {
+        switch (write(path.toStdString(), programDir_.toStdString())) {
             case SegyExportResult::Written:
                 break;
             case SegyExportResult::NotLoaded:
@@ -345,6 +353,16 @@ void TMainForm::ExportToSEGYClick() {
     }
 }
 
+void TMainForm::ExportBinaryFile(const FileWriter& write) {
+    const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
+    if (!choice) return;
+    try {
+        write(EnsureExtension(choice->path, "lbv").toStdString());
+    } catch (const std::exception& e) {
+        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+}
+
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
@@ -352,13 +370,7 @@ void TMainForm::ExportBinary(bool reversed) {
             ExportActiveMap(reversed ? 2 : 1);
         return;
     }
-    const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
-    if (!choice) return;
-    try {
-        w->Record()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), reversed);
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
+    ExportBinaryFile([w, reversed](const std::string& path) { w->Record()->ExportBinary(path, reversed); });
 }
 
 void TMainForm::ExporttoBinaryClick() { ExportBinary(false); }
@@ -385,8 +397,8 @@ void TMainForm::CopyPopupMenuPopup() {
     const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
                     qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr ||
                     qobject_cast<TMapControlForm*>(ActiveChild()) != nullptr;
-    for (const char* name : {"CopyImageAction", "CopyDataAction"})
-        if (auto* a = findChild<QAction*>(name)) a->setEnabled(on);
+    CopyImageAction->setEnabled(on);
+    CopyDataAction->setEnabled(on);
 }
 
 void TMainForm::CopyImageActionExecute() {

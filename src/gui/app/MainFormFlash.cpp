@@ -18,7 +18,7 @@ QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 }  // namespace
 
 void TMainForm::FlashMarkupExecute() {
-    auto* button = findChild<QToolButton*>("FlashMarkupToolButton");
+    QToolButton* button = FlashMarkupToolButton;
     if (FlashMarkupMarker == 1) {
         if (TFlashMarkupForm* w = FlashMarkupWindow) {
             FlashMarkupEditor& e = w->Editor();
@@ -86,8 +86,6 @@ bool TMainForm::WriteFlashMarkup(TFlashMarkupForm& w) {
     }
     directory_->CopyFrom(&e.Directory());
     DirectoryReadValid = true;
-    FillAScansMenu();
-    FillBandsMenu();
-    FillMapsMenu();
+    FillRecordMenus();
     return true;
 }

@@ -17,6 +17,7 @@
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"
 #include "gui/map/SmoothControlForm.h"
@@ -37,14 +38,6 @@ bool ShowableMap(const TMapDataCell& map) {
            map.Rows.size() == map.RowCount;
 }
 
-QString ReadProblem(const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
-            .arg(QString::fromStdString(c->file()))
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
-    return QString::fromStdString(e.what());
-}
 }  // namespace
 
 void TMainForm::CreateMapForms() {
@@ -57,11 +50,9 @@ void TMainForm::CreateMapForms() {
     shared_.map = mapForms_.get();
     // The map tool button: a click closes the instrument's map window, the
     // arrow shows the list of maps.
-    if (auto* maps = findChild<QToolButton*>("MapsToolButton")) {
-        maps->setPopupMode(QToolButton::MenuButtonPopup);
-        maps->setCheckable(true);
-        connect(maps, &QToolButton::clicked, this, &TMainForm::MapsToolButtonClick);
-    }
+    MapsToolButton->setPopupMode(QToolButton::MenuButtonPopup);
+    MapsToolButton->setCheckable(true);
+    connect(MapsToolButton, &QToolButton::clicked, this, &TMainForm::MapsToolButtonClick);
 }
 
 MapForms* TMainForm::MapDialogs() const { return mapForms_.get(); }
@@ -123,7 +114,7 @@ void TMainForm::OpenDeviceMap(int n) {
     }
     AddFixedMapEntries(w);
     MapsManageMarker = 1;
-    findChild<QToolButton*>("MapsToolButton")->setChecked(true);
+    MapsToolButton->setChecked(true);
 }
 
 void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
@@ -140,7 +131,7 @@ void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
 }
 
 void TMainForm::MapsToolButtonClick() {
-    ToggleRecordMenuButton("MapsToolButton", MapsManageMarker, DeviceMapWindow);
+    ToggleRecordMenuButton(MapsToolButton, MapsManageMarker, DeviceMapWindow);
 }
 
 void TMainForm::OpenMapFile(const QString& path) {
@@ -151,7 +142,7 @@ void TMainForm::OpenMapFile(const QString& path) {
     try {
         code = scratch.LoadFromFile(file);
     } catch (const std::exception& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
+        dialogs_->Error(this, "File read error", ReadProblemText(e));
         return;
     }
     if (code != 0 || !ShowableMap(scratch)) {
@@ -192,7 +183,7 @@ void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) 
     try {
         code = scratch.LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n));
     } catch (const std::exception& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
+        dialogs_->Error(this, "File read error", ReadProblemText(e));
         return;
     }
     // A record that is missing or cannot be shown leaves the window as it was.
@@ -207,54 +198,19 @@ void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) 
 bool TMainForm::SaveActiveMap() {
     auto* w = qobject_cast<TMapControlForm*>(ActiveChild());
     if (!w) return false;
-    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(103) + " (*.mtf)|*.mtf");
-    if (!choice) return true;
-    const QString path = EnsureExtension(choice->path, "mtf");
-    if (!AskOverwrite(path)) return true;
-    if (!w->Sized()) return true;
-    try {
-        w->Map()->SaveToFile(path.toStdString());
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
+    SaveRecordFile(103, "mtf", w->Sized(), [w](const std::string& path) { w->Map()->SaveToFile(path); });
     return true;
 }
 
 bool TMainForm::ExportActiveMap(int kind) {
     auto* w = qobject_cast<TMapControlForm*>(ActiveChild());
     if (!w || !w->Sized()) return false;
-    if (kind == 0) {
-        const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
-        if (!choice) return true;
-        const QString path = EnsureExtension(choice->path, "sgy");
-        try {
-            switch (w->Map()->ExportSegy(path.toStdString(), programDir_.toStdString())) {
-                case SegyExportResult::Written:
-                    break;
-                case SegyExportResult::NotLoaded:
-                case SegyExportResult::ExportMissing:
-                    dialogs_->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
-                    break;
-                case SegyExportResult::Failed:
-                    dialogs_->Error(this, "File write error",
-                                    QString("The SEG-Y file %1 could not be written.").arg(path));
-                    break;
-            }
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-        }
-        return true;
-    }
-    if (kind == 1 || kind == 2) {
-        const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
-        if (!choice) return true;
-        try {
-            w->Map()->ExportBinary(EnsureExtension(choice->path, "lbv").toStdString(), kind == 2);
-        } catch (const std::exception& e) {
-            dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-        }
-        return true;
-    }
+    if (kind == 0)
+        ExportSegyFile([w](const std::string& path, const std::string& programDir) {
+            return w->Map()->ExportSegy(path, programDir);
+        });
+    else if (kind == 1 || kind == 2)
+        ExportBinaryFile([w, reversed = kind == 2](const std::string& path) { w->Map()->ExportBinary(path, reversed); });
     // Maps have no CSV form.
     return true;
 }

@@ -2,42 +2,23 @@
 // Chooses and orders the filter plug-ins of Lib/Single that run over an
 // A-scan. Clicking a checked entry moves it up one place: the list order is
 // the order of application.
-#include <QDialog>
-#include <vector>
-
-#include "core/plugins/PluginFolder.h"
-
-class QListWidget;
-class QListWidgetItem;
-class QGroupBox;
+#include "gui/plugins/PluginFiltersForm.h"
 
 namespace calderix {
 class TSingleAScanDataCell;
 }
 
-class TAScanFiltersForm : public QDialog {
+class TAScanFiltersForm : public TPluginFiltersForm {
     Q_OBJECT
 public:
     TAScanFiltersForm(QWidget* parent, const QString& programDir);
     void SetFilterTarget(calderix::TSingleAScanDataCell* record);
-    // The plug-ins in list order (file names).
-    QStringList ListedNames() const;
-    // A click on entry i, as the user makes it (checking toggles, a checked
-    // entry below the first moves up).
-    void ClickEntry(int i);
-    QListWidget* FiltersCheckListBox;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void SetTexts() override;
+    std::vector<std::string> ChosenNames() const override;
+    void StoreChosen(const std::vector<calderix::FilterChoice::Chosen>& chosen) override;
 
 private:
-    void Discover();
-    void BitBtn1Click();
-    void OnItemClicked(QListWidgetItem* item);
-    QString programDir_;
     calderix::TSingleAScanDataCell* target_ = nullptr;
-    calderix::PluginFolder libraries_;
-    std::vector<std::size_t> order_;  // list position -> library entry
-    bool discovered_ = false;
-    QGroupBox* group_;
 };

@@ -25,3 +25,7 @@ private:
     QImage image_;
     QColor background_ = Qt::black;
 };
+
+// A small yellow mark of a w × h pixels that shows the magnitude beside an
+// A-scan; mouse events pass through it to the A-scan below.
+QWidget* MakeMagnitudeMark(QWidget* parent, const char* name, int w, int h);

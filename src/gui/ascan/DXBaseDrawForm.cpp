@@ -58,18 +58,6 @@ private:
     TDXBaseDrawForm* form_;
 };
 
-QWidget* MakeMark(QWidget* parent, const char* name, int w, int h) {
-    auto* m = new QWidget(parent);
-    m->setObjectName(name);
-    m->setFixedSize(w, h);
-    m->setAutoFillBackground(true);
-    QPalette pal = m->palette();
-    pal.setColor(QPalette::Window, Qt::yellow);
-    m->setPalette(pal);
-    m->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return m;
-}
-
 }  // namespace
 
 TDXBaseDrawForm::TDXBaseDrawForm(const SharedForms& shared, QWidget* parent)
@@ -80,15 +68,10 @@ TDXBaseDrawForm::TDXBaseDrawForm(const SharedForms& shared, QWidget* parent)
     setWindowIcon(Icons::AScans());
     BuildWidgets();
     resize(640, 420);
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-        const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
-        if (was != is) OnActivation(is);
-    });
+    new ActiveWindowHintPauses(this);
 }
 
-TDXBaseDrawForm::~TDXBaseDrawForm() {
-    if (active_) OnActivation(false);
-}
+TDXBaseDrawForm::~TDXBaseDrawForm() = default;
 
 void TDXBaseDrawForm::BuildWidgets() {
     auto* body = new QWidget(this);
@@ -116,8 +99,8 @@ void TDXBaseDrawForm::BuildWidgets() {
     dl->addWidget(AScanDXDraw);
     LevelMeasurerSplitter = new MeasuringLine(AScanDRawPanel, this);
     LevelMeasurerSplitter->setFixedWidth(2);
-    MagnitudeMarkerRxSplitter = MakeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter", 5, 3);
-    MagnitudeMarkerRxSplitter2 = MakeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter2", 3, 3);
+    MagnitudeMarkerRxSplitter = MakeMagnitudeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter", 5, 3);
+    MagnitudeMarkerRxSplitter2 = MakeMagnitudeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter2", 3, 3);
 
     RazvertkaPanel = new QWidget(body);
     RazvertkaPanel->setObjectName("RazvertkaPanel");
@@ -388,23 +371,7 @@ bool TDXBaseDrawForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TDXBaseDrawForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
 
-void TDXBaseDrawForm::OnActivation(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    HintTimings& t = ApplicationHintTimings();
-    if (active) {
-        savedHintPause_ = t.hintPause;
-        savedHintHidePause_ = t.hintHidePause;
-        t.hintPause = 300;
-        t.hintHidePause = 25000;
-    } else {
-        t.hintPause = savedHintPause_;
-        t.hintHidePause = savedHintHidePause_;
-    }
-}
-
 void TDXBaseDrawForm::closeEvent(QCloseEvent* event) {
-    if (active_) OnActivation(false);
     scheme_ = nullptr;
     ready_ = false;
     QMdiSubWindow::closeEvent(event);

@@ -104,7 +104,6 @@ private:
     void PlaceMarks(int column);
     // Both scales from the current size of their images.
     void RedrawScales();
-    void OnActivation(bool active);
     QString UnitText() const;
     int TraceWidth() const;
     int TraceHeight() const;
@@ -117,9 +116,6 @@ private:
     int measuredSample_ = 0;
     int lineX_ = 0;
     bool hintsShown_ = false;
-    bool active_ = false;
-    int savedHintPause_ = 0;
-    int savedHintHidePause_ = 0;
 
     QWidget* MagnPanelPanel = nullptr;
     AScanSurface* MagnImage = nullptr;

@@ -3,46 +3,23 @@
 // window applies. One instance serves every band window; it edits only the
 // Filters list of the band it is given. Clicking a ticked entry below the
 // first moves it up one place: the list order is the order of application.
-// A plug-in that did not load or lacks its export is listed greyed out and
-// can be neither ticked nor called.
-#include <QDialog>
-#include <vector>
-
-#include "core/plugins/PluginFolder.h"
-
-class QGroupBox;
-class QListWidget;
-class QListWidgetItem;
-class QPushButton;
+#include "gui/plugins/PluginFiltersForm.h"
 
 namespace calderix {
 class TBandDataCell;
 }
 
-class TBScanFiltersForm : public QDialog {
+class TBScanFiltersForm : public TPluginFiltersForm {
     Q_OBJECT
 public:
     TBScanFiltersForm(QWidget* parent, const QString& programDir);
     void SetBand(calderix::TBandDataCell* band);
-    // The plug-ins in list order (file names).
-    QStringList ListedNames() const;
-    // A click on entry i as the user makes it: the tick toggles, and a ticked
-    // entry below the first moves up.
-    void ClickEntry(int i);
-
-    QGroupBox* BScanFiltersGroupBox;
-    QListWidget* FiltersCheckListBox;
-    QPushButton* BitBtn1;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void SetTexts() override;
+    std::vector<std::string> ChosenNames() const override;
+    void StoreChosen(const std::vector<calderix::FilterChoice::Chosen>& chosen) override;
 
 private:
-    void Discover();
-    void BitBtn1Click();
-    void OnItemClicked(QListWidgetItem* item);
-    QString programDir_;
     calderix::TBandDataCell* band_ = nullptr;
-    calderix::PluginFolder libraries_;
-    std::vector<std::size_t> order_;  // list position -> library entry
 };

@@ -75,18 +75,6 @@ private:
     bool vertical_;
 };
 
-QWidget* MakeMagnifier(QWidget* parent, const char* name, int w, int h) {
-    auto* m = new QWidget(parent);
-    m->setObjectName(name);
-    m->setFixedSize(w, h);
-    m->setAutoFillBackground(true);
-    QPalette pal = m->palette();
-    pal.setColor(QPalette::Window, Qt::yellow);
-    m->setPalette(pal);
-    m->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return m;
-}
-
 QWidget* MakePanel(QWidget* parent, const char* name) {
     auto* p = new QWidget(parent);
     p->setObjectName(name);
@@ -125,15 +113,10 @@ TBandControlForm::TBandControlForm(const SharedForms& shared, QWidget* parent)
     setWindowIcon(Icons::Bands());
     BuildWidgets();
     resize(1000, 640);
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-        const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
-        if (was != is) OnActivation(is);
-    });
+    new ActiveWindowHintPauses(this);
 }
 
-TBandControlForm::~TBandControlForm() {
-    if (active_) OnActivation(false);
-}
+TBandControlForm::~TBandControlForm() = default;
 
 void TBandControlForm::BuildWidgets() {
     body_ = new BandBody(this, [this] { FormResize(); });
@@ -157,8 +140,8 @@ void TBandControlForm::BuildWidgets() {
     ThreshLevelSplitter = new DragBar(AScanDrawPanel, "ThreshLevelSplitter", this, Marker::Threshold, true, QColor(0xff, 0x40, 0x40));
     ThreshLevelSplitter->hide();
     CurrAScanDepthSplitter = new DragBar(AScanDrawPanel, "CurrAScanDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
-    MagMarkerRxSplitter = MakeMagnifier(AScanDrawPanel, "MagMarkerRxSplitter", 3, 5);
-    MagMarkerRxSplitter2 = MakeMagnifier(AScanDrawPanel, "MagMarkerRxSplitter2", 3, 3);
+    MagMarkerRxSplitter = MakeMagnitudeMark(AScanDrawPanel, "MagMarkerRxSplitter", 3, 5);
+    MagMarkerRxSplitter2 = MakeMagnitudeMark(AScanDrawPanel, "MagMarkerRxSplitter2", 3, 3);
     ColorGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorGradatorSplitter", this, Marker::UpperColour, true, QColor(0, 0, 0));
     ColorLowerGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorLowerGradatorSplitter", this, Marker::LowerColour, true, QColor(0, 0, 0));
 
@@ -682,23 +665,7 @@ bool TBandControlForm::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- window events ----
 
-void TBandControlForm::OnActivation(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    HintTimings& t = ApplicationHintTimings();
-    if (active) {
-        savedHintPause_ = t.hintPause;
-        savedHintHidePause_ = t.hintHidePause;
-        t.hintPause = 300;
-        t.hintHidePause = 25000;
-    } else {
-        t.hintPause = savedHintPause_;
-        t.hintHidePause = savedHintHidePause_;
-    }
-}
-
 void TBandControlForm::closeEvent(QCloseEvent* event) {
-    if (active_) OnActivation(false);
     scheme_ = nullptr;
     QMdiSubWindow::closeEvent(event);
 }

@@ -141,7 +141,6 @@ private:
     void PlaceMagnifiers(double amplitude, int y);
     void SetDepthFromRow(int row);
     void StatusUpdate();
-    void OnActivation(bool active);
     int BandWidth() const;
     int BandHeight() const;
     int AScanWidth() const;
@@ -161,9 +160,6 @@ private:
     int dragStartMouse_ = 0;
     int dragStartPos_ = 0;
     bool hintsShown_ = false;
-    bool active_ = false;
-    int savedHintPause_ = 0;
-    int savedHintHidePause_ = 0;
     bool laidOut_ = false;
 
     QWidget* body_ = nullptr;

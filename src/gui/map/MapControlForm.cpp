@@ -71,18 +71,6 @@ private:
 };
 
 namespace {
-QWidget* MakeMarker(QWidget* parent, const char* name, int w, int h) {
-    auto* m = new QWidget(parent);
-    m->setObjectName(name);
-    m->setFixedSize(w, h);
-    m->setAutoFillBackground(true);
-    QPalette pal = m->palette();
-    pal.setColor(QPalette::Window, Qt::yellow);
-    m->setPalette(pal);
-    m->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return m;
-}
-
 void Place(QWidget* w, const PaneRect& r) { w->setGeometry(r.x, r.y, r.width, r.height); }
 }  // namespace
 
@@ -108,15 +96,10 @@ TMapControlForm::TMapControlForm(const SharedForms& shared, QWidget* parent)
     BuildWidgets();
     BuildMenus();
     resize(900, 640);
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-        const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
-        if (was != is) OnActivation(is);
-    });
+    new ActiveWindowHintPauses(this);
 }
 
-TMapControlForm::~TMapControlForm() {
-    if (active_) OnActivation(false);
-}
+TMapControlForm::~TMapControlForm() = default;
 
 void TMapControlForm::BuildWidgets() {
     body_ = new MapBody(this);
@@ -161,8 +144,8 @@ void TMapControlForm::BuildWidgets() {
     ThreshLevelSplitter->hide();
     ColorGradatorSplitter = new MapCursorLine(HorizMapMarkupPanel, "ColorGradatorSplitter", false, levelColour);
     ColorLowerGradatorSplitter = new MapCursorLine(HorizMapMarkupPanel, "ColorLowerGradatorSplitter", false, levelColour);
-    MagMarkerRxSplitter = MakeMarker(body_, "MagMarkerRxSplitter", 3, 5);
-    MagMarkerRxSplitter2 = MakeMarker(body_, "MagMarkerRxSplitter2", 3, 3);
+    MagMarkerRxSplitter = MakeMagnitudeMark(body_, "MagMarkerRxSplitter", 3, 5);
+    MagMarkerRxSplitter2 = MakeMagnitudeMark(body_, "MagMarkerRxSplitter2", 3, 3);
 
     for (MapCursorLine* l : {MapHorizSplitter, DScanHorizSplitter}) {
         l->down = [this] { MapHorizSplitterMouseDown(); };
@@ -417,24 +400,8 @@ void TMapControlForm::showEvent(QShowEvent* event) {
 }
 
 void TMapControlForm::closeEvent(QCloseEvent* event) {
-    if (active_) OnActivation(false);
     scheme_ = nullptr;
     QMdiSubWindow::closeEvent(event);
-}
-
-void TMapControlForm::OnActivation(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    HintTimings& t = ApplicationHintTimings();
-    if (active) {
-        savedHintPause_ = t.hintPause;
-        savedHintHidePause_ = t.hintHidePause;
-        t.hintPause = 300;
-        t.hintHidePause = 25000;
-    } else {
-        t.hintPause = savedHintPause_;
-        t.hintHidePause = savedHintHidePause_;
-    }
 }
 
 // ---- lines ----

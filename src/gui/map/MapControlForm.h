@@ -165,7 +165,6 @@ private:
     void OpenSteps();
     void BuildMenus();
     void SetMenuTexts();
-    void OnActivation(bool active);
     void PlaceCursorLines();
     void PlaceLevelMarkers();
     void MoveColumnLine(int x);
@@ -200,8 +199,6 @@ private:
     bool upperDrag_ = false, lowerDrag_ = false;
     int columnX_ = 0, rowY_ = 0, depthY_ = 0, gateX_ = 0, upperX_ = 0, lowerX_ = 0;
     bool hintsShown_ = false;
-    bool active_ = false;
-    int savedHintPause_ = 0, savedHintHidePause_ = 0;
     int redraws_ = 0;
 
     QWidget* body_ = nullptr;

@@ -21,115 +21,6 @@ namespace {
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
 }  // namespace
 
-TMapFiltersFormBase::TMapFiltersFormBase(QWidget* parent, const QString& programDir, PluginKind kind,
-                                         const char* name, const char* groupName, QSize clientSize)
-    : QDialog(parent, Qt::Tool), programDir_(programDir), kind_(kind), clientSize_(clientSize) {
-    setObjectName(name);
-    auto* lay = new QVBoxLayout(this);
-    group_ = new QGroupBox(this);
-    group_->setObjectName(groupName);
-    auto* gl = new QVBoxLayout(group_);
-    FiltersCheckListBox = new QListWidget(group_);
-    FiltersCheckListBox->setObjectName("FiltersCheckListBox");
-    QFont f = FiltersCheckListBox->font();
-    f.setBold(true);
-    f.setPixelSize(13);
-    FiltersCheckListBox->setFont(f);
-    gl->addWidget(FiltersCheckListBox);
-    lay->addWidget(group_, 1);
-    buttonsPanel_ = new QWidget(this);
-    buttonsPanel_->setObjectName("ModalButtonsPanel");
-    auto* bl = new QHBoxLayout(buttonsPanel_);
-    bl->setContentsMargins(0, 0, 0, 0);
-    bl->addStretch(1);
-    auto* ok = new QPushButton("OK", buttonsPanel_);
-    ok->setObjectName("BitBtn1");
-    ok->setDefault(true);
-    bl->addWidget(ok);
-    lay->addWidget(buttonsPanel_);
-    connect(ok, &QPushButton::clicked, this, &TMapFiltersFormBase::BitBtn1Click);
-    connect(FiltersCheckListBox, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (ticking_) return;
-        const int row = FiltersCheckListBox->row(item);
-        if (row >= 0 && static_cast<std::size_t>(row) < choice_.Count())
-            choice_.SetTicked(static_cast<std::size_t>(row), item->checkState() == Qt::Checked);
-        // The tick of this press is not a click on a ticked entry.
-        item->setData(Qt::UserRole, true);
-    });
-    connect(FiltersCheckListBox, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (item->data(Qt::UserRole).toBool()) {
-            item->setData(Qt::UserRole, false);
-            return;
-        }
-        ClickEntry(FiltersCheckListBox->row(item));
-    });
-    resize(clientSize_);
-}
-
-void TMapFiltersFormBase::Discover() {
-    // Discovery runs while the table is empty, so plug-ins put into an empty
-    // folder are found at the next showing.
-    if (libraries_.Count() > 0) return;
-    FiltersCheckListBox->clear();
-    libraries_.Discover((programDir_ + "/" + PluginFolderName(kind_)).toStdString(), PluginExportName(kind_));
-    choice_.Reset(libraries_.Count());
-}
-
-void TMapFiltersFormBase::ShowChoice() {
-    ticking_ = true;
-    FiltersCheckListBox->clear();
-    for (std::size_t i = 0; i < choice_.Count(); ++i) {
-        const auto& e = libraries_.Entry(choice_.LibraryAt(i));
-        auto* item = new QListWidgetItem(QString::fromStdString(e.fileName), FiltersCheckListBox);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setSizeHint(QSize(0, 16));
-        item->setCheckState(choice_.Ticked(i) ? Qt::Checked : Qt::Unchecked);
-        if (!e.Callable()) item->setToolTip(QString::fromStdString(e.error));
-    }
-    ticking_ = false;
-}
-
-void TMapFiltersFormBase::showEvent(QShowEvent* event) {
-    SetTexts();
-    Discover();
-    std::vector<std::string> names;
-    for (const auto& e : libraries_.Entries()) names.push_back(e.fileName);
-    choice_.TickByNames(names, map_ ? ChosenNames() : std::vector<std::string>{});
-    ShowChoice();
-    adjustSize();
-    resize(std::max(width(), clientSize_.width()), std::max(height(), clientSize_.height()));
-    QDialog::showEvent(event);
-}
-
-QStringList TMapFiltersFormBase::ListedNames() const {
-    QStringList names;
-    for (int i = 0; i < FiltersCheckListBox->count(); ++i) names << FiltersCheckListBox->item(i)->text();
-    return names;
-}
-
-bool TMapFiltersFormBase::IsTicked(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < choice_.Count() && choice_.Ticked(static_cast<std::size_t>(i));
-}
-
-void TMapFiltersFormBase::SetTicked(int i, bool on) {
-    if (i < 0 || static_cast<std::size_t>(i) >= choice_.Count()) return;
-    choice_.SetTicked(static_cast<std::size_t>(i), on);
-    ticking_ = true;
-    FiltersCheckListBox->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    ticking_ = false;
-}
-
-void TMapFiltersFormBase::ClickEntry(int i) {
-    if (i < 0 || !choice_.Click(static_cast<std::size_t>(i))) return;
-    ShowChoice();
-    FiltersCheckListBox->setCurrentRow(i - 1);
-}
-
-void TMapFiltersFormBase::BitBtn1Click() {
-    if (map_) StoreChosen(choice_.TickedInOrder());
-    accept();
-}
-
 // ---- whole map ----
 
 TMapWholeFiltersForm::TMapWholeFiltersForm(QWidget* parent, const QString& programDir)
@@ -143,11 +34,13 @@ void TMapWholeFiltersForm::SetTexts() {
 
 std::vector<std::string> TMapWholeFiltersForm::ChosenNames() const {
     std::vector<std::string> v;
-    for (const auto& f : map_->MapFilters) v.push_back(f.FileName);
+    if (map_)
+        for (const auto& f : map_->MapFilters) v.push_back(f.FileName);
     return v;
 }
 
 void TMapWholeFiltersForm::StoreChosen(const std::vector<FilterChoice::Chosen>& chosen) {
+    if (!map_) return;
     map_->MapFilters.clear();
     for (const auto& c : chosen)
         map_->MapFilters.push_back({libraries_.MapFilterFunction(c.library), libraries_.Entry(c.library).fileName,
@@ -178,11 +71,13 @@ void TMapBScanFiltersForm::SetTexts() {
 
 std::vector<std::string> TMapBScanFiltersForm::ChosenNames() const {
     std::vector<std::string> v;
-    for (const auto& f : map_->BSectionFilters) v.push_back(f.FileName);
+    if (map_)
+        for (const auto& f : map_->BSectionFilters) v.push_back(f.FileName);
     return v;
 }
 
 void TMapBScanFiltersForm::StoreChosen(const std::vector<FilterChoice::Chosen>& chosen) {
+    if (!map_) return;
     map_->BSectionFilters.clear();
     for (const auto& c : chosen)
         map_->BSectionFilters.push_back({libraries_.BScanFilterFunction(c.library),
@@ -203,11 +98,13 @@ void TMapDScanFiltersForm::SetTexts() {
 
 std::vector<std::string> TMapDScanFiltersForm::ChosenNames() const {
     std::vector<std::string> v;
-    for (const auto& f : map_->DSectionFilters) v.push_back(f.FileName);
+    if (map_)
+        for (const auto& f : map_->DSectionFilters) v.push_back(f.FileName);
     return v;
 }
 
 void TMapDScanFiltersForm::StoreChosen(const std::vector<FilterChoice::Chosen>& chosen) {
+    if (!map_) return;
     map_->DSectionFilters.clear();
     for (const auto& c : chosen)
         map_->DSectionFilters.push_back({libraries_.BScanFilterFunction(c.library),

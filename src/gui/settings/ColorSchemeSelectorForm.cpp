@@ -131,10 +131,13 @@ void TColorSchemeSelectorForm::Load() {
 }
 
 bool TColorSchemeSelectorForm::SelectColor(const QString& boxName, calderix::TColor colour) {
-    auto* box = findChild<QComboBox*>(boxName);
-    if (!box) return false;
-    SelectIn(box, colour);
-    return true;
+    for (QComboBox* box : {AScanColorBox, AScanBackGroundColorBox, AScanGridColorBox, AScanDimensionColorBox,
+                           AScanDimensionBackgroundColorBox})
+        if (box->objectName() == boxName) {
+            SelectIn(box, colour);
+            return true;
+        }
+    return false;
 }
 
 void TColorSchemeSelectorForm::showEvent(QShowEvent* event) {

@@ -39,6 +39,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/app/Dialogs.h"
+#include "gui/app/ReadProblem.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/Painting.h"
 #include "gui/config/EditParForms.h"
@@ -118,15 +119,6 @@ void FitAxes(QChartView* view, bool fitY = true) {
     if (auto* ax = Axis(view, Qt::Horizontal)) ax->setRange(x0, x1);
     if (fitY)
         if (auto* ay = Axis(view, Qt::Vertical)) ay->setRange(y0, y1);
-}
-
-QString ExtendedError(const std::exception& e) {
-    if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
-            .arg(QString::fromStdString(c->file()))
-            .arg(c->line())
-            .arg(QString::fromStdString(c->text()));
-    return QString::fromStdString(e.what());
 }
 
 }  // namespace
@@ -296,12 +288,12 @@ QWidget* TCombinatControlForm::BuildAScanTab() {
     auto* row = new QHBoxLayout;
     const char* initial[3] = {"001", "002", "003"};
     for (int i = 0; i < 3; ++i) {
-        auto* g = new QGroupBox(tab);
+        auto* g = lineGroups_[i] = new QGroupBox(tab);
         g->setObjectName(QString("Line%1GroupBox").arg(i + 1));
         auto* gl = new QGridLayout(g);
-        auto* numberCaption = new QLabel(g);
+        auto* numberCaption = lineNumberCaptions_[i] = new QLabel(g);
         numberCaption->setObjectName(QString("Line%1NumberLabel").arg(i + 1));
-        auto* colourCaption = new QLabel(g);
+        auto* colourCaption = lineColourCaptions_[i] = new QLabel(g);
         colourCaption->setObjectName(QString("Line%1ColorLabel").arg(i + 1));
         lineEdits_[i] = new QLineEdit(g);
         lineEdits_[i]->setObjectName(QString("Line%1NumberEdit").arg(i + 1));
@@ -514,13 +506,13 @@ void TCombinatControlForm::BuildMenus() {
     imagePopup_->setObjectName("CopySingleTomogrammPopupMenu1");
     multiPopup_ = new QMenu(this);
     multiPopup_->setObjectName("CopyMultipleTomogrammPopupMenu1");
-    auto* copy = imagePopup_->addAction("Copy data");
+    auto* copy = CopyDataItem = imagePopup_->addAction("Copy data");
     copy->setObjectName("CopyDataItem");
     connect(copy, &QAction::triggered, this, &TCombinatControlForm::CopyImageDataClick);
-    auto* segy = imagePopup_->addAction("Export To SEG-Y");
+    auto* segy = ExportToSEGYItem = imagePopup_->addAction("Export To SEG-Y");
     segy->setObjectName("ExportToSEGYItem");
     connect(segy, &QAction::triggered, this, &TCombinatControlForm::ExportToSEGYClick);
-    auto* multiCopy = multiPopup_->addAction("Copy Data");
+    auto* multiCopy = CopyMultiDataItem = multiPopup_->addAction("Copy Data");
     multiCopy->setObjectName("CopyMultiDataItem");
     connect(multiCopy, &QAction::triggered, this, &TCombinatControlForm::CopyMultiDataClick);
     imagePopup_->addSeparator();
@@ -569,9 +561,9 @@ void TCombinatControlForm::SetTexts() {
     HorizSliceChart->chart()->setTitle(L(197));
     VerticSliceChart->chart()->setTitle(L(198));
     for (int i = 0; i < 3; ++i) {
-        findChild<QGroupBox*>(QString("Line%1GroupBox").arg(i + 1))->setTitle(L(183 + i));
-        findChild<QLabel*>(QString("Line%1NumberLabel").arg(i + 1))->setText(L(81));
-        findChild<QLabel*>(QString("Line%1ColorLabel").arg(i + 1))->setText(L(186));
+        lineGroups_[i]->setTitle(L(183 + i));
+        lineNumberCaptions_[i]->setText(L(81));
+        lineColourCaptions_[i]->setText(L(186));
         lineDraw_[i]->setText(L(187));
         lineDraw_[i]->setToolTip(L(188));
     }
@@ -588,9 +580,9 @@ void TCombinatControlForm::SetTexts() {
     StartTomogrBitBtn->setToolTip(L(191));
     OpenSequenceBitBtn->setText(L(193));
     OpenSequenceBitBtn->setToolTip(L(194));
-    for (QAction* a : {findChild<QAction*>("CopyDataItem"), findChild<QAction*>("CopyMultiDataItem")})
+    for (QAction* a : {CopyDataItem, CopyMultiDataItem})
         if (!L(90).isEmpty()) a->setText(L(90));
-    if (!L(201).isEmpty()) findChild<QAction*>("ExportToSEGYItem")->setText(L(201));
+    if (!L(201).isEmpty()) ExportToSEGYItem->setText(L(201));
     for (int m = 0; m < 3; ++m)
         if (!L(132 + m).isEmpty()) {
             GradationItems[m]->setText(L(132 + m));
@@ -1119,7 +1111,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
     try {
         SequenceFileName(file, 0);
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Conversion error", ExtendedError(e));
+        shared_.dialogs->Error(this, "Conversion error", ReadProblemText(e));
         return;
     }
     std::uint16_t shift = 40;
@@ -1143,7 +1135,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
         record_->MaxValue = work.MaxValue;
         if (record_->Config && work.Config) record_->Config->GEN_SIGNAL_TYPE = work.Config->GEN_SIGNAL_TYPE;
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Composite", ExtendedError(e));
+        shared_.dialogs->Error(this, "Composite", ReadProblemText(e));
     }
     unsetCursor();
     PageControl1->setCurrentWidget(MultiFilesTabSheet);

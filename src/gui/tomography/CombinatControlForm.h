@@ -225,6 +225,12 @@ private:
     QLineEdit* lineEdits_[3] = {};
     QComboBox* lineColours_[3] = {};
     QCheckBox* lineDraw_[3] = {};
+    QGroupBox* lineGroups_[3] = {};
+    QLabel* lineNumberCaptions_[3] = {};
+    QLabel* lineColourCaptions_[3] = {};
+    QAction* CopyDataItem = nullptr;
+    QAction* ExportToSEGYItem = nullptr;
+    QAction* CopyMultiDataItem = nullptr;
     QMenu* imagePopup_ = nullptr;
     QMenu* multiPopup_ = nullptr;
     QActionGroup* presentationGroup_ = nullptr;
