@@ -142,6 +142,7 @@ struct ReconstructionJob {
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     std::atomic<int> pairsDone{0};
+    std::atomic<int> rowsDone{0};  // of a whole run: rows summed so far
     std::mutex mutex;
     std::vector<double> snapshot;  // the latest image of a pair-by-pair run
     bool snapshotNew = false;
@@ -156,10 +157,17 @@ namespace {
 void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
     try {
         TCombinatDataCell& r = *job->rec;
+        r.BuildBaseSignal();
+        r.BuildDiagram();
+        // The kernel polls the cancel flag between bands of rows, so Cancel
+        // stops the work itself, not only what is shown.
+        SaftRunControl control;
+        control.cancel = &job->cancel;
+        control.rowsDone = &job->rowsDone;
         if (job->consequential) {
             r.ClearSums();
             for (int n = 1; n <= kPairCount && !job->cancel.load(); ++n) {
-                r.AddPair(n);
+                if (!r.AddPair(n, 0, control)) break;
                 job->pairsDone.store(n);
                 if (n % 10 == 0) {
                     r.ComputeImage(job->measure);
@@ -169,8 +177,7 @@ void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
                 }
             }
         } else {
-            r.Reconstruct(r.SlideShift);
-            if (!job->cancel.load()) r.ComputeImage(job->measure);
+            if (r.Reconstruct(r.SlideShift, 0, control)) r.ComputeImage(job->measure);
             job->pairsDone.store(kPairCount);
         }
     } catch (const std::exception& e) {
@@ -498,6 +505,13 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
     ReconstructionProgressBar->setObjectName("ReconstructionProgressBar");
     ReconstructionProgressBar->setVisible(false);
     ReconstructionProgressBar->setRange(0, kPairCount);
+    // The progress bar and Cancel keep their place while hidden, so starting
+    // and ending a run does not lay out the window and redraw the tomogram.
+    for (QWidget* w : {static_cast<QWidget*>(CancelTomogrBitBtn), static_cast<QWidget*>(ReconstructionProgressBar)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     buttons->addWidget(StartTomogrBitBtn);
     buttons->addWidget(CancelTomogrBitBtn);
     buttons->addWidget(OpenSequenceBitBtn);
@@ -718,16 +732,19 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
-    // The progress indication comes up first, before the copy for the run.
-    ReconstructionProgressBar->setRange(0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : 0);
+    // The progress indication comes up first, before the copy for the run:
+    // pairs added in the pair-by-pair mode, else rows summed.
+    ReconstructionProgressBar->setRange(
+        0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : std::max(1, record_->ResultHeight - 1));
     ReconstructionProgressBar->setValue(0);
     ReconstructionProgressBar->setVisible(true);
     ReconstructionProgressBar->repaint();
     auto job = std::make_shared<ReconstructionJob>();
     job->measure = Measure();
     job->consequential = ConsequentalDrawCheckBox->isChecked();
-    // The run works on a copy: Allocate with the record's own sizes, base
-    // signal and table. Memory is checked here, before anything runs.
+    // The run works on a copy: Allocate with the record's own sizes here, so
+    // memory is checked before anything runs; the worker builds the base
+    // signal and the table.
     try {
         if (spare_) {
             // The samples of the last run are still those of the record:
@@ -750,8 +767,6 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
             job->rec->LinkAScanConfigs();
         }
         job->rec->Allocate(record_->ResultWidth, record_->ResultHeight, record_->ReconstrStep, record_->BaseLength);
-        job->rec->BuildBaseSignal();
-        job->rec->BuildDiagram();
     } catch (const std::exception& e) {
         ReconstructionProgressBar->setVisible(false);
         shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
@@ -778,6 +793,7 @@ void TCombinatControlForm::PollReconstruction() {
         return;
     }
     QElapsedTimer& sinceRepaint = sinceRepaint_;
+    if (!job_->consequential) ReconstructionProgressBar->setValue(job_->rowsDone.load());
     if (job_->consequential) {
         const int n = job_->pairsDone.load();
         ReconstructionProgressBar->setValue(n);
@@ -825,7 +841,9 @@ void TCombinatControlForm::FinishReconstruction() {
         spare_ = job->rec;  // its samples serve the next run
     }
     Label1->setText(QString::number(record_->AScanCount));
-    DrawTomogram();
+    // The area cannot be edited during a run and a resize redraws the scales
+    // itself, so only the image is new.
+    DrawTomogram(false);
     PlaceCursors();
     if (PageControl1->currentWidget() == TomogrAlgorythmParams) DrawAlgorithmTab();
     if (PageControl1->currentWidget() == SyntheisedSlicesTabSheet) DrawSlices();
@@ -867,13 +885,15 @@ bool ImageMatches(const TCombinatDataCell& r) {
 }
 }  // namespace
 
-void TCombinatControlForm::DrawTomogram() {
+void TCombinatControlForm::DrawTomogram() { DrawTomogram(true); }
+
+void TCombinatControlForm::DrawTomogram(bool scales) {
     if (!scheme_ || DXDraw1->width() <= 0 || DXDraw1->height() <= 0) return;
     const TomogramColours colours = TomogramColoursFrom(*scheme_);
     RasterImage img = ImageMatches(*record_) ? DrawImage(*record_, DXDraw1->width(), DXDraw1->height(), colours)
                                              : RasterImage(DXDraw1->width(), DXDraw1->height(), colours.background);
     DXDraw1->SetImage(ToQImage(img));
-    PaintScales(DepthScaleImage, WidthScaleImage, false);
+    if (scales) PaintScales(DepthScaleImage, WidthScaleImage, false);
     emit Redrawn();
 }
 
