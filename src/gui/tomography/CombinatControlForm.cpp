@@ -150,9 +150,47 @@ struct ReconstructionJob {
     // Called on the worker when the run has ended, so the window takes the
     // result at once instead of at its next progress poll.
     std::function<void()> notifyFinished;
+    // The finished tomogram is drawn by the worker at the pane's size and in
+    // the colours of the start; the window shows it unless the pane was
+    // redrawn (resized, recoloured) meanwhile.
+    bool drawPicture = false;
+    int pictureWidth = 0, pictureHeight = 0;
+    TomogramColours pictureColours;
+    unsigned drawsAtStart = 0;
+    QImage picture;
 };
 
 namespace {
+
+bool ImageMatches(const TCombinatDataCell& r) {
+    return r.ResultWidth && r.ResultHeight &&
+           r.ResultData.size() == static_cast<std::size_t>(r.ResultWidth) * r.ResultHeight;
+}
+
+// The colours as Qt holds pixels (0xFFRRGGBB): a picture drawn in them is
+// already the pixels of an RGB32 image.
+TomogramColours ScreenColours(TomogramColours c) {
+    auto qt = [](Colour v) { return 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu); };
+    for (Colour& v : c.palette) v = qt(v);
+    c.background = qt(c.background);
+    return c;
+}
+
+// A picture drawn in ScreenColours as an image, without a copy.
+QImage AdoptPicture(RasterImage picture) {
+    if (picture.Empty()) return {};
+    auto* held = new RasterImage(std::move(picture));
+    return QImage(
+        reinterpret_cast<uchar*>(held->Pixels().data()), held->Width(), held->Height(),
+        static_cast<qsizetype>(held->Width()) * 4, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<RasterImage*>(p); }, held);
+}
+
+// The tomogram of r as the pane shows it (colours from ScreenColours).
+QImage PaneTomogram(const TCombinatDataCell& r, int width, int height, const TomogramColours& colours) {
+    return AdoptPicture(ImageMatches(r) ? DrawImage(r, width, height, colours)
+                                        : RasterImage(width, height, colours.background));
+}
 
 void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
     try {
@@ -180,6 +218,8 @@ void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
             if (r.Reconstruct(r.SlideShift, 0, control)) r.ComputeImage(job->measure);
             job->pairsDone.store(kPairCount);
         }
+        if (job->drawPicture && !job->cancel.load())
+            job->picture = PaneTomogram(r, job->pictureWidth, job->pictureHeight, job->pictureColours);
     } catch (const std::exception& e) {
         std::lock_guard lock(job->mutex);
         job->error = e.what();
@@ -738,7 +778,6 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
         0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : std::max(1, record_->ResultHeight - 1));
     ReconstructionProgressBar->setValue(0);
     ReconstructionProgressBar->setVisible(true);
-    ReconstructionProgressBar->repaint();
     auto job = std::make_shared<ReconstructionJob>();
     job->measure = Measure();
     job->consequential = ConsequentalDrawCheckBox->isChecked();
@@ -773,11 +812,13 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
         return;
     }
     job_ = job;
-    StartTomogrBitBtn->setEnabled(false);
-    CancelTomogrBitBtn->setVisible(true);
-    ReGetDataBitBtn->setEnabled(false);
-    OpenSequenceBitBtn->setEnabled(false);
-    setCursor(Qt::BusyCursor);
+    if (scheme_ && DXDraw1->width() > 0 && DXDraw1->height() > 0) {
+        job->drawPicture = true;
+        job->pictureWidth = DXDraw1->width();
+        job->pictureHeight = DXDraw1->height();
+        job->pictureColours = ScreenColours(TomogramColoursFrom(*scheme_));
+        job->drawsAtStart = tomogramDraws_;
+    }
     QPointer<TCombinatControlForm> self(this);
     job->notifyFinished = [self] {
         QMetaObject::invokeMethod(
@@ -785,6 +826,13 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     };
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
+    // The window's own updates follow while the workers start.
+    ReconstructionProgressBar->repaint();
+    StartTomogrBitBtn->setEnabled(false);
+    CancelTomogrBitBtn->setVisible(true);
+    ReGetDataBitBtn->setEnabled(false);
+    OpenSequenceBitBtn->setEnabled(false);
+    setCursor(Qt::BusyCursor);
 }
 
 void TCombinatControlForm::PollReconstruction() {
@@ -809,10 +857,9 @@ void TCombinatControlForm::PollReconstruction() {
             }
             if (!image.empty() && scheme_) {
                 const TCombinatDataCell& r = *job_->rec;
-                const RasterImage img = RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
-                                                       DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
-                                                       TomogramColoursFrom(*scheme_));
-                DXDraw1->SetImage(ToQImage(img));
+                DXDraw1->SetImage(AdoptPicture(RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
+                                                              DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
+                                                              ScreenColours(TomogramColoursFrom(*scheme_)))));
                 sinceRepaint.restart();
             }
         }
@@ -842,8 +889,16 @@ void TCombinatControlForm::FinishReconstruction() {
     }
     Label1->setText(QString::number(record_->AScanCount));
     // The area cannot be edited during a run and a resize redraws the scales
-    // itself, so only the image is new.
-    DrawTomogram(false);
+    // itself, so only the image is new: the worker's picture, unless the pane
+    // was redrawn (resized or recoloured) during the run.
+    if (!job->picture.isNull() && job->drawsAtStart == tomogramDraws_ &&
+        DXDraw1->size() == QSize(job->pictureWidth, job->pictureHeight)) {
+        ++tomogramDraws_;
+        DXDraw1->SetImage(job->picture);
+        emit Redrawn();
+    } else {
+        DrawTomogram(false);
+    }
     PlaceCursors();
     if (PageControl1->currentWidget() == TomogrAlgorythmParams) DrawAlgorithmTab();
     if (PageControl1->currentWidget() == SyntheisedSlicesTabSheet) DrawSlices();
@@ -878,21 +933,12 @@ void TCombinatControlForm::ReGetDataBitBtnClick() {
 
 // ---- drawing ----
 
-namespace {
-bool ImageMatches(const TCombinatDataCell& r) {
-    return r.ResultWidth && r.ResultHeight &&
-           r.ResultData.size() == static_cast<std::size_t>(r.ResultWidth) * r.ResultHeight;
-}
-}  // namespace
-
 void TCombinatControlForm::DrawTomogram() { DrawTomogram(true); }
 
 void TCombinatControlForm::DrawTomogram(bool scales) {
     if (!scheme_ || DXDraw1->width() <= 0 || DXDraw1->height() <= 0) return;
-    const TomogramColours colours = TomogramColoursFrom(*scheme_);
-    RasterImage img = ImageMatches(*record_) ? DrawImage(*record_, DXDraw1->width(), DXDraw1->height(), colours)
-                                             : RasterImage(DXDraw1->width(), DXDraw1->height(), colours.background);
-    DXDraw1->SetImage(ToQImage(img));
+    ++tomogramDraws_;
+    DXDraw1->SetImage(PaneTomogram(*record_, DXDraw1->width(), DXDraw1->height(), ScreenColours(TomogramColoursFrom(*scheme_))));
     if (scales) PaintScales(DepthScaleImage, WidthScaleImage, false);
     emit Redrawn();
 }
