@@ -778,6 +778,7 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
         0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : std::max(1, record_->ResultHeight - 1));
     ReconstructionProgressBar->setValue(0);
     ReconstructionProgressBar->setVisible(true);
+    ReconstructionProgressBar->repaint();
     auto job = std::make_shared<ReconstructionJob>();
     job->measure = Measure();
     job->consequential = ConsequentalDrawCheckBox->isChecked();
@@ -826,8 +827,7 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     };
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
-    // The window's own updates follow while the workers start.
-    ReconstructionProgressBar->repaint();
+    // The window's other updates follow while the workers start.
     StartTomogrBitBtn->setEnabled(false);
     CancelTomogrBitBtn->setVisible(true);
     ReGetDataBitBtn->setEnabled(false);
