@@ -772,13 +772,12 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
-    // The progress indication comes up first, before the copy for the run:
-    // pairs added in the pair-by-pair mode, else rows summed.
+    // The progress indication: pairs added in the pair-by-pair mode, else
+    // rows summed.
     ReconstructionProgressBar->setRange(
         0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : std::max(1, record_->ResultHeight - 1));
     ReconstructionProgressBar->setValue(0);
     ReconstructionProgressBar->setVisible(true);
-    ReconstructionProgressBar->repaint();
     auto job = std::make_shared<ReconstructionJob>();
     job->measure = Measure();
     job->consequential = ConsequentalDrawCheckBox->isChecked();
@@ -827,7 +826,9 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     };
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
-    // The window's other updates follow while the workers start.
+    // Painting the progress indication (with the group under it) takes as
+    // long as a tenth of a run, so it follows the start of the workers.
+    ReconstructionProgressBar->repaint();
     StartTomogrBitBtn->setEnabled(false);
     CancelTomogrBitBtn->setVisible(true);
     ReGetDataBitBtn->setEnabled(false);
