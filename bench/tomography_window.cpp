@@ -3,6 +3,11 @@
 // window's default 200 × 200 area with base length 1: pressing the
 // reconstruction button until the finished tomogram is in the window (copy
 // of the record, worker thread, hand-over and the drawing of the image).
+//
+// Counters of the window row: x_core, its wall time over the core row's of
+// the same run (run the core row first, as the default order does), and
+// first_progress_ms, the longest time from the click until the progress
+// indication was painted.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <chrono>
 #include <functional>
 #include <random>
 
@@ -51,13 +57,28 @@ std::unique_ptr<TCombinatDataCell> MakeSource() {
     return rec;
 }
 
+double gCoreMs = 0;  // wall time of one core reconstruction in this run
+
+// Mean wall time of the loop body in milliseconds.
+template <class F>
+double TimeLoop(benchmark::State& state, F&& body) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        body();
+        ++n;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+           static_cast<double>(std::max<std::int64_t>(n, 1));
+}
+
 void CoreReconstruction(benchmark::State& state) {
     auto rec = MakeSource();
     rec->Allocate(200, 200, 2.0, 1);
-    for (auto _ : state) {
+    gCoreMs = TimeLoop(state, [&] {
         rec->RunReconstruction(kMeasureEnergy);
         benchmark::DoNotOptimize(rec->ResultData.data());
-    }
+    });
 }
 
 void WindowReconstruction(benchmark::State& state) {
@@ -75,7 +96,7 @@ void WindowReconstruction(benchmark::State& state) {
     QObject::connect(&window, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
     double firstProgressMs = 0;
     PaintProbe probe;
-    for (auto _ : state) {
+    const double ms = TimeLoop(state, [&] {
         ended = false;
         QElapsedTimer t;
         t.start();
@@ -89,8 +110,9 @@ void WindowReconstruction(benchmark::State& state) {
         window.StartTomogrBitBtn->click();
         // Wait for events as the program's own loop does (no spinning on a core the workers need).
         while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    });
     state.counters["first_progress_ms"] = firstProgressMs;
+    if (gCoreMs > 0) state.counters["x_core"] = ms / gCoreMs;
 }
 
 }  // namespace

@@ -358,6 +358,40 @@ TEST(TomographyWindow, CancelKeepsThePreviousTomogramAndClosingMidRunIsClean) {
     EXPECT_TRUE(h.form->MdiArea()->subWindowList().isEmpty());
 }
 
+// A whole run shows the rows summed so far and stops on Cancel; the finished
+// picture, drawn by the worker, is the one the window draws itself.
+TEST(TomographyWindow, WholeRunReportsRowsAndItsPictureIsTheWindows) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("rows.gtf"), 60, 50, 4.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("rows.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunSaft(w));
+    const QImage shown = w->TomogramShown();
+    ASSERT_FALSE(shown.isNull());
+    w->DrawTomogram();
+    EXPECT_EQ(shown, w->TomogramShown());
+
+    // A long run (500 rows, windows of 60 samples), cancelled once rows are counted.
+    h.dialogs.QueueDialog(Enter(1.0));
+    w->EditParameter(CombinatParameter::Step);
+    h.dialogs.QueueDialog(Enter(500));
+    w->EditParameter(CombinatParameter::AreaDepth);
+    h.dialogs.QueueDialog(Enter(60));
+    w->EditParameter(CombinatParameter::BaseLength);
+    ASSERT_EQ(w->Record()->ResultHeight, 500);
+    const std::vector<double> before = w->Record()->ResultData;
+    w->StartTomogrBitBtn->click();
+    ASSERT_TRUE(w->Reconstructing());
+    EXPECT_EQ(w->ReconstructionProgressBar->maximum(), 499);
+    ASSERT_TRUE(WaitFor([&] { return w->ReconstructionProgressBar->value() > 0; }));
+    EXPECT_LT(w->ReconstructionProgressBar->value(), 499);
+    w->CancelTomogrBitBtn->click();
+    EXPECT_FALSE(w->Reconstructing());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(w->Record()->ResultData, before);
+}
+
 TEST(TomographyWindow, SaveAndReopenBothForms) {
     GuiHarness h;
     h.Start();

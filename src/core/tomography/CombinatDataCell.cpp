@@ -471,26 +471,35 @@ SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
     return in;
 }
 
-void TCombinatDataCell::Reconstruct(double y, unsigned threads) {
-    ClearSums();
-    if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount)
-        return;
+void TCombinatDataCell::Reconstruct(double y, unsigned threads) { Reconstruct(y, threads, SaftRunControl{}); }
+
+bool TCombinatDataCell::Reconstruct(double y, unsigned threads, SaftRunControl control) {
+    if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount) {
+        ClearSums();
+        return true;
+    }
     static const auto pairs = [] {
         std::array<std::uint16_t, kPairCount> p{};
         for (int k = 0; k < kPairCount; ++k) p[k] = static_cast<std::uint16_t>(k);
         return p;
     }();
+    std::fill(ResultData.begin(), ResultData.end(), 0.0);
+    // The workers clear the sums of their own rows as they go.
+    control.clearSums = true;
     const SaftInput in = MakeSaftInput(y);
-    SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads);
+    return SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads, control);
 }
 
-void TCombinatDataCell::AddPair(int n, unsigned threads) {
-    if (n < 1 || n > kPairCount) return;
+void TCombinatDataCell::AddPair(int n, unsigned threads) { AddPair(n, threads, SaftRunControl{}); }
+
+bool TCombinatDataCell::AddPair(int n, unsigned threads, SaftRunControl control) {
+    control.clearSums = false;  // adds to what the sums hold
+    if (n < 1 || n > kPairCount) return true;
     if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount)
-        return;
+        return true;
     const std::uint16_t k = static_cast<std::uint16_t>(n - 1);
     const SaftInput in = MakeSaftInput(SlideShift);
-    SaftAccumulate(in, &k, 1, SummData.data(), threads);
+    return SaftAccumulate(in, &k, 1, SummData.data(), threads, control);
 }
 
 void TCombinatDataCell::AddSegment(int k, std::uint16_t d, double w, std::uint16_t c, std::uint16_t r) {

@@ -122,8 +122,12 @@ public:
     double Velocity() const { return WaveType == 0 ? LongitWaveVelocity : TransvWaveVelocity; }
     // ClearSums, then all 630 pairs for plane position y.
     void Reconstruct(double y, unsigned threads = 0);
+    // The same under a control (its cancel flag and row count; the sums are
+    // always cleared). Returns false when cancelled: the sums are then incomplete.
+    bool Reconstruct(double y, unsigned threads, SaftRunControl control);
     // Adds pair n − 1 (n = 1..630) for the plane SlideShift; no clearing.
     void AddPair(int n, unsigned threads = 0);
+    bool AddPair(int n, unsigned threads, SaftRunControl control);
     void AddSegment(int k, std::uint16_t d, double w, std::uint16_t c, std::uint16_t r);
     void ComputeImage(std::uint8_t measure);
     void NormalizeImage();

@@ -2,6 +2,7 @@
 // Fixed geometry of the 36-element array probe and the numbering of its 630
 // transmitter-receiver pairs, plus the inputs of one synthetic-aperture run.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,6 +51,25 @@ struct SaftInput {
 // workers (0 = all cores); the sums do not depend on the thread count.
 void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t pairCount, std::int32_t* sums,
                     unsigned threads = 0);
+
+// What a caller may ask of one run besides the sums.
+struct SaftRunControl {
+    // The sums start from zero: every worker clears the rows it sums just
+    // before summing them (row 0 is cleared too), instead of a separate pass
+    // over the whole array.
+    bool clearSums = false;
+    // Polled before every band of rows: once set, no worker takes another
+    // band and the sums are left incomplete.
+    const std::atomic<bool>* cancel = nullptr;
+    // Increased by the rows of every finished band, up to height − 1 (rows
+    // 1..height−1 are summed); for progress displays.
+    std::atomic<int>* rowsDone = nullptr;
+};
+
+// As above, under the given control. Returns false when the run was
+// cancelled before every row was summed.
+bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t pairCount, std::int32_t* sums,
+                    unsigned threads, const SaftRunControl& control);
 
 // The number of worker threads used when 0 is passed (at least 1).
 unsigned SaftDefaultThreads();

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <barrier>
 #include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/tomography/SaftPrepared.h"
 
@@ -70,9 +73,53 @@ void SetSaftDefaultThreads(unsigned threads) { gDefaultThreads.store(threads); }
 
 void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t pairCount, std::int32_t* sums,
                     unsigned threads) {
-    if (in.width == 0 || in.height < 2 || in.baseLength == 0 || pairCount == 0 || in.diagram == nullptr) return;
+    SaftAccumulate(in, pairs, pairCount, sums, threads, SaftRunControl{});
+}
+
+namespace {
+
+// The double samples of the last run, kept so that the next run of the same
+// size does not fault in and clear fresh pages (at most 631 × 2048 × 8 bytes).
+std::mutex gWideSpareMutex;
+std::unique_ptr<double[]> gWideSpare;
+std::size_t gWideSpareSize = 0;
+
+std::unique_ptr<double[]> TakeWideBuffer(std::size_t size, std::size_t& capacity) {
+    {
+        std::lock_guard lock(gWideSpareMutex);
+        if (gWideSpare && gWideSpareSize >= size) {
+            capacity = gWideSpareSize;
+            gWideSpareSize = 0;
+            return std::move(gWideSpare);
+        }
+    }
+    capacity = size;
+    return std::unique_ptr<double[]>(new double[size]);
+}
+
+void GiveBackWideBuffer(std::unique_ptr<double[]> buffer, std::size_t capacity) {
+    if (!buffer) return;
+    std::lock_guard lock(gWideSpareMutex);
+    if (capacity >= gWideSpareSize) {
+        gWideSpare = std::move(buffer);
+        gWideSpareSize = capacity;
+    }
+}
+
+}  // namespace
+
+bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t pairCount, std::int32_t* sums,
+                    unsigned threads, const SaftRunControl& control) {
+    const std::size_t rowSize = static_cast<std::size_t>(in.width) * in.baseLength;
+    // Nothing to sum: cleared sums stay zero.
+    auto nothing = [&] {
+        if (control.clearSums) std::fill_n(sums, rowSize * in.height, 0);
+        return true;
+    };
+    if (in.width == 0 || in.height < 2 || in.baseLength == 0 || pairCount == 0 || in.diagram == nullptr)
+        return nothing();
     // A zero or absurd velocity puts every window past the end of the signal.
-    if (!(in.velocity > 0.0) || !std::isfinite(in.velocity)) return;
+    if (!(in.velocity > 0.0) || !std::isfinite(in.velocity)) return nothing();
 
     SaftPrepared pr;
     pr.input = &in;
@@ -102,6 +149,14 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
             finiteTable = finiteTable && std::isfinite(v);
             maxFactor = std::max(maxFactor, std::fabs(v));
         }
+    // Longer windows read the samples as doubles (converted once per run,
+    // at most 631 × 2048 × 8 bytes): each listed pair gets its place here,
+    // the first entry of a pair converts it.
+    const bool wide = in.baseLength > 1;
+    std::array<std::size_t, kPairCount> offset;
+    offset.fill(SIZE_MAX);
+    std::vector<std::uint8_t> converts;
+    std::size_t total = 0;
     std::int64_t maxLimit = 0;
     for (std::size_t i = 0; i < pairCount; ++i) {
         const int k = pairs[i];
@@ -116,35 +171,21 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
         p.limit = limit;
         p.slotT = static_cast<std::uint16_t>(slotOf[T]);
         p.slotR = static_cast<std::uint16_t>(slotOf[R]);
-        std::int64_t m = 0;
-        for (std::int64_t s = 0; s < limit; ++s) m = std::max<std::int64_t>(m, std::llabs(p.base[s]));
-        p.fastProducts = finiteTable && static_cast<double>(m) * (maxFactor * maxFactor) < 2147483000.0;
+        bool first = false;
+        if (wide && offset[k] == SIZE_MAX) {
+            offset[k] = total;
+            total += static_cast<std::size_t>(limit);
+            first = true;
+        }
         pr.pairs.push_back(p);
+        converts.push_back(first);
         maxLimit = std::max(maxLimit, limit);
     }
-    if (pr.pairs.empty()) return;
+    if (pr.pairs.empty()) return nothing();
 
-    const auto& pos = ElementPositions();
     const std::size_t width = in.width;
     pr.horizontal.assign(width * pr.usedCount, 0.0);
     pr.azimuth.assign(width * pr.usedCount, 0);
-    const double y = in.planeY;
-    for (int j = 0; j < pr.usedCount; ++j) {
-        const int e = pr.usedElements[j];
-        const double u = pos[e].u * kElementPitchMm;
-        const double v = pos[e].v * kElementPitchMm;
-        for (std::size_t c = 0; c < width; ++c) {
-            const double x = (static_cast<double>(c) - in.width / 2.0) * in.step;
-            const double h = std::sqrt((y - v) * (y - v) + (x - u) * (x - u));
-            // Straight below an element the azimuth is undefined; take 0.
-            double ratio = h == 0.0 ? 1.0 : std::fabs(y - v) / h;
-            if (ratio > 1.0) ratio = 1.0;
-            const double a = std::acos(ratio) * 180.0 / 3.14159265358979323846;
-            const long long ai = std::llrint(a);
-            pr.horizontal[j * width + c] = h;
-            pr.azimuth[j * width + c] = static_cast<std::uint8_t>(std::clamp(ai, 0LL, 90LL));
-        }
-    }
     pr.polar = &PolarBoundaries::Get();
 
     // Fixed point for the travel times: as many fractional bits (up to 20)
@@ -159,27 +200,50 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     // A band's tables for one tile of columns stay in the second-level cache.
     pr.tile = std::min<int>(in.baseLength == 1 ? 128 : 64, in.width);
 
-    // Longer windows read the samples as doubles, converted once per run
-    // (at most 631 × 2048 × 8 bytes).
-    if (in.baseLength > 1) {
-        std::array<std::size_t, kPairCount> offset;
-        offset.fill(SIZE_MAX);
-        std::size_t total = 0;
-        for (const SaftPairPlan& p : pr.pairs)
-            if (p.fastProducts && offset[p.pair] == SIZE_MAX) {
-                offset[p.pair] = total;
-                total += static_cast<std::size_t>(p.limit);
-            }
+    std::size_t wideCapacity = 0;
+    if (wide) {
         pr.zeroOffset = static_cast<std::int32_t>(total);
-        pr.wideSamples.reset(new double[total + 256]);  // base lengths go up to 255
+        pr.wideSamples = TakeWideBuffer(total + 256, wideCapacity);  // base lengths go up to 255
         std::fill_n(pr.wideSamples.get() + total, 256, 0.0);
-        for (SaftPairPlan& p : pr.pairs) {
-            if (!p.fastProducts) continue;
-            double* d = pr.wideSamples.get() + offset[p.pair];
-            for (std::int64_t s = 0; s < p.limit; ++s) d[s] = p.base[s];
-            p.wideOffset = static_cast<std::int32_t>(offset[p.pair]);
-        }
     }
+    if (control.clearSums) std::fill_n(sums, rowSize, 0);  // row 0 is never summed
+
+    // The per-run tables, one item at a time: the element tables of slot j
+    // (items 0..usedCount−1), then the listed pairs (whether every rounded
+    // product fits in 32 bits, and the double samples).
+    const auto& pos = ElementPositions();
+    const double y = in.planeY;
+    auto prepare = [&](std::size_t item) {
+        if (item < static_cast<std::size_t>(pr.usedCount)) {
+            const std::size_t j = item;
+            const int e = pr.usedElements[j];
+            const double u = pos[e].u * kElementPitchMm;
+            const double v = pos[e].v * kElementPitchMm;
+            for (std::size_t c = 0; c < width; ++c) {
+                const double x = (static_cast<double>(c) - in.width / 2.0) * in.step;
+                const double h = std::sqrt((y - v) * (y - v) + (x - u) * (x - u));
+                // Straight below an element the azimuth is undefined; take 0.
+                double ratio = h == 0.0 ? 1.0 : std::fabs(y - v) / h;
+                if (ratio > 1.0) ratio = 1.0;
+                const double a = std::acos(ratio) * 180.0 / 3.14159265358979323846;
+                const long long ai = std::llrint(a);
+                pr.horizontal[j * width + c] = h;
+                pr.azimuth[j * width + c] = static_cast<std::uint8_t>(std::clamp(ai, 0LL, 90LL));
+            }
+            return;
+        }
+        const std::size_t i = item - pr.usedCount;
+        SaftPairPlan& p = pr.pairs[i];
+        std::int64_t m = 0;
+        for (std::int64_t s = 0; s < p.limit; ++s) m = std::max<std::int64_t>(m, std::llabs(p.base[s]));
+        p.fastProducts = finiteTable && static_cast<double>(m) * (maxFactor * maxFactor) < 2147483000.0;
+        if (!wide || !p.fastProducts) return;
+        p.wideOffset = static_cast<std::int32_t>(offset[p.pair]);
+        if (!converts[i]) return;
+        double* d = pr.wideSamples.get() + offset[p.pair];
+        for (std::int64_t s = 0; s < p.limit; ++s) d[s] = p.base[s];
+    };
+    const std::size_t items = static_cast<std::size_t>(pr.usedCount) + pr.pairs.size();
 
     static const bool avx2 = __builtin_cpu_supports("avx2");
     auto rows = avx2 && gWideAllowed.load() ? &SaftRowsAvx2 : &SaftRowsBaseline;
@@ -187,23 +251,52 @@ void SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     const int height = in.height;
     unsigned n = threads == 0 ? SaftDefaultThreads() : threads;
     n = std::min<unsigned>(n, static_cast<unsigned>(height - 1));
-    // Workers take bands of a few rows at a time; every pixel is summed by
-    // exactly one worker, so the result does not depend on the sharing.
+    // Workers first share out the per-run tables, wait for each other, then
+    // take bands of a few rows at a time; every pixel is summed by exactly
+    // one worker, so the result does not depend on the sharing. Near the end
+    // the bands shrink so that the workers finish together.
     constexpr int kBand = SaftWorkspace::kBandRows;
+    std::atomic<std::size_t> nextItem{0};
     std::atomic<int> next{1};
+    std::atomic<bool> cancelled{false};
+    std::barrier tablesReady(static_cast<std::ptrdiff_t>(n));
+    auto takeBand = [&](int& first, int& last) {
+        int r = next.load(std::memory_order_relaxed);
+        int size;
+        do {
+            if (r >= height) return false;
+            size = kBand;
+            if (n > 1) size = std::clamp((height - r) / static_cast<int>(2 * n), 1, kBand);
+        } while (!next.compare_exchange_weak(r, r + size, std::memory_order_relaxed));
+        first = r;
+        last = std::min(r + size, height);
+        return true;
+    };
     auto work = [&] {
+        for (std::size_t i; (i = nextItem.fetch_add(1, std::memory_order_relaxed)) < items;) prepare(i);
+        if (n > 1) tablesReady.arrive_and_wait();
         SaftWorkspace ws(pr);
-        for (int r; (r = next.fetch_add(kBand)) < height;) rows(pr, r, std::min(r + kBand, height), sums, ws);
+        for (int r, e; takeBand(r, e);) {
+            if (control.cancel && control.cancel->load(std::memory_order_relaxed)) {
+                cancelled.store(true, std::memory_order_relaxed);
+                break;
+            }
+            if (control.clearSums) std::fill_n(sums + static_cast<std::size_t>(r) * rowSize, (e - r) * rowSize, 0);
+            rows(pr, r, e, sums, ws);
+            if (control.rowsDone) control.rowsDone->fetch_add(e - r, std::memory_order_relaxed);
+        }
     };
     if (n <= 1) {
         work();
-        return;
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(n - 1);
+        for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
     }
-    std::vector<std::thread> pool;
-    pool.reserve(n - 1);
-    for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+    GiveBackWideBuffer(std::move(pr.wideSamples), wideCapacity);
+    return !cancelled.load();
 }
 
 }  // namespace calderix

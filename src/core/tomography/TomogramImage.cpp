@@ -27,19 +27,23 @@ int TomogramPaletteIndex(double v, int genSignalType) {
 
 RasterImage RenderTomogram(std::span<const double> values, int rows, int cols, int width, int height,
                            int genSignalType, const TomogramColours& colours) {
-    RasterImage img(width, height, colours.background);
-    if (img.Empty() || rows <= 0 || cols <= 0 || values.size() < static_cast<std::size_t>(rows) * cols) return img;
     const bool bipolar = genSignalType == 2;
-    if (!bipolar && (genSignalType >= 4 || genSignalType < 0)) return img;  // keeps its background
+    const bool drawn = rows > 0 && cols > 0 && values.size() >= static_cast<std::size_t>(rows) * cols &&
+                       (bipolar || (genSignalType < 4 && genSignalType >= 0));
+    auto colourOf = [&](int level) { return colours.palette[bipolar ? level + 127 : 2 * level]; };
+    // A pixel no value covers shows level 0; otherwise the image keeps its background.
+    RasterImage img(width, height, drawn ? colourOf(0) : colours.background);
+    if (img.Empty() || !drawn) return img;
 
-    std::vector<int> levels(static_cast<std::size_t>(width) * height, 0);
+    auto pixels = img.Pixels();
     auto store = [&](int x0, int x1, int y0, int y1, int level) {  // inclusive bounds, clipped
         x0 = std::max(x0, 0);
         y0 = std::max(y0, 0);
         x1 = std::min(x1, width - 1);
         y1 = std::min(y1, height - 1);
+        const Colour c = colourOf(level);
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) levels[static_cast<std::size_t>(y) * width + x] = level;
+            for (int x = x0; x <= x1; ++x) pixels[static_cast<std::size_t>(y) * width + x] = c;
     };
     auto levelOf = [&](int r, int m) {
         const int o = TomogramLevel(values[static_cast<std::size_t>(r) * cols + m]);
@@ -65,19 +69,22 @@ RasterImage RenderTomogram(std::span<const double> values, int rows, int cols, i
         }
     } else {
         // A block of pixels per value; the last data row is left at level 0.
+        // Neighbouring blocks share their edge pixels, which take the later
+        // value. The column span of a block depends only on its column and
+        // the row span only on its row, so a pixel ends with the value of the
+        // last row and last column covering it whichever loop is outer; row by
+        // row keeps the writes in image order.
+        std::vector<int> left(cols), right(cols);
         for (int m = 0; m < cols; ++m) {
-            const int x0 = RoundPixel(m * px);
-            const int x1 = RoundPixel((m + 1) * px);
-            for (int r = 0; r <= rows - 2; ++r) {
-                const int y0 = RoundPixel(r * py);
-                const int y1 = y0 + RoundPixel((r + 1) * py - r * py);
-                store(x0, x1, y0, y1, levelOf(r, m));
-            }
+            left[m] = RoundPixel(m * px);
+            right[m] = RoundPixel((m + 1) * px);
+        }
+        for (int r = 0; r <= rows - 2; ++r) {
+            const int y0 = RoundPixel(r * py);
+            const int y1 = y0 + RoundPixel((r + 1) * py - r * py);
+            for (int m = 0; m < cols; ++m) store(left[m], right[m], y0, y1, levelOf(r, m));
         }
     }
-    auto pixels = img.Pixels();
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        pixels[i] = colours.palette[bipolar ? levels[i] + 127 : 2 * levels[i]];
     return img;
 }
 

@@ -134,6 +134,7 @@ struct ReconstructionJob {
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     std::atomic<int> pairsDone{0};
+    std::atomic<int> rowsDone{0};  // of a whole run: rows summed so far
     std::mutex mutex;
     std::vector<double> snapshot;  // the latest image of a pair-by-pair run
     bool snapshotNew = false;
@@ -141,17 +142,62 @@ struct ReconstructionJob {
     // Called on the worker when the run has ended, so the window takes the
     // result at once instead of at its next progress poll.
     std::function<void()> notifyFinished;
+    // The finished tomogram is drawn by the worker at the pane's size and in
+    // the colours of the start; the window shows it unless the pane was
+    // redrawn (resized, recoloured) meanwhile.
+    bool drawPicture = false;
+    int pictureWidth = 0, pictureHeight = 0;
+    TomogramColours pictureColours;
+    unsigned drawsAtStart = 0;
+    QImage picture;
 };
 
 namespace {
 
+bool ImageMatches(const TCombinatDataCell& r) {
+    return r.ResultWidth && r.ResultHeight &&
+           r.ResultData.size() == static_cast<std::size_t>(r.ResultWidth) * r.ResultHeight;
+}
+
+// The colours as Qt holds pixels (0xFFRRGGBB): a picture drawn in them is
+// already the pixels of an RGB32 image.
+TomogramColours ScreenColours(TomogramColours c) {
+    auto qt = [](Colour v) { return 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu); };
+    for (Colour& v : c.palette) v = qt(v);
+    c.background = qt(c.background);
+    return c;
+}
+
+// A picture drawn in ScreenColours as an image, without a copy.
+QImage AdoptPicture(RasterImage picture) {
+    if (picture.Empty()) return {};
+    auto* held = new RasterImage(std::move(picture));
+    return QImage(
+        reinterpret_cast<uchar*>(held->Pixels().data()), held->Width(), held->Height(),
+        static_cast<qsizetype>(held->Width()) * 4, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<RasterImage*>(p); }, held);
+}
+
+// The tomogram of r as the pane shows it (colours from ScreenColours).
+QImage PaneTomogram(const TCombinatDataCell& r, int width, int height, const TomogramColours& colours) {
+    return AdoptPicture(ImageMatches(r) ? DrawImage(r, width, height, colours)
+                                        : RasterImage(width, height, colours.background));
+}
+
 void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
     try {
         TCombinatDataCell& r = *job->rec;
+        r.BuildBaseSignal();
+        r.BuildDiagram();
+        // The kernel polls the cancel flag between bands of rows, so Cancel
+        // stops the work itself, not only what is shown.
+        SaftRunControl control;
+        control.cancel = &job->cancel;
+        control.rowsDone = &job->rowsDone;
         if (job->consequential) {
             r.ClearSums();
             for (int n = 1; n <= kPairCount && !job->cancel.load(); ++n) {
-                r.AddPair(n);
+                if (!r.AddPair(n, 0, control)) break;
                 job->pairsDone.store(n);
                 if (n % 10 == 0) {
                     r.ComputeImage(job->measure);
@@ -161,10 +207,11 @@ void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
                 }
             }
         } else {
-            r.Reconstruct(r.SlideShift);
-            if (!job->cancel.load()) r.ComputeImage(job->measure);
+            if (r.Reconstruct(r.SlideShift, 0, control)) r.ComputeImage(job->measure);
             job->pairsDone.store(kPairCount);
         }
+        if (job->drawPicture && !job->cancel.load())
+            job->picture = PaneTomogram(r, job->pictureWidth, job->pictureHeight, job->pictureColours);
     } catch (const std::exception& e) {
         std::lock_guard lock(job->mutex);
         job->error = e.what();
@@ -490,6 +537,13 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
     ReconstructionProgressBar->setObjectName("ReconstructionProgressBar");
     ReconstructionProgressBar->setVisible(false);
     ReconstructionProgressBar->setRange(0, kPairCount);
+    // The progress bar and Cancel keep their place while hidden, so starting
+    // and ending a run does not lay out the window and redraw the tomogram.
+    for (QWidget* w : {static_cast<QWidget*>(CancelTomogrBitBtn), static_cast<QWidget*>(ReconstructionProgressBar)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     buttons->addWidget(StartTomogrBitBtn);
     buttons->addWidget(CancelTomogrBitBtn);
     buttons->addWidget(OpenSequenceBitBtn);
@@ -710,16 +764,18 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
-    // The progress indication comes up first, before the copy for the run.
-    ReconstructionProgressBar->setRange(0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : 0);
+    // The progress indication: pairs added in the pair-by-pair mode, else
+    // rows summed.
+    ReconstructionProgressBar->setRange(
+        0, ConsequentalDrawCheckBox->isChecked() ? kPairCount : std::max(1, record_->ResultHeight - 1));
     ReconstructionProgressBar->setValue(0);
     ReconstructionProgressBar->setVisible(true);
-    ReconstructionProgressBar->repaint();
     auto job = std::make_shared<ReconstructionJob>();
     job->measure = Measure();
     job->consequential = ConsequentalDrawCheckBox->isChecked();
-    // The run works on a copy: Allocate with the record's own sizes, base
-    // signal and table. Memory is checked here, before anything runs.
+    // The run works on a copy: Allocate with the record's own sizes here, so
+    // memory is checked before anything runs; the worker builds the base
+    // signal and the table.
     try {
         if (spare_) {
             // The samples of the last run are still those of the record:
@@ -742,19 +798,19 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
             job->rec->LinkAScanConfigs();
         }
         job->rec->Allocate(record_->ResultWidth, record_->ResultHeight, record_->ReconstrStep, record_->BaseLength);
-        job->rec->BuildBaseSignal();
-        job->rec->BuildDiagram();
     } catch (const std::exception& e) {
         ReconstructionProgressBar->setVisible(false);
         shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
         return;
     }
     job_ = job;
-    StartTomogrBitBtn->setEnabled(false);
-    CancelTomogrBitBtn->setVisible(true);
-    ReGetDataBitBtn->setEnabled(false);
-    OpenSequenceBitBtn->setEnabled(false);
-    setCursor(Qt::BusyCursor);
+    if (scheme_ && DXDraw1->width() > 0 && DXDraw1->height() > 0) {
+        job->drawPicture = true;
+        job->pictureWidth = DXDraw1->width();
+        job->pictureHeight = DXDraw1->height();
+        job->pictureColours = ScreenColours(TomogramColoursOf(*scheme_));
+        job->drawsAtStart = tomogramDraws_;
+    }
     QPointer<TCombinatControlForm> self(this);
     job->notifyFinished = [self] {
         QMetaObject::invokeMethod(
@@ -762,6 +818,14 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     };
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
+    // Painting the progress indication (with the group under it) takes as
+    // long as a tenth of a run, so it follows the start of the workers.
+    ReconstructionProgressBar->repaint();
+    StartTomogrBitBtn->setEnabled(false);
+    CancelTomogrBitBtn->setVisible(true);
+    ReGetDataBitBtn->setEnabled(false);
+    OpenSequenceBitBtn->setEnabled(false);
+    setCursor(Qt::BusyCursor);
 }
 
 void TCombinatControlForm::PollReconstruction() {
@@ -770,6 +834,7 @@ void TCombinatControlForm::PollReconstruction() {
         return;
     }
     QElapsedTimer& sinceRepaint = sinceRepaint_;
+    if (!job_->consequential) ReconstructionProgressBar->setValue(job_->rowsDone.load());
     if (job_->consequential) {
         const int n = job_->pairsDone.load();
         ReconstructionProgressBar->setValue(n);
@@ -785,10 +850,9 @@ void TCombinatControlForm::PollReconstruction() {
             }
             if (!image.empty() && scheme_) {
                 const TCombinatDataCell& r = *job_->rec;
-                const RasterImage img = RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
-                                                       DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
-                                                       TomogramColoursOf(*scheme_));
-                DXDraw1->SetImage(ToQImage(img));
+                DXDraw1->SetImage(AdoptPicture(RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
+                                                              DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
+                                                              ScreenColours(TomogramColoursOf(*scheme_)))));
                 sinceRepaint.restart();
             }
         }
@@ -817,7 +881,17 @@ void TCombinatControlForm::FinishReconstruction() {
         spare_ = job->rec;  // its samples serve the next run
     }
     Label1->setText(QString::number(record_->AScanCount));
-    DrawTomogram();
+    // The area cannot be edited during a run and a resize redraws the scales
+    // itself, so only the image is new: the worker's picture, unless the pane
+    // was redrawn (resized or recoloured) during the run.
+    if (!job->picture.isNull() && job->drawsAtStart == tomogramDraws_ &&
+        DXDraw1->size() == QSize(job->pictureWidth, job->pictureHeight)) {
+        ++tomogramDraws_;
+        DXDraw1->SetImage(job->picture);
+        emit Redrawn();
+    } else {
+        DrawTomogram(false);
+    }
     PlaceCursors();
     if (PageControl1->currentWidget() == TomogrAlgorythmParams) DrawAlgorithmTab();
     if (PageControl1->currentWidget() == SyntheisedSlicesTabSheet) DrawSlices();
@@ -852,20 +926,13 @@ void TCombinatControlForm::ReGetDataBitBtnClick() {
 
 // ---- drawing ----
 
-namespace {
-bool ImageMatches(const TCombinatDataCell& r) {
-    return r.ResultWidth && r.ResultHeight &&
-           r.ResultData.size() == static_cast<std::size_t>(r.ResultWidth) * r.ResultHeight;
-}
-}  // namespace
+void TCombinatControlForm::DrawTomogram() { DrawTomogram(true); }
 
-void TCombinatControlForm::DrawTomogram() {
+void TCombinatControlForm::DrawTomogram(bool scales) {
     if (!scheme_ || DXDraw1->width() <= 0 || DXDraw1->height() <= 0) return;
-    const TomogramColours colours = TomogramColoursOf(*scheme_);
-    RasterImage img = ImageMatches(*record_) ? DrawImage(*record_, DXDraw1->width(), DXDraw1->height(), colours)
-                                             : RasterImage(DXDraw1->width(), DXDraw1->height(), colours.background);
-    DXDraw1->SetImage(ToQImage(img));
-    PaintScales(DepthScaleImage, WidthScaleImage, false);
+    ++tomogramDraws_;
+    DXDraw1->SetImage(PaneTomogram(*record_, DXDraw1->width(), DXDraw1->height(), ScreenColours(TomogramColoursOf(*scheme_))));
+    if (scales) PaintScales(DepthScaleImage, WidthScaleImage, false);
     emit Redrawn();
 }
 

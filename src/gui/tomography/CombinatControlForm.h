@@ -138,6 +138,7 @@ protected:
     virtual void UpdateCaption();
     void SetTexts();
     void ApplyEditEffect(calderix::EditEffect effect);
+    void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();
     void PollReconstruction();
@@ -153,6 +154,7 @@ protected:
     std::shared_ptr<calderix::TCombinatDataCell> spare_;
     QTimer* pollTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
+    unsigned tomogramDraws_ = 0;  // drawings of the tomogram pane so far
     QString baseCaption_;
     bool columnDragging_ = false;
     bool rowDragging_ = false;

@@ -2,6 +2,7 @@
 // for random data, every wave type, delays, base lengths and thread counts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 
 #include "core/tomography/SaftGeometry.h"
@@ -169,6 +170,62 @@ TEST(SaftKernel, WideTomogramsMatchReferenceAcrossTilesAndBands) {
             }
         SetSaftWideKernelAllowed(true);
     }
+}
+
+// A run under a control: sums holding anything come out as from zero when
+// asked to clear, finished rows are counted, and a cancelled run stops
+// before any band and says so.
+TEST(SaftKernel, ControlledRunsClearCountAndCancel) {
+    ReferenceCombinat ref;
+    ref.ResultWidth = 131;
+    ref.ResultHeight = 23;  // bands shrink near the end
+    ref.ReconstrStep = 3.0;
+    ref.WaveType = 1;
+    ref.BaseLength = 7;
+    ref.SAFTDelay = 3;
+    ref.LongitWaveVelocity = 3100;
+    ref.TransvWaveVelocity = 2300;
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> sample(-20000, 20000);
+    ref.AScans.assign(631, std::vector<std::int32_t>(2048));
+    for (auto& a : ref.AScans)
+        for (auto& v : a) v = sample(rng);
+    ref.Allocate();
+    ref.BuildDiagram();
+    ref.Reconstruct(5.0);
+    const SaftInput in = InputOf(ref, 5.0);
+    std::vector<std::uint16_t> all(kPairCount);
+    for (int k = 0; k < kPairCount; ++k) all[k] = static_cast<std::uint16_t>(k);
+    const std::size_t size = static_cast<std::size_t>(131) * 23 * 7;
+    for (unsigned threads : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<std::int32_t> sums(size, 0x5A5A5A5A);
+        std::atomic<bool> cancel{false};
+        std::atomic<int> rows{0};
+        SaftRunControl control;
+        control.clearSums = true;
+        control.cancel = &cancel;
+        control.rowsDone = &rows;
+        EXPECT_TRUE(SaftAccumulate(in, all.data(), all.size(), sums.data(), threads, control));
+        EXPECT_EQ(sums, Flatten(ref));
+        EXPECT_EQ(rows.load(), 22);
+
+        std::vector<std::int32_t> untouched(size, 77);
+        cancel = true;
+        rows = 0;
+        control.clearSums = false;
+        EXPECT_FALSE(SaftAccumulate(in, all.data(), all.size(), untouched.data(), threads, control));
+        EXPECT_EQ(rows.load(), 0);
+        EXPECT_EQ(untouched, std::vector<std::int32_t>(size, 77));
+    }
+    // Nothing to sum: cleared sums are zero.
+    SaftInput still = in;
+    still.velocity = 0;
+    std::vector<std::int32_t> sums(size, 5);
+    SaftRunControl clear;
+    clear.clearSums = true;
+    EXPECT_TRUE(SaftAccumulate(still, all.data(), all.size(), sums.data(), 2, clear));
+    EXPECT_EQ(sums, std::vector<std::int32_t>(size, 0));
 }
 
 TEST(SaftKernel, ExactHalfDelaysRoundLikeTheReference) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "core/common/Rounding.h"
 #include "core/tomography/TomogramImage.h"
 
 namespace calderix {
@@ -48,6 +52,45 @@ TEST(TomogramImage, BlocksPerValueLeaveTheLastRowAtLevelZero) {
     // Presentation 4: only the background.
     img = RenderTomogram(v, 3, 2, 4, 6, 4, c);
     EXPECT_EQ(img, RasterImage(4, 6, c.background));
+}
+
+// The blocks drawn row by row give the picture of the plain rule (levels of
+// every block in column order, later blocks over earlier ones, then the
+// palette) for scales that leave blocks of unequal size.
+TEST(TomogramImage, BlocksMatchThePlainRuleAtUnevenScales) {
+    auto plain = [](const std::vector<double>& values, int rows, int cols, int width, int height, int type,
+                    const TomogramColours& colours) {
+        std::vector<int> levels(static_cast<std::size_t>(width) * height, 0);
+        const double px = static_cast<double>(width) / cols, py = static_cast<double>(height) / rows;
+        for (int m = 0; m < cols; ++m)
+            for (int r = 0; r <= rows - 2; ++r) {
+                const int x0 = static_cast<int>(RoundHalfEven(m * px)), x1 = static_cast<int>(RoundHalfEven((m + 1) * px));
+                const int y0 = static_cast<int>(RoundHalfEven(r * py));
+                const int y1 = y0 + static_cast<int>(RoundHalfEven((r + 1) * py - r * py));
+                const int o = TomogramLevel(values[static_cast<std::size_t>(r) * cols + m]);
+                for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
+                    for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x)
+                        levels[static_cast<std::size_t>(y) * width + x] = type == 2 ? o : std::abs(o);
+            }
+        RasterImage img(width, height);
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            img.Pixels()[i] = colours.palette[type == 2 ? levels[i] + 127 : 2 * levels[i]];
+        return img;
+    };
+    const auto c = TestColours();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> value(-1.2, 1.2);
+    const struct { int rows, cols, width, height; } cases[] = {
+        {200, 200, 861, 483}, {7, 5, 20, 13}, {13, 29, 100, 13}, {2, 3, 3, 2}, {50, 40, 613, 731},
+    };
+    for (const auto& cs : cases)
+        for (int type : {0, 2}) {
+            std::vector<double> v(static_cast<std::size_t>(cs.rows) * cs.cols);
+            for (double& x : v) x = value(rng);
+            EXPECT_EQ(RenderTomogram(v, cs.rows, cs.cols, cs.width, cs.height, type, c),
+                      plain(v, cs.rows, cs.cols, cs.width, cs.height, type, c))
+                << cs.rows << "x" << cs.cols << " into " << cs.width << "x" << cs.height << " type " << type;
+        }
 }
 
 TEST(TomogramImage, MoreRowsThanPixelsKeepTheStrongestLevel) {
