@@ -31,6 +31,17 @@ QFont SchemeFont(const std::string& name, int size) {
     return f;
 }
 
+QRgb ScreenPixel(Colour c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+QImage AdoptScreenPixels(RasterImage image) {
+    if (image.Empty()) return {};
+    auto* held = new RasterImage(std::move(image));
+    return QImage(
+        reinterpret_cast<uchar*>(held->Pixels().data()), held->Width(), held->Height(),
+        static_cast<qsizetype>(held->Width()) * 4, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<RasterImage*>(p); }, held);
+}
+
 QImage ToQImage(const RasterImage& image, qreal devicePixelRatio) {
     if (image.Empty()) return {};
     QImage out(image.Width(), image.Height(), QImage::Format_RGB32);
@@ -38,8 +49,7 @@ QImage ToQImage(const RasterImage& image, qreal devicePixelRatio) {
         auto row = image.Row(y);
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < image.Width(); ++x) {
-            const Colour c = row[static_cast<std::size_t>(x)];
-            dst[x] = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+            dst[x] = ScreenPixel(row[static_cast<std::size_t>(x)]);
         }
     }
     out.setDevicePixelRatio(devicePixelRatio);

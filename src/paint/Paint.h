@@ -23,6 +23,12 @@ QFont SchemeFont(const std::string& name, int size);
 // A raster made at `devicePixelRatio` times the logical size is shown at its
 // logical size with every device pixel its own (sharp on high-density screens).
 QImage ToQImage(const calderix::RasterImage& image, qreal devicePixelRatio = 1.0);
+// A core colour (0x00BBGGRR) as Qt holds a pixel of a screen image (0xFFRRGGBB).
+QRgb ScreenPixel(calderix::Colour colour);
+// An image whose pixels are already ScreenPixel values, taken over without a
+// copy (the image owns the raster from then on). For pictures drawn off the
+// main thread in screen colours.
+QImage AdoptScreenPixels(calderix::RasterImage image);
 // Paints fills, lines and labels in that order at the painter's origin, in
 // the painter's units (one unit per pixel of the list).
 void PaintDisplayList(QPainter& painter, const calderix::DisplayList& list);

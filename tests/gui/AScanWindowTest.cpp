@@ -11,7 +11,7 @@
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/plugins/PluginFolder.h"
 #include "core/settings/ColorScheme.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"

@@ -21,7 +21,7 @@
 #include "core/common/Version.h"
 #include "core/settings/RecentFiles.h"
 #include "gui/app/AboutBox.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "support/GuiHarness.h"

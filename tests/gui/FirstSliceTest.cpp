@@ -22,7 +22,7 @@
 #include "core/common/DisplayList.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "gui/device/FlashMarkupForm.h"

@@ -19,7 +19,7 @@
 #include "core/map/MapView.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 #include "gui/app/ProgressForm.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"

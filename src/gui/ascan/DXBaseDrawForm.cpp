@@ -20,7 +20,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
 #include "gui/ascan/AScanSurface.h"

@@ -24,7 +24,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/band/BScanFiltersForm.h"

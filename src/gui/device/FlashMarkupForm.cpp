@@ -12,7 +12,7 @@
 #include "core/settings/Language.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/Icons.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 
 using namespace calderix;
 

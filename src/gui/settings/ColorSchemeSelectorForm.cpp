@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/settings/Language.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 
 namespace {
 

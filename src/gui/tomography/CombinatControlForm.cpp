@@ -41,7 +41,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/Painting.h"
+#include "paint/Paint.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/TomogramSurface.h"
 
@@ -159,28 +159,17 @@ bool ImageMatches(const TCombinatDataCell& r) {
            r.ResultData.size() == static_cast<std::size_t>(r.ResultWidth) * r.ResultHeight;
 }
 
-// The colours as Qt holds pixels (0xFFRRGGBB): a picture drawn in them is
-// already the pixels of an RGB32 image.
+// The colours as Qt holds pixels: a picture drawn in them is already the
+// pixels of a screen image (AdoptScreenPixels).
 TomogramColours ScreenColours(TomogramColours c) {
-    auto qt = [](Colour v) { return 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu); };
-    for (Colour& v : c.palette) v = qt(v);
-    c.background = qt(c.background);
+    for (Colour& v : c.palette) v = ScreenPixel(v);
+    c.background = ScreenPixel(c.background);
     return c;
-}
-
-// A picture drawn in ScreenColours as an image, without a copy.
-QImage AdoptPicture(RasterImage picture) {
-    if (picture.Empty()) return {};
-    auto* held = new RasterImage(std::move(picture));
-    return QImage(
-        reinterpret_cast<uchar*>(held->Pixels().data()), held->Width(), held->Height(),
-        static_cast<qsizetype>(held->Width()) * 4, QImage::Format_RGB32,
-        [](void* p) { delete static_cast<RasterImage*>(p); }, held);
 }
 
 // The tomogram of r as the pane shows it (colours from ScreenColours).
 QImage PaneTomogram(const TCombinatDataCell& r, int width, int height, const TomogramColours& colours) {
-    return AdoptPicture(ImageMatches(r) ? DrawImage(r, width, height, colours)
+    return AdoptScreenPixels(ImageMatches(r) ? DrawImage(r, width, height, colours)
                                         : RasterImage(width, height, colours.background));
 }
 
@@ -850,7 +839,7 @@ void TCombinatControlForm::PollReconstruction() {
             }
             if (!image.empty() && scheme_) {
                 const TCombinatDataCell& r = *job_->rec;
-                DXDraw1->SetImage(AdoptPicture(RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
+                DXDraw1->SetImage(AdoptScreenPixels(RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
                                                               DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
                                                               ScreenColours(TomogramColoursOf(*scheme_)))));
                 sinceRepaint.restart();
