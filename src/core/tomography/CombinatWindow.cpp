@@ -276,6 +276,11 @@ std::string CombinatSaveExtension(int filterIndex) {
     return filterIndex == 1 ? "gtf" : filterIndex == 2 ? "rtf" : std::string();
 }
 
+bool TomogramMatchesArea(const TCombinatDataCell& rec) {
+    return rec.ResultWidth != 0 && rec.ResultHeight != 0 &&
+           rec.ResultData.size() == static_cast<std::size_t>(rec.ResultHeight) * rec.ResultWidth;
+}
+
 bool CombinatSaveAllowed(const TCombinatDataCell& rec, int filterIndex) {
     if (!rec.Config) return false;
     if (filterIndex == 1) return !rec.AScans.empty() && rec.AScanCount > 0;
@@ -284,7 +289,7 @@ bool CombinatSaveAllowed(const TCombinatDataCell& rec, int filterIndex) {
         const std::size_t h = rec.ResultHeight;
         if (h == 0) return false;
         if (!rec.MultiData.empty() && rec.MultiWidth != 0) return rec.MultiData.size() == h * rec.MultiWidth;
-        return rec.ResultWidth != 0 && rec.ResultData.size() == h * rec.ResultWidth;
+        return TomogramMatchesArea(rec);
     }
     return false;
 }

@@ -132,6 +132,9 @@ bool SourceFileComplete(const std::string& fileName);
 std::string CombinatSaveFilter();
 // "gtf" for entry 1, "rtf" for entry 2, empty otherwise.
 std::string CombinatSaveExtension(int filterIndex);
+// Whether the record holds a tomogram of its own area (ResultData has
+// ResultHeight × ResultWidth values, neither zero).
+bool TomogramMatchesArea(const TCombinatDataCell& rec);
 // Whether the record has what the chosen form writes: acquired A-scans (.gtf)
 // or a tomogram (.rtf).
 bool CombinatSaveAllowed(const TCombinatDataCell& rec, int filterIndex);

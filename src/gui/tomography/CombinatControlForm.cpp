@@ -154,11 +154,6 @@ struct ReconstructionJob {
 
 namespace {
 
-bool ImageMatches(const TCombinatDataCell& r) {
-    return r.ResultWidth && r.ResultHeight &&
-           r.ResultData.size() == static_cast<std::size_t>(r.ResultWidth) * r.ResultHeight;
-}
-
 // The colours as Qt holds pixels: a picture drawn in them is already the
 // pixels of a screen image (AdoptScreenPixels).
 TomogramColours ScreenColours(TomogramColours c) {
@@ -169,7 +164,7 @@ TomogramColours ScreenColours(TomogramColours c) {
 
 // The tomogram of r as the pane shows it (colours from ScreenColours).
 QImage PaneTomogram(const TCombinatDataCell& r, int width, int height, const TomogramColours& colours) {
-    return AdoptScreenPixels(ImageMatches(r) ? DrawImage(r, width, height, colours)
+    return AdoptScreenPixels(TomogramMatchesArea(r) ? DrawImage(r, width, height, colours)
                                         : RasterImage(width, height, colours.background));
 }
 
@@ -957,7 +952,7 @@ void TCombinatControlForm::DrawAlgorithmTab() {
 
 void TCombinatControlForm::DrawSlices() {
     const TomogramCell cell = CursorCell();
-    if (!ImageMatches(*record_)) return;
+    if (!TomogramMatchesArea(*record_)) return;
     SetSeries(SeriesOf(HorizSliceChart), HorizontalSlice(*record_, cell.row));
     FitAxes(HorizSliceChart, false);
     SetSeries(SeriesOf(VerticSliceChart), VerticalSlice(*record_, cell.column));
@@ -1009,7 +1004,7 @@ void TCombinatControlForm::MoveColumnCursor(int x) {
     PlaceCursors();
     const TomogramCell cell = CursorCell();
     double value = 0;
-    if (ImageMatches(*record_))
+    if (TomogramMatchesArea(*record_))
         value = record_->ResultData[static_cast<std::size_t>(cell.row) * record_->ResultWidth + cell.column];
     const QString hint = QString::fromStdString(CursorHint(value));
     ColumnRxSplitter->setToolTip(hint);
@@ -1057,7 +1052,7 @@ void TCombinatControlForm::ExportToBinaryClick() {
 // ---- image menus ----
 
 void TCombinatControlForm::CopyImageDataClick() {
-    if (!ImageMatches(*record_)) return;
+    if (!TomogramMatchesArea(*record_)) return;
     QApplication::clipboard()->setText(QString::fromStdString(record_->CopyImageText()));
 }
 
@@ -1066,7 +1061,7 @@ void TCombinatControlForm::CopyMultiDataClick() {
 }
 
 void TCombinatControlForm::ExportToSEGYClick() {
-    if (!ImageMatches(*record_)) return;
+    if (!TomogramMatchesArea(*record_)) return;
     const auto choice = shared_.dialogs->SaveFile(this, "SaveDialog1", "SEGY files (*.sgy)|*.sgy");
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "sgy");
@@ -1112,7 +1107,7 @@ void TCombinatControlForm::HilbertApplyClick() {
         BipolarItem->setChecked(checks.bipolar);
         return;
     }
-    if (!ImageMatches(*record_)) return;
+    if (!TomogramMatchesArea(*record_)) return;
     HilbertItem->setChecked(true);
     if (record_->Config) record_->Config->GEN_SIGNAL_TYPE = 3;
     const std::string library = AnalytixLibraryPath().string();
