@@ -106,11 +106,25 @@ void Production(benchmark::State& state) {
     auto rec = MakeRecord(state.range(0), state.range(1));
     const unsigned threads = static_cast<unsigned>(state.range(2));
     const auto measure = static_cast<std::uint8_t>(state.range(3));
+    // A narrower kernel than the processor's widest, where the rows ask for one.
+    const auto kernel = state.range(4) == 1 ? SaftKernel::Avx2 : SaftKernel::Avx512;
+    if (kernel == SaftKernel::Avx2 && SaftWidestKernel() != SaftKernel::Avx512) {
+        state.SkipWithError("the processor's widest kernel is already measured");
+        return;
+    }
+    SetSaftKernelLimit(kernel);
     const RunTime t = TimeLoop(state, [&] {
         rec->Reconstruct(0.0, threads);
         rec->ComputeImage(measure);
         benchmark::DoNotOptimize(rec->ResultData.data());
     });
+    SetSaftKernelLimit(SaftKernel::Avx512);
+    if (kernel == SaftKernel::Avx2) {
+        state.SetLabel("AVX2");
+        if (auto it = gReference.find({state.range(0), state.range(1), state.range(3)}); it != gReference.end())
+            state.counters["x_ref"] = it->second.wall / t.wall;
+        return;
+    }
     const Key key{state.range(0), state.range(1), state.range(3)};
     if (auto it = gReference.find(key); it != gReference.end()) {
         state.counters["x_ref"] = it->second.wall / t.wall;
@@ -136,14 +150,16 @@ void PairByPair(benchmark::State& state) {
 }  // namespace
 
 // Arguments: size, base length, measure (0 Energy, 1 Covariation) and, for
-// the production rows, threads before the measure.
+// the production rows, threads before the measure and the kernel after it.
 BENCHMARK(Reference)
     ->Args({500, 1, 0})->Args({200, 100, 0})->Args({200, 100, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The last argument 1 measures the AVX2 kernel on a processor whose widest is AVX-512.
 BENCHMARK(Production)
-    ->Args({500, 1, 1, 0})->Args({500, 1, 2, 0})
-    ->Args({200, 100, 1, 0})->Args({200, 100, 2, 0})
-    ->Args({200, 100, 1, 1})->Args({200, 100, 2, 1})
+    ->Args({500, 1, 1, 0, 0})->Args({500, 1, 2, 0, 0})
+    ->Args({200, 100, 1, 0, 0})->Args({200, 100, 2, 0, 0})
+    ->Args({200, 100, 1, 1, 0})->Args({200, 100, 2, 1, 0})
+    ->Args({500, 1, 1, 0, 1})->Args({200, 100, 1, 0, 1})->Args({200, 100, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PairByPair)->Args({500, 1})->Args({200, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

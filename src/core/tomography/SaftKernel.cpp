@@ -16,9 +16,26 @@ namespace calderix {
 namespace {
 std::atomic<unsigned> gDefaultThreads{0};
 std::atomic<bool> gWideAllowed{true};
+std::atomic<SaftKernel> gKernelLimit{SaftKernel::Avx512};
 }  // namespace
 
 void SetSaftWideKernelAllowed(bool allowed) { gWideAllowed.store(allowed); }
+
+SaftKernel SaftWidestKernel() {
+#if defined(__x86_64__)
+    static const SaftKernel widest = [] {
+        if (!__builtin_cpu_supports("avx2")) return SaftKernel::Baseline;
+        const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+        return avx512 ? SaftKernel::Avx512 : SaftKernel::Avx2;
+    }();
+    return widest;
+#else
+    return SaftKernel::Baseline;
+#endif
+}
+
+void SetSaftKernelLimit(SaftKernel widest) { gKernelLimit.store(widest); }
 
 const std::array<ElementPosition, kArrayElements + 1>& ElementPositions() {
     static const auto table = [] {
@@ -174,7 +191,10 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
         bool first = false;
         if (wide && offset[k] == SIZE_MAX) {
             offset[k] = total;
-            total += static_cast<std::size_t>(limit);
+            // Signals are 16 KB long, so their starts would all fall on the
+            // same first-level cache sets; spacing them by another 320 bytes
+            // keeps the windows of a block of pairs from evicting each other.
+            total = (total + static_cast<std::size_t>(limit) + 7) / 8 * 8 + 40;
             first = true;
         }
         pr.pairs.push_back(p);
@@ -245,8 +265,9 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     };
     const std::size_t items = static_cast<std::size_t>(pr.usedCount) + pr.pairs.size();
 
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    auto rows = avx2 && gWideAllowed.load() ? &SaftRowsAvx2 : &SaftRowsBaseline;
+    const SaftKernel kernel =
+        gWideAllowed.load() ? std::min(SaftWidestKernel(), gKernelLimit.load()) : SaftKernel::Baseline;
+    auto rows = kernel == SaftKernel::Avx512 ? &SaftRowsAvx512 : kernel == SaftKernel::Avx2 ? &SaftRowsAvx2 : &SaftRowsBaseline;
 
     const int height = in.height;
     unsigned n = threads == 0 ? SaftDefaultThreads() : threads;

@@ -108,6 +108,41 @@ inline void AddEight(std::int32_t* px, __m256i acc) {
 }
 #endif
 
+#if SAFT_WIDE_KERNEL >= 2
+// Positions [0, 8N) of the windows (the last eight only where `last` says),
+// one 64-bit lane per position: a biased product's bit pattern carries the
+// rounded integer in its low 32 bits, and adding the patterns as integers
+// adds those (mod 2^32); the high halves are dropped when the lanes are
+// narrowed. N ≤ 16 keeps every lane in a register while the pairs run.
+template <int N>
+inline void WindowChunk(std::int32_t* px, const double* base, const std::int32_t* offsets, const double* weights,
+                        const int* listed, int count, std::size_t tile, __mmask8 last) {
+    const __m512d bias = _mm512_set1_pd(kRoundingBias);
+    __m512i acc[N];
+    for (int k = 0; k < N; ++k) acc[k] = _mm512_setzero_si512();
+    for (int m = 0; m < count; ++m) {
+        const std::size_t i = static_cast<std::size_t>(listed[m]) * tile;
+        const double* a = base + offsets[i];
+        const __m512d w = _mm512_set1_pd(weights[i]);
+        for (int k = 0; k < N; ++k) {
+            const __m512d x = k == N - 1 ? _mm512_maskz_loadu_pd(last, a + 8 * k) : _mm512_loadu_pd(a + 8 * k);
+            acc[k] = _mm512_add_epi64(acc[k], _mm512_castpd_si512(_mm512_add_pd(_mm512_mul_pd(x, w), bias)));
+        }
+    }
+    for (int k = 0; k < N; ++k) {
+        const __mmask8 mk = k == N - 1 ? last : static_cast<__mmask8>(0xFF);
+        std::int32_t* dst = px + 8 * k;
+        _mm256_mask_storeu_epi32(dst, mk, _mm256_add_epi32(_mm256_maskz_loadu_epi32(mk, dst), _mm512_maskz_cvtepi64_epi32(0xFF, acc[k])));
+    }
+}
+
+template <int... N>
+inline void WindowChunkOf(int n, std::int32_t* px, const double* base, const std::int32_t* offsets,
+                          const double* weights, const int* listed, int count, std::size_t tile, __mmask8 last) {
+    ((n == N ? WindowChunk<N>(px, base, offsets, weights, listed, count, tile, last) : void()), ...);
+}
+#endif
+
 // Adds Round(a[s] × w) over the whole window (bl positions) of the listed
 // pairs' windows into the sums px of tile column c. The window of listed
 // pair i starts at base + offsets[i × tile + c] and has the weight
@@ -117,23 +152,30 @@ inline void AddEight(std::int32_t* px, __m256i acc) {
 inline void AccumulateWindows(std::int32_t* px, const double* base, const std::int32_t* offsets, const double* weights,
                               const int* listed, int count, std::size_t tile, int bl) {
     int s = 0;
-#if SAFT_WIDE_KERNEL
+#if SAFT_WIDE_KERNEL >= 2
+    for (; s < bl; s += 128) {
+        const int n = bl - s < 128 ? bl - s : 128;
+        const __mmask8 last = static_cast<__mmask8>(n % 8 == 0 ? 0xFF : (1u << (n % 8)) - 1);
+        WindowChunkOf<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>(
+            (n + 7) / 8, px + s, base + s, offsets, weights, listed, count, tile, last);
+    }
+    return;
+#elif SAFT_WIDE_KERNEL
     const __m256d bias = _mm256_set1_pd(kRoundingBias);
     for (; s + 32 <= bl; s += 32) {
-        __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        __m256i acc[8];
+        for (auto& a : acc) a = _mm256_setzero_si256();
         for (int m = 0; m < count; ++m) {
             const std::size_t i = static_cast<std::size_t>(listed[m]) * tile;
             const double* a = base + offsets[i] + s;
             const __m256d w = _mm256_set1_pd(weights[i]);
-            acc0 = _mm256_add_epi32(acc0, RoundedEight(a, w, bias));
-            acc1 = _mm256_add_epi32(acc1, RoundedEight(a + 8, w, bias));
-            acc2 = _mm256_add_epi32(acc2, RoundedEight(a + 16, w, bias));
-            acc3 = _mm256_add_epi32(acc3, RoundedEight(a + 24, w, bias));
+            for (int k = 0; k < 8; ++k)
+                acc[k] = _mm256_add_epi64(acc[k], _mm256_castpd_si256(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(a + 4 * k), w), bias)));
         }
-        AddEight(px + s, acc0);
-        AddEight(px + s + 8, acc1);
-        AddEight(px + s + 16, acc2);
-        AddEight(px + s + 24, acc3);
+        for (int k = 0; k < 8; k += 2) {
+            const __m256i packed = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(acc[k]), _mm256_castsi256_ps(acc[k + 1]), _MM_SHUFFLE(2, 0, 2, 0)));
+            AddEight(px + s + 4 * k, packed);
+        }
     }
     for (; s + 8 <= bl; s += 8) {
         __m256i acc = _mm256_setzero_si256();
@@ -304,6 +346,42 @@ inline void SinglePairRow(const SaftPrepared& pr, const RowTables& row, const Sa
         const __m256i mask = _mm256_set1_epi32((1 << bits) - 1);
         const __m256i limit = _mm256_set1_epi32(static_cast<std::int32_t>(p.limit));
         const __m256i limitPlus = _mm256_set1_epi32(static_cast<std::int32_t>(p.limit) + 1);
+#if SAFT_WIDE_KERNEL >= 2
+        // Sixteen columns at a time, as the eight below.
+        const __m512i half16 = _mm512_set1_epi32(1 << (bits - 1));
+        const __m512i margin16 = _mm512_set1_epi32(SaftPrepared::kTimeMargin);
+        const __m512i band16 = _mm512_set1_epi32(2 * SaftPrepared::kTimeMargin);
+        const __m512i mask16 = _mm512_set1_epi32((1 << bits) - 1);
+        const __m512i limit16 = _mm512_set1_epi32(static_cast<std::int32_t>(p.limit));
+        const __m512i limitPlus16 = _mm512_set1_epi32(static_cast<std::int32_t>(p.limit) + 1);
+        for (; c + 16 <= nc; c += 16) {
+            const __m512i u = _mm512_add_epi32(_mm512_add_epi32(_mm512_loadu_si512(tT + c), _mm512_loadu_si512(tR + c)), half16);
+            const __m512i n = _mm512_srl_epi32(u, shift);
+            const __m512i v = _mm512_and_si512(_mm512_add_epi32(u, margin16), mask16);
+            if (_mm512_cmpgt_epi32_mask(band16, v) & _mm512_cmpgt_epi32_mask(limitPlus16, n)) {
+                for (int l = 0; l < 16; ++l) AddSample(p, Delay(pr, row, p, c + l), fT[c + l] * fR[c + l], out + c + l);
+                continue;
+            }
+            // Neighbouring columns read neighbouring samples: where all
+            // sixteen lie within 32 samples inside the signal, two loads and
+            // a permutation replace the gather.
+            const int first = _mm512_reduce_min_epi32(n);
+            const __m512i idx = _mm512_sub_epi32(n, _mm512_set1_epi32(first));
+            __m512i s;
+            if (first + 32 <= p.limit && !_mm512_cmpgt_epi32_mask(idx, _mm512_set1_epi32(31))) {
+                s = _mm512_permutex2var_epi32(_mm512_loadu_si512(p.base + first), idx, _mm512_loadu_si512(p.base + first + 16));
+            } else {
+                const __mmask16 valid = _mm512_cmpgt_epi32_mask(limit16, n);
+                s = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), valid, n, p.base, 4);
+            }
+            const __m512d w0 = _mm512_mul_pd(_mm512_loadu_pd(fT + c), _mm512_loadu_pd(fR + c));
+            const __m512d w1 = _mm512_mul_pd(_mm512_loadu_pd(fT + c + 8), _mm512_loadu_pd(fR + c + 8));
+            const __m256i q0 = _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(s)), w0));
+            const __m256i q1 = _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(s, 1)), w1));
+            _mm512_storeu_si512(out + c, _mm512_add_epi32(_mm512_loadu_si512(out + c),
+                                                          _mm512_inserti64x4(_mm512_castsi256_si512(q0), q1, 1)));
+        }
+#endif
         for (; c + 8 <= nc; c += 8) {
             const __m256i u = _mm256_add_epi32(
                 _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tT + c)),

@@ -61,7 +61,7 @@ struct RandomCase {
     int velocity = 0;  // 0: random
 };
 
-TEST(SaftKernel, MatchesReferenceBitForBit) {
+void CheckRandomCases() {
     const RandomCase cases[] = {
         {7, 6, 3.0, 0.0, 0, 1, 0, 3000},      {8, 5, 7.5, -12.34, 1, 5, 3, 30000},
         {11, 5, 2.0, 10.0, 2, 100, 0, 2000},  {6, 7, 20.0, 50.0, 1, 200, 100, 500},
@@ -124,10 +124,12 @@ TEST(SaftKernel, MatchesReferenceBitForBit) {
     }
 }
 
+TEST(SaftKernel, MatchesReferenceBitForBit) { CheckRandomCases(); }
+
 // Tomograms wider than the kernel's column tiles and taller than its row
 // bands, with window lengths that leave every remainder of the vector loops,
 // and signals of unequal length (windows cut at different samples).
-TEST(SaftKernel, WideTomogramsMatchReferenceAcrossTilesAndBands) {
+void CheckWideTomograms() {
     struct Case {
         int width, height, baseLength, delay, waveType;
         double step, y;
@@ -135,6 +137,7 @@ TEST(SaftKernel, WideTomogramsMatchReferenceAcrossTilesAndBands) {
     const Case cases[] = {
         {300, 7, 1, 0, 1, 1.5, 7.0},     {137, 6, 9, 5, 0, 2.0, -20.0},
         {131, 10, 37, 0, 1, 3.0, 0.0},   {70, 9, 100, 40, 2, 25.0, 10.0},
+        {48, 9, 1, 50, 1, 60.0, 0.0},  // neighbouring columns far apart in time, windows past the signal
     };
     std::mt19937 rng(777);
     for (const auto& cs : cases) {
@@ -169,6 +172,23 @@ TEST(SaftKernel, WideTomogramsMatchReferenceAcrossTilesAndBands) {
                 ASSERT_EQ(sums, Flatten(ref)) << (wide ? "wide" : "baseline") << ", " << threads << " threads";
             }
         SetSaftWideKernelAllowed(true);
+    }
+}
+
+TEST(SaftKernel, WideTomogramsMatchReferenceAcrossTilesAndBands) { CheckWideTomograms(); }
+
+// The checks above use the processor's widest kernel and the baseline; the
+// ones in between are checked here, on processors that have them.
+TEST(SaftKernel, NarrowerInstructionSetsMatchReferenceToo) {
+    for (SaftKernel kernel : {SaftKernel::Avx2}) {
+        if (kernel >= SaftWidestKernel()) continue;
+        SCOPED_TRACE(static_cast<int>(kernel));
+        struct Limit {  // lifted again however the checks end
+            explicit Limit(SaftKernel k) { SetSaftKernelLimit(k); }
+            ~Limit() { SetSaftKernelLimit(SaftKernel::Avx512); }
+        } limit(kernel);
+        CheckRandomCases();
+        CheckWideTomograms();
     }
 }
 
