@@ -1,13 +1,15 @@
 // The combination window's reconstruction path against the core's own
 // multi-threaded reconstruction, on a 631-reading acquisition at the
 // window's default 200 × 200 area with base length 1: pressing the
-// reconstruction button until the finished tomogram is in the window (copy
-// of the record, worker thread, hand-over and the drawing of the image).
+// reconstruction button until the finished tomogram has been painted in the
+// window (copy of the record, worker threads, hand-over, the drawing of the
+// image and the paint of the pane).
 //
-// Counters of the window row: x_core, its wall time over the core row's of
-// the same run (run the core row first, as the default order does), and
+// Counters of the window row: x_core, its wall time over the core's, both
+// taken in the same iterations (a core reconstruction before each window
+// one, so a machine that speeds up or slows down meanwhile shifts both), and
 // first_progress_ms, the longest time from the click until the progress
-// indication was painted.
+// indication was painted. The window row's time is the window path alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include "core/tomography/CombinatDataCell.h"
 #include "gui/app/Dialogs.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/tomography/TomogramSurface.h"
 
 using namespace calderix;
 
@@ -57,28 +60,13 @@ std::unique_ptr<TCombinatDataCell> MakeSource() {
     return rec;
 }
 
-double gCoreMs = 0;  // wall time of one core reconstruction in this run
-
-// Mean wall time of the loop body in milliseconds.
-template <class F>
-double TimeLoop(benchmark::State& state, F&& body) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        body();
-        ++n;
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
-           static_cast<double>(std::max<std::int64_t>(n, 1));
-}
-
 void CoreReconstruction(benchmark::State& state) {
     auto rec = MakeSource();
     rec->Allocate(200, 200, 2.0, 1);
-    gCoreMs = TimeLoop(state, [&] {
+    for (auto _ : state) {
         rec->RunReconstruction(kMeasureEnergy);
         benchmark::DoNotOptimize(rec->ResultData.data());
-    });
+    }
 }
 
 void WindowReconstruction(benchmark::State& state) {
@@ -95,9 +83,20 @@ void WindowReconstruction(benchmark::State& state) {
     bool ended = false;
     QObject::connect(&window, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
     double firstProgressMs = 0;
-    PaintProbe probe;
-    const double ms = TimeLoop(state, [&] {
+    PaintProbe probe, paneProbe;
+    bool painted = false;
+    paneProbe.onPaint = [&] { painted = ended; };
+    window.DXDraw1->installEventFilter(&paneProbe);
+    auto core = MakeSource();
+    core->Allocate(200, 200, 2.0, 1);
+    double coreSeconds = 0, windowSeconds = 0;
+    for (auto _ : state) {
+        const auto c0 = std::chrono::steady_clock::now();
+        core->RunReconstruction(kMeasureEnergy);
+        benchmark::DoNotOptimize(core->ResultData.data());
+        const auto w0 = std::chrono::steady_clock::now();
         ended = false;
+        painted = false;
         QElapsedTimer t;
         t.start();
         // Time until the progress indication has been painted.
@@ -109,16 +108,22 @@ void WindowReconstruction(benchmark::State& state) {
         };
         window.StartTomogrBitBtn->click();
         // Wait for events as the program's own loop does (no spinning on a core the workers need).
-        while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    });
+        while (!painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto w1 = std::chrono::steady_clock::now();
+        coreSeconds += std::chrono::duration<double>(w0 - c0).count();
+        const double window = std::chrono::duration<double>(w1 - w0).count();
+        windowSeconds += window;
+        state.SetIterationTime(window);
+    }
     state.counters["first_progress_ms"] = firstProgressMs;
-    if (gCoreMs > 0) state.counters["x_core"] = ms / gCoreMs;
+    if (coreSeconds > 0) state.counters["x_core"] = windowSeconds / coreSeconds;
+    state.counters["core_ms"] = coreSeconds * 1e3 / std::max<double>(1, static_cast<double>(state.iterations()));
 }
 
 }  // namespace
 
 BENCHMARK(CoreReconstruction)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(WindowReconstruction)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(WindowReconstruction)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

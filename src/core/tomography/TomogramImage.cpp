@@ -72,17 +72,22 @@ RasterImage RenderTomogram(std::span<const double> values, int rows, int cols, i
         // Neighbouring blocks share their edge pixels, which take the later
         // value. The column span of a block depends only on its column and
         // the row span only on its row, so a pixel ends with the value of the
-        // last row and last column covering it whichever loop is outer; row by
-        // row keeps the writes in image order.
+        // last row and last column covering it whichever loop is outer. The
+        // blocks of one data row cover the whole width (from RoundPixel(0) = 0
+        // to RoundPixel(width)), so each data row is drawn once into a line
+        // and the line copied into the pixel rows of its blocks.
+        std::vector<Colour> line(static_cast<std::size_t>(width));
         std::vector<int> left(cols), right(cols);
         for (int m = 0; m < cols; ++m) {
-            left[m] = RoundPixel(m * px);
-            right[m] = RoundPixel((m + 1) * px);
+            left[m] = std::max(RoundPixel(m * px), 0);
+            right[m] = std::min(RoundPixel((m + 1) * px), width - 1);
         }
         for (int r = 0; r <= rows - 2; ++r) {
-            const int y0 = RoundPixel(r * py);
-            const int y1 = y0 + RoundPixel((r + 1) * py - r * py);
-            for (int m = 0; m < cols; ++m) store(left[m], right[m], y0, y1, levelOf(r, m));
+            const int y0 = std::max(RoundPixel(r * py), 0);
+            const int y1 = std::min(RoundPixel(r * py) + RoundPixel((r + 1) * py - r * py), height - 1);
+            if (y0 > y1) continue;
+            for (int m = 0; m < cols; ++m) std::fill(line.begin() + left[m], line.begin() + right[m] + 1, colourOf(levelOf(r, m)));
+            for (int y = y0; y <= y1; ++y) std::copy(line.begin(), line.end(), pixels.begin() + static_cast<std::size_t>(y) * width);
         }
     }
     return img;

@@ -7,6 +7,12 @@
 #include "core/settings/Language.h"
 #include <QVBoxLayout>
 
+void StyleAsGauge(QProgressBar* bar) {
+    bar->setTextVisible(false);
+    bar->setStyleSheet("QProgressBar { border: 1px solid #7a7a7a; background: white; }"
+                       "QProgressBar::chunk { background: #000080; }");
+}
+
 TProgressForm::TProgressForm(QWidget* frame)
     : QWidget(frame, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       frame_(frame) {
@@ -16,9 +22,7 @@ TProgressForm::TProgressForm(QWidget* frame)
     gauge_ = new QProgressBar(this);
     gauge_->setObjectName("ProgressGauge");
     gauge_->setRange(0, 100);
-    gauge_->setTextVisible(false);
-    gauge_->setStyleSheet("QProgressBar { border: 1px solid #7a7a7a; background: white; }"
-                          "QProgressBar::chunk { background: #000080; }");
+    StyleAsGauge(gauge_);
     lay->addWidget(gauge_);
     cancel_ = new QPushButton(this);
     cancel_->setObjectName("ProgressCancelButton");

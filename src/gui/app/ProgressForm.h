@@ -7,6 +7,10 @@
 class QProgressBar;
 class QPushButton;
 
+// The program's gauge look: a plain bar without a percentage, quick to paint
+// (it is painted while reconstructions and transfers run).
+void StyleAsGauge(QProgressBar* bar);
+
 class TProgressForm : public QWidget, public calderix::Progress {
     Q_OBJECT
 public:

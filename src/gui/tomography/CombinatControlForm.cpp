@@ -41,6 +41,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ProgressForm.h"
 #include "paint/Paint.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/TomogramSurface.h"
@@ -521,6 +522,7 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
     ReconstructionProgressBar->setObjectName("ReconstructionProgressBar");
     ReconstructionProgressBar->setVisible(false);
     ReconstructionProgressBar->setRange(0, kPairCount);
+    StyleAsGauge(ReconstructionProgressBar);
     // The progress bar and Cancel keep their place while hidden, so starting
     // and ending a run does not lay out the window and redraw the tomogram.
     for (QWidget* w : {static_cast<QWidget*>(CancelTomogrBitBtn), static_cast<QWidget*>(ReconstructionProgressBar)}) {
@@ -800,21 +802,30 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
         QMetaObject::invokeMethod(
             qApp, [self] { if (self) self->PollReconstruction(); }, Qt::QueuedConnection);
     };
-    QThreadPool::globalInstance()->start([job] { RunJob(job); });
-    pollTimer_->start();
-    // Painting the progress indication (with the group under it) takes as
-    // long as a tenth of a run, so it follows the start of the workers.
-    ReconstructionProgressBar->repaint();
     StartTomogrBitBtn->setEnabled(false);
     CancelTomogrBitBtn->setVisible(true);
     ReGetDataBitBtn->setEnabled(false);
     OpenSequenceBitBtn->setEnabled(false);
     setCursor(Qt::BusyCursor);
+    QThreadPool::globalInstance()->start([job] { RunJob(job); });
+    pollTimer_->start();
+    // The run's controls are painted now, in one pass (the event loop would
+    // paint the newly shown ones a second time); the workers share out
+    // their rows as they go, so the time this takes from one of them is
+    // made up by the other.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 void TCombinatControlForm::PollReconstruction() {
     if (!job_) {
         pollTimer_->stop();
+        return;
+    }
+    // A finished run shows its result at once (the progress bar repaints
+    // itself on every new value, and is hidden now anyway).
+    if (job_->finished.load()) {
+        FinishReconstruction();
         return;
     }
     QElapsedTimer& sinceRepaint = sinceRepaint_;
@@ -841,7 +852,6 @@ void TCombinatControlForm::PollReconstruction() {
             }
         }
     }
-    if (job_->finished.load()) FinishReconstruction();
 }
 
 void TCombinatControlForm::FinishReconstruction() {

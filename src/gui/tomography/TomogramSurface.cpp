@@ -1,6 +1,7 @@
 #include "gui/tomography/TomogramSurface.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 void TomogramSurface::SetImage(const QImage& image) {
@@ -8,10 +9,15 @@ void TomogramSurface::SetImage(const QImage& image) {
     update();
 }
 
-void TomogramSurface::paintEvent(QPaintEvent*) {
+// The surface paints every pixel itself (the picture, and the window colour
+// where the picture does not reach), so nothing is painted under it first.
+TomogramSurface::TomogramSurface(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void TomogramSurface::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    if (!image_.isNull()) p.drawImage(0, 0, image_);
+    const QRect picture = image_.isNull() ? QRect() : QRect(QPoint(0, 0), image_.size());
+    for (const QRect& r : event->region().subtracted(picture)) p.fillRect(r, palette().window());
+    if (!image_.isNull()) p.drawImage(event->rect() & picture, image_, event->rect() & picture);
 }
 
 CursorMarker::CursorMarker(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), orientation_(orientation) {

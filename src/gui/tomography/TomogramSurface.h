@@ -7,7 +7,7 @@
 class TomogramSurface : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit TomogramSurface(QWidget* parent = nullptr);
     void SetImage(const QImage& image);
     const QImage& Image() const { return image_; }
 
