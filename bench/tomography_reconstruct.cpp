@@ -47,7 +47,8 @@ struct RunTime {
     double wall = 0, cpu = 0;
 };
 using Key = std::tuple<long, long, long>;  // size, base length, measure
-std::map<Key, RunTime> gReference, gOneThread;
+std::map<Key, RunTime> gReference;
+std::map<long, std::map<Key, RunTime>> gOneThread;  // per kernel argument
 
 double ProcessSeconds() {
     timespec t{};
@@ -119,19 +120,15 @@ void Production(benchmark::State& state) {
         benchmark::DoNotOptimize(rec->ResultData.data());
     });
     SetSaftKernelLimit(SaftKernel::Avx512);
-    if (kernel == SaftKernel::Avx2) {
-        state.SetLabel("AVX2");
-        if (auto it = gReference.find({state.range(0), state.range(1), state.range(3)}); it != gReference.end())
-            state.counters["x_ref"] = it->second.wall / t.wall;
-        return;
-    }
+    if (kernel == SaftKernel::Avx2) state.SetLabel("AVX2");
     const Key key{state.range(0), state.range(1), state.range(3)};
     if (auto it = gReference.find(key); it != gReference.end()) {
         state.counters["x_ref"] = it->second.wall / t.wall;
         if (threads == 1) state.counters["x_ref_cpu"] = it->second.cpu / t.cpu;
     }
-    if (threads == 1) gOneThread[key] = t;
-    if (auto it = gOneThread.find(key); threads == 2 && it != gOneThread.end())
+    auto& oneThread = gOneThread[state.range(4)];
+    if (threads == 1) oneThread[key] = t;
+    if (auto it = oneThread.find(key); threads == 2 && it != oneThread.end())
         state.counters["x_1thread"] = it->second.wall / t.wall;
 }
 
@@ -159,7 +156,8 @@ BENCHMARK(Production)
     ->Args({500, 1, 1, 0, 0})->Args({500, 1, 2, 0, 0})
     ->Args({200, 100, 1, 0, 0})->Args({200, 100, 2, 0, 0})
     ->Args({200, 100, 1, 1, 0})->Args({200, 100, 2, 1, 0})
-    ->Args({500, 1, 1, 0, 1})->Args({200, 100, 1, 0, 1})->Args({200, 100, 1, 1, 1})
+    ->Args({500, 1, 1, 0, 1})->Args({500, 1, 2, 0, 1})->Args({200, 100, 1, 0, 1})->Args({200, 100, 2, 0, 1})
+    ->Args({200, 100, 1, 1, 1})->Args({200, 100, 2, 1, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PairByPair)->Args({500, 1})->Args({200, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
