@@ -208,6 +208,20 @@ ChartSeries DirectivitySeries(const TCombinatDataCell& rec) {
     return s;
 }
 
+int AxisLabelDecimals(double lo, double hi, int ticks) {
+    if (!(hi > lo) || ticks < 2 || !std::isfinite(hi - lo)) return 0;
+    const double step = (hi - lo) / (ticks - 1);
+    if (step >= 10) return 0;
+    double scale = 1;
+    for (int d = 0; d < 3; ++d, scale *= 10) {
+        const double s = step * scale, start = lo * scale;
+        if (std::fabs(s - std::round(s)) < 1e-6 * std::max(1.0, s) &&
+            std::fabs(start - std::round(start)) < 1e-6 * std::max(1.0, std::fabs(start)))
+            return d;
+    }
+    return 3;
+}
+
 ChartSeries BaseSignalSeries(const TCombinatDataCell& rec) {
     ChartSeries s;
     for (std::size_t i = 0; i < rec.BaseSignal.size(); ++i) {

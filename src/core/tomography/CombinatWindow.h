@@ -105,6 +105,11 @@ ChartSeries DirectivitySeries(const TCombinatDataCell& rec);            // Diagr
 ChartSeries BaseSignalSeries(const TCombinatDataCell& rec);             // BaseSignal[i]
 ChartSeries AScanSeries(const TCombinatDataCell& rec, int slot);        // the 2048 working samples
 
+// Decimals of the labels of a chart axis from lo to hi with `ticks` evenly
+// spaced labels: as many as show every label exactly (0.25 steps: 2), at
+// most 3; none for steps of 10 and more. Neighbouring labels never read alike.
+int AxisLabelDecimals(double lo, double hi, int ticks);
+
 // The number typed into an A-scan line's edit. Not an integer: nullopt (the
 // line stays as it was). 631 or more: slot 0 and the edit shows "000".
 struct AScanLineNumber {

@@ -93,6 +93,12 @@ void SetSeries(QLineSeries* s, const ChartSeries& data) {
     s->setPointsVisible(points.size() <= 50);
 }
 
+// The range, with labels of as many decimals as it needs.
+void SetAxisRange(QValueAxis* axis, double lo, double hi) {
+    axis->setRange(lo, hi);
+    axis->setLabelFormat(QString("%.%1f").arg(AxisLabelDecimals(lo, hi, axis->tickCount())));
+}
+
 // Axis ranges that show every visible series of the chart.
 void FitAxes(QChartView* view, bool fitY = true) {
     double x0 = 0, x1 = 1, y0 = -1, y1 = 1;
@@ -117,9 +123,9 @@ void FitAxes(QChartView* view, bool fitY = true) {
         y0 -= 1;
         y1 += 1;
     }
-    if (auto* ax = Axis(view, Qt::Horizontal)) ax->setRange(x0, x1);
+    if (auto* ax = Axis(view, Qt::Horizontal)) SetAxisRange(ax, x0, x1);
     if (fitY)
-        if (auto* ay = Axis(view, Qt::Vertical)) ay->setRange(y0, y1);
+        if (auto* ay = Axis(view, Qt::Vertical)) SetAxisRange(ay, y0, y1);
 }
 
 }  // namespace
@@ -452,7 +458,7 @@ QWidget* TCombinatControlForm::BuildSlicesTab() {
     HorizSliceChart = MakeChart("HorizSliceChart", 1, tab);
     VerticSliceChart = MakeChart("VerticSliceChart", 1, tab);
     for (QChartView* c : {HorizSliceChart, VerticSliceChart}) {
-        if (auto* ay = Axis(c, Qt::Vertical)) ay->setRange(-1000, 1000);
+        if (auto* ay = Axis(c, Qt::Vertical)) SetAxisRange(ay, -1000, 1000);
         v->addWidget(c);
     }
     return tab;
@@ -950,7 +956,6 @@ void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* 
 }
 
 void TCombinatControlForm::DrawAlgorithmTab() {
-    if (auto* ay = Axis(DiagrammChart, Qt::Vertical)) ay->setLabelFormat("%.2f");
     SetSeries(SeriesOf(DiagrammChart), DirectivitySeries(*record_));
     FitAxes(DiagrammChart);
     SetSeries(SeriesOf(Chart1), BaseSignalSeries(*record_));

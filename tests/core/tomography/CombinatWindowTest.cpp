@@ -217,6 +217,24 @@ TEST_F(CombinatWindowTest, SliceAndChartSeries) {
     EXPECT_EQ(a.y[3], -42);
 }
 
+// Axis labels: neighbours never read alike, whole steps stay whole.
+TEST(CombinatChartAxes, LabelDecimals) {
+    struct Case {
+        double lo, hi;
+        int ticks, decimals;
+    } cases[] = {
+        {-1, 1, 5, 1},      // -1, -0.5, 0, 0.5, 1 (the empty base-signal chart)
+        {0, 1, 5, 2},       // 0.25 steps
+        {0, 90, 5, 0},      // 22.5 steps: ten and more need none
+        {-1000, 1000, 5, 0}, {0, 2047, 5, 0}, {0, 4, 5, 0},
+        {0.5, 4.5, 5, 1},   // whole steps from a half
+        {0, 1, 4, 3},       // thirds: at most three
+        {1, 1, 5, 0}, {2, 1, 5, 0}, {0, 1, 1, 0},  // no range, no steps
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AxisLabelDecimals(c.lo, c.hi, c.ticks), c.decimals) << c.lo << ".." << c.hi << " in " << c.ticks;
+}
+
 TEST_F(CombinatWindowTest, AScanLineNumbers) {
     struct Case {
         const char* text;
