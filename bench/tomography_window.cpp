@@ -9,7 +9,8 @@
 // taken in the same iterations (a core reconstruction before each window
 // one, so a machine that speeds up or slows down meanwhile shifts both), and
 // first_progress_ms, the longest time from the click until the progress
-// indication was painted. The window row's time is the window path alone.
+// indication was painted. The window row's time is the window path alone;
+// x_core_row sets it against the core row instead (run first, back to back).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -60,13 +61,18 @@ std::unique_ptr<TCombinatDataCell> MakeSource() {
     return rec;
 }
 
+double gCoreRowSeconds = 0;  // mean of the core row, when it ran first
+
 void CoreReconstruction(benchmark::State& state) {
     auto rec = MakeSource();
     rec->Allocate(200, 200, 2.0, 1);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         rec->RunReconstruction(kMeasureEnergy);
         benchmark::DoNotOptimize(rec->ResultData.data());
     }
+    gCoreRowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                      std::max<double>(1, static_cast<double>(state.iterations()));
 }
 
 void WindowReconstruction(benchmark::State& state) {
@@ -117,7 +123,10 @@ void WindowReconstruction(benchmark::State& state) {
     }
     state.counters["first_progress_ms"] = firstProgressMs;
     if (coreSeconds > 0) state.counters["x_core"] = windowSeconds / coreSeconds;
-    state.counters["core_ms"] = coreSeconds * 1e3 / std::max<double>(1, static_cast<double>(state.iterations()));
+    const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["core_ms"] = coreSeconds * 1e3 / iterations;
+    // Against the core row run back to back on its own, without window runs between.
+    if (gCoreRowSeconds > 0) state.counters["x_core_row"] = windowSeconds / iterations / gCoreRowSeconds;
 }
 
 }  // namespace
