@@ -75,13 +75,12 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
 unsigned SaftDefaultThreads();
 // Overrides the default for the whole process (0 = back to all cores).
 void SetSaftDefaultThreads(unsigned threads);
-// Allows (default) or forbids the AVX2 and AVX-512 kernels; for checking the baseline kernel.
-void SetSaftWideKernelAllowed(bool allowed);
-
 // The row kernels by instruction set. The widest one the processor has is
 // used unless a narrower limit is set; for checking every kernel.
 enum class SaftKernel { Baseline, Avx2, Avx512 };
 SaftKernel SaftWidestKernel();            // the widest this processor runs
 void SetSaftKernelLimit(SaftKernel widest);  // Avx512 = no limit (default)
+// Lifts the limit (true) or sets it to the baseline kernel (false).
+void SetSaftWideKernelAllowed(bool allowed);
 
 }  // namespace calderix

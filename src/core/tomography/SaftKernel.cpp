@@ -15,11 +15,10 @@ namespace calderix {
 
 namespace {
 std::atomic<unsigned> gDefaultThreads{0};
-std::atomic<bool> gWideAllowed{true};
 std::atomic<SaftKernel> gKernelLimit{SaftKernel::Avx512};
 }  // namespace
 
-void SetSaftWideKernelAllowed(bool allowed) { gWideAllowed.store(allowed); }
+void SetSaftWideKernelAllowed(bool allowed) { SetSaftKernelLimit(allowed ? SaftKernel::Avx512 : SaftKernel::Baseline); }
 
 SaftKernel SaftWidestKernel() {
 #if defined(__x86_64__)
@@ -265,8 +264,7 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     };
     const std::size_t items = static_cast<std::size_t>(pr.usedCount) + pr.pairs.size();
 
-    const SaftKernel kernel =
-        gWideAllowed.load() ? std::min(SaftWidestKernel(), gKernelLimit.load()) : SaftKernel::Baseline;
+    const SaftKernel kernel = std::min(SaftWidestKernel(), gKernelLimit.load());
     auto rows = kernel == SaftKernel::Avx512 ? &SaftRowsAvx512 : kernel == SaftKernel::Avx2 ? &SaftRowsAvx2 : &SaftRowsBaseline;
 
     const int height = in.height;

@@ -1,5 +1,7 @@
 // Row kernel of the synthetic-aperture summation. Included by one translation
-// unit per instruction set (baseline SSE2 and AVX2); everything here has
+// unit per instruction set (baseline SSE2, AVX2 and AVX-512, SAFT_WIDE_KERNEL
+// 0, 1 and 2; AVX-512 widens the window sums and single samples and shares
+// the rest with AVX2); everything here has
 // internal linkage so the two builds never mix at link time. Only intrinsics
 // and plain arithmetic are used so nothing inline from other headers is
 // compiled for the wider instruction set.
