@@ -815,11 +815,10 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     setCursor(Qt::BusyCursor);
     QThreadPool::globalInstance()->start([job] { RunJob(job); });
     pollTimer_->start();
-    // The run's controls are painted now, in one pass (the event loop would
-    // paint the newly shown ones a second time); the workers share out
-    // their rows as they go, so the time this takes from one of them is
-    // made up by the other.
-    QCoreApplication::sendPostedEvents();
+    // The run's controls are painted now, in one pass: the newly shown ones
+    // have only asked for a later update, which the event loop would paint
+    // in a second pass while the workers run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
