@@ -11,6 +11,9 @@
 // first_progress_ms, the longest time from the click until the progress
 // indication was painted. The window row's time is the window path alone;
 // x_core_row sets it against the core row instead (run first, back to back).
+// cpu_ms and core_cpu_ms, the processor time of a core reconstruction (all
+// threads) in either row, tell a slower machine (more processor time) from
+// threads that waited for a core (same processor time, longer wall time).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <ctime>
 
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
@@ -61,16 +65,25 @@ std::unique_ptr<TCombinatDataCell> MakeSource() {
     return rec;
 }
 
+// Processor time of the whole process, seconds.
+double Cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 double gCoreRowSeconds = 0;  // mean of the core row, when it ran first
 
 void CoreReconstruction(benchmark::State& state) {
     auto rec = MakeSource();
     rec->Allocate(200, 200, 2.0, 1);
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = Cpu();
     for (auto _ : state) {
         rec->RunReconstruction(kMeasureEnergy);
         benchmark::DoNotOptimize(rec->ResultData.data());
     }
+    state.counters["cpu_ms"] = (Cpu() - cpu0) * 1e3 / state.iterations();
     gCoreRowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                       std::max<double>(1, static_cast<double>(state.iterations()));
 }
@@ -95,10 +108,12 @@ void WindowReconstruction(benchmark::State& state) {
     window.DXDraw1->installEventFilter(&paneProbe);
     auto core = MakeSource();
     core->Allocate(200, 200, 2.0, 1);
-    double coreSeconds = 0, windowSeconds = 0;
+    double coreSeconds = 0, windowSeconds = 0, coreCpu = 0;
     for (auto _ : state) {
         const auto c0 = std::chrono::steady_clock::now();
+        const double k0 = Cpu();
         core->RunReconstruction(kMeasureEnergy);
+        coreCpu += Cpu() - k0;
         benchmark::DoNotOptimize(core->ResultData.data());
         const auto w0 = std::chrono::steady_clock::now();
         ended = false;
@@ -125,6 +140,7 @@ void WindowReconstruction(benchmark::State& state) {
     if (coreSeconds > 0) state.counters["x_core"] = windowSeconds / coreSeconds;
     const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
     state.counters["core_ms"] = coreSeconds * 1e3 / iterations;
+    state.counters["core_cpu_ms"] = coreCpu * 1e3 / iterations;
     // Against the core row run back to back on its own, without window runs between.
     if (gCoreRowSeconds > 0) state.counters["x_core_row"] = windowSeconds / iterations / gCoreRowSeconds;
 }
