@@ -7,16 +7,12 @@
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
+#include "support/IndexPalette.h"
 
 using namespace calderix;
 
 namespace {
-// palette[i] = i, so a pixel tells its palette index.
-Palette IndexPalette() {
-    Palette p{};
-    std::iota(p.begin(), p.end(), 0u);
-    return p;
-}
+using test::IndexPalette;
 
 struct TestBand {
     std::vector<std::vector<std::int32_t>> samples;

@@ -7,15 +7,12 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/map/MapImage.h"
+#include "support/IndexPalette.h"
 
 using namespace calderix;
 
 namespace {
-Palette IndexPalette() {
-    Palette p{};
-    std::iota(p.begin(), p.end(), 0u);
-    return p;
-}
+using test::IndexPalette;
 
 struct TestMap {
     std::vector<std::vector<std::int32_t>> samples;
