@@ -8,26 +8,13 @@
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
 #include "support/IndexPalette.h"
+#include "support/TestBand.h"
 
 using namespace calderix;
 
 namespace {
 using test::IndexPalette;
-
-struct TestBand {
-    std::vector<std::vector<std::int32_t>> samples;
-    BandPicture picture;
-    TestBand(int count, int length, int elementWidthIndex) : samples(count, std::vector<std::int32_t>(length, 0)) {
-        picture.samplesPerAScan = length;
-        picture.elementWidthIndex = elementWidthIndex;
-        picture.lastAScan = count - 1;
-        Bind();
-    }
-    void Bind() {
-        picture.ascans.clear();
-        for (auto& s : samples) picture.ascans.emplace_back(s);
-    }
-};
+using test::TestBand;
 
 std::vector<Colour> Row(const RasterImage& img, int y) { return {img.Row(y).begin(), img.Row(y).end()}; }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
 #include "support/TempDir.h"
+#include "support/TestBand.h"
 
 using namespace calderix;
 using calderix::test::TempDir;
@@ -17,16 +18,7 @@ using calderix::test::WriteAll;
 
 namespace {
 
-struct TestBand {
-    std::vector<std::vector<std::int32_t>> samples;
-    BandPicture picture;
-    TestBand(int count, int length, int elementWidthIndex) : samples(count, std::vector<std::int32_t>(length, 0)) {
-        picture.samplesPerAScan = length;
-        picture.elementWidthIndex = elementWidthIndex;
-        picture.lastAScan = count - 1;
-        for (auto& s : samples) picture.ascans.emplace_back(s);
-    }
-};
+using test::TestBand;
 
 // A language file whose text n is "T<n>", current while the object lives.
 struct NumberedLanguage {
