@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <cmath>
-#include <memory>
 
 #include "core/band/BandDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -20,17 +19,6 @@ using calderix::test::GuiHarness;
 
 namespace {
 
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "bench_band_window";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return app.get();
-}
-
 // The demo band (450 A-scans of 1200 samples) from the simulated instrument,
 // or a band of 450 A-scans of 2048 samples from a file.
 struct BandWindow {
@@ -38,7 +26,6 @@ struct BandWindow {
     TMainForm* form = nullptr;
     TBandControlForm* window = nullptr;
     explicit BandWindow(bool demo) {
-        App();
         form = &h.Start();
         form->resize(1800, 1250);
         if (demo) {
@@ -121,4 +108,15 @@ BENCHMARK_CAPTURE(ClickRepaint, long_450x2048, false)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(DragRepaint, demo_450x1200, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DragRepaint, long_450x2048, false)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The application lives in main, so it goes after every window and before
+// the program's static objects: a QApplication left to static destruction
+// outlives Qt's own globals and crashes the exit.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

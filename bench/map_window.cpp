@@ -90,9 +90,13 @@ struct Window {
     }
 };
 
+// Made on first use and closed by main while the application still exists:
+// widgets left to static destruction would outlive it.
+std::unique_ptr<Window> g_window;
+
 Window& TheWindow() {
-    static Window win;
-    return win;
+    if (!g_window) g_window = std::make_unique<Window>();
+    return *g_window;
 }
 
 void DepthStep(benchmark::State& state) {
@@ -237,5 +241,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_window.reset();
     return 0;
 }

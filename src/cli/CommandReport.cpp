@@ -28,7 +28,8 @@ namespace {
 
 constexpr const char* kUsage =
     "  calderix-cli report FILE [--record K] -o REPORT.pdf [--header TEXT] [--notes TEXT] [--language NAME]\n"
-    "                                         one-page A4 report of a .dtf/.btf/.mtf record";
+    "                     [--cursor SAMPLE]   one-page A4 report of a .dtf/.btf/.mtf record; --cursor puts the\n"
+    "                                         measuring line (A-scan) or depth line (band, map) on that sample";
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -70,6 +71,11 @@ std::string RecordError(int code, int k) {
     return "record " + std::to_string(k) + " cannot be read (code " + std::to_string(code) + ")";
 }
 
+std::string PastTheEnd(int cursor, int samples) {
+    return "option --cursor " + std::to_string(cursor) + " is past the record's last sample (" +
+           std::to_string(samples - 1) + "); no report written";
+}
+
 int Report(const Args& in) {
     Args args = in;
     if (args.empty()) return Fail("report: no file given");
@@ -83,6 +89,15 @@ int Report(const Args& in) {
     if (!record || *record < 1 || *record > 255)
         return Fail("option --record needs a whole number from 1 to 255, not '" + recordText + "'");
     const std::string language = TakeOption(args, "--language");
+    const std::string cursorText = TakeOption(args, "--cursor");
+    std::optional<int> cursorOption;
+    if (!cursorText.empty()) {
+        const auto c = ParseStrictInt(cursorText);
+        if (!c || *c < 0 || *c > 65535)
+            return Fail("option --cursor needs a sample number from 0 to 65535, not '" + cursorText + "'");
+        cursorOption = static_cast<int>(*c);
+    }
+    const int cursor = cursorOption.value_or(0);
     // The header and notes the fill-in dialog starts with, unless given.
     const bool hasHeader = std::find(args.begin(), args.end(), "--header") != args.end();
     const bool hasNotes = std::find(args.begin(), args.end(), "--notes") != args.end();
@@ -102,21 +117,35 @@ int Report(const Args& in) {
         TSingleAScanDataCell ascan;
         const int code = ascan.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
-        // A freshly opened window has its measuring line at the trace's first column.
-        if (ascan.Config && !ascan.Samples.empty()) MeasureLevel(ascan, 0, kAScanReportTraceWidth, true);
+        // A freshly opened window has its measuring line at the first sample;
+        // --cursor puts it on another, as a click in the window would.
+        if (cursorOption && *cursorOption >= static_cast<int>(ascan.Samples.size()))
+            return Fail(PastTheEnd(*cursorOption, static_cast<int>(ascan.Samples.size())));
+        if (ascan.Config && !ascan.Samples.empty()) StoreReading(ascan, cursor);
         page = BuildAScanReport(ascan, {header, notes, kImageScale});
     } else if (ext == "btf") {
         TBandDataCell band;
         const int code = band.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
         if (band.Config && band.AScans.empty()) missing = "the band has no A-scans; no report written";
-        page = BuildBandReport(band, BandOpeningState(band, WindowScheme()), {header, notes, kImageScale});
+        BandReportState state = BandOpeningState(band, WindowScheme());
+        if (cursorOption) {
+            const int samples = band.AScans.empty() ? 0 : static_cast<int>(band.AScans[0].Samples.size());
+            if (*cursorOption >= samples) return Fail(PastTheEnd(*cursorOption, samples));
+            ReadBandAt(band, state, *cursorOption);
+        }
+        page = BuildBandReport(band, state, {header, notes, kImageScale});
     } else if (ext == "mtf") {
         TMapDataCell map;
         const int code = map.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
         if (map.Config) missing = "the map has no nodes; no report written";
-        page = BuildMapReport(map, MapOpeningState(map, WindowScheme()), {header, notes, kImageScale});
+        MapReportState state = MapOpeningState(map, WindowScheme());
+        if (cursorOption) {
+            if (*cursorOption >= map.SampleCount) return Fail(PastTheEnd(*cursorOption, map.SampleCount));
+            ReadMapAt(map, state, *cursorOption);
+        }
+        page = BuildMapReport(map, state, {header, notes, kImageScale});
     } else {
         return Fail("report: files of kind '." + ext + "' are not supported (supported: .dtf, .btf, .mtf)");
     }

@@ -124,6 +124,10 @@ TEST_F(CliReport, BadInputIsReportedAndLeavesNoFile) {
              " --language Klingon",
          "no language", dir_->Path("l.pdf")},
         {"report " + ShellQuoted(dump_ + "/ascans.dtf"), "-o REPORT.pdf", ""},
+        {"report " + ShellQuoted(dump_ + "/ascans.dtf") + " --cursor 9x -o " + ShellQuoted(dir_->Path("x.pdf")),
+         "--cursor needs a sample number", dir_->Path("x.pdf")},
+        {"report " + ShellQuoted(dump_ + "/bands.btf") + " --cursor 65535 -o " + ShellQuoted(dir_->Path("y.pdf")),
+         "past the record's last sample", dir_->Path("y.pdf")},
         {"report " + ShellQuoted(bare) + " -o " + ShellQuoted(dir_->Path("b.pdf")), "", dir_->Path("b.pdf")},
     };
     for (const Case& c : cases) {

@@ -109,20 +109,24 @@ TEST(Desktop, OpenDialogKeepsItsKindEntriesAndAddsAllCalderixFilesLast) {
     EXPECT_TRUE(h.dialogs.errors[0].text.contains("notes.txt is not a record file"));
 }
 
-TEST(Desktop, AnExtensionOfAnotherKindAsksBeforeTheChosenReaderRuns) {
+TEST(Desktop, AnExtensionOfAnotherKindAsksWithTheFilesOwnKindAsTheDefault) {
     GuiHarness h;
     TMainForm& form = h.Start();
     // An A-scan file under a band name, chosen with the A-scan entry.
     WriteAScans(h.Path("bands.btf"), 1);
     h.dialogs.QueueFile(Q(h.Path("bands.btf")), 1);
-    h.dialogs.QueueAnswer(false);
+    h.dialogs.QueueChoice(std::nullopt);  // Cancel
     form.FileOpen1Execute();
     ASSERT_EQ(h.dialogs.questions.size(), 1u);
-    EXPECT_EQ(h.dialogs.questions[0].text, "bands.btf is a band file; open it as an A-scan file?");
+    EXPECT_EQ(h.dialogs.questions[0].text,
+              "bands.btf is a band file. Open it as a band file, as its name says, or as an A-scan file?");
+    ASSERT_EQ(h.dialogs.choices.size(), 1u);
+    EXPECT_EQ(h.dialogs.choices[0].answers, (QStringList{"Open as a band", "Open as an A-scan"}));
+    EXPECT_EQ(h.dialogs.choices[0].defaultAnswer, 0);
     EXPECT_EQ(Windows(form), 0);
 
     h.dialogs.QueueFile(Q(h.Path("bands.btf")), 1);
-    h.dialogs.QueueAnswer(true);
+    h.dialogs.QueueChoice(1);
     form.FileOpen1Execute();
     auto* w = h.Active<TFileDXBaseDrawFormBaseDraw>();
     ASSERT_NE(w, nullptr);
@@ -140,6 +144,14 @@ TEST(Desktop, AnExtensionOfAnotherKindAsksBeforeTheChosenReaderRuns) {
     }
     EXPECT_EQ(h.dialogs.questions.size(), 2u);
     EXPECT_EQ(Windows(form), 3);
+    EXPECT_TRUE(h.dialogs.errors.empty());
+
+    // The default answer reads a file as what its name says: an A-scan file
+    // chosen with the configuration entry opens as an A-scan.
+    h.dialogs.QueueFile(Q(h.Path("scan.dtf")), 3);
+    form.FileOpen1Execute();
+    EXPECT_EQ(Windows(form), 4);
+    EXPECT_NE(h.Active<TFileDXBaseDrawFormBaseDraw>(), nullptr);
     EXPECT_TRUE(h.dialogs.errors.empty());
 }
 

@@ -467,23 +467,23 @@ TEST(MapWindow, WholeMapFilterRunsAndItsCancelLeavesTheMapAsItWas) {
         if (auto* b = p->findChild<QPushButton*>("ProgressCancelButton")) b->click();
     });
     const int redraws = w->RedrawCount();
+    ASSERT_TRUE(w->Map()->MapFilters.empty());
     w->MapFiltersClick();
-    ASSERT_FALSE(w->Map()->MapFilters.empty());
+    // The list is as it was: the window names no filter its samples have not been through.
+    EXPECT_TRUE(w->Map()->MapFilters.empty());
     EXPECT_EQ(std::vector<std::int32_t>(w->Map()->Node(6, 7).Samples.begin(), w->Map()->Node(6, 7).Samples.end()),
               before);
     EXPECT_EQ(w->RedrawCount(), redraws);
     EXPECT_FALSE(forms->progress->isVisible());
 
-    // Run to the end: the map holds what the core pass gives.
+    // Run to the end: the map holds what the core pass gives, and keeps its list.
     TMapDataCell expected;
     expected.Assign(*w->Map());
+    f.h.dialogs.QueueDialog(tickAll);
+    w->MapFiltersClick();
+    ASSERT_FALSE(w->Map()->MapFilters.empty());
     expected.MapFilters = w->Map()->MapFilters;
     expected.ApplyMapFilters();
-    f.h.dialogs.QueueDialog([](QDialog* d) {
-        static_cast<TMapWholeFiltersForm*>(d)->BitBtn1Click();
-        return static_cast<int>(QDialog::Accepted);
-    });
-    w->MapFiltersClick();
     EXPECT_EQ(std::vector<std::int32_t>(w->Map()->Node(6, 7).Samples.begin(), w->Map()->Node(6, 7).Samples.end()),
               std::vector<std::int32_t>(expected.Node(6, 7).Samples.begin(), expected.Node(6, 7).Samples.end()));
     EXPECT_GT(w->RedrawCount(), redraws);

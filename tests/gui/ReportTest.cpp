@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/ascan/SingleAScanDataCell.h"
@@ -23,6 +24,7 @@
 #include "gui/map/MapReportFillPaperForm.h"
 #include "support/GuiHarness.h"
 #include "support/PdfText.h"
+#include "support/RunCli.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
@@ -265,5 +267,141 @@ TEST(Reports, BandAndMapWindowsOpenTheirReportsOnTheirRecords) {
     entry->trigger();
     EXPECT_EQ(h.dialogs.execs.back(), "MapReportFillPaperForm");
     EXPECT_TRUE(HoldsText(PdfText(h.Path("map.pdf")), "Y ="));
+    EXPECT_TRUE(h.dialogs.errors.empty());
+}
+
+namespace {
+
+// Samples whose neighbours differ widely, so a reading taken at any other
+// sample than the cursor's (a pixel column's peak, say) reads otherwise.
+std::int32_t EchoSample(int k) { return 4 * ((k * 37) % 255 - 127); }
+
+// The level of sample k by the rule of the readouts: 100 − gain +
+// 20 log10(max(|Round(sample / 4)|, 1)), the time-gain curve off.
+double LevelAt(int k, int attenuator) {
+    const int byte = static_cast<int>(std::lround(EchoSample(k) / 4.0));
+    return 100.0 - attenuator + 20.0 * std::log10(std::max(std::abs(byte), 1));
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+void FillEcho(TSingleAScanDataCell& a) {
+    for (std::size_t i = 0; i < a.Samples.size(); ++i)
+        a.Samples[i] = a.OriginalSamples[i] = EchoSample(static_cast<int>(i));
+}
+
+// Saves the report that `entry` opens as `pdf` and gives its text.
+std::string WindowReportText(GuiHarness& h, QAction* entry, const std::string& pdf) {
+    h.dialogs.QueueDialog([&h, pdf](QDialog* d) {
+        h.dialogs.QueueFile(QString::fromStdString(pdf));
+        qobject_cast<ReportFillPaperForm*>(d)->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    entry->trigger();
+    return PdfText(pdf);
+}
+
+std::string CliReportText(const std::string& file, int cursor, const std::string& pdf) {
+    const auto run = calderix::test::RunCli("report '" + file + "' --cursor " + std::to_string(cursor) + " -o '" + pdf +
+                                            "' --language English");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return PdfText(pdf);
+}
+
+}  // namespace
+
+// One echo, one reading: the A-scan, band and map windows, their reports and
+// the command line's reports give the same position and level for the same
+// record and cursor, whatever the sizes of the pictures.
+TEST(Reports, OneEchoReadsTheSameInWindowsReportsAndTheCommandLine) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    SetCurrentLanguageFile(std::string(CALDERIX_TEST_BIN_DIR) + "/Langs/English.txt");
+    constexpr int kN = 1024, kGain = 37;
+    const std::string us = LangText(58), dB = LangText(108);
+
+    TSingleAScanDataCell a;
+    a.AttachConfig(nullptr);
+    a.Config->ASCAN_PIXEL_LENGTH = kN;
+    a.Config->ANL_ATTENUATOR_COUNT1 = kGain;
+    a.Config->GEN_TGV_ENABLED = 0;
+    a.Resize(kN, 0);
+    FillEcho(a);
+    ASSERT_EQ(a.SaveToFile(h.Path("scan.dtf")), 0);
+
+    // The A-scan window, its report and the command line.
+    form.OpenFile(QString::fromStdString(h.Path("scan.dtf")), 1);
+    auto* aw = h.Active<TFileDXBaseDrawFormBaseDraw>();
+    ASSERT_NE(aw, nullptr);
+    aw->resize(640, 420);
+    aw->ClickAt(211);
+    const int s = aw->MeasuredSample();
+    ASSERT_GT(s, 0);
+    EXPECT_TRUE(aw->PositionText().endsWith("X=" + QString::fromStdString(Fixed(s, 2) + " " + us)))
+        << aw->PositionText().toStdString();
+    EXPECT_TRUE(aw->LevelText().endsWith("=" + QString::fromStdString(Fixed(LevelAt(s, kGain), 1) + " " + dB)))
+        << aw->LevelText().toStdString() << " at sample " << s;
+    const std::string x = "X = " + Fixed(s, 1) + " " + us, level = "A = " + Fixed(LevelAt(s, kGain), 1) + " " + dB;
+    for (const std::string& text :
+         {WindowReportText(h, aw->findChild<QAction*>("PrintReportOnThisAScan"), h.Path("ascan.pdf")),
+          CliReportText(h.Path("scan.dtf"), s, h.Path("ascan-cli.pdf"))}) {
+        EXPECT_TRUE(HoldsText(text, x)) << x << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, level)) << level << "\n" << text;
+    }
+
+    // The same A-scan as the current A-scan of a band.
+    TBandDataCell band;
+    band.AttachConfig(a.Config.get());
+    band.Config->BAND_LAST_ASCAN = 2;
+    band.Config->BAND_CURRENT_ASCAN = 1;
+    band.Resize(kN, 3, 0);
+    FillEcho(band.AScans[1]);
+    ASSERT_EQ(band.SaveToFile(h.Path("band.btf")), 0);
+    form.OpenFile(QString::fromStdString(h.Path("band.btf")), 2);
+    auto* bw = h.Active<TBandControlForm>();
+    ASSERT_NE(bw, nullptr);
+    bw->ClickDepth(97);
+    const int bs = bw->DepthSample();
+    const std::string bandLevel = Fixed(LevelAt(bs, kGain), 1) + " " + dB;
+    EXPECT_TRUE(bw->StatusText(2).endsWith(QString::fromStdString("=" + bandLevel))) << bw->StatusText(2).toStdString();
+    EXPECT_TRUE(bw->StatusText(1).contains(QString::fromStdString("Z=" + Fixed(bs, 2)))) << bw->StatusText(1).toStdString();
+    for (const std::string& text :
+         {WindowReportText(h, bw->findChild<QAction*>("PrintReportOnThisBScan"), h.Path("band.pdf")),
+          CliReportText(h.Path("band.btf"), bs, h.Path("band-cli.pdf"))}) {
+        EXPECT_TRUE(HoldsText(text, "A = " + bandLevel)) << bandLevel << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, "Z = " + Fixed(bs, 1) + " " + us)) << bs << "\n" << text;
+    }
+
+    // And as the cursor node of a map, after a click and a drag of the depth line.
+    TMapDataCell map;
+    map.SetConfig(a.Config.get());
+    map.Config->MAP_VERTIC_POINTS_QUAN = 2;
+    map.Config->MAP_HORIZ_POINTS_QUAN = 3;
+    map.Config->MAP_KURSOR_VERTICAL_POINT = 1;
+    map.Config->MAP_KURSOR_HORIZON_POINT = 2;
+    map.SetSize(kN, 3, 0, 2);
+    map.LinkConfig();
+    FillEcho(map.Node(1, 2));
+    ASSERT_EQ(map.SaveToFile(h.Path("map.mtf")), 0);
+    form.OpenFile(QString::fromStdString(h.Path("map.mtf")), 4);
+    auto* mw = h.Active<TMapControlForm>();
+    ASSERT_NE(mw, nullptr);
+    mw->AScanDXDrawClick(61);
+    mw->SelectDepthSplitterMouseDown();
+    mw->SelectDepthSplitterMouseMove(5);
+    mw->SelectDepthSplitterMouseUp();
+    const int ms = mw->DepthIndex;
+    const std::string mapLevel = Fixed(LevelAt(ms, kGain), 1) + " " + dB;
+    EXPECT_TRUE(mw->StatusText(3).endsWith(QString::fromStdString("=" + mapLevel))) << mw->StatusText(3).toStdString();
+    for (const std::string& text :
+         {WindowReportText(h, mw->findChild<QAction*>("PrintMapReport"), h.Path("map.pdf")),
+          CliReportText(h.Path("map.mtf"), ms, h.Path("map-cli.pdf"))}) {
+        EXPECT_TRUE(HoldsText(text, "A = " + mapLevel)) << mapLevel << "\n" << text;
+        EXPECT_TRUE(HoldsText(text, "Z = " + Fixed(ms, 1) + " " + us)) << ms << "\n" << text;
+    }
     EXPECT_TRUE(h.dialogs.errors.empty());
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include <random>
 
 #include "core/common/TextFile.h"
+#include "core/config/PetravoxConfigCell.h"
 #include "core/tomography/CombinatWindow.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/config/EditParForms.h"
@@ -114,7 +116,7 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(form.ArrayCombinatoreMarker, 1);
     EXPECT_EQ(w->Record()->AScanCount, 1);
-    EXPECT_EQ(w->Label1->text(), "1");
+    EXPECT_EQ(w->Label1->text(), "1 of 631");
     EXPECT_TRUE(form.CombinatTimer()->isActive());
     EXPECT_EQ(form.CombinatTimer()->interval(), 1000);
     EXPECT_FALSE(w->ReGetDataBitBtn->isEnabled());
@@ -122,13 +124,28 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
 
     form.CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, 2);
+    EXPECT_EQ(w->Label1->text(), "2 of 631");
     EXPECT_EQ(form.CombinatTimer()->interval(), 100);
+
+    // The window stays in front while another top-level window has the
+    // keyboard (another program, say): the readings go on.
+    {
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        ASSERT_EQ(form.MdiArea()->activeSubWindow(), nullptr);
+        ASSERT_EQ(form.MdiArea()->currentSubWindow(), w);
+        for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
+        EXPECT_EQ(w->Record()->AScanCount, 5);
+        EXPECT_EQ(w->Label1->text(), "5 of 631");
+    }
+    QApplication::setActiveWindow(&form);
 
     // Another window active: the ticks change nothing.
     form.OpenDeviceAScan(1);
     ASSERT_NE(form.MdiArea()->activeSubWindow(), w);
     for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
-    EXPECT_EQ(w->Record()->AScanCount, 2);
+    EXPECT_EQ(w->Record()->AScanCount, 5);
 
     form.MdiArea()->setActiveSubWindow(w);
     while (w->Record()->AScanCount < kCombinatSlots && form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
@@ -483,6 +500,44 @@ TEST(TomographyWindow, DamagedFilesOpenNothing) {
         EXPECT_EQ(h.form->MdiArea()->subWindowList().size(), windows) << c.name;
         EXPECT_EQ(h.dialogs.errors.size(), errors + 1) << c.name;
     }
+}
+
+// The open dialog's entry left on "Tomography results" must not turn an
+// array source into a picture of its numbers: the question's default is the
+// file's own kind, and read as a tomogram anyway the file is refused at the
+// line where it stops reading as one.
+TEST(TomographyWindow, ASourceChosenAsATomogramOpensAsWhatItIs) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("tomo1.gtf"), 60, 50, 2.0, 10);
+    // Enter on the question: the file's own kind.
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("tomo1.gtf")), 6);
+    h.form->FileOpen1Execute();
+    ASSERT_EQ(h.dialogs.choices.size(), 1u);
+    EXPECT_EQ(h.dialogs.choices[0].answers, (QStringList{"Open as an array source", "Open as a tomogram"}));
+    EXPECT_EQ(h.dialogs.choices[0].defaultAnswer, 0);
+    auto* source = h.Active<TFileCombinatControlForm>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Record()->ResultHeight, 50);
+    EXPECT_TRUE(h.dialogs.errors.empty());
+
+    // Cancel opens nothing.
+    const auto windows = h.form->MdiArea()->subWindowList().size();
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("tomo1.gtf")), 6);
+    h.dialogs.QueueChoice(std::nullopt);
+    h.form->FileOpen1Execute();
+    EXPECT_EQ(h.form->MdiArea()->subWindowList().size(), windows);
+
+    // "As a tomogram": the wave type line holds the source's area height.
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("tomo1.gtf")), 6);
+    h.dialogs.QueueChoice(1);
+    h.form->FileOpen1Execute();
+    EXPECT_EQ(h.form->MdiArea()->subWindowList().size(), windows);
+    EXPECT_EQ(h.Active<TFileTomoResultForm>(), nullptr);
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    const QString text = h.dialogs.errors[0].text;
+    EXPECT_TRUE(text.contains("tomo1.gtf")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("line %1").arg(kConfigTextLines + 7))) << text.toStdString();
 }
 
 TEST(TomographyWindow, CompositeOfASequenceKeepsTheWindowsOwnFile) {

@@ -26,6 +26,8 @@ public:
     void QueueFile(std::optional<FileChoice> choice) { files.push_back(std::move(choice)); }
     void QueueFile(const QString& path, int filterIndex = 1) { files.push_back(FileChoice{path, filterIndex}); }
     void QueueAnswer(bool yes) { answers.push_back(yes); }
+    // The next Choose returns this (an answer's index, or nullopt: Cancel).
+    void QueueChoice(std::optional<int> answer) { choiceAnswers.push_back(answer); }
     // The next program dialog is shown, handed to the script, then hidden; the
     // script's result is the dialog's result (an accept() or reject() inside
     // the script wins).
@@ -45,6 +47,16 @@ public:
         answers.pop_front();
         return a;
     }
+    // Unanswered, a choice takes the default button, as Enter would.
+    std::optional<int> Choose(QWidget*, const QString& caption, const QString& text, const QStringList& answers,
+                              int defaultAnswer) override {
+        questions.push_back({caption, text});
+        choices.push_back({answers, defaultAnswer});
+        if (choiceAnswers.empty()) return defaultAnswer;
+        const std::optional<int> a = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return a;
+    }
     int Exec(QDialog* dialog) override {
         execs.push_back(dialog->objectName());
         if (dialogScripts.empty()) return QDialog::Rejected;
@@ -60,6 +72,12 @@ public:
 
     std::deque<std::optional<FileChoice>> files;
     std::deque<bool> answers;
+    std::deque<std::optional<int>> choiceAnswers;
+    struct Choice {
+        QStringList answers;
+        int defaultAnswer = 0;
+    };
+    std::vector<Choice> choices;
     std::deque<std::function<int(QDialog*)>> dialogScripts;
     std::vector<Message> errors;
     std::vector<Message> questions;

@@ -374,10 +374,22 @@ DisplayList DrawTimeScale(const AScanTrace& t, int width, int height, int leftOf
     return d;
 }
 
-double SamplePosition(const AScanTrace& t, int sample) {
-    if (t.scaleDimension == 0) return sample;
-    return static_cast<double>(sample) * t.velocity / 2000.0;
+double ScalePosition(double sample, int scaleDimension, int velocity) {
+    if (scaleDimension == 0) return sample;
+    return sample * velocity / 2000.0;
 }
+
+EchoReading ReadingAt(const AScanTrace& t, int sample) {
+    EchoReading r;
+    r.sample = sample;
+    r.value = t.DisplayValue(sample);
+    r.amplitude = DisplayMagnitude(r.value);
+    r.position = ScalePosition(sample, t.scaleDimension, t.velocity);
+    r.level = PeakLevel(r.amplitude, t.attenuator);
+    return r;
+}
+
+double SamplePosition(const AScanTrace& t, int sample) { return ScalePosition(sample, t.scaleDimension, t.velocity); }
 
 std::string PositionStatusText(const std::string& prefix, double position, const std::string& unitText) {
     return prefix + " X=" + FixedText(position, 2) + " " + unitText;

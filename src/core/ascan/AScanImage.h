@@ -107,8 +107,31 @@ DisplayList DrawAmplitudeScale(int width, int height, int signalType, const ASca
 DisplayList DrawTimeScale(const AScanTrace& trace, int width, int height, int leftOffset, const std::string& unitText,
                           const AScanColours& colours);
 
-// Status bar texts. Position of a sample in the scale's unit (microseconds,
-// or millimetres of depth at the velocity).
+// Position of a (fractional) sample in the scale's unit: microseconds (one
+// sample per microsecond), or millimetres of depth at the velocity, sample ×
+// velocity / 2000. Every X or Z reading of an A-scan, band or map goes
+// through here, on screen, on paper and on the command line.
+double ScalePosition(double sample, int scaleDimension, int velocity);
+
+// The reading at a cursor: the display value of the cursor's own sample, its
+// position in the scale's unit and its level in dB (PeakLevel). It depends on
+// the record and the cursor only, never on the size of a picture, so one echo
+// reads the same in the A-scan, band and map windows, their reports and the
+// command line. A sample outside the trace reads as amplitude 0.
+struct EchoReading {
+    int sample = 0;
+    int value = 0;      // signed display value, −128..127
+    int amplitude = 0;  // its magnitude, 0..127
+    double position = 0.0;
+    double level = 0.0;
+};
+EchoReading ReadingAt(const AScanTrace& trace, int sample);
+// The record form: keeps the reading as the record's PeakPosition and
+// PeakAmplitude, which its report prints.
+EchoReading StoreReading(TSingleAScanDataCell& record, int sample);
+
+// Status bar texts. Position of a sample in the scale's unit (ScalePosition
+// with the trace's dimension and velocity).
 double SamplePosition(const AScanTrace& trace, int sample);
 // "<prefix> X=<position, 2 decimals> <unit>"
 std::string PositionStatusText(const std::string& prefix, double position, const std::string& unitText);

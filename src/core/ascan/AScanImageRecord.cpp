@@ -39,6 +39,13 @@ double MeasureLevel(TSingleAScanDataCell& record, int column, int columns, bool 
     return PeakLevel(peak, record.Config ? record.Config->ANL_ATTENUATOR_COUNT1 : 0);
 }
 
+EchoReading StoreReading(TSingleAScanDataCell& record, int sample) {
+    const EchoReading r = ReadingAt(AScanTraceOf(record), sample);
+    record.PeakPosition = r.sample;
+    record.PeakAmplitude = r.amplitude;
+    return r;
+}
+
 AScanColours AScanColoursOf(const TColorScheme& s) {
     AScanColours c;
     c.background = ColourOf(s.AScanBackground);

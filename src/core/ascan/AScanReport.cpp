@@ -25,13 +25,15 @@ TColorScheme AScanReportScheme() {
 }
 
 std::string AScanReportPositionText(double peakPosition, int scaleDimension, int velocity) {
-    const double v = scaleDimension ? peakPosition * velocity / 2000.0 : peakPosition;
-    return ValueWithUnit(FixedText(v, 1), LangText(scaleDimension ? 59 : 58));
+    return ValueWithUnit(FixedText(ScalePosition(peakPosition, scaleDimension, velocity), 1),
+                         LangText(scaleDimension ? 59 : 58));
 }
 
 double AScanReportLevel(std::int32_t peakAmplitude, int attenuator) {
-    const double a = peakAmplitude == 0 ? 1.0 : std::abs(static_cast<double>(peakAmplitude));
-    return 20.0 * std::log10(a) + 100.0 - attenuator;
+    // The stored amplitude is a display magnitude (0..127); a larger value in
+    // a hand-made record still reads by the same rule.
+    const double a = std::max(std::abs(static_cast<double>(peakAmplitude)), 1.0);
+    return 100.0 - attenuator + 20.0 * std::log10(a);
 }
 
 std::string AScanReportLevelText(std::int32_t peakAmplitude, int attenuator) {

@@ -35,12 +35,17 @@ BandReportState BandOpeningState(const TBandDataCell& band, const TColorScheme& 
     picture.signalType = 0;
     constexpr int H = kBandReportImageHeight;
     const int row = H / 3;
-    s.currentDepth = YToSample(picture, row, H);
     s.currentAScan = std::clamp(s.currentAScan, 0, picture.AScanCount() - 1);
-    AScanTrace trace = AScanTraceOf(band.AScans[static_cast<std::size_t>(s.currentAScan)]);
-    trace.signalType = 0;
-    s.currentAmplitude = MeasureLevel(trace, row, H);
+    ReadBandAt(band, s, YToSampleIndex(picture, row, H));
     return s;
+}
+
+void ReadBandAt(const TBandDataCell& band, BandReportState& state, int sample) {
+    state.currentDepth = sample;
+    state.currentAmplitude = 0.0;
+    if (band.AScans.empty()) return;
+    const int a = std::clamp(state.currentAScan, 0, static_cast<int>(band.AScans.size()) - 1);
+    state.currentAmplitude = ReadingAt(AScanTraceOf(band.AScans[static_cast<std::size_t>(a)]), sample).level;
 }
 
 std::uint8_t OpeningUpperMarker(int strobeY, std::uint8_t lower) {
@@ -66,8 +71,8 @@ TColorScheme BandReportScheme(int windowGradation) {
 }
 
 std::string BandReportDepthText(double currentDepth, int scaleDimension, int velocity) {
-    if (scaleDimension == 0) return ValueWithUnit(FixedText(currentDepth, 1), LangText(58));
-    return ValueWithUnit(FixedText(velocity * currentDepth / 2000.0, 1), LangText(59));
+    return ValueWithUnit(FixedText(ScalePosition(currentDepth, scaleDimension, velocity), 1),
+                         LangText(scaleDimension == 0 ? 58 : 59));
 }
 
 std::string BandReportPositionText(int currentAScan, int step) {

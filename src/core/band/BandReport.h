@@ -35,10 +35,14 @@ struct BandReportState {
 BandReportState BandReportStateOf(const TBandDataCell& band, int smoothing, std::uint8_t lower, std::uint8_t upper,
                                   const TColorScheme& windowScheme);
 
+// The depth cursor of `state` at `sample` of the current A-scan, with the
+// level read there (ReadingAt): what the window shows and stores.
+void ReadBandAt(const TBandDataCell& band, BandReportState& state, int sample);
+
 // The state of a band window just opened on `band` (what the command line
 // reports): markers 1 and Trunc(ASCAN_STROB1_Y × 255 / 100), no smoothing,
-// the depth cursor at a third of the report's band image and the level of
-// the current A-scan at that row.
+// the depth cursor at the sample a third down the report's band image and
+// the level of the current A-scan there.
 BandReportState BandOpeningState(const TBandDataCell& band, const TColorScheme& windowScheme);
 // Trunc(strobeY × 255 / 100), or 254 when that leaves nothing above `lower`.
 std::uint8_t OpeningUpperMarker(int strobeY, std::uint8_t lower);

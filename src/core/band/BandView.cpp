@@ -96,13 +96,7 @@ std::uint8_t UpperMarkerFromStrobe(int strobeY) {
 }
 
 double BandDepthValue(double samples, int scaleDimension, int velocity) {
-    if (scaleDimension == 0) return samples;
-    return static_cast<double>(static_cast<long double>(velocity) * samples / 2000);
-}
-
-int AmplitudeAtRow(const AScanTrace& trace, int y, int H) {
-    if (H <= 0 || trace.SampleCount() == 0) return 0;
-    return MeasurePeak(trace, std::clamp(y, 0, H - 1), H).amplitude;
+    return ScalePosition(samples, scaleDimension, velocity);
 }
 
 MagnifierMarks MagnifierMarkPositions(double amplitude, int surfaceWidth, int y) {

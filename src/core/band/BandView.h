@@ -107,9 +107,6 @@ inline int InitialDepthRow(int H) { return H / 3; }
 // A depth in samples in the unit of the scale: samples (time) or, with
 // dimension 1, OBJ_USONIC_VELOCITY × samples / 2000 millimetres.
 double BandDepthValue(double samples, int scaleDimension, int velocity);
-// Amplitude of an upright A-scan at row y of a surface H rows high: the peak
-// magnitude of the samples drawn in that row.
-int AmplitudeAtRow(const AScanTrace& trace, int y, int H);
 
 // Top-left corners of the two magnifier markers (MagMarkerRxSplitter and
 // MagMarkerRxSplitter2) for an amplitude at row y of an A-scan surface

@@ -16,10 +16,14 @@ public:
     // A number outside the range its field can hold.
     ConversionError(std::string file, std::int64_t line, std::string text, std::int64_t min, std::int64_t max)
         : std::runtime_error(Describe(file, line, text, std::to_string(min) + ".." + std::to_string(max))),
-          file_(std::move(file)), line_(line), text_(std::move(text)) {}
+          file_(std::move(file)), line_(line), text_(std::move(text)), ranged_(true), min_(min), max_(max) {}
     const std::string& file() const { return file_; }
     std::int64_t line() const { return line_; }
     const std::string& text() const { return text_; }
+    // A number, but outside the range of its field (min()..max()).
+    bool OutOfRange() const { return ranged_; }
+    std::int64_t min() const { return min_; }
+    std::int64_t max() const { return max_; }
 
 private:
     static std::string Describe(const std::string& file, std::int64_t line, const std::string& text,
@@ -43,6 +47,8 @@ private:
     std::string file_;
     std::int64_t line_;
     std::string text_;
+    bool ranged_ = false;
+    std::int64_t min_ = 0, max_ = 0;
 };
 
 // A file that cannot be opened, read or written.

@@ -75,8 +75,16 @@ int FilterIndexOfFileKind(FileKind kind) {
 }
 
 std::string KindMismatchQuestion(std::string_view fileName, FileKind named, FileKind chosen) {
-    return std::string(FileNamePart(fileName)) + " is " + FileKindWithArticle(named) + " file; open it as " +
-           FileKindWithArticle(chosen) + " file?";
+    return std::string(FileNamePart(fileName)) + " is " + FileKindWithArticle(named) + " file. Open it as " +
+           FileKindWithArticle(named) + " file, as its name says, or as " + FileKindWithArticle(chosen) + " file?";
+}
+
+std::array<std::string, 2> KindMismatchAnswers(FileKind named, FileKind chosen) {
+    auto answer = [](FileKind k) {
+        std::string s = "Open as " + FileKindWithArticle(k);
+        return s;
+    };
+    return {answer(named), answer(chosen)};
 }
 
 std::string AllRecordFilesPatterns() {

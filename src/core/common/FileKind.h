@@ -33,9 +33,13 @@ FileKind FileKindOfPath(std::string_view path);
 FileKind FileKindOfFilterIndex(int index);
 int FilterIndexOfFileKind(FileKind kind);
 
-// The question asked before a file whose extension names another kind is read
-// as the chosen kind: "bands.btf is a band file; open it as an A-scan file?"
+// The question asked when the open dialog's entry names another kind than the
+// file's extension: "bands.btf is a band file. Open it as a band file, as its
+// name says, or as an A-scan file?"
 std::string KindMismatchQuestion(std::string_view fileName, FileKind named, FileKind chosen);
+// Its two answers, the file's own kind first (the default answer):
+// "Open as a band", "Open as an A-scan".
+std::array<std::string, 2> KindMismatchAnswers(FileKind named, FileKind chosen);
 
 // The open dialog's last entry: every record-file pattern, separated by spaces.
 inline constexpr std::string_view kAllRecordFilesText = "All Calderix files";

@@ -109,6 +109,11 @@ int TPetravoxUSB::CurrentAScanWait(const TPetravoxConfigCell& config) {
 }
 
 DeviceResult TPetravoxUSB::ReportTransportFailure(Frame& frame, const char* text) {
+    // The progress window goes first: the message must be the window in front.
+    frame.HideProgress();
+    // An instrument that has gone is no longer present, so whoever shows the
+    // connection state shows it as it is.
+    if (library_->IsLoaded() && entry_.USBStatus() == 0) devicePresent_ = false;
     notifier_.Error(kUsbErrorCaption, text);
     return frame.Finish(DeviceTransportFailure);
 }

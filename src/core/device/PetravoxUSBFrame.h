@@ -28,6 +28,12 @@ public:
         link_.progress_.ResetProgress();
         progressShown_ = true;
     }
+    // Closes the progress window now (before a message box, which must not
+    // sit under it); the frame's end does nothing more.
+    void HideProgress() {
+        if (progressShown_) link_.progress_.Hide();
+        progressShown_ = false;
+    }
     DeviceResult Finish(DeviceResult code) { return code; }
 
 private:

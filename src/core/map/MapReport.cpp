@@ -40,15 +40,18 @@ MapReportState MapOpeningState(const TMapDataCell& map, const TColorScheme& wind
     s.upper = OpeningUpperMarker(map.Config->ASCAN_STROB1_Y, s.lower);
     s.cursorRow = std::clamp(s.cursorRow, 0, picture.rows - 1);
     s.cursorColumn = std::clamp(s.cursorColumn, 0, picture.columns - 1);
-    const int depthIndex = picture.samples / 3;
-    s.currentDepth = depthIndex;
-    constexpr int H = kMapReportSectionHeight;
-    const int row = static_cast<int>(static_cast<long long>(depthIndex) * H / picture.samples);
-    AScanTrace trace = AScanTraceOf(
-        map.Node(static_cast<std::size_t>(s.cursorRow), static_cast<std::size_t>(s.cursorColumn)));
-    trace.signalType = 0;
-    s.currentAmplitude = MeasureLevel(trace, row, H);
+    ReadMapAt(map, s, picture.samples / 3);
     return s;
+}
+
+void ReadMapAt(const TMapDataCell& map, MapReportState& state, int sample) {
+    state.currentDepth = sample;
+    state.currentAmplitude = 0.0;
+    if (map.RowCount == 0 || map.ColumnCount == 0) return;
+    const auto row = static_cast<std::size_t>(std::clamp(state.cursorRow, 0, static_cast<int>(map.RowCount) - 1));
+    const auto column =
+        static_cast<std::size_t>(std::clamp(state.cursorColumn, 0, static_cast<int>(map.ColumnCount) - 1));
+    state.currentAmplitude = ReadingAt(AScanTraceOf(map.Node(row, column)), sample).level;
 }
 
 TColorScheme MapReportScheme(int sectionGradation, int planGradation) {

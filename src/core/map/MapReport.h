@@ -36,10 +36,13 @@ struct MapReportState {
 MapReportState MapReportStateOf(const TMapDataCell& map, int smoothing, std::uint8_t lower, std::uint8_t upper,
                                 const TColorScheme& windowScheme);
 
+// The depth line of `state` at `sample` of the cursor node, with the level
+// read there (ReadingAt): what the window shows and stores.
+void ReadMapAt(const TMapDataCell& map, MapReportState& state, int sample);
+
 // The state of a map window just opened on `map` (what the command line
 // reports): markers 1 and Trunc(ASCAN_STROB1_Y × 255 / 100), no smoothing,
-// the depth at SampleCount div 3 and the cursor node's level at that row of
-// the report's A-scan picture.
+// the depth at SampleCount div 3 and the cursor node's level there.
 MapReportState MapOpeningState(const TMapDataCell& map, const TColorScheme& windowScheme);
 
 // The print scheme: defaults with white backgrounds and black lines and

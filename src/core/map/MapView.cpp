@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/ascan/AScanImage.h"
 #include "core/common/Rounding.h"
 #include "core/config/PetravoxConfigCell.h"
 
@@ -144,9 +145,8 @@ std::string RowStatusText(const std::string& prefix, const MapStatusSource& s, i
 
 double DepthValue(const MapStatusSource& s, int position, int paneSize) {
     if (paneSize <= 0) return 0.0;
-    long double z = static_cast<long double>(position) / paneSize * s.samples;
-    if (s.scaleDimension == 1) z = z * s.velocity / 2000;
-    return static_cast<double>(z);
+    // The depth of the sample that the level reading at this position is taken at.
+    return ScalePosition(DepthIndexAt(position, paneSize, s.samples), s.scaleDimension, s.velocity);
 }
 
 std::string DepthStatusText(const std::string& prefix, const MapStatusSource& s, int position, int paneSize,

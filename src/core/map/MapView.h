@@ -137,8 +137,8 @@ MapStatusSource MapStatusSourceOf(const TPetravoxConfigCell& config);
 std::string ColumnStatusText(const std::string& prefix, const MapStatusSource& s, int column, const MapUnits& u);
 // prefix + " Y=" + row × MAP_VERTIC_STEP + " " + mm.
 std::string RowStatusText(const std::string& prefix, const MapStatusSource& s, int row, const MapUnits& u);
-// Depth of a position within a pane: position / paneSize × N, and in
-// millimetres × velocity / 2000.
+// Depth of a position within a pane: the sample DepthIndexAt(position) in the
+// scale's unit (ScalePosition), the sample whose level the status shows.
 double DepthValue(const MapStatusSource& s, int position, int paneSize);
 // prefix + " Z=" + depth (2 decimals) + " " + (mks or mm).
 std::string DepthStatusText(const std::string& prefix, const MapStatusSource& s, int position, int paneSize,

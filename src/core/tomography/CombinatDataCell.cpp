@@ -36,6 +36,17 @@ T ReadParameterAs(TextLineReader& in) {
                                           std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
+// A parameter that must lie in min..max (a narrower range than its type's);
+// outside it the line does not read as this kind of record.
+std::int64_t ReadParameterIn(TextLineReader& in, std::int64_t min, std::int64_t max) {
+    std::string_view l;
+    if (!in.Next(l)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
+    return StrToIntInRange(ValueOfLine(l), in.FileName(), in.LineNumber(), min, max);
+}
+
+// The wave types 0, 1 and 2.
+constexpr std::int64_t kLastWaveType = 2;
+
 // Round(v × factor) with the product in extended precision.
 std::int64_t RoundScaled(double v, long double factor) {
     if (std::isnan(v)) return 0;
@@ -238,7 +249,7 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName) {
     Config->ConfigNumber = 0;
     const std::int64_t step = ReadParameter(in);
     const std::int64_t shift = ReadParameter(in);
-    const auto wave = ReadParameterAs<std::uint8_t>(in);
+    const auto wave = static_cast<std::uint8_t>(ReadParameterIn(in, 0, kLastWaveType));
     const auto longit = ReadParameterAs<std::uint16_t>(in);
     const auto transv = ReadParameterAs<std::uint16_t>(in);
     const auto base = ReadParameterAs<std::uint8_t>(in);
@@ -317,14 +328,16 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
     const auto width = ReadParameterAs<std::uint16_t>(in);
     const auto multiWidth = ReadParameterAs<std::uint16_t>(in);
     const auto delay = ReadParameterAs<std::uint16_t>(in);
-    const std::int64_t step = ReadParameter(in);
+    // A pixel has a size: a step of 0 or less is no tomogram.
+    const std::int64_t step = ReadParameterIn(in, 1, std::numeric_limits<std::int32_t>::max());
     const std::int64_t shift = ReadParameter(in);
-    const auto wave = ReadParameterAs<std::uint8_t>(in);
+    const auto wave = static_cast<std::uint8_t>(ReadParameterIn(in, 0, kLastWaveType));
     const auto longit = ReadParameterAs<std::uint16_t>(in);
     const auto transv = ReadParameterAs<std::uint16_t>(in);
     const auto base = ReadParameterAs<std::uint8_t>(in);
+    const std::uint64_t values = std::uint64_t{height} * (multiWidth != 0 ? multiWidth : width);
     // The values must be in the file before anything is sized for them.
-    in.RequireLines(std::uint64_t{height} * (multiWidth != 0 ? multiWidth : width), "The tomogram");
+    in.RequireLines(values, "The tomogram");
     ResultHeight = height;
     ResultWidth = width;
     MultiWidth = multiWidth;
@@ -345,6 +358,13 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
         if (!in.NextValue(v)) throw ConversionError(fileName, in.LineNumber() + 1, "");
         ResultData[i] = static_cast<double>(v) / 10000.0;
     }
+    // The values end the file: more lines mean the counts above are not this
+    // file's (another kind of record read as a tomogram), not a picture.
+    for (std::string_view l; in.Next(l);)
+        if (!l.empty())
+            throw FormatError(fileName, in.LineNumber(),
+                              "The tomogram's " + std::to_string(values) +
+                                  " values end before the file does; it does not read as a tomogram");
     AScanCount = kCombinatSlots;
     return 0;
 }

@@ -51,6 +51,13 @@ CombinatParameterTexts ParameterTexts(const TCombinatDataCell& rec) {
     return t;
 }
 
+std::string AcquiredCountText(int count) {
+    if (count <= 0 || count >= kCombinatSlots) return std::to_string(count);
+    std::string of = LangText(320);
+    if (of.empty()) of = "of";
+    return std::to_string(count) + " " + of + " " + std::to_string(kCombinatSlots);
+}
+
 const ParameterEditRule& EditRule(CombinatParameter p) {
     static const ParameterEditRule rules[] = {
         {ParameterDialogKind::Real, 173, "", 1, 50},                 // step

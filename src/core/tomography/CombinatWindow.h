@@ -32,6 +32,10 @@ struct CombinatParameterTexts {
 };
 CombinatParameterTexts ParameterTexts(const TCombinatDataCell& rec);
 
+// The count of readings beside the re-acquisition button: "n of 631" (text
+// 320 between) while an acquisition runs, the bare count otherwise.
+std::string AcquiredCountText(int count);
+
 enum class CombinatParameter {
     Step,
     AreaDepth,

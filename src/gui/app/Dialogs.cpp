@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <vector>
 
 QStringList FilterEntries(const QString& vclFilter) {
     const QStringList parts = vclFilter.split('|');
@@ -87,6 +89,21 @@ void QtDialogs::Error(QWidget* parent, const QString& caption, const QString& te
 bool QtDialogs::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
     return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+std::optional<int> QtDialogs::Choose(QWidget* parent, const QString& caption, const QString& text,
+                                     const QStringList& answers, int defaultAnswer) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& a : answers) buttons.push_back(box.addButton(a, QMessageBox::AcceptRole));
+    QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+    if (defaultAnswer >= 0 && defaultAnswer < static_cast<int>(buttons.size()))
+        box.setDefaultButton(static_cast<QPushButton*>(buttons[static_cast<std::size_t>(defaultAnswer)]));
+    box.setEscapeButton(cancel);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return std::nullopt;
 }
 
 int QtDialogs::Exec(QDialog* dialog) { return dialog->exec(); }

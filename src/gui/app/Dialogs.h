@@ -4,6 +4,7 @@
 // uses QtDialogs; tests install a scripted implementation that answers
 // without showing anything, so whole commands can be walked offscreen.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QDialog;
@@ -25,6 +26,11 @@ public:
     virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Warning question with Yes and No; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Question whose buttons are `answers` and Cancel; answers[defaultAnswer]
+    // is the default button. The index of the answer chosen, or nullopt for
+    // Cancel (and Escape).
+    virtual std::optional<int> Choose(QWidget* parent, const QString& caption, const QString& text,
+                                      const QStringList& answers, int defaultAnswer) = 0;
     // Runs one of the program's own modal dialogs; returns QDialog::Accepted or Rejected.
     virtual int Exec(QDialog* dialog) = 0;
 };
@@ -42,6 +48,8 @@ public:
     std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) override;
     void Error(QWidget* parent, const QString& caption, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
+    std::optional<int> Choose(QWidget* parent, const QString& caption, const QString& text, const QStringList& answers,
+                              int defaultAnswer) override;
     int Exec(QDialog* dialog) override;
 
 private:

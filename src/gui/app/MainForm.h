@@ -230,6 +230,9 @@ public:
     // After a transfer: false when it failed. An instrument that no longer
     // answers is handled as unplugged.
     bool CheckInstrumentAfter(std::uint8_t result);
+    // After a download that reported its own failure: an instrument that has
+    // gone is treated as unplugged (commands, status bar), without a second box.
+    void FollowLinkAfter(std::uint8_t result);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -35,7 +35,15 @@ TCombinatAcquisition Acquisition(TPetravoxUSB& link) {
 QString FileProblem(const QString& path, const std::exception& e) {
     QString what = QString::fromStdString(e.what());
     if (const auto* c = dynamic_cast<const ConversionError*>(&e))
-        what = QString("it is damaged at line %1: \"%2\" is not a valid number").arg(c->line()).arg(QString::fromStdString(c->text()));
+        what = c->OutOfRange()
+                   ? QString("it does not read as this kind of file at line %1: \"%2\" is outside %3..%4")
+                         .arg(c->line())
+                         .arg(QString::fromStdString(c->text()))
+                         .arg(c->min())
+                         .arg(c->max())
+                   : QString("it is damaged at line %1: \"%2\" is not a valid number")
+                         .arg(c->line())
+                         .arg(QString::fromStdString(c->text()));
     return QString("The file %1 cannot be opened: %2.\nNothing was opened.").arg(path, what);
 }
 
@@ -80,8 +88,11 @@ void TMainForm::ArrayCombinatoreToolButtonClick() {
 }
 
 void TMainForm::CombinatTimerTimer() {
-    // Only the live window takes readings, and only while it is the active one.
-    auto* w = qobject_cast<TCombinatControlForm*>(ActiveChild());
+    // Only the live window takes readings, and only while it is the window in
+    // front of the frame. That is the MDI area's current window: its active
+    // window is none at all while another program (or a top-level window of
+    // this one) has the keyboard, which stopped acquisitions in mid-run.
+    auto* w = qobject_cast<TCombinatControlForm*>(mdiArea_->currentSubWindow());
     if (!w || w != CombinationWindow || w->Record()->AScanCount > kPairCount) return;
     if (!DevicePresent() || link_->USBStatus() == 0) {
         combinatTimer_->stop();

@@ -45,6 +45,7 @@ bool TMainForm::ReadDeviceBand(TBandDataCell& record, int n) {
     record.AttachConfig(nullptr);
     record.Config->SetDefaults(static_cast<std::uint16_t>(n - 1));
     const std::uint8_t result = link_->ReadBand(&record, static_cast<std::uint16_t>(n - 1));
+    FollowLinkAfter(result);
     if (result == DeviceEmptyBand || (result == 0 && record.AScans.empty())) {
         dialogs_->Error(this, L(85), L(86));
         return false;

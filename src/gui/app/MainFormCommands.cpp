@@ -130,6 +130,15 @@ bool TMainForm::CheckInstrumentAfter(std::uint8_t result) {
     return result == DeviceDone;
 }
 
+void TMainForm::FollowLinkAfter(std::uint8_t result) {
+    if (!link_ || result != DeviceTransportFailure) return;
+    // The download has said what failed; here only the connection state
+    // follows the link when the instrument has gone.
+    if (link_->DevicePresent() && link_->USBStatus() != 0) return;
+    InstrumentLost();
+    statusBar()->showMessage(kGone);
+}
+
 // Every open window takes the new language's texts: a window offers an
 // invokable ApplyLanguage() for that.
 void TMainForm::RelabelWindows() {

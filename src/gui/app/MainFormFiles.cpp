@@ -83,14 +83,21 @@ void TMainForm::FileOpen1Execute() {
         OpenFileByExtension(choice->path);
         return;
     }
-    // The chosen entry picks the reader; a file whose extension names another
-    // kind is read that way only when the user says so.
+    // The chosen entry picks the reader. A file whose extension names another
+    // kind gets a question whose default is the file's own kind: the entry
+    // left on another kind from the last open must not read a file as
+    // something it is not.
     const FileKind named = FileKindOfPath(choice->path.toStdString());
-    if (named != FileKind::None && named != chosen &&
-        !dialogs_->AskYesNo(this, "Open",
-                            QString::fromStdString(KindMismatchQuestion(choice->path.toStdString(), named, chosen))))
-        return;
-    OpenPath(choice->path, chosen);
+    FileKind kind = chosen;
+    if (named != FileKind::None && named != chosen) {
+        const auto answers = KindMismatchAnswers(named, chosen);
+        const auto answer = dialogs_->Choose(
+            this, "Open", QString::fromStdString(KindMismatchQuestion(choice->path.toStdString(), named, chosen)),
+            {QString::fromStdString(answers[0]), QString::fromStdString(answers[1])}, 0);
+        if (!answer) return;
+        kind = *answer == 0 ? named : chosen;
+    }
+    OpenPath(choice->path, kind);
 }
 
 bool TMainForm::OpenFileByExtension(const QString& path) {

@@ -89,7 +89,10 @@ void TMainForm::OpenDeviceMap(int n) {
     TMapDataCell map;
     map.SetConfig(nullptr);
     map.Config->SetDefaults(static_cast<std::uint16_t>(n - 1));
-    if (link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)) != 0) return;
+    if (const std::uint8_t result = link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)); result != 0) {
+        FollowLinkAfter(result);
+        return;
+    }
     if (!ShowableMap(map)) {
         dialogs_->Error(this, L(83) + " " + QString::number(n),
                         "The map holds no rows, columns or samples and cannot be shown.");
@@ -123,7 +126,10 @@ void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
     TMapDataCell map;
     map.SetConfig(nullptr);
     map.Config->SetDefaults(static_cast<std::uint16_t>(n - 1));
-    if (link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)) != 0) return;
+    if (const std::uint8_t result = link_->ReadMap(&map, static_cast<std::uint16_t>(n - 1)); result != 0) {
+        FollowLinkAfter(result);
+        return;
+    }
     if (!ShowableMap(map)) return;
     map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     w->Open(std::move(map), scheme_.get());

@@ -262,10 +262,14 @@ QImage TDXBaseDrawForm::TimeScaleShown() const { return RazvertkaImage->Image();
 QString TDXBaseDrawForm::PositionText() const { return panels_[0]->text(); }
 QString TDXBaseDrawForm::LevelText() const { return panels_[1]->text(); }
 
-void TDXBaseDrawForm::PlaceMarks(int column) {
+void TDXBaseDrawForm::PlaceMarks(int column, const EchoReading& reading) {
     if (!HasSamples()) return;
     const AScanTrace trace = AScanTraceOf(*record_);
-    const int c = AmplitudeMarkOffset(TraceHeight(), MeasurePeak(trace, column, TraceWidth()), trace.signalType);
+    PeakMeasure peak;
+    peak.amplitude = reading.amplitude;
+    peak.value = reading.value;
+    peak.position = reading.sample;
+    const int c = AmplitudeMarkOffset(TraceHeight(), peak, trace.signalType);
     const QPoint origin = AScanDXDraw->pos();
     MagnitudeMarkerRxSplitter->move(column + origin.x() - 2, origin.y() + TraceHeight() - c - 3);
     MagnitudeMarkerRxSplitter2->move(column + origin.x() - 1, origin.y() + TraceHeight() - c);
@@ -273,26 +277,23 @@ void TDXBaseDrawForm::PlaceMarks(int column) {
     MagnitudeMarkerRxSplitter2->raise();
 }
 
-// The measuring-line readout: position and level of the measured sample.
+// The measuring-line readout: position and level of the measured sample,
+// kept in the record for its report.
 void TDXBaseDrawForm::Readout() {
     if (!HasSamples()) return;
-    const AScanTrace trace = AScanTraceOf(*record_);
-    const double pos = SamplePosition(trace, measuredSample_);
-    panels_[0]->setText(QString::fromStdString(PositionStatusText(L(208).toStdString(), pos, UnitText().toStdString())));
-    const double level = MeasureLevel(*record_, lineX_, TraceWidth(), true);
-    panels_[1]->setText(QString::fromStdString(LevelStatusText(L(209).toStdString(), level, L(108).toStdString())));
-    PlaceMarks(lineX_);
+    const EchoReading r = StoreReading(*record_, measuredSample_);
+    panels_[0]->setText(QString::fromStdString(PositionStatusText(L(208).toStdString(), r.position, UnitText().toStdString())));
+    panels_[1]->setText(QString::fromStdString(LevelStatusText(L(209).toStdString(), r.level, L(108).toStdString())));
+    PlaceMarks(lineX_, r);
 }
 
 void TDXBaseDrawForm::MouseOverTrace(int x) {
     if (!HasSamples()) return;
     const AScanTrace trace = AScanTraceOf(*record_);
-    const int sample = SampleAtPixel(x, TraceWidth(), trace.SampleCount());
-    const double pos = SamplePosition(trace, sample);
-    panels_[0]->setText(QString::fromStdString(PositionStatusText(L(207).toStdString(), pos, UnitText().toStdString())));
-    const double level = MeasureLevel(trace, x, TraceWidth());
-    panels_[1]->setText(QString::fromStdString(LevelStatusText(L(209).toStdString(), level, L(108).toStdString())));
-    PlaceMarks(x);
+    const EchoReading r = ReadingAt(trace, SampleAtPixel(x, TraceWidth(), trace.SampleCount()));
+    panels_[0]->setText(QString::fromStdString(PositionStatusText(L(207).toStdString(), r.position, UnitText().toStdString())));
+    panels_[1]->setText(QString::fromStdString(LevelStatusText(L(209).toStdString(), r.level, L(108).toStdString())));
+    PlaceMarks(x, r);
 }
 
 void TDXBaseDrawForm::MoveMeasuringLine(int x) {

@@ -24,6 +24,7 @@ namespace calderix {
 class TSingleAScanDataCell;
 class TColorScheme;
 struct AScanTrace;
+struct EchoReading;
 }
 
 class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow {
@@ -101,7 +102,7 @@ private:
     void BuildWidgets();
     void Readout();
     void MoveMeasuringLine(int x);
-    void PlaceMarks(int column);
+    void PlaceMarks(int column, const calderix::EchoReading& reading);
     // Both scales from the current size of their images.
     void RedrawScales();
     QString UnitText() const;

@@ -397,7 +397,7 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
 void TBandControlForm::SetDepthFromRow(int row) {
     const BandPicture p = Picture();
     depthSample_ = YToSampleIndex(p, row, BandHeight());
-    band_->CurrentDepth = YToSample(p, row, BandHeight());
+    band_->CurrentDepth = depthSample_;
 }
 
 void TBandControlForm::UpdateCaption() { setWindowTitle(QString::fromStdString(BandCaption(*band_->Config))); }
@@ -484,13 +484,15 @@ void TBandControlForm::StatusUpdate() {
     if (!HasAScans() || !scheme_) return;
     const int cur = std::clamp<int>(band_->Config->BAND_CURRENT_ASCAN, 0, static_cast<int>(band_->AScans.size()) - 1);
     const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(cur)]);
-    const int amplitude = AmplitudeAtRow(trace, depthRow_, AScanDrawDXDraw->height());
-    band_->CurrentAmplitude = amplitude;
-    const BandStatusTexts t = BandStatus(*band_->Config, S(208), cur, depthSample_, amplitude);
+    // The reading the report prints is the one shown here.
+    const EchoReading r = ReadingAt(trace, depthSample_);
+    band_->CurrentDepth = depthSample_;
+    band_->CurrentAmplitude = r.level;
+    const BandStatusTexts t = BandStatus(*band_->Config, S(208), cur, depthSample_, r.level);
     panels_[0]->setText(QString::fromStdString(t.x));
     panels_[1]->setText(QString::fromStdString(t.z));
     panels_[2]->setText(QString::fromStdString(t.amplitude));
-    PlaceMagnifiers(amplitude, depthRow_);
+    PlaceMagnifiers(r.amplitude, depthRow_);
 }
 
 // ---- mouse ----
@@ -521,8 +523,8 @@ void TBandControlForm::MouseOverBand(int x, int y) {
     const int a = XToAScan(p, ClickColumn(x, BandWidth()), BandWidth());
     const int row = std::clamp(y, 0, std::max(BandHeight() - 1, 0));
     const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(a)]);
-    const int amplitude = AmplitudeAtRow(trace, row, BandHeight());
-    const BandStatusTexts t = BandStatus(*band_->Config, S(207), a, YToSample(p, row, BandHeight()), amplitude);
+    const int sample = YToSampleIndex(p, row, BandHeight());
+    const BandStatusTexts t = BandStatus(*band_->Config, S(207), a, sample, ReadingAt(trace, sample).level);
     panels_[0]->setText(QString::fromStdString(t.x));
     panels_[1]->setText(QString::fromStdString(t.z));
     panels_[2]->setText(QString::fromStdString(t.amplitude));
@@ -533,11 +535,12 @@ void TBandControlForm::MouseOverAScan(int y) {
     const int cur = band_->Config->BAND_CURRENT_ASCAN;
     const int row = std::clamp(y, 0, std::max(AScanDrawDXDraw->height() - 1, 0));
     const AScanTrace trace = AScanTraceOf(band_->AScans[static_cast<std::size_t>(std::clamp<int>(cur, 0, static_cast<int>(band_->AScans.size()) - 1))]);
-    const int amplitude = AmplitudeAtRow(trace, row, AScanDrawDXDraw->height());
-    const BandStatusTexts t = BandStatus(*band_->Config, S(207), cur, YToSample(Picture(), row, BandHeight()), amplitude);
+    const int sample = YToSampleIndex(Picture(), row, AScanDrawDXDraw->height());
+    const EchoReading r = ReadingAt(trace, sample);
+    const BandStatusTexts t = BandStatus(*band_->Config, S(207), cur, sample, r.level);
     panels_[1]->setText(QString::fromStdString(t.z));
     panels_[2]->setText(QString::fromStdString(t.amplitude));
-    PlaceMagnifiers(amplitude, row);
+    PlaceMagnifiers(r.amplitude, row);
 }
 
 void TBandControlForm::StartDrag(Marker marker, int mouse) {

@@ -336,7 +336,7 @@ void TMapControlForm::OpenSteps() {
     PlaceCursorLines();
     if (Sized() && layout_.h > 0) {
         map_->CurrentDepth = DepthIndex;
-        map_->CurrentAmplitude = MeasureLevel(CursorTrace(), depthY_, layout_.h);
+        map_->CurrentAmplitude = ReadingAt(CursorTrace(), DepthIndex).level;
     }
     const int mode = scheme_->BScanColorGradator;
     QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
@@ -462,7 +462,7 @@ void TMapControlForm::SetDepthFromLine(bool storeInMap) {
     DepthIndex = static_cast<std::uint16_t>(DepthIndexAt(depthY_, layout_.h, map_->SampleCount));
     if (!storeInMap) return;
     map_->CurrentDepth = DepthIndex;
-    map_->CurrentAmplitude = MeasureLevel(CursorTrace(), depthY_, layout_.h);
+    map_->CurrentAmplitude = ReadingAt(CursorTrace(), DepthIndex).level;
 }
 
 // ---- drawing ----
@@ -589,7 +589,7 @@ void TMapControlForm::SetStatus(int panel, const std::string& text) {
 }
 
 void TMapControlForm::PlaceAmplitudeMarkers(int y) {
-    const int peak = MeasurePeak(CursorTrace(), y, layout_.h).amplitude;
+    const int peak = ReadingAt(CursorTrace(), DepthIndexAt(y, layout_.h, map_->SampleCount)).amplitude;
     const AmplitudeMarkers m = MapAmplitudeMarkers(layout_.aScan, y, peak);
     Place(MagMarkerRxSplitter, m.first);
     Place(MagMarkerRxSplitter2, m.second);
@@ -604,7 +604,12 @@ void TMapControlForm::ShowCursorStatus() {
     SetStatus(0, ColumnStatusText(S(208), s, CursorColumn(), u));
     SetStatus(1, RowStatusText(S(208), s, CursorRow(), u));
     SetStatus(2, DepthStatusText(S(208), s, depthY_, layout_.h, u));
-    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(), depthY_, layout_.h), S(108)));
+    // The reading shown is the one the report prints: the cursor node at the
+    // depth line, whichever way the cursors got there.
+    const EchoReading r = ReadingAt(CursorTrace(), DepthIndex);
+    map_->CurrentDepth = DepthIndex;
+    map_->CurrentAmplitude = r.level;
+    SetStatus(3, LevelStatusText(S(209), r.level, S(108)));
     SetStatus(4, "");
     PlaceAmplitudeMarkers(depthY_);
 }
@@ -649,7 +654,8 @@ void TMapControlForm::AScanDXDrawMouseMove(int y) {
     SetStatus(0, "");
     SetStatus(1, "");
     SetStatus(2, DepthStatusText(S(207), s, y, layout_.h, u));
-    SetStatus(3, LevelStatusText(S(209), MeasureLevel(CursorTrace(), y, layout_.h), S(108)));
+    SetStatus(3, LevelStatusText(S(209), ReadingAt(CursorTrace(), DepthIndexAt(y, layout_.h, map_->SampleCount)).level,
+                                 S(108)));
     SetStatus(4, S(220));
     PlaceAmplitudeMarkers(y);
 }
@@ -927,11 +933,20 @@ void TMapControlForm::HintsClick() {
 void TMapControlForm::MapFiltersClick() {
     if (!shared_.map || !shared_.map->whole || !Sized()) return;
     shared_.map->whole->SetMap(map_.get());
-    if (shared_.dialogs->Exec(shared_.map->whole) != QDialog::Accepted) return;
+    // The list as it was: a cancelled pass leaves samples and list as before,
+    // so the window never names filters its samples have not been through.
+    const auto before = map_->MapFilters;
+    if (shared_.dialogs->Exec(shared_.map->whole) != QDialog::Accepted) {
+        map_->MapFilters = before;
+        return;
+    }
     QPointer<TMapControlForm> self(this);
     const bool done = RunWholeMapFilters(*map_, shared_.map->progress);
     if (!self) return;
-    if (done) Redraw(false);
+    if (done)
+        Redraw(false);
+    else
+        map_->MapFilters = before;
 }
 
 void TMapControlForm::BScanFiltersClick() {

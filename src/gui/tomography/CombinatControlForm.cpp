@@ -696,7 +696,7 @@ void TCombinatControlForm::ShowParameters() {
 
 void TCombinatControlForm::RefreshWindow() {
     spare_.reset();  // the samples may have changed
-    Label1->setText(QString::number(record_->AScanCount));
+    Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
         ReGetDataBitBtn->setEnabled(true);
@@ -879,7 +879,7 @@ void TCombinatControlForm::FinishReconstruction() {
         record_->MaxValue = r.MaxValue;
         spare_ = job->rec;  // its samples serve the next run
     }
-    Label1->setText(QString::number(record_->AScanCount));
+    Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
     // The area cannot be edited during a run and a resize redraws the scales
     // itself, so only the image is new: the worker's picture, unless the pane
     // was redrawn (resized or recoloured) during the run.

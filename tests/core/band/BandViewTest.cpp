@@ -189,17 +189,6 @@ TEST(BandViewMeasure, DepthAmplitudeAndMagnifierMarks) {
     } depths[] = {{100, 1, 3250, 162.5}, {100, 0, 3250, 100.0}, {500, 1, 4000, 1000.0}, {33.5, 0, 4000, 33.5}};
     for (const auto& d : depths) EXPECT_DOUBLE_EQ(BandDepthValue(d.samples, d.dimension, d.velocity), d.value);
 
-    // 64 samples upright in 16 rows: row 5 covers samples 20..23.
-    std::vector<std::int32_t> s(64, 0);
-    s[21] = -4 * 90;
-    s[40] = 4 * 30;
-    AScanTrace t;
-    t.samples = s;
-    EXPECT_EQ(AmplitudeAtRow(t, 5, 16), 90);
-    EXPECT_EQ(AmplitudeAtRow(t, 10, 16), 30);
-    EXPECT_EQ(AmplitudeAtRow(t, 4, 16), 0);
-    EXPECT_EQ(AmplitudeAtRow(t, 99, 16), 0);  // below the surface: the last row
-
     const struct {
         double amplitude;
         int width, y;

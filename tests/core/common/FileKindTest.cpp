@@ -46,13 +46,16 @@ TEST(FileKind, EveryKindRoundTripsThroughItsExtensionAndFilterIndex) {
     EXPECT_TRUE(FileKindExtension(FileKind::None).empty());
 }
 
-TEST(FileKind, MismatchQuestionNamesBothKindsWithTheirArticles) {
+TEST(FileKind, MismatchQuestionOffersTheFilesOwnKindFirst) {
     EXPECT_EQ(KindMismatchQuestion("/home/u/bands.btf", FileKind::Band, FileKind::AScan),
-              "bands.btf is a band file; open it as an A-scan file?");
-    EXPECT_EQ(KindMismatchQuestion("scan.dtf", FileKind::AScan, FileKind::ArraySource),
-              "scan.dtf is an A-scan file; open it as an array source file?");
-    EXPECT_EQ(KindMismatchQuestion("r.rtf", FileKind::Tomogram, FileKind::Configuration),
-              "r.rtf is a tomogram file; open it as a configuration file?");
+              "bands.btf is a band file. Open it as a band file, as its name says, or as an A-scan file?");
+    EXPECT_EQ(KindMismatchQuestion("tomo1.gtf", FileKind::ArraySource, FileKind::Tomogram),
+              "tomo1.gtf is an array source file. Open it as an array source file, as its name says, or as a "
+              "tomogram file?");
+    EXPECT_EQ(KindMismatchAnswers(FileKind::ArraySource, FileKind::Tomogram),
+              (std::array<std::string, 2>{"Open as an array source", "Open as a tomogram"}));
+    EXPECT_EQ(KindMismatchAnswers(FileKind::Tomogram, FileKind::Configuration),
+              (std::array<std::string, 2>{"Open as a tomogram", "Open as a configuration"}));
 }
 
 TEST(FileKind, AllEntryPatternsCoverEveryKind) {

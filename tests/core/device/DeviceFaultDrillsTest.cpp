@@ -102,6 +102,55 @@ TEST_F(FaultDrills, ABandFailingAtEveryTransferIndex) {
         EXPECT_EQ(SamplesOf(band.AScans[i]), SamplesOf(clean.AScans[i])) << i;
 }
 
+// Pulled out during a band or map download: the message box is the window
+// in front (the progress window has gone before it), and the link says the
+// instrument is no longer there. A plain transfer failure with the
+// instrument still answering keeps it present.
+TEST_F(FaultDrills, UnpluggedDuringADownloadClosesTheProgressBeforeTheMessage) {
+    struct Case {
+        const char* what;
+        std::string fault;
+        bool gone;
+    } cases[] = {{"band, first A-scan", "unplug 3", true},
+                 {"band, later A-scan", "unplug 40", true},
+                 {"map, node", "unplug 100", true},
+                 {"band, receive failed", "fail-receive 5", false}};
+    for (const Case& c : cases) {
+        Reconnect();
+        notifier.errors.clear();
+        std::vector<bool> progressAtMessage;
+        struct Watch : RecordingNotifier {
+            RecordingProgress* progress = nullptr;
+            std::vector<bool>* seen = nullptr;
+            void Error(const std::string& caption, const std::string& text) override {
+                seen->push_back(progress->visible);
+                RecordingNotifier::Error(caption, text);
+            }
+        } watch;
+        watch.progress = &progress;
+        watch.seen = &progressAtMessage;
+        TPetravoxUSB watched{watch, progress};
+        watched.SetTransportPath(SimulatedInstrument::LibraryPath());
+        ASSERT_EQ(watched.Connect(), 0) << c.what;
+        sim.Control(c.fault);
+        DeviceResult r;
+        if (std::string(c.what).rfind("map", 0) == 0) {
+            TMapDataCell map;
+            r = watched.ReadMap(&map, 0);
+        } else {
+            TBandDataCell band;
+            r = watched.ReadBand(&band, 2);
+        }
+        EXPECT_EQ(r, DeviceTransportFailure) << c.what;
+        ASSERT_EQ(watch.errors.size(), 1u) << c.what;
+        EXPECT_EQ(watch.errors[0].second, "USB receive error") << c.what;
+        EXPECT_EQ(progressAtMessage, std::vector<bool>{false}) << c.what;
+        EXPECT_EQ(watched.DevicePresent(), !c.gone) << c.what;
+        ExpectSound(c.what);
+        sim.Control("clear-faults");
+    }
+}
+
 TEST_F(FaultDrills, TheLargestMapFailingPartWayIsNeverSavedWithZeros) {
     TMapDataCell first;
     ASSERT_EQ(link.ReadMap(&first, 0), DeviceDone);

@@ -161,14 +161,15 @@ TEST(MapViewStatus, PanelTexts) {
     MapUnits u{"mm", "us"};
     EXPECT_EQ(ColumnStatusText("Cursor", s, 10, u), "Cursor X=250 mm");
     EXPECT_EQ(RowStatusText("Mouse", s, 3, u), "Mouse Y=120 mm");
-    // Depth in microseconds: position / pane × N.
+    // Depth in microseconds: the sample at position / pane × N.
     s.scaleDimension = 0;
     EXPECT_EQ(DepthStatusText("Cursor", s, 100, 400, u), "Cursor Z=400.00 us");
     // Depth line at sample 500 of 1600 in a 320-pixel pane, millimetres at 4000 m/s.
     s.scaleDimension = 1;
     EXPECT_EQ(DepthStatusText("Cursor", s, 100, 320, u), "Cursor Z=1000.00 mm");
     EXPECT_DOUBLE_EQ(DepthValue(s, 0, 320), 0.0);
-    EXPECT_EQ(DepthStatusText("Cursor", s, 1, 3, u), "Cursor Z=1066.67 mm");
+    // A third of the pane is sample 533 (of 1600), the sample the level is read at.
+    EXPECT_EQ(DepthStatusText("Cursor", s, 1, 3, u), "Cursor Z=1066.00 mm");
 }
 
 TEST(MapViewTexts, CaptionAndHint) {

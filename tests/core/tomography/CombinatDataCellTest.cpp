@@ -431,6 +431,57 @@ TEST(CombinatFiles, ResultFileRoundTripAndComposite) {
     EXPECT_THROW(shortRec.LoadResultFile(dir.Path("short.rtf")), ConversionError);
 }
 
+// A file that does not read as a tomogram is refused where it stops reading
+// as one, never shown as a picture of its numbers.
+TEST(CombinatFiles, AResultReaderRefusesWhatIsNotATomogram) {
+    TempDir dir;
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    rec.EnsureConfig(nullptr);
+    rec.LinkAScanConfigs();
+    rec.Allocate(3, 2, 2.5, 10);
+    rec.ResultData = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    ASSERT_EQ(rec.SaveResultFile(dir.Path("r.rtf")), 0);
+    const std::string text = ReadAll(dir.Path("r.rtf"));
+    const std::int64_t params = kConfigTextLines + 1;  // the line of RESULT_HEIGHT
+    auto replaceLine = [&](std::int64_t line, const std::string& value) {
+        std::string t = text;
+        std::size_t at = 0;
+        for (std::int64_t l = 1; l < line; ++l) at = t.find("\r\n", at) + 2;
+        const std::size_t end = t.find("\r\n", at);
+        const std::size_t colon = t.find(':', at);
+        const std::size_t from = colon < end ? colon + 1 : at;
+        return t.substr(0, from) + value + t.substr(end);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        std::int64_t line;
+    } cases[] = {
+        {"wave type 3", replaceLine(params + 6, "3"), params + 6},
+        {"step 0", replaceLine(params + 4, "0"), params + 4},
+        {"values beyond the counts", text + "17\r\n-3\r\n", params + 10 + 6 + 1},
+    };
+    for (const auto& c : cases) {
+        WriteAll(dir.Path("bad.rtf"), c.file);
+        TCombinatDataCell back;
+        try {
+            back.LoadResultFile(dir.Path("bad.rtf"));
+            ADD_FAILURE() << c.what << ": read as a tomogram";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.line(), c.line) << c.what;
+            EXPECT_TRUE(e.OutOfRange()) << c.what;
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+    }
+    // Trailing empty lines are still the same tomogram.
+    WriteAll(dir.Path("tail.rtf"), text + "\r\n");
+    TCombinatDataCell tail;
+    EXPECT_EQ(tail.LoadResultFile(dir.Path("tail.rtf")), 0);
+}
+
 TEST(CombinatFiles, TextCopiesByPresentation) {
     TCombinatDataCell rec;
     rec.EnsureConfig(nullptr);
