@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolButton>
+#include <QLabel>
 #include <filesystem>
 
 #include "core/ascan/SingleAScanDataCell.h"
@@ -345,4 +346,24 @@ TEST(Instrument, SaveAllWritesOnlyWholeRecordsAndSaysWhichDidNotArrive) {
     EXPECT_EQ(test::ReadAll(h.Path("all.ctf")), "previous");
     ASSERT_EQ(h.dialogs.errors.size(), 2u);
     EXPECT_TRUE(h.dialogs.errors[1].text.contains("the file was not written"));
+}
+
+// Pulled out during a band download: the message comes with the progress
+// window already gone, and the frame shows the instrument as not connected.
+TEST(Instrument, UnplugDuringABandDownloadClosesTheProgressAndFollowsTheLink) {
+    GuiHarness h;
+    h.options.removalPauseMs = 0;
+    TMainForm& form = h.Start();
+    ASSERT_TRUE(form.DevicePresent());
+    auto* status = form.findChild<QLabel*>("DeviceStatusLabel");
+    ASSERT_NE(status, nullptr);
+    h.sim.Control("unplug 40");
+    form.OpenDeviceBand(3);
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_EQ(h.dialogs.errors[0].text, "USB receive error");
+    EXPECT_FALSE(form.ProgressForm()->isVisible());
+    EXPECT_FALSE(form.DevicePresent());
+    EXPECT_NE(status->text(), "Instrument connected");
+    EXPECT_FALSE(form.findChild<QToolButton*>("BandsToolButton")->isEnabled());
+    EXPECT_FALSE(form.Link()->Busy());
 }

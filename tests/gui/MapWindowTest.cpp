@@ -239,7 +239,8 @@ TEST(MapWindow, DepthInMillimetresAndTheDepthDrag) {
     EXPECT_EQ(w->StatusText(2), L(208) + " Z=500.00 " + L(58));
 
     // Depth drag: the plan follows; a repeated position within the line is
-    // skipped; the click's depth and level stay in the map.
+    // skipped; the map keeps the depth and level the window shows (what its
+    // report prints), not those of the last click.
     w->SelectDepthSplitterMouseDown();
     w->SelectDepthSplitterMouseMove(30);  // y = 180
     EXPECT_EQ(w->DepthLineY(), 180);
@@ -250,7 +251,9 @@ TEST(MapWindow, DepthInMillimetresAndTheDepthDrag) {
     w->SelectDepthSplitterMouseMove(1);
     EXPECT_EQ(w->DepthLineY(), 181);
     w->SelectDepthSplitterMouseUp();
-    EXPECT_DOUBLE_EQ(w->Map()->CurrentDepth, 500.0);
+    EXPECT_EQ(w->DepthIndex, 603);
+    EXPECT_DOUBLE_EQ(w->Map()->CurrentDepth, 603.0);
+    EXPECT_EQ(w->StatusText(2), L(208) + " Z=603.00 " + L(58));
 }
 
 TEST(MapWindow, BSectionClickMovesColumnAndDepthAndRedrawsThePlan) {

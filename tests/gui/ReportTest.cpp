@@ -329,6 +329,7 @@ TEST(Reports, OneEchoReadsTheSameInWindowsReportsAndTheCommandLine) {
     a.Config->ASCAN_PIXEL_LENGTH = kN;
     a.Config->ANL_ATTENUATOR_COUNT1 = kGain;
     a.Config->GEN_TGV_ENABLED = 0;
+    a.Config->ASCAN_SCALE_DIMENSION = 0;  // microseconds
     a.Resize(kN, 0);
     FillEcho(a);
     ASSERT_EQ(a.SaveToFile(h.Path("scan.dtf")), 0);

@@ -133,13 +133,18 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
         QWidget elsewhere;
         elsewhere.show();
         QApplication::setActiveWindow(&elsewhere);
-        ASSERT_EQ(form.MdiArea()->activeSubWindow(), nullptr);
+        // What the frame's MDI area gets when its top-level window loses the
+        // keyboard (the offscreen platform does not pass it on by itself).
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(form.MdiArea(), &deactivate);
         ASSERT_EQ(form.MdiArea()->currentSubWindow(), w);
         for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
         EXPECT_EQ(w->Record()->AScanCount, 5);
         EXPECT_EQ(w->Label1->text(), "5 of 631");
     }
     QApplication::setActiveWindow(&form);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.MdiArea(), &activate);
 
     // Another window active: the ticks change nothing.
     form.OpenDeviceAScan(1);

@@ -460,7 +460,7 @@ TEST(CombinatFiles, AResultReaderRefusesWhatIsNotATomogram) {
     } cases[] = {
         {"wave type 3", replaceLine(params + 6, "3"), params + 6},
         {"step 0", replaceLine(params + 4, "0"), params + 4},
-        {"values beyond the counts", text + "17\r\n-3\r\n", params + 10 + 6 + 1},
+        {"values beyond the counts", text + "17\r\n-3\r\n", params + 10 + 6},
     };
     for (const auto& c : cases) {
         WriteAll(dir.Path("bad.rtf"), c.file);
