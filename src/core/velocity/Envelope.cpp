@@ -1,0 +1,71 @@
+#include "core/velocity/Envelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace calderix {
+
+int CarrierPeriodSamples(double carrierKHz) {
+    if (!(carrierKHz > 0)) return 20;
+    return std::max(4, static_cast<int>(std::lround(1000.0 / carrierKHz)));
+}
+
+std::vector<float> SignalEnvelope(std::span<const std::int32_t> samples, int period) {
+    const std::size_t n = samples.size();
+    std::vector<float> env(n, 0.0f);
+    if (n == 0 || period < 2) return env;
+    // Running sums of s·cos and s·sin; the frequency is rounded so that the
+    // window holds a whole period and the carrier cancels exactly.
+    const double w = 2.0 * std::numbers::pi / period;
+    std::vector<double> ci(n + 1, 0.0), si(n + 1, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double phase = w * static_cast<double>(j % static_cast<std::size_t>(period));
+        ci[j + 1] = ci[j] + samples[j] * std::cos(phase);
+        si[j + 1] = si[j] + samples[j] * std::sin(phase);
+    }
+    // A box of one period over both components, then a second one: a
+    // triangular weight over two periods, which keeps the envelope of a short,
+    // broadband pulse to one smooth hump.
+    const std::size_t half = static_cast<std::size_t>(period) / 2;
+    std::vector<double> c1(n), s1(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t a = i >= half ? i - half : 0;
+        const std::size_t b = std::min(n, a + static_cast<std::size_t>(period));
+        c1[i] = (ci[b] - ci[a]) / period;
+        s1[i] = (si[b] - si[a]) / period;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        ci[j + 1] = ci[j] + c1[j];
+        si[j + 1] = si[j] + s1[j];
+    }
+    // For an even period the first box is centred half a sample early; the
+    // second one, half a sample late, so the envelope is not shifted.
+    const std::size_t back = static_cast<std::size_t>(period) - 1 - half;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t a = i >= back ? i - back : 0;
+        const std::size_t b = std::min(n, a + static_cast<std::size_t>(period));
+        const double c = (ci[b] - ci[a]) / period, s = (si[b] - si[a]) / period;
+        env[i] = static_cast<float>(2.0 * std::sqrt(c * c + s * s));
+    }
+    return env;
+}
+
+double EnvelopeBackground(const std::vector<float>& envelope) {
+    if (envelope.empty()) return 0;
+    std::vector<float> v(envelope);
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 4);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+double RefinePeak(const std::vector<float>& e, std::size_t i) {
+    if (i == 0 || i + 1 >= e.size()) return static_cast<double>(i);
+    const double a = e[i - 1], b = e[i], c = e[i + 1];
+    const double den = a - 2 * b + c;
+    if (!(den < 0)) return static_cast<double>(i);
+    const double d = 0.5 * (a - c) / den;
+    return static_cast<double>(i) + std::clamp(d, -0.5, 0.5);
+}
+
+}  // namespace calderix
