@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <iomanip>
 #include <sstream>
 
@@ -25,15 +27,20 @@ struct Tracker {
     const BandTraces& band;
     int period;
     std::vector<std::vector<float>> env;  // computed on first use
+    std::vector<std::vector<std::complex<float>>> demod;
     std::vector<double> background;
 
-    Tracker(const BandTraces& b, int p) : band(b), period(p), env(b.traces.size()), background(b.traces.size(), -1) {}
+    Tracker(const BandTraces& b, int p)
+        : band(b), period(p), env(b.traces.size()), demod(b.traces.size()), background(b.traces.size(), -1) {}
 
     const std::vector<float>& Envelope(int a) {
-        auto& e = env[static_cast<std::size_t>(a)];
-        if (e.empty() && !band.traces[static_cast<std::size_t>(a)].empty()) {
-            e = SignalEnvelope(band.traces[static_cast<std::size_t>(a)], period);
-            background[static_cast<std::size_t>(a)] = EnvelopeBackground(e);
+        const auto i = static_cast<std::size_t>(a);
+        auto& e = env[i];
+        if (e.empty() && !band.traces[i].empty()) {
+            demod[i] = SignalDemodulated(band.traces[i], period);
+            e.resize(demod[i].size());
+            for (std::size_t k = 0; k < e.size(); ++k) e[k] = std::abs(demod[i][k]);
+            background[i] = EnvelopeBackground(e);
         }
         return e;
     }
@@ -58,6 +65,7 @@ struct Tracker {
         out.x = a * band.stepMm;
         out.time = RefinePeak(e, b);
         out.amplitude = e[b];
+        out.phase = std::arg(demod[static_cast<std::size_t>(a)][b]);
         return true;
     }
 };
@@ -88,6 +96,25 @@ void TrackSide(Tracker& tr, const CurvePick& start, int dir, std::vector<CurvePi
         haveTwo = true;
         amplitude = 0.5 * (amplitude + p.amplitude);
     }
+}
+
+// The picks timed by the carrier's phase instead of the envelope's peak:
+// every echo of the curve is the same pulse, so its phase at the peak
+// differs from pick to pick only by the travel time. The envelope places
+// each pick within a fraction of a period, the phase then to a small part
+// of one. The common phase is taken so the picks keep the envelope's timing
+// on average.
+std::vector<CurvePick> PhaseTimed(const std::vector<CurvePick>& picks, int period) {
+    const double w = 2.0 * std::numbers::pi / period;
+    std::complex<double> sum;
+    for (const auto& p : picks) sum += p.amplitude * std::polar(1.0, p.phase + w * p.time);
+    const double common = std::arg(sum);
+    std::vector<CurvePick> out = picks;
+    for (auto& p : out) {
+        const double d = std::remainder(common - p.phase - w * p.time, 2.0 * std::numbers::pi);
+        p.time += d / w;
+    }
+    return out;
 }
 
 double Rms(const std::vector<CurvePick>& picks, const DiffractionCurve& c) {
@@ -308,6 +335,14 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
                 picks = kept;
                 fit = again;
             }
+        }
+    }
+    if (fitted) {
+        const auto timed = PhaseTimed(picks, tr.period);
+        CurveFit byPhase;
+        if (FitCurveToPicks(timed, byPhase) && byPhase.rms < fit.rms) {
+            picks = timed;
+            fit = byPhase;
         }
     }
     e.picks = picks;

@@ -12,8 +12,15 @@ int CarrierPeriodSamples(double carrierKHz) {
 }
 
 std::vector<float> SignalEnvelope(std::span<const std::int32_t> samples, int period) {
+    const auto z = SignalDemodulated(samples, period);
+    std::vector<float> env(z.size());
+    for (std::size_t i = 0; i < z.size(); ++i) env[i] = std::abs(z[i]);
+    return env;
+}
+
+std::vector<std::complex<float>> SignalDemodulated(std::span<const std::int32_t> samples, int period) {
     const std::size_t n = samples.size();
-    std::vector<float> env(n, 0.0f);
+    std::vector<std::complex<float>> env(n);
     if (n == 0 || period < 2) return env;
     // Running sums of s·cos and s·sin; the frequency is rounded so that the
     // window holds a whole period and the carrier cancels exactly.
@@ -22,7 +29,7 @@ std::vector<float> SignalEnvelope(std::span<const std::int32_t> samples, int per
     for (std::size_t j = 0; j < n; ++j) {
         const double phase = w * static_cast<double>(j % static_cast<std::size_t>(period));
         ci[j + 1] = ci[j] + samples[j] * std::cos(phase);
-        si[j + 1] = si[j] + samples[j] * std::sin(phase);
+        si[j + 1] = si[j] - samples[j] * std::sin(phase);
     }
     // A box of one period over both components, then a second one: a
     // triangular weight over two periods, which keeps the envelope of a short,
@@ -46,7 +53,7 @@ std::vector<float> SignalEnvelope(std::span<const std::int32_t> samples, int per
         const std::size_t a = i >= back ? i - back : 0;
         const std::size_t b = std::min(n, a + static_cast<std::size_t>(period));
         const double c = (ci[b] - ci[a]) / period, s = (si[b] - si[a]) / period;
-        env[i] = static_cast<float>(2.0 * std::sqrt(c * c + s * s));
+        env[i] = {static_cast<float>(2.0 * c), static_cast<float>(2.0 * s)};
     }
     return env;
 }

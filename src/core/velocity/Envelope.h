@@ -5,6 +5,7 @@
 // without shifting them in time.
 #include <cstddef>
 #include <cstdint>
+#include <complex>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace calderix {
 
 // Samples in one carrier period at the probe frequency (at least 4).
 int CarrierPeriodSamples(double carrierKHz);
+
+// The demodulated signal: amplitude and carrier phase at every sample, with
+// the same windows as the envelope (whose values are its magnitudes). For a
+// pulse centred at τ its phase is ψ − 2π·τ / period, ψ the pulse's own phase.
+std::vector<std::complex<float>> SignalDemodulated(std::span<const std::int32_t> samples, int period);
 
 // Envelope of `samples` (one per µs) with a window of `period` samples
 // centred on every sample; near the ends the window is cut.

@@ -1,17 +1,23 @@
 #pragma once
-// Velocity and SAFT delay of an array acquisition by focus: the tomogram is
-// reconstructed with the record's own kernel over a sweep of velocities, and
-// for each velocity over a range of SAFT delays at once (one run with a
-// window as long as the delay range gives every delay's image), first on a
-// coarse grid of pixels and velocities, then finely around the best. The pair
-// whose image is sharpest wins.
+// Velocity and time zero of an array acquisition by focus.
 //
-// Sharpness is the normalised fourth moment of the image the window shows
-// (the coherent sum over the record's window length):
-//     K = N · Σ I⁴ / (Σ I²)²
-// over the N pixels; it is 1 for an even image and grows as the energy
-// gathers into few pixels, as it does when the echoes of a reflector add in
-// phase.
+// The tomogram of one point-like reflector cannot tell velocity: over the
+// probe's 100 mm aperture, the travel times of all 630 pairs to a reflector
+// 180 mm deep at a velocity 3 % off match those of the same reflector at
+// another depth with a constant shift to within a thousandth of a
+// microsecond, so every velocity focuses it equally sharply, only at
+// another depth. What does tell it is the wave that runs along the surface
+// straight from transmitter to receiver: its travel time grows with the
+// pairs' distances, 20 to 141 mm. The sweep therefore focuses that wave:
+// for each velocity (coarse, then fine around the best) and each delay
+// 0..maxDelay, the 630 signals are aligned at distance / velocity + delay
+// and stacked, and the alignment's sharpness is measured as the semblance
+//     S = Σ_w (Σ_k a_k)² / (N · Σ_w Σ_k a_k²)
+// over a window w of one carrier period and the N pairs: 1 when all pairs
+// agree, about 1/N for noise. The best velocity is the estimate; the delay
+// at which the stacked wave peaks is the time zero, which the SAFT delay
+// takes. A reconstruction with the record's kernel at those values shows
+// where the brightest reflector then lies.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,14 +32,11 @@ class TCombinatDataCell;
 struct FocusOptions {
     double minVelocity = 0, maxVelocity = 0;  // m/s; 0: 0.6 and 1.5 times the record's velocity
     int maxDelay = -1;                        // samples; -1: three carrier periods (at most 100)
-    unsigned threads = 0;                     // 0: all cores
+    unsigned threads = 0;                     // of the closing reconstruction; 0: all cores
     const std::atomic<bool>* cancel = nullptr;
-    // Called with (runs done, runs in all) after every reconstruction.
+    // Called with (steps done, steps in all) as the sweep advances.
     std::function<void(int, int)> progress;
 };
-
-// Sharpness of an image (0 for an empty or all-zero one).
-double ImageSharpness(const std::vector<double>& image);
 
 // The sweep over a complete record. The record is not changed. Refused when
 // the record is incomplete, without configuration, or cancelled ("cancelled").

@@ -26,6 +26,7 @@ struct CurvePick {
     double x = 0;          // mm along the band
     double time = 0;       // µs (= samples), refined between samples
     double amplitude = 0;  // envelope at the peak
+    double phase = 0;      // carrier phase there, radians
 };
 
 // The fitted curve t(x) = t0 + 2·√(z0² + (x − x0)²) / v.
@@ -37,7 +38,7 @@ struct DiffractionCurve {
     double TimeAt(double x) const;
 };
 
-// The sharpness of the tomogram at every velocity and SAFT delay tried.
+// The sharpness of the focus at every velocity and delay tried.
 struct FocusMap {
     std::vector<double> velocities;  // m/s, ascending
     std::vector<int> delays;         // samples, ascending
@@ -70,8 +71,9 @@ struct VelocityEstimate {
     std::vector<CurvePick> picks;
     DiffractionCurve curve;
     double residualRms = 0;  // µs, of the curve fit
-    FocusMap focus;        // the fine sweep, on the full grid
-    FocusMap coarseFocus;  // the coarse sweep, on a grid of twice the step
+    FocusMap focus;        // the fine sweep
+    FocusMap coarseFocus;  // the coarse sweep
+    double reflectorDepth = 0, reflectorX = 0;  // mm: the brightest pixel of the focused tomogram
     double echoTime = 0;     // µs: the back-wall echo's peak (thickness)
     double thicknessMm = 0;
 };

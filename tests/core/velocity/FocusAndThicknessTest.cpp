@@ -84,14 +84,6 @@ TEST(FocusSweep, RefusesIncompleteAndCancelledRuns) {
     EXPECT_EQ(e.refusal, kCancelledText);
 }
 
-TEST(FocusSweep, SharpnessGrowsAsEnergyGathers) {
-    EXPECT_DOUBLE_EQ(ImageSharpness(std::vector<double>(100, 1.0)), 1.0);
-    std::vector<double> spot(100, 0.0);
-    spot[42] = -3;
-    EXPECT_DOUBLE_EQ(ImageSharpness(spot), 100.0);
-    EXPECT_EQ(ImageSharpness(std::vector<double>(10, 0.0)), 0.0);
-}
-
 // The stored A-scans: a block whose thickness varies from record to record
 // (60 % of the sweep at its velocity, times 0.75 + 0.05 · (record mod 5));
 // records 1, 4, 7 and 10 lie over a void. In records 0, 5 and 11 the back
