@@ -110,7 +110,7 @@ int Velocity(const Args& all) {
     VelocityEstimate e;
     VelocityValues before, after;
     auto report = [&]() {
-        PrintDetails(e);
+        if (e.ok || !e.picks.empty()) PrintDetails(e);
         if (!e.ok) return Fail("velocity: " + e.refusal);
         if (apply) {
             std::cout << "applied: velocity " << before.velocity << " -> " << after.velocity << " m/s, "

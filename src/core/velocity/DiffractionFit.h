@@ -36,6 +36,7 @@ VelocityEstimate FitDiffractionCurve(const TBandDataCell& band, int ascan, doubl
 
 // The least-squares curve through picks (x in mm, t in µs) and the standard
 // uncertainties of v and t0; false when the fit does not converge to a curve.
+// Each pick counts by its amplitude squared.
 struct CurveFit {
     DiffractionCurve curve;
     double sigmaVelocity = 0, sigmaT0 = 0, rms = 0;
