@@ -15,16 +15,18 @@ constexpr int kMaxSaftDelay = 100;
 }  // namespace
 
 VelocityValues CurrentValues(const TPetravoxConfigCell& config) {
-    return {config.OBJ_USONIC_VELOCITY, config.PRB_DELAY};
+    return {config.OBJ_USONIC_VELOCITY, config.PRB_DELAY,
+            DepthScaleFields{config.GEN_DOTS_PER_CELL, config.GEN_DOTS_PER_CELL_PREV, config.GEN_INDEX_MARK_MM}};
 }
 
 VelocityValues CurrentValues(const TCombinatDataCell& rec) {
-    return {static_cast<int>(rec.Velocity()), rec.SAFTDelay};
+    return {static_cast<int>(rec.Velocity()), rec.SAFTDelay, std::nullopt};
 }
 
 VelocityValues ValuesOf(const VelocityEstimate& e, const VelocityValues& current) {
     VelocityValues v = current;
     v.velocity = static_cast<int>(std::lround(e.velocity));
+    if (v.velocity != current.velocity) v.scale.reset();
     if (e.timeZeroValid) v.timeZero = static_cast<int>(std::lround(e.timeZero));
     return v;
 }
@@ -34,6 +36,17 @@ std::string ApplyValues(TPetravoxConfigCell& config, const VelocityValues& v) {
     if (v.timeZero < INT16_MIN || v.timeZero > INT16_MAX) return "the time zero does not fit the probe delay";
     config.OBJ_USONIC_VELOCITY = static_cast<std::uint16_t>(v.velocity);
     config.PRB_DELAY = static_cast<std::int16_t>(v.timeZero);
+    if (v.scale) {
+        config.GEN_DOTS_PER_CELL = v.scale->dotsPerCell;
+        config.GEN_DOTS_PER_CELL_PREV = v.scale->dotsPerCellPrev;
+        config.GEN_INDEX_MARK_MM = static_cast<std::int8_t>(v.scale->indexMarkMm);
+    } else {
+        // The depth scale's division for the new velocity; the sample
+        // count, which the same recomputation sets from the sweep, stays.
+        const auto samples = config.ASCAN_PIXEL_LENGTH;
+        config.RecalcScale();
+        config.ASCAN_PIXEL_LENGTH = samples;
+    }
     return {};
 }
 
