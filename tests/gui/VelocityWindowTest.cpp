@@ -174,9 +174,12 @@ TEST(VelocityWindow, CombinationFindsTheVelocityOnAWorkerAndCharts) {
     EXPECT_EQ(rec.Velocity(), std::lround(e.velocity));
     EXPECT_EQ(rec.SAFTDelay, std::lround(e.timeZero));
     if (rec.WaveType == 0) EXPECT_EQ(rec.TransvWaveVelocity, transverse);
+    // The tomogram is reconstructed with the new values; the title still
+    // shows the change afterwards.
+    ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
+    QApplication::processEvents();
     EXPECT_TRUE(w->isWindowModified());
-    // The tomogram is reconstructed with the new values.
-    WaitFor([&] { return !w->Reconstructing(); });
+    EXPECT_TRUE(w->windowTitle().contains("[*]")) << w->windowTitle().toStdString();
 }
 
 TEST(VelocityWindow, AScanVelocityFromThickness) {

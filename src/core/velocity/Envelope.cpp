@@ -26,10 +26,15 @@ std::vector<std::complex<float>> SignalDemodulated(std::span<const std::int32_t>
     // window holds a whole period and the carrier cancels exactly.
     const double w = 2.0 * std::numbers::pi / period;
     std::vector<double> ci(n + 1, 0.0), si(n + 1, 0.0);
-    for (std::size_t j = 0; j < n; ++j) {
-        const double phase = w * static_cast<double>(j % static_cast<std::size_t>(period));
-        ci[j + 1] = ci[j] + samples[j] * std::cos(phase);
-        si[j + 1] = si[j] - samples[j] * std::sin(phase);
+    std::vector<double> cosines(static_cast<std::size_t>(period)), sines(static_cast<std::size_t>(period));
+    for (int k = 0; k < period; ++k) {
+        cosines[static_cast<std::size_t>(k)] = std::cos(w * k);
+        sines[static_cast<std::size_t>(k)] = std::sin(w * k);
+    }
+    for (std::size_t j = 0, k = 0; j < n; ++j) {
+        ci[j + 1] = ci[j] + samples[j] * cosines[k];
+        si[j + 1] = si[j] - samples[j] * sines[k];
+        if (++k == static_cast<std::size_t>(period)) k = 0;
     }
     // A box of one period over both components, then a second one: a
     // triangular weight over two periods, which keeps the envelope of a short,

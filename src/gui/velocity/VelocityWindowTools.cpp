@@ -135,6 +135,10 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
     if (QBoxLayout* l = start ? LayoutHolding(box->layout(), start) : nullptr)
         l->insertWidget(l->indexOf(start) + 1, FindVelocityBitBtn);
     connect(FindVelocityBitBtn, &QPushButton::clicked, this, &CombinatVelocityTool::FindVelocityClick);
+    // A run shows its progress in the caption and sets it back afterwards.
+    connect(form, &TCombinatControlForm::ReconstructionEnded, this, [this] {
+        if (changed_) MarkRecordChanged(form_);
+    });
     result_ = new VelocityResultForm(form, true);
     result_->canceller = [this] { Cancel(); };
     result_->applier = [this](const VelocityEstimate& e, VelocityValues& previous) {
@@ -144,6 +148,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         std::string error = ApplyEstimate(*rec, e, &previous);
         if (error.empty()) {
             form_->ShowParameters();
+            changed_ = true;
             MarkRecordChanged(form_);
             // The tomogram follows the new velocity and delay.
             if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
@@ -154,6 +159,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         TCombinatDataCell* rec = form_->Record();
         if (!rec || form_->Reconstructing() || !ApplyValues(*rec, previous).empty()) return;
         form_->ShowParameters();
+        changed_ = false;
         MarkRecordChanged(form_, false);
         if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
     };

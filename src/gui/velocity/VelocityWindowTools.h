@@ -82,6 +82,7 @@ private:
     VelocityResultForm* result_ = nullptr;
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;
+    bool changed_ = false;  // an estimate is applied
 };
 
 class AScanVelocityTool : public QObject {
