@@ -130,6 +130,14 @@ TEST(VelocityWindow, BandFitDrawsTheCurveAppliesAndTheDepthScaleFollows) {
     EXPECT_NE(w->DepthScaleShown(), scaleBefore);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), w->Band()->AScans[148].Samples.data()));
 
+    // Save writes the record with the new velocity, its samples as they were.
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("saved.btf")), 1);
+    form.FileSave1Execute();
+    TBandDataCell saved;
+    ASSERT_EQ(saved.LoadFileRecord(h.Path("saved.btf"), 1), 0);
+    EXPECT_EQ(saved.Config->OBJ_USONIC_VELOCITY, std::lround(e.velocity));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), saved.AScans[148].OriginalSamples.data()));
+
     // Undo sets the previous velocity back, and the scale with it.
     result->VelocityUndoButton->click();
     EXPECT_EQ(w->Band()->Config->OBJ_USONIC_VELOCITY, 3000);
