@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
@@ -212,6 +213,7 @@ TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     EXPECT_EQ(w->Volume().ny, 71);
     ASSERT_EQ(w->Volume().sources.size(), 1u);
     EXPECT_EQ(w->Volume().sources[0].file, h.Path("line0.gtf"));
+    QCoreApplication::processEvents();  // the tool bar lays out its widgets on its next turn
     EXPECT_FALSE(w->VolumeProgressBar->isVisible());
 
     // File > New volume from grid: two acquisitions 100 mm apart, 5 mm voxels.
@@ -243,8 +245,8 @@ TEST(VolumeWindow, CancelAndCloseWhileBuilding) {
     auto record = LoadVolumeSource(h.Path("a.gtf"));
     // A fine grid keeps the worker busy for many planes.
     VolumeBuildOptions slow;
-    slow.step = 0.5;
-    slow.depth = 400;
+    slow.step = 1;
+    slow.depth = 300;
     DocumentKindContext context = main.DocumentContext();
     auto* w = new TVolumeForm(context.shared, context.scheme);
     main.MdiArea()->addSubWindow(w);

@@ -74,12 +74,15 @@ TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidge
     VolumeProgressBar = new QProgressBar(VolumeToolBar);
     VolumeProgressBar->setObjectName("VolumeProgressBar");
     VolumeProgressBar->setMaximumWidth(240);
-    VolumeProgressBar->setVisible(false);
-    VolumeToolBar->addWidget(VolumeProgressBar)->setObjectName("VolumeProgressAction");
+    progressAction_ = VolumeToolBar->addWidget(VolumeProgressBar);
+    progressAction_->setObjectName("VolumeProgressAction");
     VolumeCancelButton = new QPushButton(VolumeToolBar);
     VolumeCancelButton->setObjectName("VolumeCancelButton");
-    VolumeToolBar->addWidget(VolumeCancelButton)->setObjectName("VolumeCancelAction");
-    VolumeCancelButton->setVisible(false);
+    cancelAction_ = VolumeToolBar->addWidget(VolumeCancelButton);
+    cancelAction_->setObjectName("VolumeCancelAction");
+    // Shown only while a volume is being built (a tool bar shows its widgets through their actions).
+    progressAction_->setVisible(false);
+    cancelAction_->setVisible(false);
     connect(VolumeCancelButton, &QPushButton::clicked, this, &TVolumeForm::CancelBuild);
     v->addWidget(VolumeToolBar);
 
@@ -211,8 +214,8 @@ void TVolumeForm::Build(std::vector<VolumeAcquisition> acquisitions, VolumeBuild
         planesTotal_ = total;
     };
     VolumeProgressBar->setValue(0);
-    VolumeProgressBar->setVisible(true);
-    VolumeCancelButton->setVisible(true);
+    progressAction_->setVisible(true);
+    cancelAction_->setVisible(true);
     setWindowTitle(VolumeText(kTextBuilding));
     worker_ = std::thread([this, acquisitions = std::move(acquisitions), options = std::move(options)] {
         std::optional<TomographyVolume> v;
@@ -243,8 +246,8 @@ void TVolumeForm::PollBuild() {
     if (!finished_) return;
     poll_->stop();
     worker_.join();
-    VolumeProgressBar->setVisible(false);
-    VolumeCancelButton->setVisible(false);
+    progressAction_->setVisible(false);
+    cancelAction_->setVisible(false);
     std::optional<TomographyVolume> v;
     std::string error;
     {

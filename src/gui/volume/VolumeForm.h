@@ -116,4 +116,6 @@ private:
     std::optional<calderix::TomographyVolume> result_;
     std::string error_;
     QTimer* poll_ = nullptr;
+    QAction* progressAction_ = nullptr;
+    QAction* cancelAction_ = nullptr;
 };

@@ -124,7 +124,9 @@ void VolumeSurface::Pointer(int x, int y, bool press) {
 }
 
 void VolumeSurface::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) Pointer(e->position().toPoint().x(), e->position().toPoint().y(), true);
+    if (e->button() != Qt::LeftButton) return;
+    pressAt_ = e->position().toPoint();
+    Pointer(pressAt_.x(), pressAt_.y(), true);
 }
 
 void VolumeSurface::mouseMoveEvent(QMouseEvent* e) {
@@ -134,7 +136,7 @@ void VolumeSurface::mouseMoveEvent(QMouseEvent* e) {
     if (drag_ == Drag::Cursor) {
         for (const PaneRect& q : {layout_.plan, layout_.xzSection, layout_.yzSection}) {
             const QRect rq(q.x, q.y, q.width, q.height);
-            if (rq.contains(e->pressPosition().toPoint())) {
+            if (rq.contains(pressAt_)) {
                 x = std::clamp(x, q.x, q.x + q.width - 1);
                 y = std::clamp(y, q.y, q.y + q.height - 1);
             }

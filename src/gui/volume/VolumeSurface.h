@@ -42,4 +42,5 @@ private:
     QStatusBar* status_ = nullptr;
     QWidget* view3dHost_ = nullptr;
     enum class Drag { None, Cursor, Lower, Upper } drag_ = Drag::None;
+    QPoint pressAt_;
 };
