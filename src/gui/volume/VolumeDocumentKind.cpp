@@ -1,6 +1,7 @@
 // The volume as a kind of document of the main window: .vti files in File >
 // Open, File > New volume from grid, and "Volume" in the combination window.
 #include <QAction>
+#include <algorithm>
 #include <QMdiArea>
 #include <QMenu>
 
@@ -21,6 +22,9 @@ TVolumeForm* NewWindow(const DocumentKindContext& c) {
     auto* w = new TVolumeForm(c.shared, c.scheme);
     if (c.area) {
         c.area->addSubWindow(w);
+        // As large as its usual size, but within the frame's area.
+        const QSize room = c.area->viewport()->size();
+        w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
         w->show();
         c.area->setActiveSubWindow(w);
     } else {
