@@ -156,7 +156,8 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     for (QAction* a : Entries(w->AScanPopupMenu())) ascanMenu << a->text();
     QStringList numbered;
     for (int n = 1; n <= count; ++n) numbered << QString("Band %1").arg(n);
-    EXPECT_EQ(bandMenu, QStringList({"Copy data", "Copy image", "Report..."}) + numbered +
+    // (The velocity fit follows the report.)
+    EXPECT_EQ(bandMenu, QStringList({"Copy data", "Copy image", "Report...", "Fit velocity here"}) + numbered +
                            QStringList({"B-scan filters...", "Smoothing..."}));
     EXPECT_EQ(ascanMenu, QStringList({"Copy data", "Copy image"}) + numbered +
                              QStringList({"Colours...", "Signal view...", "Hints"}));

@@ -1,3 +1,4 @@
+#include "gui/velocity/VelocityTools.h"
 #include "gui/app/MainForm.h"
 
 #include <QAction>
@@ -429,6 +430,7 @@ DocumentKindContext TMainForm::DocumentContext() { return {shared_, mdiArea_, sc
 
 void TMainForm::AddWindow(QMdiSubWindow* window) {
     mdiArea_->addSubWindow(window);
+    AttachVelocityTools(window, shared_);
     window->show();
     mdiArea_->setActiveSubWindow(window);
     // The window gets its record after this: the commands follow once it has
