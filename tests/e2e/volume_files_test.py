@@ -74,7 +74,7 @@ class VolumeFiles(unittest.TestCase):
             self.assertEqual(list(f.ilines), list(range(1, 12)))
             self.assertEqual(list(f.xlines), list(range(1, 30)))
             self.assertEqual(len(f.samples), 50)
-            self.assertEqual(f.format, 5)  # IEEE floats
+            self.assertEqual(f.bin[segyio.BinField.Format], 5)  # IEEE floats
             cube = segyio.tools.cube(f)  # inline, crossline, sample
             self.assertEqual(cube.shape, (11, 29, 50))
             np.testing.assert_array_equal(cube, np.transpose(voxels, (1, 2, 0)))
