@@ -204,10 +204,10 @@ std::string VolumePlanText(const TomographyVolume& v, int iz) {
 
 std::string VolumeParametersText(const TomographyVolume& v) {
     const VolumeParameters& p = v.parameters;
-    static const char* const kWaves[3] = {"longitudinal", "transverse", "transverse, no directivity"};
+    static const char* const kWaves[3] = {"longitudinal", "transverse", "transverse without directivity"};
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "velocity %u m/s (%s wave), measure %s, base length %u, delay %u samples; "
+                  "velocity %u m/s, wave type %s, measure %s, base length %u, delay %u samples; "
                   "%d x %d x %d voxels of %g mm from (%g, %g, %g) mm",
                   static_cast<unsigned>(p.WaveType == 0 ? p.LongitWaveVelocity : p.TransvWaveVelocity),
                   kWaves[std::min<int>(p.WaveType, 2)], p.Measure == kMeasureCovariation ? "covariation" : "energy",
