@@ -135,8 +135,8 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     EXPECT_EQ(w->LowerMarker(), 1);
     const int bar = w->ColourBarShown().width() + 1;
     EXPECT_EQ(w->MarkerColumn(Marker::UpperColour), static_cast<int>(std::lround(153.0 * bar / 255)));
-    // From the first instrument band on, graded views use mode 3.
-    EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 3);
+    // Opening a band leaves the user's gradation as it was.
+    EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 0);
     // What the window painted.
     EXPECT_EQ(w->BandShown().width(), w->BandSurface()->width() - 1);
     EXPECT_EQ(w->BandShown().height(), w->BandSurface()->height() - 1);
