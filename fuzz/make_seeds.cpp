@@ -14,6 +14,7 @@
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
+#include "core/volume/VolumeFile.h"
 
 using namespace calderix;
 namespace fs = std::filesystem;
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     const std::string config = Folder(root, "fuzz_config"), ascan = Folder(root, "fuzz_ascan"),
                       band = Folder(root, "fuzz_band"), map = Folder(root, "fuzz_map"),
                       source = Folder(root, "fuzz_source"), tomogram = Folder(root, "fuzz_tomogram"),
-                      scheme = Folder(root, "fuzz_colorscheme"), language = Folder(root, "fuzz_language");
+                      scheme = Folder(root, "fuzz_colorscheme"), language = Folder(root, "fuzz_language"),
+                      volume = Folder(root, "fuzz_volume");
 
     for (int v = 0; v < 3; ++v) {
         TextFileWriter w(config + "configs" + std::to_string(v) + ".ctf");
@@ -119,6 +121,20 @@ int main(int argc, char** argv) {
         s.AScanGridFontSize = 9;
         s.CScanColorMode = 1;
         s.SaveToFile(scheme + "thermo.cfg");
+    }
+    {
+        // Small volumes: one source, and two with positions and a long name.
+        TomographyVolume v;
+        v.Allocate(4, 3, 5);
+        v.step = 2;
+        v.originX = -4;
+        v.originY = 10;
+        for (std::size_t i = 0; i < v.voxels.size(); ++i) v.voxels[i] = float(std::sin(0.9 * double(i)) * 300);
+        v.sources = {{"line0.gtf", 0, 0}};
+        SaveVolumeFile(v, volume + "one.vti");
+        v.parameters = {3540, 2100, 1, 1, 40, 15};
+        v.sources = {{"a/b c.gtf", -20.5, 0}, {"line1.gtf", 40, 100}};
+        SaveVolumeFile(v, volume + "grid.vti");
     }
     for (const char* name : {"English.txt", "Russian.txt"}) {
         std::error_code ec;

@@ -16,6 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   poppler-utils desktop-file-utils libxml2-utils shared-mime-info dpkg-dev file
   libglib2.0-bin binutils
+  libpugixml-dev libsegyio-dev qt6-datavisualization-dev qt6-declarative-dev python3-vtk9
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "SimInstrument.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -28,6 +29,19 @@ int IntFromEnv(const char* name, int def) {
     return int(std::strtol(e, nullptr, 10));
 }
 
+// "X Y" or "X,Y" in millimetres; false unless both are finite numbers.
+bool ParseProbe(const std::string& text, ProbePlace& p) {
+    std::string t = text;
+    for (char& c : t)
+        if (c == ',') c = ' ';
+    std::istringstream in(t);
+    double x = 0, y = 0;
+    std::string rest;
+    if (!(in >> x >> y) || (in >> rest) || !std::isfinite(x) || !std::isfinite(y)) return false;
+    p = {x, y};
+    return true;
+}
+
 }  // namespace
 
 SimInstrument& SimInstrument::Instance() {
@@ -42,6 +56,7 @@ SimInstrument::SimInstrument() {
     FaultFromEnv("CALDERIX_SIM_FAIL_SEND", failSend_.remaining, failSend_.status);
     FaultFromEnv("CALDERIX_SIM_FAIL_RECEIVE", failReceive_.remaining, failReceive_.status);
     unplugIn_ = IntFromEnv("CALDERIX_SIM_UNPLUG", 0);
+    if (const char* e = std::getenv("CALDERIX_SIM_PROBE"); e && *e) ParseProbe(e, probe_);
 }
 
 bool SimInstrument::EnsureImage() {
@@ -160,7 +175,7 @@ void SimInstrument::RenderBlock(long block, std::uint8_t* out) {
     if (command_ == 5 && number_ == 0xFFFF) {
         const int reading = liveReading_;
         liveReading_ = (liveReading_ + 1) % ReadingsPerAcquisition;
-        synth_->Render(LiveEchoes(reading, facts_), 0x5EED0000u + std::uint32_t(reading), 2048, out, bytes, false);
+        synth_->Render(LiveEchoes(reading, facts_, probe_), 0x5EED0000u + std::uint32_t(reading), 2048, out, bytes, false);
         return;
     }
     if (hasHead_ && head_[0] == 0xFF && head_[2] == 0xFF) {  // erased flash
@@ -289,6 +304,11 @@ int SimInstrument::Control(const std::string& command) {
     std::istringstream in(command);
     std::string verb;
     in >> verb;
+    if (verb == "probe") {
+        std::string rest;
+        std::getline(in, rest);
+        return ParseProbe(rest, probe_) ? 0 : 1;
+    }
     long a = 0, b = 0;
     const bool hasA = bool(in >> a);
     if (!(in >> b)) b = 0;

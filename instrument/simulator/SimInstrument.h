@@ -72,6 +72,7 @@ private:
     std::unique_ptr<AScanSynth> synth_;
     PageFacts facts_{};
     int liveReading_ = 0;
+    ProbePlace probe_;  // where the array probe stands on the block
 };
 
 }  // namespace tarnwire

@@ -201,27 +201,49 @@ void ElementPosition(int element, double& u, double& v) {
     v = 20.0 * (-2.5 + (element - 1) % 6);
 }
 
-EchoList LiveEchoes(int reading, const PageFacts& f) {
+EchoList LiveEchoes(int reading, const PageFacts& f, ProbePlace probe) {
     EchoList e;
     const ArrayPair p = PairOfReading(reading);
     if (p.first == 0) return e;
     double uT, vT, uR, vR;
     ElementPosition(p.first, uT, vT);
     ElementPosition(p.second, uR, vR);
+    // The elements on the block.
+    const double xT = probe.x + uT, yT = probe.y + vT, xR = probe.x + uR, yR = probe.y + vR;
     // Surface wave straight from transmitter to receiver.
     const double direct = std::hypot(uT - uR, vT - vR);
     e.Add(PathTime(direct, f.velocity) + 2.0, 90.0 * 40.0 / (40.0 + direct));
-    // The void: a point scatterer under the probe.
-    auto leg = [](double u, double v) {
-        const double du = ArrayScene::VoidU - u, dv = ArrayScene::VoidV - v;
-        return std::sqrt(du * du + dv * dv + ArrayScene::VoidDepth * ArrayScene::VoidDepth);
+    // The void: a point scatterer.
+    auto leg = [](double x, double y) {
+        const double dx = ArrayScene::VoidX - x, dy = ArrayScene::VoidY - y;
+        return std::sqrt(dx * dx + dy * dy + ArrayScene::VoidDepth * ArrayScene::VoidDepth);
     };
-    const double dT = leg(uT, vT), dR = leg(uR, vR);
+    const double dT = leg(xT, yT), dR = leg(xR, yR);
     const double cosT = ArrayScene::VoidDepth / dT, cosR = ArrayScene::VoidDepth / dR;
     e.Add(PathTime(dT + dR, f.velocity), 260.0 * cosT * cosR * (200.0 / (dT + dR)) * 1.8);
-    // Back wall: mirror path.
-    const double wallPath = std::sqrt(direct * direct + 4 * ArrayScene::BlockThickness * ArrayScene::BlockThickness);
-    e.Add(PathTime(wallPath, f.velocity), 110.0 * (2 * ArrayScene::BlockThickness / wallPath));
+    // The bar: a line along y. Its echo comes from the point of the line
+    // with the shortest path, found by unfolding the two legs into one plane.
+    {
+        const double aT = std::hypot(xT - ArrayScene::BarX, ArrayScene::BarDepth);
+        const double aR = std::hypot(xR - ArrayScene::BarX, ArrayScene::BarDepth);
+        const double path = std::hypot(aT + aR, yT - yR);
+        const double c = (ArrayScene::BarDepth / aT) * (ArrayScene::BarDepth / aR);
+        const double amp = 170.0 * c * (200.0 / path);
+        if (amp >= 2) e.Add(PathTime(path, f.velocity), amp);
+    }
+    // The delamination: a horizontal crack that mirrors the pulse where the
+    // midpoint of the pair lies over it, and hides the back wall there.
+    const double mx = (xT + xR) / 2, my = (yT + yR) / 2;
+    const bool overPatch = mx >= ArrayScene::PatchX0 && mx <= ArrayScene::PatchX1 && my >= ArrayScene::PatchY0 &&
+                           my <= ArrayScene::PatchY1;
+    if (overPatch) {
+        const double path = std::sqrt(direct * direct + 4 * ArrayScene::PatchDepth * ArrayScene::PatchDepth);
+        e.Add(PathTime(path, f.velocity), 200.0 * (2 * ArrayScene::PatchDepth / path));
+    } else {
+        // Back wall: mirror path.
+        const double wallPath = std::sqrt(direct * direct + 4 * ArrayScene::BlockThickness * ArrayScene::BlockThickness);
+        e.Add(PathTime(wallPath, f.velocity), 110.0 * (2 * ArrayScene::BlockThickness / wallPath));
+    }
     return e;
 }
 

@@ -60,11 +60,22 @@ struct ArrayPair {
 };
 ArrayPair PairOfReading(int reading);
 void ElementPosition(int element, double& u, double& v);
-EchoList LiveEchoes(int reading, const PageFacts& f);
 
-// Where the demo block's features are (millimetres), for the README and tests.
+// Where the array probe's centre stands on the block (millimetres; x along
+// the probe's u axis, y along v).
+struct ProbePlace {
+    double x = 0, y = 0;
+};
+// Reading `reading` with the probe's centre at `probe`.
+EchoList LiveEchoes(int reading, const PageFacts& f, ProbePlace probe = {});
+
+// The array scene in block coordinates (millimetres, z down from the
+// surface), for the README and tests: a point-like void, a reinforcement bar
+// running along y, a shallow delamination patch, the back wall.
 struct ArrayScene {
-    static constexpr double VoidU = 10.0, VoidV = 0.0, VoidDepth = 180.0;
+    static constexpr double VoidX = 10.0, VoidY = 0.0, VoidDepth = 180.0;
+    static constexpr double BarX = 120.0, BarDepth = 100.0;  // the bar's axis, all along y
+    static constexpr double PatchX0 = -40.0, PatchX1 = 40.0, PatchY0 = 75.0, PatchY1 = 150.0, PatchDepth = 60.0;
     static constexpr double BlockThickness = 420.0;
 };
 

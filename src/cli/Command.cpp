@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -12,6 +15,7 @@
 
 #include "cli/Command.h"
 #include "core/common/Errors.h"
+#include "core/common/StrictInt.h"
 #include "core/common/TextFile.h"
 
 namespace calderix::cli {
@@ -19,6 +23,30 @@ namespace calderix::cli {
 std::vector<Command>& Registry() {
     static std::vector<Command> commands;
     return commands;
+}
+
+std::optional<std::int64_t> IntOption(Args& args, const std::string& name, std::int64_t lo, std::int64_t hi) {
+    const std::string text = TakeOption(args, name);
+    if (text.empty()) return std::nullopt;
+    const auto v = ParseStrictInt(text);
+    if (!v || *v < lo || *v > hi)
+        throw std::invalid_argument(name + " takes a whole number from " + std::to_string(lo) + " to " +
+                                    std::to_string(hi) + ", not '" + text + "'");
+    return v;
+}
+
+std::optional<double> RealOption(Args& args, const std::string& name, double lo, double hi) {
+    const std::string text = TakeOption(args, name);
+    if (text.empty()) return std::nullopt;
+    // The whole text must be the number; out of the range of a double is refused too.
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    const bool whole = end == text.c_str() + text.size() && errno != ERANGE;
+    if (!whole || !std::isfinite(v) || v < lo || v > hi)
+        throw std::invalid_argument(name + " takes a number from " + std::to_string(lo).substr(0, 6) + " to " +
+                                    std::to_string(hi).substr(0, 6) + ", not '" + text + "'");
+    return v;
 }
 
 std::string TakeOption(Args& args, const std::string& name, const std::string& def) {

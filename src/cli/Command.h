@@ -4,7 +4,9 @@
 // it cannot do by throwing (or by returning Fail); main turns every error into
 // one line on stderr.
 #include <functional>
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,11 @@ struct FileVerbRegistration {
 // Value of --name VALUE, or def when absent; removes both words from args.
 std::string TakeOption(Args& args, const std::string& name, const std::string& def = {});
 bool TakeFlag(Args& args, const std::string& name);
+// Value of --name as a whole number within lo..hi (std::invalid_argument
+// otherwise), or nothing when absent.
+std::optional<std::int64_t> IntOption(Args& args, const std::string& name, std::int64_t lo, std::int64_t hi);
+// The same for a decimal number; the whole text must be the number.
+std::optional<double> RealOption(Args& args, const std::string& name, double lo, double hi);
 // Lower-case extension without the dot ("dtf").
 std::string ExtensionOf(const std::string& path);
 // Prints "calderix-cli: message" to stderr and returns 1.

@@ -83,26 +83,27 @@ TEST(Desktop, OpenDialogKeepsItsKindEntriesAndAddsAllCalderixFilesLast) {
     form.FileOpen1Execute();
     ASSERT_EQ(h.dialogs.fileRequests.size(), 1u);
     const QStringList entries = FilterEntries(h.dialogs.fileRequests[0].filter);
-    // With the language file: the six kinds in their order, then "All".
-    ASSERT_EQ(entries.size(), 7);
-    const char* patterns[] = {"*.dtf", "*.btf", "*.ctf", "*.mtf", "*.gtf", "*.rtf"};
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(entries[i].endsWith(QString("(%1)").arg(patterns[i]))) << entries[i].toStdString();
-    EXPECT_EQ(entries[6], "All Calderix files (*.dtf *.btf *.ctf *.mtf *.gtf *.rtf)");
+    // With the language file: the six record kinds in their order, the
+    // tomography volumes, then "All".
+    ASSERT_EQ(entries.size(), 8);
+    const char* patterns[] = {"*.dtf", "*.btf", "*.ctf", "*.mtf", "*.gtf", "*.rtf", "*.vti"};
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(entries[i].endsWith(QString("(%1)").arg(patterns[i]))) << entries[i].toStdString();
+    EXPECT_EQ(entries[7], "All Calderix files (*.dtf *.btf *.ctf *.mtf *.gtf *.rtf *.vti)");
 
-    // "All": the extension picks the reader; entry 7 is past the kinds.
+    // "All": the extension picks the reader; entry 8 is past the kinds.
     WriteAScans(h.Path("scan.dtf"), 1);
     WriteConfigs(h.Path("slots.ctf"), 2);
-    h.dialogs.QueueFile(Q(h.Path("slots.ctf")), 7);
+    h.dialogs.QueueFile(Q(h.Path("slots.ctf")), 8);
     form.FileOpen1Execute();
     EXPECT_NE(h.Active<TFileConfigTableForm>(), nullptr);
-    h.dialogs.QueueFile(Q(h.Path("scan.dtf")), 7);
+    h.dialogs.QueueFile(Q(h.Path("scan.dtf")), 8);
     form.FileOpen1Execute();
     EXPECT_NE(h.Active<TFileDXBaseDrawFormBaseDraw>(), nullptr);
     EXPECT_TRUE(h.dialogs.questions.empty());
     EXPECT_TRUE(h.dialogs.errors.empty());
     // "All" with a file of no known kind: one message, nothing opens.
     WriteAll(h.Path("notes.txt"), "hello\r\n");
-    h.dialogs.QueueFile(Q(h.Path("notes.txt")), 7);
+    h.dialogs.QueueFile(Q(h.Path("notes.txt")), 8);
     form.FileOpen1Execute();
     EXPECT_EQ(Windows(form), 2);
     ASSERT_EQ(h.dialogs.errors.size(), 1u);

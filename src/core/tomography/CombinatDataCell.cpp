@@ -231,18 +231,23 @@ namespace {
 
 // The 631 × 2048 sample lines into both arrays; at the end of the file the
 // remaining samples keep their values.
-void ReadSlotSamples(TCombinatDataCell& rec, TextLineReader& in, std::int32_t* block, std::int32_t* originals) {
+// Returns the number of sample lines read (all of them on the slot-by-slot path).
+std::size_t ReadSlotSamples(TCombinatDataCell& rec, TextLineReader& in, std::int32_t* block, std::int32_t* originals) {
     if (block && originals) {
         const std::size_t read = in.ReadIntLines(block, kBlockSamples);
         std::copy_n(block, read, originals);
-        return;
+        return read;
     }
     for (auto& a : rec.AScans) a->ReadSamplesText(in);
+    return kBlockSamples;
 }
 
 }  // namespace
 
-int TCombinatDataCell::LoadSourceFile(const std::string& fileName) {
+int TCombinatDataCell::LoadSourceFile(const std::string& fileName) { return LoadSourceFile(fileName, nullptr); }
+
+int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamples) {
+    if (allSamples) *allSamples = false;
     TextLineReader in(fileName);
     EnsureConfig(Config.get());  // creates it when missing; keeps its contents
     if (int code = Config->ReadText(in); code != 0) return code;
@@ -267,7 +272,8 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName) {
     SAFTDelay = delay;
     CreateAScans();
     LinkAScanConfigs();
-    ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
+    const std::size_t read = ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
+    if (allSamples) *allSamples = read == kBlockSamples;
     AScanCount = kCombinatSlots;
     return 0;
 }
@@ -494,6 +500,10 @@ SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
 void TCombinatDataCell::Reconstruct(double y, unsigned threads) { Reconstruct(y, threads, SaftRunControl{}); }
 
 bool TCombinatDataCell::Reconstruct(double y, unsigned threads, SaftRunControl control) {
+    return ReconstructPlane(y, 0.0, threads, control);
+}
+
+bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control) {
     if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount) {
         ClearSums();
         return true;
@@ -506,7 +516,8 @@ bool TCombinatDataCell::Reconstruct(double y, unsigned threads, SaftRunControl c
     std::fill(ResultData.begin(), ResultData.end(), 0.0);
     // The workers clear the sums of their own rows as they go.
     control.clearSums = true;
-    const SaftInput in = MakeSaftInput(y);
+    SaftInput in = MakeSaftInput(y);
+    in.xShift = xShift;
     return SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads, control);
 }
 
@@ -536,29 +547,43 @@ void TCombinatDataCell::AddSegment(int k, std::uint16_t d, double w, std::uint16
     }
 }
 
+std::size_t TCombinatDataCell::MeasuredPixels() const {
+    return std::min(ResultData.size(), BaseLength ? SummData.size() / BaseLength : 0);
+}
+
+double TCombinatDataCell::PixelMeasure(std::size_t p, std::uint8_t measure) const {
+    // Sums of integers below 2^53 are exact in any order, so accumulating
+    // in 64-bit integers gives the same doubles as summing in double.
+    const std::int32_t* s = &SummData[p * BaseLength];
+    std::int64_t v = 0;
+    if (measure == kMeasureCovariation) {
+        for (int j = 0; j < BaseLength; ++j)
+            v += static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(BaseSignal[j])) *
+                                           static_cast<std::uint32_t>(s[j]));
+        if (v < 0) v = 0;
+    } else {
+        for (int j = 0; j < BaseLength; ++j) v += s[j];
+    }
+    return static_cast<double>(v);
+}
+
 void TCombinatDataCell::ComputeImage(std::uint8_t measure) {
-    const std::size_t pixels = std::min(ResultData.size(), BaseLength ? SummData.size() / BaseLength : 0);
+    const std::size_t pixels = MeasuredPixels();
     double M = 0;
     if (measure != kMeasureNone) {
-        // Sums of integers below 2^53 are exact in any order, so accumulating
-        // in 64-bit integers gives the same doubles as summing in double.
         for (std::size_t p = 0; p < pixels; ++p) {
-            const std::int32_t* s = &SummData[p * BaseLength];
-            std::int64_t v = 0;
-            if (measure == kMeasureCovariation) {
-                for (int j = 0; j < BaseLength; ++j)
-                    v += static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(BaseSignal[j])) *
-                                                   static_cast<std::uint32_t>(s[j]));
-                if (v < 0) v = 0;
-            } else {
-                for (int j = 0; j < BaseLength; ++j) v += s[j];
-            }
-            ResultData[p] = static_cast<double>(v);
+            ResultData[p] = PixelMeasure(p, measure);
             M = std::max(M, std::fabs(ResultData[p]));
         }
     }
     if (M == 0) M = 1;
     for (double& v : ResultData) v /= M;
+}
+
+void TCombinatDataCell::ComputeMeasure(std::uint8_t measure) {
+    if (measure == kMeasureNone) return;
+    const std::size_t pixels = MeasuredPixels();
+    for (std::size_t p = 0; p < pixels; ++p) ResultData[p] = PixelMeasure(p, measure);
 }
 
 void TCombinatDataCell::NormalizeImage() {

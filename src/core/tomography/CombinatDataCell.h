@@ -98,6 +98,9 @@ public:
     // Returns 0 or the configuration reader's code. A parameter line that is
     // not an integer throws ConversionError; an unreadable file FileError.
     int LoadSourceFile(const std::string& fileName);
+    // The same; allSamples tells whether the file held every sample line (a
+    // file cut short keeps zeros in the slots it did not reach).
+    int LoadSourceFile(const std::string& fileName, bool* allSamples);
     int LoadSourceAScans(const std::string& fileName);
     // .rtf: the composite when there is one, else the image.
     int SaveResultFile(const std::string& fileName) const;
@@ -125,11 +128,18 @@ public:
     // The same under a control (its cancel flag and row count; the sums are
     // always cleared). Returns false when cancelled: the sums are then incomplete.
     bool Reconstruct(double y, unsigned threads, SaftRunControl control);
+    // The same with every column moved by xShift mm along u: column c lies at
+    // (c − ResultWidth / 2) × step + xShift (a volume covers its stretch of
+    // the block this way).
+    bool ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control);
     // Adds pair n − 1 (n = 1..630) for the plane SlideShift; no clearing.
     void AddPair(int n, unsigned threads = 0);
     bool AddPair(int n, unsigned threads, SaftRunControl control);
     void AddSegment(int k, std::uint16_t d, double w, std::uint16_t c, std::uint16_t r);
     void ComputeImage(std::uint8_t measure);
+    // The measure of every pixel into ResultData as ComputeImage forms it,
+    // without the normalisation (planes of a volume share one scale).
+    void ComputeMeasure(std::uint8_t measure);
     void NormalizeImage();
     bool CanReconstruct() const;
     // A full run as the window's SAFT command makes it: Allocate with the
@@ -152,6 +162,8 @@ public:
 
 private:
     SaftInput MakeSaftInput(double y) const;
+    double PixelMeasure(std::size_t p, std::uint8_t measure) const;
+    std::size_t MeasuredPixels() const;
     void CheckArraySize(std::size_t width, std::size_t height, std::size_t baseLength) const;
     std::shared_ptr<SampleBlock> sampleBlock_, originalBlock_;
 };

@@ -17,6 +17,13 @@ constexpr int kMinPixels = 10;
 
 double ProbeApertureMm() { return 5 * kElementPitchMm; }
 
+double RecordedSweepUs(const TPetravoxConfigCell* c) {
+    const int m = c ? std::clamp<int>(c->GEN_INDEX_MARK_MKS, 0, 7) : 4;
+    const double sweepUs = 320.0 / SweepDenominatorTable[static_cast<std::size_t>(m)] * SweepNumeratorTable[static_cast<std::size_t>(m)];
+    const double samples = c && c->ASCAN_PIXEL_LENGTH ? c->ASCAN_PIXEL_LENGTH : kCombinatSamples;
+    return std::min(sweepUs, samples);
+}
+
 bool AreaCoversAperture(const TCombinatDataCell& rec) {
     const double step = rec.ReconstrStep;
     if (!(step > 0)) return false;
@@ -28,11 +35,8 @@ ReconstructionArea ChooseReconstructionArea(const TCombinatDataCell& rec, std::s
     const double v = rec.Velocity() > 0 ? rec.Velocity() : 4000.0;  // m/s
     const int fi = c ? c->PRB_FREQ_INDEX : 7;
     const double kHz = ProbeFrequencyTable[static_cast<std::size_t>(fi >= 0 && fi < 16 ? fi : 7)];
-    // The sweep the instrument recorded, in µs (its screen of 320 pixels).
-    const int m = c ? std::clamp<int>(c->GEN_INDEX_MARK_MKS, 0, 7) : 4;
-    double sweepUs = 320.0 / SweepDenominatorTable[static_cast<std::size_t>(m)] * SweepNumeratorTable[static_cast<std::size_t>(m)];
     const double samples = c && c->ASCAN_PIXEL_LENGTH ? c->ASCAN_PIXEL_LENGTH : kCombinatSamples;
-    sweepUs = std::min(sweepUs, samples);
+    const double sweepUs = RecordedSweepUs(c);
     const double depth = sweepUs * v / 2000.0;  // mm: there and back
     const double quarterWave = v / kHz / 4.0;   // mm: v [m/s] / f [kHz] = wavelength in mm
     double step = std::max(quarterWave, depth / kMaxPixels);

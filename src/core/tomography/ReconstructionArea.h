@@ -11,6 +11,7 @@
 namespace calderix {
 
 class TCombinatDataCell;
+class TPetravoxConfigCell;
 
 struct ReconstructionArea {
     double step = 0;  // mm per pixel
@@ -20,6 +21,10 @@ struct ReconstructionArea {
 
 // The aperture of the 6 × 6 probe across one row of elements, in mm.
 double ProbeApertureMm();
+
+// The length of the sweep the instrument recorded, in µs: its screen of 320
+// pixels at the configuration's sweep setting, at most the samples held.
+double RecordedSweepUs(const TPetravoxConfigCell* config);
 
 // True when the record's area spans the aperture both across and in depth.
 bool AreaCoversAperture(const TCombinatDataCell& rec);

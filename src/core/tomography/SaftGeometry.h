@@ -34,6 +34,9 @@ struct SaftInput {
     std::uint16_t width = 0, height = 0;
     double step = 0;           // pixel size, mm
     double planeY = 0;         // v position of the tomogram plane, mm
+    // Added to the lateral position of every column, (c - width / 2) * step,
+    // so that a run can cover any stretch of u (0: centred under the probe).
+    double xShift = 0;
     double velocity = 0;       // m/s of the chosen wave type
     std::uint16_t saftDelay = 0;
     std::uint8_t baseLength = 0;

@@ -239,7 +239,7 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
             const double u = pos[e].u * kElementPitchMm;
             const double v = pos[e].v * kElementPitchMm;
             for (std::size_t c = 0; c < width; ++c) {
-                const double x = (static_cast<double>(c) - in.width / 2.0) * in.step;
+                const double x = (static_cast<double>(c) - in.width / 2.0) * in.step + in.xShift;
                 const double h = std::sqrt((y - v) * (y - v) + (x - u) * (x - u));
                 // Straight below an element the azimuth is undefined; take 0.
                 double ratio = h == 0.0 ? 1.0 : std::fabs(y - v) / h;

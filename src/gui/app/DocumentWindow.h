@@ -11,7 +11,16 @@ class DocumentWindow {
 public:
     virtual ~DocumentWindow() = default;
     virtual calderix::DocumentCommands Commands() const = 0;
+    // The frame's Save, SEG-Y export and copy commands, for a window that
+    // serves them itself; false when it does not (the frame then goes on).
+    virtual bool SaveDocument() { return false; }
+    virtual bool ExportDocumentSegy() { return false; }
+    virtual bool CopyDocumentImage() { return false; }
+    virtual bool CopyDocumentData() { return false; }
 };
+
+// The active window as a DocumentWindow, or null.
+DocumentWindow* AsDocumentWindow(QMdiSubWindow* window);
 
 // The commands a window serves; none for a window that is not a DocumentWindow.
 calderix::DocumentCommands CommandsOf(const QMdiSubWindow* window);

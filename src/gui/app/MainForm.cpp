@@ -24,6 +24,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/RecentFiles.h"
 #include "gui/app/AboutBox.h"
+#include "gui/app/DocumentKinds.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
@@ -252,6 +253,8 @@ void TMainForm::BuildMenus() {
     recentMenu_ = File1->addMenu("Recent files");
     recentMenu_->setObjectName("RecentFilesMenu");
     BuildRecentFilesMenu();
+    for (const auto& k : DocumentKinds())
+        if (k.addFileCommands) k.addFileCommands(File1, [this] { return DocumentContext(); });
     File1->addSeparator();
     ExportData = File1->addMenu("Export");
     ExportData->setObjectName("ExportData");
@@ -425,6 +428,8 @@ void TMainForm::ArrangeIcons() {
 }
 
 QMdiSubWindow* TMainForm::ActiveChild() const { return mdiArea_->activeSubWindow(); }
+
+DocumentKindContext TMainForm::DocumentContext() { return {shared_, mdiArea_, scheme_.get(), this}; }
 
 void TMainForm::AddWindow(QMdiSubWindow* window) {
     mdiArea_->addSubWindow(window);

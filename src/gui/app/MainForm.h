@@ -19,6 +19,7 @@
 
 #include "core/common/FileKind.h"
 #include "gui/app/Dialogs.h"
+#include "gui/app/DocumentKinds.h"
 #include "gui/app/SharedForms.h"
 
 class QMdiArea;
@@ -134,6 +135,8 @@ public:
     // Opens a file by its extension: command line, drop, recent files and the
     // open dialog's "All Calderix files" entry.
     bool OpenFileByExtension(const QString& path);
+    // What the kinds of gui/<kind>/ folders reach of the program.
+    DocumentKindContext DocumentContext();
     void ShowFileAScan(TDXBaseDrawForm* window, const QString& fileName, int n);
     void ShowFileConfig(TConfigTableForm* window, const QString& fileName, int n);
 

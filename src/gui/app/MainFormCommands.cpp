@@ -39,6 +39,8 @@ const char* const kGone = "The instrument stopped answering and is treated as un
 
 }  // namespace
 
+DocumentWindow* AsDocumentWindow(QMdiSubWindow* window) { return dynamic_cast<DocumentWindow*>(window); }
+
 calderix::DocumentCommands CommandsOf(const QMdiSubWindow* window) {
     if (const auto* d = dynamic_cast<const DocumentWindow*>(window)) return d->Commands();
     return {};

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/Errors.h"
@@ -14,6 +15,8 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/Language.h"
+#include "gui/app/DocumentKinds.h"
+#include "gui/app/DocumentWindow.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
@@ -65,7 +68,14 @@ OpenEntries OpenDialogEntries(bool withLanguage) {
         add("Configuration (*.ctf)", "*.ctf", FileKind::Configuration);
         add("Map data files(*.mtf)", "*.mtf", FileKind::Map);
     }
-    add(Q(kAllRecordFilesText), Q(AllRecordFilesPatterns()), FileKind::None);
+    // The kinds with folders of their own come after the record files; their
+    // entries read by extension like "All Calderix files".
+    QString all = Q(AllRecordFilesPatterns());
+    for (const auto& k : DocumentKinds()) {
+        add(k.filterText(), "*." + k.extension, FileKind::None);
+        all += " *." + k.extension;
+    }
+    add(Q(kAllRecordFilesText), all, FileKind::None);
     return e;
 }
 
@@ -101,6 +111,12 @@ void TMainForm::FileOpen1Execute() {
 }
 
 bool TMainForm::OpenFileByExtension(const QString& path) {
+    if (const DocumentKind* k = DocumentKindOfPath(path)) {
+        if (!k->open(path, DocumentContext())) return false;
+        RememberRecentFile(path);
+        QTimer::singleShot(0, this, &TMainForm::UpdateCommands);
+        return true;
+    }
     const FileKind kind = FileKindOfPath(path.toStdString());
     if (kind == FileKind::None && !QFileInfo(path).isDir()) {
         dialogs_->Error(this, "Open",
@@ -295,6 +311,7 @@ void TMainForm::ShowFileConfig(TConfigTableForm* w, const QString& fileName, int
 }
 
 void TMainForm::FileSave1Execute() {
+    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->SaveDocument()) return;
     if (SaveArrayWindow()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) {
         SaveRecordFile(101, "dtf", w->HasSamples(), [w](const std::string& path) { w->Record()->SaveToFile(path); });
@@ -315,6 +332,7 @@ TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
 }  // namespace
 
 void TMainForm::ExportToSEGYClick() {
+    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->ExportDocumentSegy()) return;
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
         if (!ExportBandWindow(BandExportKind::Segy)) ExportActiveMap(0);
@@ -409,11 +427,13 @@ void TMainForm::CopyPopupMenuPopup() {
 }
 
 void TMainForm::CopyImageActionExecute() {
+    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->CopyDocumentImage()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
     else if (!CopyBandWindow(true)) CopyActiveMap(true);
 }
 
 void TMainForm::CopyDataActionExecute() {
+    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->CopyDocumentData()) return;
     if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
     else if (!CopyBandWindow(false)) CopyActiveMap(false);
 }

@@ -39,6 +39,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/app/Dialogs.h"
+#include "gui/app/DocumentKinds.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/ProgressForm.h"
@@ -540,6 +541,21 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
     buttons->addWidget(CancelTomogrBitBtn);
     buttons->addWidget(OpenSequenceBitBtn);
     buttons->addWidget(ReconstructionProgressBar);
+    // Views of the acquisition that other kinds of document offer (the volume under the probe).
+    for (const auto& kind : DocumentKinds()) {
+        if (!kind.openFromAcquisition) continue;
+        auto* b = new QPushButton(kind.acquisitionButtonText(), TomographControlGroupBox);
+        b->setObjectName(kind.acquisitionButtonName);
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, &kind] {
+            if (!record_ || !record_->IsComplete()) {
+                shared_.dialogs->Error(this, windowTitle(), "The acquisition is not complete yet.");
+                return;
+            }
+            const auto* file = dynamic_cast<const TFileCombinatControlForm*>(this);
+            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), {shared_, mdiArea(), scheme_, this});
+        });
+    }
     tg->addLayout(buttons, 0, 4, 4, 1);
     connect(StartTomogrBitBtn, &QPushButton::clicked, this, &TCombinatControlForm::StartTomogrBitBtnClick);
     connect(CancelTomogrBitBtn, &QPushButton::clicked, this, &TCombinatControlForm::CancelReconstruction);

@@ -1,0 +1,229 @@
+// calderix-cli volume: a tomography volume from one acquisition or a grid of
+// them, and the info/render handlers of .vti volume files.
+#if defined(CALDERIX_HAVE_VOLUME)
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include "cli/Command.h"
+#include "core/common/StrictInt.h"
+#include "core/settings/ColorScheme.h"
+#include "core/tomography/CombinatDataCell.h"
+#include "core/volume/TomographyVolume.h"
+#include "core/volume/VolumeFile.h"
+#include "core/volume/VolumeManifest.h"
+#include "core/volume/VolumeSegy.h"
+#include "core/volume/VolumeView.h"
+#include "paint/Paint.h"
+
+namespace calderix::cli {
+namespace {
+
+// "A:B" in millimetres, A ≤ B.
+std::optional<std::pair<double, double>> RangeOption(Args& args, const std::string& name) {
+    const std::string text = TakeOption(args, name);
+    if (text.empty()) return std::nullopt;
+    const std::size_t colon = text.find(':');
+    Args parts = {"--a", text.substr(0, colon), "--b", colon == std::string::npos ? "" : text.substr(colon + 1)};
+    try {
+        const auto a = RealOption(parts, "--a", -1e6, 1e6), b = RealOption(parts, "--b", -1e6, 1e6);
+        if (a && b && *a <= *b) return std::make_pair(*a, *b);
+    } catch (const std::invalid_argument&) {
+    }
+    throw std::invalid_argument(name + " takes FROM:TO in millimetres with FROM <= TO, not '" + text + "'");
+}
+
+VolumeColours ColoursOption(Args& args) {
+    TColorScheme scheme;
+    if (std::filesystem::exists(kColorSchemeFileName)) {
+        std::string error;
+        if (!LoadColorSchemeOrDefaults(scheme, kColorSchemeFileName, &error))
+            std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
+    }
+    if (const auto g = IntOption(args, "--gradation", 0, 3)) scheme.BScanColorGradator = static_cast<std::uint8_t>(*g);
+    const int lower = static_cast<int>(IntOption(args, "--lower", 0, 255).value_or(0));
+    const int upper = static_cast<int>(IntOption(args, "--upper", 0, 255).value_or(255));
+    if (lower >= upper) throw std::invalid_argument("--lower must lie below --upper");
+    return VolumeColoursOf(scheme, lower, upper);
+}
+
+enum class View { Plan, XZ, YZ };
+
+// The picture of a plan or a section at `size` pixels (a depth scale to the
+// left of a section), written as PNG.
+void WriteViewPng(const TomographyVolume& v, View view, int index, int width, int height, const VolumeColours& c,
+                  const std::string& file) {
+    ScopedPaintApplication gui;
+    const RasterImage img = view == View::Plan ? VolumePlanImage(v, index, c)
+                            : view == View::XZ ? VolumeXZImage(v, index, c)
+                                               : VolumeYZImage(v, index, c);
+    const int scaleW = view == View::Plan ? 0 : kVolumeScaleWidth;
+    if (width <= 0 || height <= 0) {
+        // Whole pixels per voxel, at least 300 pixels across.
+        const int k = std::max(1, 300 / std::max(1, img.Width()) + 1);
+        width = img.Width() * k;
+        height = img.Height() * k;
+    }
+    QImage out(scaleW + width, height, QImage::Format_RGB32);
+    out.fill(SchemeColour(c.tomogram.dimensionBackground));
+    {
+        QPainter p(&out);
+        p.drawImage(QRect(scaleW, 0, width, height), ToQImage(img));
+        if (scaleW) p.drawImage(0, 0, RenderDisplayList(VolumeDepthScale(v, {0, 0, scaleW, height}, c)));
+    }
+    SavePng(out, file);
+}
+
+// The parameter options of the reconstruct command, over the first source's.
+std::optional<VolumeParameters> ParameterOptions(Args& args, const std::vector<VolumeAcquisition>& acq) {
+    const auto wave = IntOption(args, "--wave-type", 0, 2);
+    const auto base = IntOption(args, "--base-length", 1, 200);
+    const auto delay = IntOption(args, "--delay", 0, 100);
+    const auto longit = IntOption(args, "--longitudinal-velocity", 900, 9990);
+    const auto transv = IntOption(args, "--transverse-velocity", 900, 9990);
+    const std::string measure = TakeOption(args, "--measure");
+    if (measure != "" && measure != "energy" && measure != "covariation")
+        throw std::invalid_argument("--measure is energy or covariation, not '" + measure + "'");
+    if (!wave && !base && !delay && !longit && !transv && measure.empty()) return std::nullopt;
+    VolumeParameters p = acq[0].record ? ParametersOf(*acq[0].record) : ParametersOf(*LoadVolumeSource(acq[0].source.file));
+    if (wave) p.WaveType = static_cast<std::uint8_t>(*wave);
+    if (base) p.BaseLength = static_cast<std::uint8_t>(*base);
+    if (delay) p.SAFTDelay = static_cast<std::uint16_t>(*delay);
+    if (longit) p.LongitWaveVelocity = static_cast<std::uint16_t>(*longit);
+    if (transv) p.TransvWaveVelocity = static_cast<std::uint16_t>(*transv);
+    if (!measure.empty()) p.Measure = measure == "covariation" ? kMeasureCovariation : kMeasureEnergy;
+    return p;
+}
+
+void RejectLeftovers(const std::string& command, const Args& args) {
+    if (!args.empty()) throw std::invalid_argument(command + ": unexpected argument '" + args.front() + "'");
+}
+
+int BuildVolumeCommand(const Args& in) {
+    Args args = in;
+    const std::string grid = TakeOption(args, "--grid");
+    const std::string out = TakeOption(args, "-o");
+    const std::string segy = TakeOption(args, "--segy");
+    const std::string png = TakeOption(args, "--png");
+    const auto atDepth = RealOption(args, "--at-depth", 0, 1e6);
+    const auto step = RealOption(args, "--step", 0.5, 50);
+    const auto xr = RangeOption(args, "--x");
+    const auto yr = RangeOption(args, "--y");
+    const auto depth = RealOption(args, "--depth", 1, 1e5);
+    const auto threads = IntOption(args, "--threads", 1, 256);
+    const VolumeColours colours = ColoursOption(args);
+    if (out.empty()) return Fail("volume: give the volume file with -o VOLUME.vti");
+    if (!png.empty() && !atDepth) return Fail("volume: --png needs the plan's depth, --at-depth MM");
+
+    std::vector<VolumeAcquisition> acq;
+    if (!grid.empty()) {
+        acq = ReadVolumeManifest(grid);
+    } else {
+        if (args.empty() || args.front().rfind("--", 0) == 0) return Fail("volume: give SOURCE.gtf or --grid GRID.csv");
+        VolumeAcquisition a;
+        a.source.file = args.front();
+        args.erase(args.begin());
+        a.record = LoadVolumeSource(a.source.file);
+        acq.push_back(std::move(a));
+    }
+    VolumeBuildOptions o;
+    o.parameters = ParameterOptions(args, acq);
+    RejectLeftovers("volume", args);
+    if (step) o.step = *step;
+    if (xr) {
+        o.xFrom = xr->first;
+        o.xTo = xr->second;
+    }
+    if (yr) {
+        o.yFrom = yr->first;
+        o.yTo = yr->second;
+    }
+    o.depth = depth;
+    o.threads = threads ? static_cast<unsigned>(*threads) : 0u;
+    const TomographyVolume plan = PlanVolume(acq, o);
+    std::cout << "Building a volume of " << plan.nx << " x " << plan.ny << " x " << plan.nz << " voxels of "
+              << plan.step << " mm from " << acq.size() << (acq.size() == 1 ? " acquisition" : " acquisitions")
+              << std::endl;
+    const auto v = BuildVolume(acq, o);
+    if (!v) return Fail("volume: cancelled");
+    SaveVolumeFile(*v, out);
+    if (!segy.empty()) ExportVolumeSegy(*v, segy);
+    if (!png.empty()) {
+        const int iz = static_cast<int>(std::lround(*atDepth / v->step));
+        if (iz >= v->nz) return Fail("volume: --at-depth lies below the volume (" + std::to_string((v->nz - 1) * v->step) + " mm)");
+        WriteViewPng(*v, View::Plan, iz, 0, 0, colours, png);
+    }
+    const VolumeCursor b = BrightestVoxel(*v);
+    std::cout << "Volume written to " << out << "; brightest voxel at x = " << v->X(b.ix) << ", y = " << v->Y(b.iy)
+              << ", z = " << v->Z(b.iz) << " mm\n";
+    return 0;
+}
+
+int Info(const std::string& file, Args& args) {
+    RejectLeftovers("info", args);
+    const TomographyVolume v = LoadVolumeFile(file);
+    std::cout << "Volume " << file << "\n"
+              << "Dimensions: " << v.nx << " x " << v.ny << " x " << v.nz << " voxels\n"
+              << "Step: " << v.step << " mm\n"
+              << "Origin: " << v.originX << ", " << v.originY << ", " << v.originZ << " mm\n"
+              << "Extent: x " << v.X(0) << " to " << v.X(v.nx - 1) << ", y " << v.Y(0) << " to " << v.Y(v.ny - 1)
+              << ", z " << v.Z(0) << " to " << v.Z(v.nz - 1) << " mm\n"
+              << "Parameters: " << VolumeParametersText(v) << "\n"
+              << "Sources: " << v.sources.size() << "\n";
+    for (const auto& s : v.sources) std::cout << "  " << s.file << " at " << s.x << ", " << s.y << " mm\n";
+    return 0;
+}
+
+int Render(const std::string& file, Args& args) {
+    const std::string out = TakeOption(args, "-o");
+    const std::string viewText = TakeOption(args, "--view", "plan");
+    const auto at = RealOption(args, "--at", -1e6, 1e6);
+    const std::string size = TakeOption(args, "--size");
+    const VolumeColours colours = ColoursOption(args);
+    RejectLeftovers("render", args);
+    if (out.empty()) return Fail("render: give the picture file with -o IMAGE.png");
+    int w = 0, h = 0;
+    if (!size.empty()) {
+        const std::size_t x = size.find('x');
+        const auto a = ParseStrictInt(size.substr(0, x)), b = x == std::string::npos ? std::nullopt : ParseStrictInt(size.substr(x + 1));
+        if (!a || !b || *a < 16 || *b < 16 || *a > 8000 || *b > 8000)
+            return Fail("render: --size takes WIDTHxHEIGHT, 16 to 8000 pixels each, not '" + size + "'");
+        w = static_cast<int>(*a);
+        h = static_cast<int>(*b);
+    }
+    const View view = viewText == "plan" ? View::Plan : viewText == "xz" ? View::XZ : viewText == "yz" ? View::YZ : View(-1);
+    if (static_cast<int>(view) < 0) return Fail("render: --view plan, xz or yz for a volume, not '" + viewText + "'");
+    const TomographyVolume v = LoadVolumeFile(file);
+    // Without --at the picture goes through the brightest voxel.
+    const VolumeCursor b = BrightestVoxel(v);
+    int index = view == View::Plan ? b.iz : view == View::XZ ? b.iy : b.ix;
+    if (at) {
+        const double origin = view == View::Plan ? v.originZ : view == View::XZ ? v.originY : v.originX;
+        const int n = view == View::Plan ? v.nz : view == View::XZ ? v.ny : v.nx;
+        index = static_cast<int>(std::lround((*at - origin) / v.step));
+        if (index < 0 || index >= n) return Fail("render: --at lies outside the volume");
+    }
+    WriteViewPng(v, view, index, w, h, colours, out);
+    std::cout << "Written " << out << "\n";
+    return 0;
+}
+
+const CommandRegistration volumeCmd(
+    {"volume",
+     "  calderix-cli volume (SOURCE.gtf | --grid GRID.csv) -o VOLUME.vti [--step MM] [--x A:B] [--y A:B]\n"
+     "               [--depth MM] [--segy CUBE.sgy] [--png PLAN.png --at-depth MM] [--threads N]\n"
+     "               [--wave-type 0|1|2 --base-length N --delay N --measure energy|covariation\n"
+     "               --longitudinal-velocity M/S --transverse-velocity M/S]   tomography volume;\n"
+     "               GRID.csv: header file,x_mm,y_mm, one acquisition a line, paths relative to it\n"
+     "  calderix-cli render VOLUME.vti -o IMAGE.png [--view plan|xz|yz] [--at MM] [--size WxH]\n"
+     "               [--gradation 0..3 --lower 0..255 --upper 0..255]",
+     &BuildVolumeCommand});
+const FileVerbRegistration infoVti("info", "vti", &Info);
+const FileVerbRegistration renderVti("render", "vti", &Render);
+
+}  // namespace
+}  // namespace calderix::cli
+#endif

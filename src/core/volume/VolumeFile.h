@@ -1,0 +1,29 @@
+#pragma once
+// The volume file: VTK XML image data (.vti) with the voxels as one Float32
+// point array in raw appended binary, little-endian, 64-bit block header; the
+// reconstruction parameters and the sources in the field data. Visualisation
+// programs that read VTK files open it as it is; Calderix reads back what it
+// wrote and refuses anything else with "not a Calderix volume: …".
+#include <string>
+#include <string_view>
+
+#include "core/volume/TomographyVolume.h"
+
+namespace calderix {
+
+// The bytes of the .vti form.
+std::string VolumeFileBytes(const TomographyVolume& v);
+// Writes through a temporary file and a rename; throws FileError.
+void SaveVolumeFile(const TomographyVolume& v, const std::string& fileName);
+
+// Reads bytes of a .vti. Throws FormatError ("not a Calderix volume: …",
+// naming `fileName`) for anything this program did not write, and
+// MemoryLimitError for a volume too large, before allocating it.
+TomographyVolume ParseVolumeFile(std::string_view bytes, const std::string& fileName);
+// Reads a file (FileError when it cannot be read).
+TomographyVolume LoadVolumeFile(const std::string& fileName);
+
+// The message prefix of every refusal.
+inline constexpr const char* kNotCalderixVolume = "not a Calderix volume: ";
+
+}  // namespace calderix

@@ -1,0 +1,219 @@
+#include "core/volume/VolumeView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/common/Rounding.h"
+#include "core/settings/SchemeColours.h"
+#include "core/tomography/CombinatDataCell.h"
+
+namespace calderix {
+
+VolumeCursor BrightestVoxel(const TomographyVolume& v) {
+    VolumeCursor c;
+    float best = -1;
+    for (int iz = 0; iz < v.nz; ++iz)
+        for (int iy = 0; iy < v.ny; ++iy)
+            for (int ix = 0; ix < v.nx; ++ix) {
+                const float a = std::fabs(v.At(ix, iy, iz));
+                if (a > best) {
+                    best = a;
+                    c = {ix, iy, iz};
+                }
+            }
+    return c;
+}
+
+VolumeCursor ClampCursor(const TomographyVolume& v, VolumeCursor c) {
+    c.ix = std::clamp(c.ix, 0, std::max(0, v.nx - 1));
+    c.iy = std::clamp(c.iy, 0, std::max(0, v.ny - 1));
+    c.iz = std::clamp(c.iz, 0, std::max(0, v.nz - 1));
+    return c;
+}
+
+int VolumePaletteIndex(float value, float scale) {
+    if (!(scale > 0) || !std::isfinite(value)) return 0;
+    const double level = std::min<double>(127.0, static_cast<double>(RoundHalfEven(std::fabs(value) / scale * 127.0L)));
+    return 2 * static_cast<int>(level);
+}
+
+VolumeColours VolumeColoursOf(const TColorScheme& scheme, int lower, int upper) {
+    VolumeColours c;
+    c.tomogram = TomogramColoursOf(scheme);
+    if (lower >= 0 && upper <= 255 && lower < upper) {
+        c.lower = lower;
+        c.upper = upper;
+        c.tomogram.palette = GradationPalette(scheme, static_cast<std::uint8_t>(lower), static_cast<std::uint8_t>(upper));
+    }
+    return c;
+}
+
+namespace {
+
+// An image of w × h pixels whose pixel (i, j) is the voxel `voxel(i, j)`.
+template <class F>
+RasterImage Slice(const TomographyVolume& v, int w, int h, const VolumeColours& c, F voxel) {
+    RasterImage img(w, h, c.tomogram.background);
+    const float scale = v.MaxMagnitude();
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) img.SetPixel(i, j, c.tomogram.palette[VolumePaletteIndex(voxel(i, j), scale)]);
+    return img;
+}
+
+}  // namespace
+
+RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c) {
+    if (v.Empty() || iz < 0 || iz >= v.nz) return {};
+    return Slice(v, v.nx, v.ny, c, [&](int i, int j) { return v.At(i, j, iz); });
+}
+
+RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours& c) {
+    if (v.Empty() || iy < 0 || iy >= v.ny) return {};
+    return Slice(v, v.nx, v.nz, c, [&](int i, int j) { return v.At(i, iy, j); });
+}
+
+RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c) {
+    if (v.Empty() || ix < 0 || ix >= v.nx) return {};
+    return Slice(v, v.ny, v.nz, c, [&](int i, int j) { return v.At(ix, i, j); });
+}
+
+VolumeWindowLayout ArrangeVolumePanes(int clientWidth, int clientHeight) {
+    VolumeWindowLayout l;
+    const int paneW = std::max(0, (clientWidth - kVolumeScaleWidth) / 2);
+    const int paneH = std::max(0, (clientHeight - kVolumeColourBarHeight - kVolumeStatusHeight) / 2);
+    const int rightX = paneW + kVolumeScaleWidth;
+    l.plan = {0, 0, paneW, paneH};
+    l.yzDepthScale = {paneW, 0, kVolumeScaleWidth, paneH};
+    l.yzSection = {rightX, 0, paneW, paneH};
+    l.xzSection = {0, paneH, paneW, paneH};
+    l.xzDepthScale = {paneW, paneH, kVolumeScaleWidth, paneH};
+    l.view3d = {rightX, paneH, paneW, paneH};
+    l.colourBar = {0, 2 * paneH, std::max(0, clientWidth), kVolumeColourBarHeight};
+    l.statusBar = {0, 2 * paneH + kVolumeColourBarHeight, std::max(0, clientWidth), kVolumeStatusHeight};
+    return l;
+}
+
+int VoxelLine(int i, int paneSize, int n) {
+    if (n <= 0) return 0;
+    return static_cast<int>(static_cast<double>(paneSize) / n * (i + 0.5));
+}
+
+int VoxelAt(int pos, int paneSize, int n) {
+    if (n <= 0 || paneSize <= 0) return 0;
+    const long long v = static_cast<long long>(pos) * n / paneSize;
+    return static_cast<int>(std::clamp<long long>(pos < 0 ? 0 : v, 0, n - 1));
+}
+
+namespace {
+bool Inside(const PaneRect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
+}  // namespace
+
+VolumePane PaneAt(const VolumeWindowLayout& l, int x, int y) {
+    if (Inside(l.plan, x, y)) return VolumePane::Plan;
+    if (Inside(l.xzSection, x, y)) return VolumePane::XZ;
+    if (Inside(l.yzSection, x, y)) return VolumePane::YZ;
+    if (Inside(l.view3d, x, y)) return VolumePane::View3D;
+    if (Inside(l.colourBar, x, y)) return VolumePane::ColourBar;
+    return VolumePane::None;
+}
+
+VolumeCursor CursorAfterPointer(const TomographyVolume& v, const VolumeWindowLayout& l, VolumeCursor c, int x, int y) {
+    switch (PaneAt(l, x, y)) {
+        case VolumePane::Plan:
+            c.ix = VoxelAt(x - l.plan.x, l.plan.width, v.nx);
+            c.iy = VoxelAt(y - l.plan.y, l.plan.height, v.ny);
+            break;
+        case VolumePane::XZ:
+            c.ix = VoxelAt(x - l.xzSection.x, l.xzSection.width, v.nx);
+            c.iz = VoxelAt(y - l.xzSection.y, l.xzSection.height, v.nz);
+            break;
+        case VolumePane::YZ:
+            c.iy = VoxelAt(x - l.yzSection.x, l.yzSection.width, v.ny);
+            c.iz = VoxelAt(y - l.yzSection.y, l.yzSection.height, v.nz);
+            break;
+        default:
+            break;
+    }
+    return ClampCursor(v, c);
+}
+
+DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c) {
+    // The ruler covers (width − 1) × (height − 1) pixels; its ticks run over
+    // the section's full height.
+    return TomogramDepthRuler(v.nz, v.step, scale.width + 1, scale.height + 1, scale.height - 1, 0, c.tomogram);
+}
+
+DisplayList VolumeColourBar(const PaneRect& bar, const VolumeColours& c) {
+    DisplayList d;
+    d.width = bar.width;
+    d.height = bar.height;
+    d.AddFill(0, 0, bar.width, bar.height, c.tomogram.dimensionBackground);
+    const int gradient = bar.height * 2 / 3;
+    for (int x = 0; x < bar.width; ++x) {
+        const int level = bar.width > 1 ? static_cast<int>(static_cast<long long>(x) * 255 / (bar.width - 1)) : 0;
+        d.AddLine(x, 0, x, gradient, c.tomogram.palette[static_cast<std::size_t>(level)]);
+    }
+    // The markers: small upward triangles under the bar at their levels.
+    for (int level : {c.lower, c.upper}) {
+        const int mx = LevelMarkerX(level, std::max(0, bar.width - 1), 0);
+        for (int k = 0; k < bar.height - gradient; ++k)
+            d.AddLine(mx - k, gradient + k, mx + k + 1, gradient + k, c.tomogram.dimensionText);
+    }
+    return d;
+}
+
+std::string VolumeAxisText(char axis, double mm, const std::string& mmUnit) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%c=%.1f ", axis, mm);
+    return buf + mmUnit;
+}
+
+std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord) {
+    if (v.Empty()) return amplitudeWord + "=";
+    c = ClampCursor(v, c);
+    const float scale = v.MaxMagnitude();
+    const double value = scale > 0 ? v.At(c.ix, c.iy, c.iz) / scale : 0.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "=%.3f", value);
+    return amplitudeWord + buf;
+}
+
+std::string VolumeCaption(const TomographyVolume& v, const std::string& volumeWord, const std::string& fileName) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, ": %d x %d x %d, %g mm", v.nx, v.ny, v.nz, v.step);
+    return volumeWord + (fileName.empty() ? std::string() : " " + fileName) + buf;
+}
+
+std::string VolumePlanText(const TomographyVolume& v, int iz) {
+    std::string out;
+    if (v.Empty() || iz < 0 || iz >= v.nz) return out;
+    const float scale = v.MaxMagnitude();
+    char buf[32];
+    for (int iy = 0; iy < v.ny; ++iy) {
+        for (int ix = 0; ix < v.nx; ++ix) {
+            const double value = scale > 0 ? v.At(ix, iy, iz) / scale : 0.0;
+            std::snprintf(buf, sizeof buf, "%.4f", value);
+            if (ix) out += '\t';
+            out += buf;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string VolumeParametersText(const TomographyVolume& v) {
+    const VolumeParameters& p = v.parameters;
+    static const char* const kWaves[3] = {"longitudinal", "transverse", "transverse without directivity"};
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "velocity %u m/s, wave type %s, measure %s, base length %u, delay %u samples; "
+                  "%d x %d x %d voxels of %g mm from (%g, %g, %g) mm",
+                  static_cast<unsigned>(p.WaveType == 0 ? p.LongitWaveVelocity : p.TransvWaveVelocity),
+                  kWaves[std::min<int>(p.WaveType, 2)], p.Measure == kMeasureCovariation ? "covariation" : "energy",
+                  static_cast<unsigned>(p.BaseLength), static_cast<unsigned>(p.SAFTDelay), v.nx, v.ny, v.nz, v.step,
+                  v.originX, v.originY, v.originZ);
+    return buf;
+}
+
+}  // namespace calderix

@@ -1,0 +1,105 @@
+#pragma once
+// The numbers of the volume window: its panes (plan at a depth, x–z section,
+// y–z section, 3-D view), where the three cursors sit and which voxel a
+// pixel means, the pictures of plan and sections in the shared scheme's
+// gradation between the two level markers, the depth scales and the colour
+// bar, and the status texts. The window routes events here and paints.
+#include <string>
+
+#include "core/common/DisplayList.h"
+#include "core/common/RasterImage.h"
+#include "core/map/MapView.h"
+#include "core/settings/ColorScheme.h"
+#include "core/tomography/TomogramImage.h"
+#include "core/volume/TomographyVolume.h"
+
+namespace calderix {
+
+// The voxel the three cursors meet at: the plan shows depth iz, the x–z
+// section line iy, the y–z section column ix.
+struct VolumeCursor {
+    int ix = 0, iy = 0, iz = 0;
+    bool operator==(const VolumeCursor&) const = default;
+};
+
+// The voxel of largest magnitude (the first on ties): where the window opens.
+VolumeCursor BrightestVoxel(const TomographyVolume& v);
+// A cursor held inside the volume.
+VolumeCursor ClampCursor(const TomographyVolume& v, VolumeCursor c);
+
+// ---- levels and pictures ----
+// Voxels are shown by magnitude against the volume's largest: level =
+// Round(|value| / scale × 127) (at most 127), palette entry 2 × level, so the
+// full range of the gradation spans zero to the strongest echo.
+int VolumePaletteIndex(float value, float scale);
+
+struct VolumeColours {
+    TomogramColours tomogram;  // palette between the markers, background, rulers' colours and font
+    int lower = 0, upper = 255;
+};
+// The scheme's colours with the palette BuildGradation(lower, upper) of its
+// gradation mode (levels outside 0..255 or too close keep the full range).
+VolumeColours VolumeColoursOf(const TColorScheme& scheme, int lower, int upper);
+
+// One pixel per voxel: the plan at depth iz is nx × ny (x to the right, y
+// down), the x–z section at line iy nx × nz, the y–z section at column ix
+// ny × nz (depth down).
+RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c);
+RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours& c);
+RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c);
+
+// ---- window layout ----
+struct VolumeWindowLayout {
+    PaneRect plan;         // top left
+    PaneRect yzSection;    // top right
+    PaneRect xzSection;    // bottom left
+    PaneRect view3d;       // bottom right
+    PaneRect yzDepthScale; // left of the y–z section
+    PaneRect xzDepthScale; // right of the x–z section
+    PaneRect colourBar;    // across the window under the panes
+    PaneRect statusBar;
+};
+inline constexpr int kVolumeScaleWidth = 60;
+inline constexpr int kVolumeColourBarHeight = 28;
+inline constexpr int kVolumeStatusHeight = 22;
+inline constexpr int kVolumeCursorThickness = 2;
+// Four equal panes in a 2 × 2 grid around a middle strip for the two depth
+// scales, the colour bar and the status bar below. Negative sizes are 0.
+VolumeWindowLayout ArrangeVolumePanes(int clientWidth, int clientHeight);
+
+// Pixel line of voxel i in a pane `size` pixels across n voxels: the middle
+// of its cell, Trunc(size / n × (i + 0.5)).
+int VoxelLine(int i, int paneSize, int n);
+// Voxel under pixel `pos`: Trunc(pos × n / size), held to 0..n − 1.
+int VoxelAt(int pos, int paneSize, int n);
+
+// Which pane a window position falls in (and the cursor a click there moves).
+enum class VolumePane { None, Plan, XZ, YZ, View3D, ColourBar };
+VolumePane PaneAt(const VolumeWindowLayout& l, int x, int y);
+// The cursor after a click or drag at window position (x, y): in the plan it
+// moves ix and iy, in the x–z section ix and iz, in the y–z section iy and iz.
+VolumeCursor CursorAfterPointer(const TomographyVolume& v, const VolumeWindowLayout& l, VolumeCursor c, int x, int y);
+
+// ---- scales ----
+// Depth scale of a section: the tomogram's depth ruler over nz voxels of the step.
+DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c);
+// The colour bar: the palette from level 0 to 255 across the strip and the
+// two level markers (triangles at LevelMarkerX of the map window's bar).
+DisplayList VolumeColourBar(const PaneRect& bar, const VolumeColours& c);
+
+// ---- status texts ----
+// "X=10.0 mm", "Y=…", "Z=…" (one decimal, `mm` the language's unit) and the
+// value as a fraction of the largest magnitude, "<amplitude>=0.912".
+std::string VolumeAxisText(char axis, double mm, const std::string& mm_unit);
+std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord);
+// The caption: "<volume word> <file name>: nx × ny × nz, step mm".
+std::string VolumeCaption(const TomographyVolume& v, const std::string& volumeWord, const std::string& fileName);
+// The data copy: the plan at the cursor's depth as TAB-separated values
+// (rows = y, columns = x), each as the fraction of the largest magnitude with
+// four decimals, every row ended by LF.
+std::string VolumePlanText(const TomographyVolume& v, int iz);
+
+// The reconstruction parameters in words for the report and the info command.
+std::string VolumeParametersText(const TomographyVolume& v);
+
+}  // namespace calderix

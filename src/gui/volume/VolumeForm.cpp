@@ -1,0 +1,343 @@
+#include "gui/volume/VolumeForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/settings/ColorScheme.h"
+#include "core/settings/Language.h"
+#include "core/volume/VolumeFile.h"
+#include "core/volume/VolumeSegy.h"
+#include "gui/app/Dialogs.h"
+#include "gui/app/ReadProblem.h"
+#include "gui/volume/Volume3DView.h"
+#include "gui/volume/VolumeReportForm.h"
+#include "gui/volume/VolumeSurface.h"
+#include "gui/volume/VolumeTexts.h"
+#include "paint/Paint.h"
+
+using namespace calderix;
+
+TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidget* parent)
+    : QMdiSubWindow(parent), shared_(shared), scheme_(scheme) {
+    setObjectName("VolumeForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    colours_ = VolumeColoursOf(scheme_ ? *scheme_ : TColorScheme(), 0, 255);
+
+    auto* body = new QWidget(this);
+    body->setObjectName("VolumeClientArea");
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    VolumeToolBar = new QToolBar(body);
+    VolumeToolBar->setObjectName("VolumeToolBar");
+    VolumeToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto action = [&](const char* name, auto slot) {
+        QAction* a = VolumeToolBar->addAction(QString());
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    VolumeSaveAction = action("VolumeSaveAction", [this] { SaveDocument(); });
+    VolumeExportSegyAction = action("VolumeExportSegyAction", [this] { ExportDocumentSegy(); });
+    VolumeCopyImageAction = action("VolumeCopyImageAction", [this] { CopyDocumentImage(); });
+    VolumeCopyDataAction = action("VolumeCopyDataAction", [this] { CopyDocumentData(); });
+    VolumeReportAction = action("VolumeReportAction", [this] { ReportClick(); });
+    VolumeToolBar->addSeparator();
+    auto* thresholdLabel = new QLabel(VolumeToolBar);
+    thresholdLabel->setObjectName("VolumeThresholdLabel");
+    VolumeToolBar->addWidget(thresholdLabel);
+    VolumeThresholdSpinBox = new QSpinBox(VolumeToolBar);
+    VolumeThresholdSpinBox->setObjectName("VolumeThresholdSpinBox");
+    VolumeThresholdSpinBox->setRange(0, 255);
+    VolumeThresholdSpinBox->setValue(96);
+    VolumeToolBar->addWidget(VolumeThresholdSpinBox);
+    VolumeSlicesCheckBox = new QCheckBox(VolumeToolBar);
+    VolumeSlicesCheckBox->setObjectName("VolumeSlicesCheckBox");
+    VolumeToolBar->addWidget(VolumeSlicesCheckBox);
+    VolumeToolBar->addSeparator();
+    VolumeProgressBar = new QProgressBar(VolumeToolBar);
+    VolumeProgressBar->setObjectName("VolumeProgressBar");
+    VolumeProgressBar->setMaximumWidth(240);
+    progressAction_ = VolumeToolBar->addWidget(VolumeProgressBar);
+    progressAction_->setObjectName("VolumeProgressAction");
+    VolumeCancelButton = new QPushButton(VolumeToolBar);
+    VolumeCancelButton->setObjectName("VolumeCancelButton");
+    cancelAction_ = VolumeToolBar->addWidget(VolumeCancelButton);
+    cancelAction_->setObjectName("VolumeCancelAction");
+    // Shown only while a volume is being built (a tool bar shows its widgets through their actions).
+    progressAction_->setVisible(false);
+    cancelAction_->setVisible(false);
+    connect(VolumeCancelButton, &QPushButton::clicked, this, &TVolumeForm::CancelBuild);
+    v->addWidget(VolumeToolBar);
+
+    Surface = new VolumeSurface(this, body);
+    v->addWidget(Surface, 1);
+    View3D = new Volume3DView(Surface->View3DHost());
+    auto* host = new QVBoxLayout(Surface->View3DHost());
+    host->setContentsMargins(1, 1, 1, 1);
+    host->addWidget(View3D);
+    connect(VolumeThresholdSpinBox, &QSpinBox::valueChanged, View3D, &Volume3DView::SetThreshold);
+    connect(VolumeSlicesCheckBox, &QCheckBox::toggled, View3D, &Volume3DView::SetSlicesOnly);
+
+    QStatusBar* status = Surface->StatusBar();
+    auto label = [&](const char* name, int width) {
+        auto* l = new QLabel(status);
+        l->setObjectName(name);
+        l->setMinimumWidth(width);
+        status->addWidget(l);
+        return l;
+    };
+    StatusX = label("VolumeStatusX", 130);
+    StatusY = label("VolumeStatusY", 130);
+    StatusZ = label("VolumeStatusZ", 130);
+    StatusValue = label("VolumeStatusValue", 160);
+
+    setWidget(body);
+    poll_ = new QTimer(this);
+    poll_->setInterval(40);
+    connect(poll_, &QTimer::timeout, this, &TVolumeForm::PollBuild);
+    ApplyLocalizedStrings();
+    resize(1100, 760);
+}
+
+TVolumeForm::~TVolumeForm() { StopWorker(); }
+
+void TVolumeForm::ApplyLocalizedStrings() {
+    VolumeSaveAction->setText(VolumeText(kTextSaveVolume));
+    VolumeExportSegyAction->setText(VolumeText(kTextExportSegy));
+    VolumeCopyImageAction->setText(QString::fromStdString(LangText(91)).isEmpty() ? "Copy image" : QString::fromStdString(LangText(91)));
+    VolumeCopyDataAction->setText(QString::fromStdString(LangText(90)).isEmpty() ? "Copy data" : QString::fromStdString(LangText(90)));
+    VolumeReportAction->setText(VolumeText(kTextReport));
+    if (auto* l = findChild<QLabel*>("VolumeThresholdLabel")) l->setText(VolumeText(kTextThreshold) + " ");
+    VolumeSlicesCheckBox->setText(VolumeText(kTextSlicesOnly));
+    VolumeCancelButton->setText(VolumeText(kTextCancel));
+    VolumeProgressBar->setFormat(VolumeText(kTextBuilding) + " %p%");
+}
+
+void TVolumeForm::StopWorker() {
+    if (!worker_.joinable()) return;
+    cancel_ = true;
+    worker_.join();
+}
+
+void TVolumeForm::closeEvent(QCloseEvent* event) {
+    // Closing mid-run stops the build between planes before the window goes.
+    StopWorker();
+    if (poll_) poll_->stop();
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TVolumeForm::SetVolume(TomographyVolume v, const QString& fileName) {
+    volume_ = std::move(v);
+    fileName_ = fileName;
+    cursor_ = BrightestVoxel(volume_);
+    colours_ = VolumeColoursOf(scheme_ ? *scheme_ : TColorScheme(), colours_.lower, colours_.upper);
+    Surface->Rebuild();
+    View3D->SetVolume(volume_, colours_);
+    View3D->SetCursor(cursor_);
+    UpdateStatus();
+    UpdateCaption();
+}
+
+void TVolumeForm::UpdateCaption() {
+    const QString name = fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName();
+    if (volume_.Empty()) {
+        setWindowTitle(VolumeText(kTextVolume) + (name.isEmpty() ? QString() : " " + name));
+        return;
+    }
+    setWindowTitle(QString::fromStdString(VolumeCaption(volume_, VolumeText(kTextVolume).toStdString(), name.toStdString())));
+}
+
+void TVolumeForm::SetCursor(VolumeCursor c) {
+    c = ClampCursor(volume_, c);
+    if (c == cursor_) return;
+    const VolumeCursor before = cursor_;
+    cursor_ = c;
+    Surface->CursorMoved(before);
+    View3D->SetCursor(cursor_);
+    UpdateStatus();
+}
+
+void TVolumeForm::SetLevels(int lower, int upper) {
+    if (lower < 0 || upper > 255 || lower >= upper) return;
+    colours_ = VolumeColoursOf(scheme_ ? *scheme_ : TColorScheme(), lower, upper);
+    Surface->Rebuild();
+    View3D->SetColours(colours_);
+}
+
+void TVolumeForm::RefreshColours() { SetLevels(colours_.lower, colours_.upper); }
+
+void TVolumeForm::UpdateStatus() {
+    const std::string mm = LangText(59).empty() ? "mm" : LangText(59);
+    if (volume_.Empty()) {
+        for (QLabel* l : {StatusX, StatusY, StatusZ, StatusValue}) l->clear();
+        return;
+    }
+    StatusX->setText(QString::fromStdString(VolumeAxisText('X', volume_.X(cursor_.ix), mm)));
+    StatusY->setText(QString::fromStdString(VolumeAxisText('Y', volume_.Y(cursor_.iy), mm)));
+    StatusZ->setText(QString::fromStdString(VolumeAxisText('Z', volume_.Z(cursor_.iz), mm)));
+    StatusValue->setText(QString::fromStdString(VolumeValueText(volume_, cursor_, VolumeText(kTextAmplitude).toStdString())));
+}
+
+// ---- building ----
+
+void TVolumeForm::Build(std::vector<VolumeAcquisition> acquisitions, VolumeBuildOptions options) {
+    StopWorker();
+    cancel_ = false;
+    finished_ = false;
+    planesDone_ = 0;
+    planesTotal_ = 0;
+    {
+        std::lock_guard lock(resultMutex_);
+        result_.reset();
+        error_.clear();
+    }
+    options.cancel = &cancel_;
+    options.progress = [this](int done, int total) {
+        planesDone_ = done;
+        planesTotal_ = total;
+    };
+    VolumeProgressBar->setValue(0);
+    progressAction_->setVisible(true);
+    cancelAction_->setVisible(true);
+    setWindowTitle(VolumeText(kTextBuilding));
+    worker_ = std::thread([this, acquisitions = std::move(acquisitions), options = std::move(options)] {
+        std::optional<TomographyVolume> v;
+        std::string error;
+        try {
+            v = BuildVolume(acquisitions, options);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        {
+            std::lock_guard lock(resultMutex_);
+            result_ = std::move(v);
+            error_ = std::move(error);
+        }
+        finished_ = true;
+    });
+    poll_->start();
+}
+
+void TVolumeForm::CancelBuild() { cancel_ = true; }
+
+void TVolumeForm::PollBuild() {
+    const int total = planesTotal_.load();
+    if (total > 0) {
+        VolumeProgressBar->setMaximum(total);
+        VolumeProgressBar->setValue(planesDone_.load());
+    }
+    if (!finished_) return;
+    poll_->stop();
+    worker_.join();
+    progressAction_->setVisible(false);
+    cancelAction_->setVisible(false);
+    std::optional<TomographyVolume> v;
+    std::string error;
+    {
+        std::lock_guard lock(resultMutex_);
+        v = std::move(result_);
+        result_.reset();
+        error = error_;
+    }
+    if (!error.empty()) {
+        shared_.dialogs->Error(this, VolumeText(kTextVolume), QString::fromStdString(error));
+        UpdateCaption();
+        emit BuildFinished(false);
+        return;
+    }
+    if (v) SetVolume(std::move(*v), fileName_);
+    else UpdateCaption();  // cancelled: the window keeps what it had
+    emit BuildFinished(v.has_value());
+}
+
+// ---- commands ----
+
+DocumentCommands TVolumeForm::Commands() const {
+    DocumentCommands c;
+    const bool have = !volume_.Empty();
+    c.save = c.exportSegy = c.copyImage = c.copyData = have;
+    return c;
+}
+
+bool TVolumeForm::SaveTo(const QString& path) {
+    try {
+        SaveVolumeFile(volume_, path.toStdString());
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        return false;
+    }
+    fileName_ = path;
+    UpdateCaption();
+    return true;
+}
+
+bool TVolumeForm::SaveDocument() {
+    if (volume_.Empty()) return true;
+    const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti");
+    if (!choice) return true;
+    QString path = choice->path;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".vti";
+    SaveTo(path);
+    return true;
+}
+
+bool TVolumeForm::ExportSegyTo(const QString& path) {
+    try {
+        ExportVolumeSegy(volume_, path.toStdString());
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        return false;
+    }
+    return true;
+}
+
+bool TVolumeForm::ExportDocumentSegy() {
+    if (volume_.Empty()) return true;
+    const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy");
+    if (!choice) return true;
+    QString path = choice->path;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".sgy";
+    ExportSegyTo(path);
+    return true;
+}
+
+QImage TVolumeForm::Picture() const {
+    QImage img(Surface->size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    Surface->PaintPanes(p);
+    return img;
+}
+
+bool TVolumeForm::CopyDocumentImage() {
+    if (!volume_.Empty()) QApplication::clipboard()->setImage(Picture());
+    return true;
+}
+
+bool TVolumeForm::CopyDocumentData() {
+    if (!volume_.Empty()) QApplication::clipboard()->setText(QString::fromStdString(VolumePlanText(volume_, cursor_.iz)));
+    return true;
+}
+
+void TVolumeForm::ReportClick() {
+    if (volume_.Empty()) return;
+    TVolumeReportFillPaperForm form(this, shared_.dialogs);
+    form.SetVolume(volume_, cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
+    shared_.dialogs->Exec(&form);
+}

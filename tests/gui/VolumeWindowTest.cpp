@@ -1,0 +1,276 @@
+// The volume window offscreen: opened from a file, the three cursors moved
+// with the mouse and their status texts, the level markers, save and reopen
+// through the frame's commands, the SEG-Y cube, the copies and the report;
+// built from a combination window and from a grid, cancelled, and closed
+// while it builds.
+#if defined(CALDERIX_HAVE_VOLUME)
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <functional>
+
+#include "core/tomography/CombinatDataCell.h"
+#include "core/volume/VolumeFile.h"
+#include "gui/app/ReportFillPaperForm.h"
+#include "gui/tomography/CombinatControlForm.h"
+#include "gui/volume/NewVolumeGridForm.h"
+#include "gui/volume/VolumeForm.h"
+#include "gui/volume/VolumeSurface.h"
+#include "support/GuiHarness.h"
+
+using namespace calderix;
+using calderix::test::GuiHarness;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// 20 × 16 × 30 voxels of 2 mm from (−20, −16, 0) with one bright voxel.
+TomographyVolume TestVolume() {
+    TomographyVolume v;
+    v.Allocate(20, 16, 30);
+    v.step = 2;
+    v.originX = -20;
+    v.originY = -16;
+    v.parameters = {4000, 4000, 2, 0, 1, 15};
+    v.sources = {{"a.gtf", 0, 0}};
+    for (std::size_t i = 0; i < v.voxels.size(); ++i) v.voxels[i] = static_cast<float>((i * 37) % 100) / 10.0f;
+    v.voxels[v.Index(15, 8, 20)] = -50;  // x = 10, y = 0, z = 40
+    return v;
+}
+
+// A complete acquisition of zeros with a short sweep, so its volume builds quickly.
+void WriteAcquisition(const std::string& path) {
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    rec.EnsureConfig(nullptr);
+    rec.Config->GEN_INDEX_MARK_MKS = 0;
+    rec.AScanCount = kCombinatSlots;
+    rec.LongitWaveVelocity = rec.TransvWaveVelocity = 4000;
+    rec.BaseLength = 1;
+    rec.ReconstrStep = 1;
+    rec.ResultWidth = rec.ResultHeight = 10;
+    rec.SlotSamples(5)[300] = 500;
+    rec.SaveSourceFile(path);
+}
+
+QPoint Centre(const PaneRect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+TEST(VolumeWindow, CursorsStatusLevelsSaveAndReopen) {
+    GuiHarness h;
+    TMainForm& main = h.Start();
+    const std::string file = h.Path("v.vti");
+    SaveVolumeFile(TestVolume(), file);
+    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(file)));
+    auto* w = h.Active<TVolumeForm>();
+    ASSERT_NE(w, nullptr);
+    w->resize(1200, 800);
+    QCoreApplication::processEvents();
+
+    // It opens at the brightest voxel, and says where it is.
+    EXPECT_EQ(w->Cursor(), (VolumeCursor{15, 8, 20}));
+    EXPECT_EQ(w->StatusX->text(), "X=10.0 mm");
+    EXPECT_EQ(w->StatusY->text(), "Y=0.0 mm");
+    EXPECT_EQ(w->StatusZ->text(), "Z=40.0 mm");
+    EXPECT_EQ(w->StatusValue->text(), "Amplitude=-1.000");
+    EXPECT_TRUE(w->windowTitle().contains("v.vti: 20 x 16 x 30, 2 mm")) << w->windowTitle().toStdString();
+
+    // A click in the plan moves x and y; a drag in the x–z section moves x
+    // and z and keeps to its pane.
+    VolumeSurface* s = w->Surface;
+    const VolumeWindowLayout& l = s->Layout();
+    ASSERT_GT(l.plan.width, 100);
+    const QPoint inPlan(l.plan.x + l.plan.width / 4, l.plan.y + l.plan.height * 3 / 4);
+    Mouse(s, QEvent::MouseButtonPress, inPlan, Qt::LeftButton);
+    Mouse(s, QEvent::MouseButtonRelease, inPlan, Qt::NoButton);
+    EXPECT_EQ(w->Cursor().ix, VoxelAt(inPlan.x() - l.plan.x, l.plan.width, 20));
+    EXPECT_EQ(w->Cursor().iy, VoxelAt(inPlan.y() - l.plan.y, l.plan.height, 16));
+    EXPECT_EQ(w->Cursor().iz, 20);
+    EXPECT_EQ(w->StatusY->text(), QString("Y=%1 mm").arg(-16 + 2 * w->Cursor().iy, 0, 'f', 1));
+
+    const QPoint inXZ = Centre(l.xzSection);
+    Mouse(s, QEvent::MouseButtonPress, inXZ, Qt::LeftButton);
+    Mouse(s, QEvent::MouseMove,
+          QPoint(inXZ.x(), l.xzSection.y + l.xzSection.height + 300), Qt::LeftButton);  // below the pane
+    Mouse(s, QEvent::MouseButtonRelease, inXZ, Qt::NoButton);
+    EXPECT_EQ(w->Cursor().iz, 29);  // held to the bottom of the section
+    EXPECT_EQ(w->StatusZ->text(), "Z=58.0 mm");
+
+    // The lower level marker dragged right: the palette starts later.
+    const int lowerBefore = w->LowerLevel();
+    const QPoint bar(l.colourBar.x + 1, l.colourBar.y + l.colourBar.height - 2);
+    Mouse(s, QEvent::MouseButtonPress, bar, Qt::LeftButton);
+    Mouse(s, QEvent::MouseMove, QPoint(l.colourBar.x + l.colourBar.width / 4, bar.y()), Qt::LeftButton);
+    Mouse(s, QEvent::MouseButtonRelease, bar, Qt::NoButton);
+    EXPECT_GT(w->LowerLevel(), lowerBefore + 40);
+    EXPECT_EQ(w->UpperLevel(), 255);
+
+    // Save through the frame's Save, then open the copy through File > Open.
+    const std::string copy = h.Path("copy.vti");
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("copy")));
+    main.FileSave1Execute();
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(LoadVolumeFile(copy).voxels, TestVolume().voxels);
+    EXPECT_TRUE(w->windowTitle().contains("copy.vti"));
+    h.dialogs.QueueFile(QString::fromStdString(copy), 7);  // the volume entry after the six record kinds
+    main.FileOpen1Execute();
+    auto* again = h.Active<TVolumeForm>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, w);
+    EXPECT_EQ(again->Volume().nz, 30);
+    EXPECT_TRUE(h.dialogs.errors.empty()) << h.dialogs.errors.front().text.toStdString();
+}
+
+TEST(VolumeWindow, ExportsCopiesAndReport) {
+    GuiHarness h;
+    TMainForm& main = h.Start();
+    SaveVolumeFile(TestVolume(), h.Path("v.vti"));
+    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("v.vti"))));
+    auto* w = h.Active<TVolumeForm>();
+    ASSERT_NE(w, nullptr);
+
+    // The cube: 3600 header bytes, then per (x, y) trace 240 bytes and 30 floats.
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("cube.sgy")));
+    main.ExportToSEGYClick();
+    ASSERT_TRUE(std::filesystem::exists(h.Path("cube.sgy")));
+    EXPECT_EQ(std::filesystem::file_size(h.Path("cube.sgy")), 3600u + 20u * 16u * (240u + 4u * 30u));
+
+    // The data copy: the plan at the cursor's depth, a line per y.
+    main.CopyDataActionExecute();
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines[8].split('\t').size(), 20);
+    EXPECT_EQ(lines[8].split('\t')[15], "-1.0000");
+    main.CopyImageActionExecute();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), w->Surface->size());
+
+    // The report: its page names the cursor's planes; saved as PDF.
+    bool sawPage = false;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* form = qobject_cast<ReportFillPaperForm*>(d);
+        EXPECT_NE(form, nullptr);
+        if (!form) return int(QDialog::Rejected);
+        const auto page = form->CurrentPage();
+        EXPECT_TRUE(page.has_value());
+        if (page) {
+            sawPage = page->FindText("Plan at Z=40.0 mm") && page->FindText("Section x-z at Y=0.0 mm") &&
+                      page->FindText("Section y-z at X=10.0 mm");
+            EXPECT_TRUE(page->InsideMargins(10.0));
+        }
+        h.dialogs.QueueFile(QString::fromStdString(h.Path("report.pdf")));
+        form->SaveReportAsPdfBitBtnClick();
+        return int(QDialog::Accepted);
+    });
+    w->ReportClick();
+    EXPECT_TRUE(sawPage);
+    EXPECT_TRUE(std::filesystem::exists(h.Path("report.pdf")));
+
+    // A file this program did not write is refused with its reason.
+    test::WriteAll(h.Path("other.vti"), "<?xml version=\"1.0\"?><VTKFile type=\"StructuredGrid\"><AppendedData encoding=\"raw\">_");
+    EXPECT_FALSE(main.OpenFileByExtension(QString::fromStdString(h.Path("other.vti"))));
+    ASSERT_FALSE(h.dialogs.errors.empty());
+    EXPECT_TRUE(h.dialogs.errors.back().text.contains("not a Calderix volume: a StructuredGrid file, not image data"));
+}
+
+TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
+    GuiHarness h;
+    TMainForm& main = h.Start();
+    WriteAcquisition(h.Path("line0.gtf"));
+    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("line0.gtf"))));
+    auto* comb = h.Active<TCombinatControlForm>();
+    ASSERT_NE(comb, nullptr);
+    auto* button = comb->findChild<QPushButton*>("VolumeBitBtn");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    auto* w = h.Active<TVolumeForm>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !w->Building() && !w->Volume().Empty(); }));
+    EXPECT_EQ(w->Volume().nx, 71);
+    EXPECT_EQ(w->Volume().ny, 71);
+    ASSERT_EQ(w->Volume().sources.size(), 1u);
+    EXPECT_EQ(w->Volume().sources[0].file, h.Path("line0.gtf"));
+    QCoreApplication::processEvents();  // the tool bar lays out its widgets on its next turn
+    EXPECT_FALSE(w->VolumeProgressBar->isVisible());
+
+    // File > New volume from grid: two acquisitions 100 mm apart, 5 mm voxels.
+    std::filesystem::copy_file(h.Path("line0.gtf"), h.Path("line1.gtf"));
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* f = qobject_cast<TNewVolumeGridForm*>(d);
+        f->AddRow(QString::fromStdString(h.Path("line0.gtf")), 0, 0);
+        f->AddRow(QString::fromStdString(h.Path("line1.gtf")), 100, 0);
+        f->StepSpinBox->setValue(5);
+        f->DepthSpinBox->setValue(100);
+        f->OkButton->click();
+        return int(QDialog::Accepted);
+    });
+    QAction* item = main.findChild<QAction*>("NewVolumeFromGridItem");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    auto* grid = h.Active<TVolumeForm>();
+    ASSERT_NE(grid, w);
+    ASSERT_TRUE(WaitFor([&] { return !grid->Building() && !grid->Volume().Empty(); }));
+    EXPECT_EQ(grid->Volume().nx, 49);  // −70 … 170 mm
+    EXPECT_EQ(grid->Volume().nz, 20);
+    EXPECT_EQ(grid->Volume().sources.size(), 2u);
+}
+
+TEST(VolumeWindow, CancelAndCloseWhileBuilding) {
+    GuiHarness h;
+    TMainForm& main = h.Start();
+    WriteAcquisition(h.Path("a.gtf"));
+    auto record = LoadVolumeSource(h.Path("a.gtf"));
+    // A fine grid keeps the worker busy for many planes.
+    VolumeBuildOptions slow;
+    slow.step = 1;
+    slow.depth = 300;
+    DocumentKindContext context = main.DocumentContext();
+    auto* w = new TVolumeForm(context.shared, context.scheme);
+    main.MdiArea()->addSubWindow(w);
+    w->show();
+    bool finished = false, built = true;
+    QObject::connect(w, &TVolumeForm::BuildFinished, [&](bool b) {
+        finished = true;
+        built = b;
+    });
+    w->Build({{record, {"a.gtf", 0, 0}}}, slow);
+    ASSERT_TRUE(WaitFor([&] { return w->VolumeProgressBar->value() > 0; }));
+    w->VolumeCancelButton->click();
+    ASSERT_TRUE(WaitFor([&] { return finished; }));
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(w->Volume().Empty());
+    EXPECT_LT(w->VolumeProgressBar->value(), w->VolumeProgressBar->maximum());
+
+    // Closed mid-run: the window stops the worker before it goes.
+    w->Build({{record, {"a.gtf", 0, 0}}}, slow);
+    ASSERT_TRUE(WaitFor([&] { return w->VolumeProgressBar->value() > 0; }));
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main.MdiArea()->subWindowList().empty());
+}
+
+}  // namespace
+#endif
