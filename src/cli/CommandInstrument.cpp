@@ -193,7 +193,10 @@ int Run(const Args& in) {
     // show one line for the whole command.
     SilentProgress transferProgress;
     TPetravoxUSB link(notifier, transferProgress);
-    if (link.Connect() != 0) return Fail("no instrument answered (transport library " + link.TransportPath() + ")");
+    if (link.Connect() != 0)
+        return Fail(link.LibraryError().empty()
+                        ? "no instrument answered (transport library " + link.TransportPath() + ")"
+                        : "the transport library cannot be used: " + link.LibraryError());
     // The link is closed however the subcommand ends, an error included
     // (main reports it).
     const ConnectedLink closer{link};
