@@ -40,7 +40,7 @@ const CommandRegistration infoCmd({"info", "  calderix-cli info FILE            
 const CommandRegistration exportCmd(
     {"export",
      "  calderix-cli export FILE --to csv|lbv|lbv-reversed|segy [--record K] -o OUT   (also --output OUT)\n"
-     "               .gtf/.rtf: --to lbv|lbv-reversed|segy [--library QUILLET.so]",
+     "               .gtf/.rtf: --to lbv|lbv-reversed|segy [--library QUILLET-LIBRARY]",
      [](const Args& a) { return DispatchFileVerb("export", a); }});
 
 }  // namespace

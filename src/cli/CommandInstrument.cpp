@@ -211,7 +211,7 @@ int Run(const Args& in) {
 // The usage line lists the subcommands registered by every file.
 const CommandRegistration instrumentCmd({"instrument",
                                          "  calderix-cli instrument list|dump DIR|write-config|acquire-array ...   "
-                                         "talk to the instrument (Tarnwire.so next to the program)\n"
+                                         "talk to the instrument (the Tarnwire library next to the program)\n"
                                          "  calderix-cli instrument list\n"
                                          "  calderix-cli instrument dump DIR\n"
                                          "  calderix-cli instrument write-config FILE.ctf [--record K] [--slot N | --all]\n"

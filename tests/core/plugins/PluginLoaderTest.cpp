@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/common/NativeFile.h"
 #include "core/plugins/AnalytixLibrary.h"
 #include "core/plugins/DynamicLibrary.h"
 #include "core/plugins/PluginFolder.h"
@@ -91,6 +92,21 @@ TEST(PluginFolder, ListsInNameOrderAndNeverHandsOutBrokenLibraries) {
         folder.Discover(dir.Path("missing-folder"), PluginExportName(c.kind));
         EXPECT_EQ(folder.Count(), 0u);
     }
+}
+
+// Plug-in folders and files may be named in any script (wide names on Windows).
+TEST(PluginFolder, LoadsLibrariesNamedInAnyScript) {
+    test::TempDir dir;
+    const fs::path folder = PathFromUtf8(dir.Root()) / PathFromUtf8("Фильтры");
+    fs::create_directory(folder);
+    fs::copy_file(Built("Lib/Single/DcRemoval.so"), folder / PathFromUtf8(Lib("Постоянная.so")));
+    PluginFolder plugins;
+    plugins.Discover(folder, kFilterFunctionName);
+    ASSERT_EQ(plugins.FileNames(), std::vector<std::string>{Lib("Постоянная.so")});
+    ASSERT_TRUE(plugins.Entry(0).Callable()) << plugins.Entry(0).error;
+    std::array<std::int8_t, 3> s{5, 5, 8};
+    plugins.FilterFunction(0)(s.data(), 3, nullptr);
+    EXPECT_EQ(s, (std::array<std::int8_t, 3>{-1, -1, 2}));
 }
 
 TEST(PluginFolder, HoldsAtMost255Libraries) {
