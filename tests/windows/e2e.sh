@@ -29,7 +29,8 @@ check() {  # check NAME COMMAND...
 }
 
 lin() { "$LIN/calderix-cli" "$@"; }
-win() { "$WINE" "$WIN/calderix-cli.exe" "$@"; }
+# Wine turns the arguments into Windows' wide text by the locale: UTF-8.
+win() { LC_ALL=C.UTF-8 "$WINE" "$WIN/calderix-cli.exe" "$@"; }
 
 # Each side talks to its own simulator on its own copy of one flash image.
 mkdir -p "$WORK/lin" "$WORK/win"
@@ -80,6 +81,14 @@ segy_same() {
   /usr/bin/python3 "$HERE/segy_same.py" "$WORK/lin/source.sgy" "$WORK/win/source.sgy" "$WORK/lin/band.sgy" "$WORK/win/band.sgy"
 }
 check "export --to segy through Quillet.dll: segyio reads the same traces" segy_same
+
+names_in_any_script() {
+  cp "$WORK/lin/source.gtf" "$WORK/win/Обследование.gtf"
+  lin export "$WORK/lin/source.gtf" --to lbv -o "$WORK/lin/probe.lbv" || return 1
+  win export "$WORK/win/Обследование.gtf" --to lbv -o "$WORK/win/Проба №1.lbv" || return 1
+  cmp "$WORK/lin/probe.lbv" "$WORK/win/Проба №1.lbv"
+}
+check "file names in any script on the command line" names_in_any_script
 
 desktop_refused() {
   local out

@@ -72,7 +72,7 @@ void PluginFolder::Discover(const std::filesystem::path& folder, const char* exp
     for (auto& name : ListLibraryFiles(folder)) {
         PluginEntry e;
         e.fileName = name;
-        e.path = folder / name;
+        e.path = folder / PathFromUtf8(name);
         e.library = std::make_unique<DynamicLibrary>();
         if (!e.library->Load(Utf8FromPath(e.path))) {
             e.error = e.library->Error();
