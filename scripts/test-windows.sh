@@ -24,6 +24,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINE" wineboot -i >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
 fi
+# One Wine server for the whole run, started here with no output of ours: a
+# server started by a test would inherit that test's output pipe and keep
+# ctest waiting on it long after the test ended.
+wineserver -p >/dev/null 2>&1 </dev/null
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 ctest --test-dir "$BUILD_WIN" --output-on-failure -j "$JOBS"
 bash tests/windows/e2e.sh "$BUILD/bin" "$BUILD_WIN/bin"

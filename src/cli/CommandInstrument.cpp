@@ -193,10 +193,12 @@ int Run(const Args& in) {
     // show one line for the whole command.
     SilentProgress transferProgress;
     TPetravoxUSB link(notifier, transferProgress);
+    // A library that cannot be used says why (missing, built for 32-bit
+    // Windows, lacking an export).
     if (link.Connect() != 0)
-        return Fail(link.LibraryError().empty()
-                        ? "no instrument answered (transport library " + link.TransportPath() + ")"
-                        : "the transport library cannot be used: " + link.LibraryError());
+        return Fail("no instrument answered (" +
+                    (link.LibraryError().empty() ? "transport library " + link.TransportPath() : link.LibraryError()) +
+                    ")");
     // The link is closed however the subcommand ends, an error included
     // (main reports it).
     const ConnectedLink closer{link};
