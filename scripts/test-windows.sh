@@ -24,10 +24,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINE" wineboot -i >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
 fi
-# One Wine server for the whole run, started here with no output of ours: a
-# server started by a test would inherit that test's output pipe and keep
-# ctest waiting on it long after the test ended.
+# One Wine server and its services for the whole run, started here with no
+# output of ours: a server or service started by a test would inherit that
+# test's output pipe and keep ctest waiting on it long after the test ended.
 wineserver -p >/dev/null 2>&1 </dev/null
+"$WINE" cmd /c exit >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 ctest --test-dir "$BUILD_WIN" --output-on-failure -j "$JOBS"
