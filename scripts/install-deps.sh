@@ -2,6 +2,8 @@
 # Installs, only when missing, every Debian package that building, testing and
 # running Calderix needs. Quiet when everything is present. Works as root or
 # through sudo.
+#   scripts/install-deps.sh           what `make run` and `make test` need
+#   scripts/install-deps.sh windows   what the Windows cross build and its Wine tests need
 set -euo pipefail
 
 PACKAGES=(
@@ -18,6 +20,17 @@ PACKAGES=(
   libglib2.0-bin binutils
   libpugixml-dev libsegyio-dev qt6-datavisualization-dev qt6-declarative-dev python3-vtk9
 )
+
+# The Windows cross build (make windows / make test-windows): the mingw-w64
+# compilers (64-bit, and 32-bit for the wrong-kind library test), Wine to run
+# what they build, the sources of GoogleTest and KissFFT's header.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix gcc-mingw-w64-i686
+  binutils-mingw-w64-x86-64 wine wine64 googletest libkissfft-dev cmake ninja-build
+)
+if [ "${1:-}" = "windows" ]; then
+  PACKAGES=("${WINDOWS_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,10 +2,11 @@
 // taking the target file name first and the acquisition parameter block last.
 // The file is written to a temporary name beside the target and renamed over
 // it only when complete, so a failed export never destroys an earlier file.
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "SegyFormat.h"
@@ -20,29 +21,33 @@ namespace {
 
 using namespace quillet;
 
-bool WriteAll(std::FILE* f, const void* data, std::size_t size) {
-    return size == 0 || std::fwrite(data, 1, size, f) == size;
+bool WriteAll(std::filebuf& f, const void* data, std::size_t size) {
+    return size == 0 ||
+           f.sputn(static_cast<const char*>(data), static_cast<std::streamsize>(size)) == static_cast<std::streamsize>(size);
 }
 
 std::uint8_t Write(const char* fileName, const std::int8_t* samples, const Layout& layout,
                    const std::uint8_t* block) {
     if (!fileName || !*fileName || !samples || !block || layout.samples == 0 || layout.Traces() == 0) return 0;
     const Acquisition acq = ReadBlock(block);
-    const std::filesystem::path target(fileName);
+    // The name is UTF-8 text on every platform.
+    const std::string_view name(fileName);
+    const std::filesystem::path target(std::u8string(name.begin(), name.end()));
     std::random_device rd;
     std::filesystem::path temp = target;
     temp += ".part" + std::to_string(rd() % 100000);
 
-    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f) return 0;
+    // A file buffer opens any path (wide names on Windows).
+    std::filebuf f;
+    if (!f.open(temp, std::ios::out | std::ios::binary | std::ios::trunc)) return 0;
     bool ok = WriteAll(f, TextHeader(layout, acq).data(), kTextHeaderSize) &&
               WriteAll(f, BinaryHeader(layout).data(), kBinaryHeaderSize);
     for (std::size_t t = 0; ok && t < layout.Traces(); ++t) {
         ok = WriteAll(f, TraceHeader(layout, acq, t).data(), kTraceHeaderSize) &&
              WriteAll(f, samples + t * layout.samples, layout.samples);
     }
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
+    ok = (f.pubsync() == 0) && ok;
+    ok = (f.close() != nullptr) && ok;
     std::error_code ec;
     if (ok) std::filesystem::rename(temp, target, ec);
     if (!ok || ec) {

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
-
-#include <unistd.h>
 
 namespace tarnwire {
 
@@ -187,11 +186,17 @@ std::string DefaultImagePath() {
         base = std::filesystem::path(h) / ".cache";
     else
         base = std::filesystem::temp_directory_path();
-    return (base / "calderix" / "tarnwire-flash.img").string();
+    const std::u8string image = (base / "calderix" / "tarnwire-flash.img").u8string();
+    return std::string(image.begin(), image.end());
 }
 
+namespace {
+// Paths are UTF-8 text on every platform.
+std::filesystem::path FilePath(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+}  // namespace
+
 bool LoadImage(const std::string& path, FlashImage& image) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(FilePath(path), std::ios::binary);
     if (!f) return false;
     std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (bytes.size() != ImageSize || std::memcmp(bytes.data(), Magic, sizeof(Magic)) != 0) return false;
@@ -213,9 +218,10 @@ bool LoadImage(const std::string& path, FlashImage& image) {
 
 bool SaveImage(const std::string& path, const FlashImage& image) {
     std::error_code ec;
-    const std::filesystem::path target(path);
+    const std::filesystem::path target = FilePath(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    std::filesystem::path tmp = target;
+    tmp += ".tmp" + std::to_string(std::random_device()() % 1000000000u);
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         if (!f) return false;

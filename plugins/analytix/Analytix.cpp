@@ -19,8 +19,6 @@
 // One work context lives in the library for the whole process: the stored
 // sizes, the padded plane size, the work planes and the transform plans (made
 // once per shape and kept). It is not re-entrant; calls are serialised.
-#include <fftw3.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -37,6 +35,7 @@
 #include <unistd.h>
 #endif
 
+#include "Fft.h"
 #include "calderix/Exports.h"
 
 CALDERIX_DECLARE_EXPORT(CalderixBScanFilterFunction, BScanFilterFunction);
@@ -45,11 +44,13 @@ CALDERIX_DECLARE_EXPORT(CalderixInitSize, InitSize);
 
 namespace {
 
-struct FftwFree {
-    void operator()(void* p) const { fftw_free(p); }
+namespace fft = calderix::fft;
+
+struct ComplexFree {
+    void operator()(fft::Complex* p) const { fft::FreeComplex(p); }
 };
-using ComplexPlane = std::unique_ptr<fftw_complex, FftwFree>;
-using RealPlane = std::unique_ptr<double, FftwFree>;
+using ComplexPlane = std::unique_ptr<fft::Complex, ComplexFree>;
+using RealPlane = std::unique_ptr<double[]>;
 
 // Refuses planes that could never fit, instead of letting the system promise
 // memory it cannot give and stop the program later.
@@ -66,7 +67,7 @@ public:
     std::mutex mutex;
 
     ~Context() {
-        for (auto& [key, plan] : plans_) fftw_destroy_plan(plan);
+        for (auto& [key, plan] : plans_) fft::DestroyBatchPlan(plan);
     }
 
     // Sizes the context for a block of S x T; keeps it when the stored sizes
@@ -81,10 +82,10 @@ public:
     bool Resize(std::size_t s, std::size_t t) {
         const std::size_t nx = std::bit_ceil(s), ny = std::bit_ceil(t);
         const std::size_t points = nx * ny;
-        if (!FitsInMemory(points * (2 * sizeof(fftw_complex) + sizeof(double)))) return false;
-        ComplexPlane a(static_cast<fftw_complex*>(fftw_malloc(points * sizeof(fftw_complex))));
-        ComplexPlane b(static_cast<fftw_complex*>(fftw_malloc(points * sizeof(fftw_complex))));
-        RealPlane e(static_cast<double*>(fftw_malloc(points * sizeof(double))));
+        if (!FitsInMemory(points * (2 * sizeof(fft::Complex) + sizeof(double)))) return false;
+        ComplexPlane a(fft::AllocateComplex(points));
+        ComplexPlane b(fft::AllocateComplex(points));
+        RealPlane e(new (std::nothrow) double[points]);
         if (!a || !b || !e) return false;
         a_ = std::move(a);
         b_ = std::move(b);
@@ -103,34 +104,34 @@ public:
         // Plane a first holds the T rows of Nx points; afterwards both planes
         // hold S columns of Ny points each, one column per line, so every
         // transform runs on contiguous memory.
-        fftw_complex* a = a_.get();
-        fftw_complex* b = b_.get();
+        fft::Complex* a = a_.get();
+        fft::Complex* b = b_.get();
         double* energy = energy_.get();
 
-        fftw_plan rowForward = Plan(FFTW_FORWARD, nx, t);
-        fftw_plan rowBackward = Plan(FFTW_BACKWARD, nx, t);
-        fftw_plan colForward = Plan(FFTW_FORWARD, ny, s);
-        fftw_plan colBackward = Plan(FFTW_BACKWARD, ny, s);
+        fft::BatchPlan* rowForward = Plan(fft::kForward, nx, t);
+        fft::BatchPlan* rowBackward = Plan(fft::kInverse, nx, t);
+        fft::BatchPlan* colForward = Plan(fft::kForward, ny, s);
+        fft::BatchPlan* colBackward = Plan(fft::kInverse, ny, s);
         if (!rowForward || !rowBackward || !colForward || !colBackward) return false;
 
         // Rows: hx = the row operator applied to each trace.
         for (std::size_t r = 0; r < t; ++r) {
-            fftw_complex* row = a + r * nx;
+            fft::Complex* row = a + r * nx;
             const double* x = data + r * s;
             for (std::size_t c = 0; c < s; ++c) {
                 row[c][0] = x[c];
                 row[c][1] = 0.0;
             }
-            std::memset(static_cast<void*>(row + s), 0, (nx - s) * sizeof(fftw_complex));
+            std::memset(static_cast<void*>(row + s), 0, (nx - s) * sizeof(fft::Complex));
         }
-        fftw_execute_dft(rowForward, a, a);
+        fft::RunBatch(rowForward, a);
         for (std::size_t r = 0; r < t; ++r) ApplyQuadrature(a + r * nx, nx);
-        fftw_execute_dft(rowBackward, a, a);
+        fft::RunBatch(rowBackward, a);
 
         // x^2 + |hx|^2, and hx transposed into the columns of plane b.
         const double rowScale = 1.0 / static_cast<double>(nx);
         for (std::size_t r = 0; r < t; ++r) {
-            fftw_complex* row = a + r * nx;
+            fft::Complex* row = a + r * nx;
             const double* x = data + r * s;
             double* er = energy + r * s;
             for (std::size_t c = 0; c < s; ++c) {
@@ -150,19 +151,19 @@ public:
                         a[c * ny + r][1] = 0.0;
                     }
         for (std::size_t c = 0; c < s; ++c) {
-            std::memset(static_cast<void*>(a + c * ny + t), 0, (ny - t) * sizeof(fftw_complex));
-            std::memset(static_cast<void*>(b + c * ny + t), 0, (ny - t) * sizeof(fftw_complex));
+            std::memset(static_cast<void*>(a + c * ny + t), 0, (ny - t) * sizeof(fft::Complex));
+            std::memset(static_cast<void*>(b + c * ny + t), 0, (ny - t) * sizeof(fft::Complex));
         }
 
         // Columns: hy = column operator on the block, hxy = column operator on hx.
-        fftw_execute_dft(colForward, a, a);
-        fftw_execute_dft(colForward, b, b);
+        fft::RunBatch(colForward, a);
+        fft::RunBatch(colForward, b);
         for (std::size_t c = 0; c < s; ++c) {
             ApplyQuadrature(a + c * ny, ny);
             ApplyQuadrature(b + c * ny, ny);
         }
-        fftw_execute_dft(colBackward, a, a);
-        fftw_execute_dft(colBackward, b, b);
+        fft::RunBatch(colBackward, a);
+        fft::RunBatch(colBackward, b);
 
         const double colScale = 1.0 / static_cast<double>(ny);
         const double colScale2 = colScale * colScale;
@@ -170,8 +171,8 @@ public:
             for (std::size_t c0 = 0; c0 < s; c0 += kTile)
                 for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r)
                     for (std::size_t c = c0; c < std::min(c0 + kTile, s); ++c) {
-                        const fftw_complex& hy = a[c * ny + r];
-                        const fftw_complex& hxy = b[c * ny + r];
+                        const fft::Complex& hy = a[c * ny + r];
+                        const fft::Complex& hxy = b[c * ny + r];
                         energy[r * s + c] +=
                             colScale2 * (hy[0] * hy[0] + hy[1] * hy[1] + hxy[0] * hxy[0] + hxy[1] * hxy[1]);
                     }
@@ -183,7 +184,7 @@ private:
     static constexpr std::size_t kTile = 32;
 
     // Multiplies n contiguous bins by -j in the first half (2k < n) and +j elsewhere.
-    static void ApplyQuadrature(fftw_complex* v, std::size_t n) {
+    static void ApplyQuadrature(fft::Complex* v, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k) {
             const double re = v[k][0], im = v[k][1];
             if (2 * k < n) {
@@ -198,7 +199,7 @@ private:
 
     // The top-left rows x cols corner of `from` (lines of fromPitch) into the
     // lines of `to` (pitch toPitch), transposed, in cache-sized tiles.
-    static void Transpose(const fftw_complex* from, std::size_t fromPitch, fftw_complex* to, std::size_t toPitch,
+    static void Transpose(const fft::Complex* from, std::size_t fromPitch, fft::Complex* to, std::size_t toPitch,
                           std::size_t rows, std::size_t cols) {
         for (std::size_t r0 = 0; r0 < rows; r0 += kTile)
             for (std::size_t c0 = 0; c0 < cols; c0 += kTile)
@@ -211,20 +212,17 @@ private:
 
     // In-place batch, planned once per shape on the work plane and kept.
     // `howmany` contiguous transforms of n points, one after another.
-    fftw_plan Plan(int sign, std::size_t n, std::size_t howmany) {
+    fft::BatchPlan* Plan(fft::Direction sign, std::size_t n, std::size_t howmany) {
         const std::size_t stride = 1, dist = n;
         const auto key = std::make_tuple(sign, n, howmany, stride, dist);
         auto it = plans_.find(key);
         if (it != plans_.end()) return it->second;
         if (plans_.size() >= kMaxPlans) {
             // Many different block shapes: start the cache afresh.
-            for (auto& [k, p] : plans_) fftw_destroy_plan(p);
+            for (auto& [k, p] : plans_) fft::DestroyBatchPlan(p);
             plans_.clear();
         }
-        int size = static_cast<int>(n);
-        fftw_plan plan = fftw_plan_many_dft(1, &size, static_cast<int>(howmany), a_.get(), nullptr,
-                                            static_cast<int>(stride), static_cast<int>(dist), a_.get(), nullptr,
-                                            static_cast<int>(stride), static_cast<int>(dist), sign, FFTW_ESTIMATE);
+        fft::BatchPlan* plan = fft::MakeBatchPlan(sign, n, howmany, a_.get());
         if (plan) plans_.emplace(key, plan);
         return plan;
     }
@@ -234,7 +232,7 @@ private:
     std::size_t nx_ = 0, ny_ = 0;
     ComplexPlane a_, b_;
     RealPlane energy_;
-    std::map<std::tuple<int, std::size_t, std::size_t, std::size_t, std::size_t>, fftw_plan> plans_;
+    std::map<std::tuple<int, std::size_t, std::size_t, std::size_t, std::size_t>, fft::BatchPlan*> plans_;
 };
 
 // Created when the library is loaded, released when it is unloaded.

@@ -1,8 +1,4 @@
 // The command registry and the small helpers every command uses.
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -81,16 +77,5 @@ int Fail(const std::string& message) {
 }
 
 std::string ProgramFile() { return (calderix::ProgramFolder() / "calderix-cli").string(); }
-
-// Pictures are encoded in memory and then written through the same
-// temporary-file-and-rename path as every record file, so a full disk never
-// leaves a cut-off picture in place of the previous one.
-void SavePng(const QImage& image, const std::string& path) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) throw FileError(path, "cannot encode the picture");
-    WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
 
 }  // namespace calderix::cli

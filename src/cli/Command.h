@@ -14,6 +14,10 @@
 
 class QImage;
 
+namespace calderix {
+struct TomogramPicture;
+}
+
 namespace calderix::cli {
 
 using Args = std::vector<std::string>;
@@ -39,6 +43,8 @@ using FileHandler = std::function<int(const std::string& file, Args& args)>;
 struct FileVerbRegistration {
     FileVerbRegistration(const std::string& verb, const std::string& extension, FileHandler handler);
 };
+// Runs `verb FILE args...` through the handler registered for FILE's extension.
+int DispatchFileVerb(const std::string& verb, const Args& args);
 
 // Small helpers for commands.
 // Value of --name VALUE, or def when absent; removes both words from args.
@@ -57,6 +63,14 @@ int Fail(const std::string& message);
 // Writes a picture as PNG, replacing the file only once it is complete;
 // FileError on failure (the previous file is then left as it was).
 void SavePng(const QImage& image, const std::string& path);
+// A tomogram picture with its rulers as PNG (same guarantees as SavePng).
+void WriteTomogramPng(const TomogramPicture& picture, const std::string& path);
+
+// Pictures and reports need the desktop libraries (Qt). A build without them
+// keeps every other command; this throws, with the text below, where such a
+// command or option is asked for, before any work is done.
+inline constexpr const char* kNeedsDesktopLibraries = "not in this build: needs the desktop libraries";
+void RequireDesktopLibraries(const std::string& what);
 // The program file, in the program folder (where Lib/ and Langs/ are).
 std::string ProgramFile();
 

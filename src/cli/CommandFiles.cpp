@@ -1,4 +1,5 @@
 // info, export and render: dispatch to the handler of the file's kind.
+// (`render` is registered with the pictures, CommandFilesRender.cpp.)
 #include <map>
 #include <utility>
 
@@ -13,7 +14,9 @@ std::map<std::pair<std::string, std::string>, FileHandler>& Handlers() {
     return h;
 }
 
-int Dispatch(const std::string& verb, const Args& in) {
+}  // namespace
+
+int DispatchFileVerb(const std::string& verb, const Args& in) {
     Args args = in;
     if (args.empty()) return Fail(verb + ": no file given");
     std::string file = args.front();
@@ -30,22 +33,15 @@ int Dispatch(const std::string& verb, const Args& in) {
     return it->second(file, args);
 }
 
+namespace {
+
 const CommandRegistration infoCmd({"info", "  calderix-cli info FILE                 records of a .ctf/.dtf/.btf/.mtf/.gtf/.rtf file",
-                                   [](const Args& a) { return Dispatch("info", a); }});
+                                   [](const Args& a) { return DispatchFileVerb("info", a); }});
 const CommandRegistration exportCmd(
     {"export",
      "  calderix-cli export FILE --to csv|lbv|lbv-reversed|segy [--record K] -o OUT   (also --output OUT)\n"
-     "               .gtf/.rtf: --to lbv|lbv-reversed|segy [--library QUILLET.so]",
-     [](const Args& a) { return Dispatch("export", a); }});
-const CommandRegistration renderCmd(
-    {"render",
-     "  calderix-cli render FILE [--record K] -o IMAGE.png [--size WxH] [options]   picture of a record\n"
-     "               --view trace (.dtf); band|trace (.btf); plan|bsection|dsection|trace (.mtf)\n"
-     "               --gradation 0..3  --lower 0..255  --upper 0..255  --smooth 0..5\n"
-     "               --depth SAMPLE (map plan)  --scheme colorscheme.cfg\n"
-     "               without --size a band is drawn wide enough to show all its A-scans\n"
-     "               .gtf/.rtf: [--size WxH] [--gradation 0..3]",
-     [](const Args& a) { return Dispatch("render", a); }});
+     "               .gtf/.rtf: --to lbv|lbv-reversed|segy [--library QUILLET-LIBRARY]",
+     [](const Args& a) { return DispatchFileVerb("export", a); }});
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/common/StrictInt.h"
 #include "core/common/TextFile.h"
 #include "core/map/MapDataCell.h"
+#include "core/plugins/PluginFolder.h"
 #include "core/plugins/SegyLibrary.h"
 
 namespace calderix::cli {
@@ -101,7 +102,7 @@ int SegyResult(SegyExportResult r, const std::string& out) {
         case SegyExportResult::Written: return 0;
         case SegyExportResult::NotLoaded:
         case SegyExportResult::ExportMissing: {
-            SegyLibrary lib(ProgramFolder() / "Lib" / "Quillet.so");
+            SegyLibrary lib(SegyLibraryPath());
             return Fail("segy: the SEG-Y writer library " + lib.LibraryPath().string() + " is missing or unusable");
         }
         case SegyExportResult::Failed: return Fail("segy: " + out + " was not written");

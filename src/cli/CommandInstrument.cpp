@@ -193,7 +193,12 @@ int Run(const Args& in) {
     // show one line for the whole command.
     SilentProgress transferProgress;
     TPetravoxUSB link(notifier, transferProgress);
-    if (link.Connect() != 0) return Fail("no instrument answered (transport library " + link.TransportPath() + ")");
+    // A library that cannot be used says why (missing, built for 32-bit
+    // Windows, lacking an export).
+    if (link.Connect() != 0)
+        return Fail("no instrument answered (" +
+                    (link.LibraryError().empty() ? "transport library " + link.TransportPath() : link.LibraryError()) +
+                    ")");
     // The link is closed however the subcommand ends, an error included
     // (main reports it).
     const ConnectedLink closer{link};
@@ -208,7 +213,7 @@ int Run(const Args& in) {
 // The usage line lists the subcommands registered by every file.
 const CommandRegistration instrumentCmd({"instrument",
                                          "  calderix-cli instrument list|dump DIR|write-config|acquire-array ...   "
-                                         "talk to the instrument (Tarnwire.so next to the program)\n"
+                                         "talk to the instrument (the Tarnwire library next to the program)\n"
                                          "  calderix-cli instrument list\n"
                                          "  calderix-cli instrument dump DIR\n"
                                          "  calderix-cli instrument write-config FILE.ctf [--record K] [--slot N | --all]\n"

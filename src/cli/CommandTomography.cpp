@@ -1,9 +1,6 @@
 // calderix-cli commands of the array tomography: reconstruct, compose, and the
 // info/export/render handlers of .gtf sources and .rtf tomograms
 // (`instrument acquire-array` is in CommandInstrumentAcquireArray.cpp).
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,10 +11,11 @@
 #include <optional>
 
 #include "cli/Command.h"
-#include "paint/Paint.h"
 #include "core/tomography/ReconstructionArea.h"
 #include "core/common/Errors.h"
+#include "core/common/NativeFile.h"
 #include "core/common/StrictInt.h"
+#include "core/plugins/PluginFolder.h"
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
@@ -101,19 +99,6 @@ TomogramColours SchemeColours(int gradation) {
     return TomogramColoursOf(scheme);
 }
 
-void WritePng(const TomogramPicture& pic, const std::string& file) {
-    ScopedPaintApplication gui;
-    QImage out(pic.totalWidth, pic.totalHeight, QImage::Format_RGB32);
-    out.fill(SchemeColour(pic.colours.dimensionBackground));
-    {
-        QPainter p(&out);
-        p.drawImage(pic.imageX, pic.imageY, ToQImage(pic.image));
-        p.drawImage(pic.depthRulerX, pic.depthRulerY, RenderDisplayList(pic.depthRuler));
-        p.drawImage(pic.widthRulerX, pic.widthRulerY, RenderDisplayList(pic.widthRuler));
-    }
-    SavePng(out, file);
-}
-
 TomogramColours GradationOption(Args& args) {
     const auto v = IntOption(args, "--gradation", 0, 3);
     return SchemeColours(v ? static_cast<int>(*v) : -1);
@@ -128,6 +113,7 @@ int Reconstruct(const Args& in) {
     args.erase(args.begin());
     const std::string out = TakeOption(args, "-o");
     const std::string png = TakeOption(args, "--png");
+    if (!png.empty()) RequireDesktopLibraries("reconstruct --png");
     const auto threads = IntOption(args, "--threads", 1, 256);
     const TomogramColours colours = GradationOption(args);
     if (out.empty()) return Fail("reconstruct: give the result file with -o RESULT.rtf");
@@ -156,7 +142,7 @@ int Reconstruct(const Args& in) {
                     "reduce the area, the step or the delay");
     rec.RunReconstruction(measure, threads ? static_cast<unsigned>(*threads) : 0u);
     rec.SaveResultFile(out);
-    if (!png.empty()) WritePng(BuildTomogramPicture(rec, false, 0, 0, colours), png);
+    if (!png.empty()) WriteTomogramPng(BuildTomogramPicture(rec, false, 0, 0, colours), png);
     const auto peak = BrightestPixel(rec.ResultData, rec.ResultWidth);
     std::cout << "Tomogram " << rec.ResultWidth << " x " << rec.ResultHeight << " at " << rec.ReconstrStep
               << " mm written to " << out << "; brightest pixel at row " << peak.first << ", column " << peak.second
@@ -171,6 +157,7 @@ int Compose(const Args& in) {
     args.erase(args.begin());
     const std::string out = TakeOption(args, "-o");
     const std::string png = TakeOption(args, "--png");
+    if (!png.empty()) RequireDesktopLibraries("compose --png");
     const auto shift = IntOption(args, "--file-shift", 40, 1000);
     const TomogramColours colours = GradationOption(args);
     if (out.empty()) return Fail("compose: give the result file with -o RESULT.rtf");
@@ -188,7 +175,7 @@ int Compose(const Args& in) {
     });
     std::cerr << "\n";
     rec.SaveResultFile(out);
-    if (!png.empty()) WritePng(BuildTomogramPicture(rec, true, 0, 0, colours), png);
+    if (!png.empty()) WriteTomogramPng(BuildTomogramPicture(rec, true, 0, 0, colours), png);
     std::cout << "Composite of " << rec.FileCount << " files, " << rec.MultiWidth << " x " << rec.ResultHeight
               << " at " << rec.ReconstrStep << " mm written to " << out << "\n";
     return 0;
@@ -242,7 +229,7 @@ int Export(const std::string& file, Args& args) {
     if (to == "lbv" || to == "lbv-reversed") {
         rec.ExportRawBinary(out, to == "lbv-reversed");
     } else if (to == "segy") {
-        const std::string lib = library.empty() ? (ProgramFolder() / "Lib" / "Quillet.so").string() : library;
+        const std::string lib = library.empty() ? Utf8FromPath(SegyLibraryPath()) : library;
         const SegyExportResult r = result ? rec.ExportImageSegy(out, lib) : rec.ExportSourceSegy(out, lib);
         if (r == SegyExportResult::NotLoaded || r == SegyExportResult::ExportMissing)
             return Fail(std::string(SegyLibrary::kNotFoundCaption) + ": " + SegyLibrary::kLoadErrorText);
@@ -269,7 +256,7 @@ int Render(const std::string& file, Args& args) {
         if (!rec.CanReconstruct()) return Fail("render: the source cannot be reconstructed with its parameters");
         rec.RunReconstruction(kMeasureEnergy);
     }
-    WritePng(BuildTomogramPicture(rec, false, size.first, size.second, colours), out);
+    WriteTomogramPng(BuildTomogramPicture(rec, false, size.first, size.second, colours), out);
     std::cout << "Written " << out << "\n";
     return 0;
 }

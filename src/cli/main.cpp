@@ -6,6 +6,7 @@
 
 #include "cli/Command.h"
 #include "core/ascan/SampleArray.h"
+#include "core/common/Environment.h"
 #include "core/common/Errors.h"
 #include "core/common/Version.h"
 #include "core/settings/Language.h"
@@ -31,7 +32,7 @@ static void ChooseLanguage() {
 }
 
 int main(int argc, char** argv) {
-    Args args(argv + 1, argv + argc);
+    Args args = calderix::ProgramArguments(argc, argv);
     if (!args.empty() && args[0] == "--version") {
         std::cout << calderix::VersionLine("calderix-cli") << "\n";
         return 0;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <fstream>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 #include "core/plugins/PluginContract.h"
@@ -27,7 +27,7 @@ void Fft(std::vector<Complex>& v, bool inverse) {
         if (i < j) std::swap(v[i], v[j]);
     }
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double ang = 2 * M_PI / double(len) * (inverse ? 1 : -1);
+        const double ang = 2 * std::numbers::pi / double(len) * (inverse ? 1 : -1);
         for (std::size_t i = 0; i < n; i += len)
             for (std::size_t k = 0; k < len / 2; ++k) {
                 const Complex w = std::polar(1.0, ang * double(k));
@@ -139,13 +139,13 @@ TEST_F(AnalytixTest, CosineAlongTheSamplesGivesItsAmplitude) {
     for (double a : {100.0, 200.0, -50.0}) {
         std::vector<double> d(32);
         for (int t = 0; t < 4; ++t)
-            for (int s = 0; s < 8; ++s) d[t * 8 + s] = a * std::cos(2 * M_PI * 2 * s / 8);
+            for (int s = 0; s < 8; ++s) d[t * 8 + s] = a * std::cos(2 * std::numbers::pi * 2 * s / 8);
         ASSERT_EQ(doubleFn_(d.data(), 8, 4), 1);
         for (double v : d) ASSERT_NEAR(v, std::abs(a), 1e-9);  // 200 stays 200.0 on the double entry
     }
     std::vector<std::int8_t> b(32);
     for (int t = 0; t < 4; ++t)
-        for (int s = 0; s < 8; ++s) b[t * 8 + s] = static_cast<std::int8_t>(std::lround(100 * std::cos(M_PI * s / 2)));
+        for (int s = 0; s < 8; ++s) b[t * 8 + s] = static_cast<std::int8_t>(std::lround(100 * std::cos(std::numbers::pi * s / 2)));
     ASSERT_EQ(byteFn_(b.data(), 8, 4, block_), 1);
     for (auto v : b) EXPECT_EQ(v, 100);
 }
@@ -233,8 +233,7 @@ TEST_F(AnalytixTest, InitSizePaddingChangesLaterResults) {
 }
 
 TEST_F(AnalytixTest, FailedSizingReturnsZeroAndKeepsTheContext) {
-    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (double(pages) * double(pageSize) > 128e9) GTEST_SKIP() << "too much memory to provoke a failed allocation";
+    if (test::PhysicalMemoryBytes() > 128e9) GTEST_SKIP() << "too much memory to provoke a failed allocation";
     ASSERT_EQ(initSize_(64, 8), 1);
     EXPECT_EQ(initSize_(65535, 65535), 0);  // a 65536 x 65536 plane cannot be had
     // A block that would need that plane: refused before its data is touched.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "core/plugins/PluginContract.h"
@@ -26,7 +27,7 @@ std::vector<std::int8_t> Burst(std::size_t n, double a, double centre, double wi
     std::vector<std::int8_t> v(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double g = a * std::exp(-0.5 * std::pow((i - centre) / width, 2));
-        v[i] = static_cast<std::int8_t>(std::lround(g * std::cos(2 * M_PI * 0.055 * i)));
+        v[i] = static_cast<std::int8_t>(std::lround(g * std::cos(2 * std::numbers::pi * 0.055 * i)));
     }
     return v;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -22,7 +23,7 @@ std::vector<std::uint8_t> BlockFor(double probeKHz) {
 std::vector<std::int8_t> Sine(std::size_t n, double kHz, double amplitude, double offset = 0) {
     std::vector<std::int8_t> v(n);
     for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::int8_t>(std::lround(offset + amplitude * std::sin(2 * M_PI * kHz * 1e-3 * i)));
+        v[i] = static_cast<std::int8_t>(std::lround(offset + amplitude * std::sin(2 * std::numbers::pi * kHz * 1e-3 * i)));
     return v;
 }
 

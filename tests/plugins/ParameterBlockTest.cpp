@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "core/config/PetravoxConfigCell.h"
@@ -37,7 +38,7 @@ TEST(ParameterBlock, BandPassFollowsTheConfiguredProbeFrequency) {
         config.PRB_FREQ_INDEX = c.freqIndex;
         const auto block = config.BuildParameterBlock();
         std::vector<std::int8_t> v(1024);
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int8_t>(std::lround(100 * std::sin(2 * M_PI * 0.1 * i)));
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * 0.1 * i)));
         ASSERT_EQ(fn(v.data(), 1024, block.data()), 1);
         int peak = 0;
         for (std::size_t i = 256; i < 768; ++i) peak = std::max(peak, std::abs(int(v[i])));

@@ -9,11 +9,13 @@
 
 #include "core/plugins/DynamicLibrary.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 namespace calderix::test {
 
+// bin/<relative>; a name ending in ".so" is the library of this platform.
 inline std::string BuiltLibrary(const std::string& relative) {
-    return (std::filesystem::path(BinDir()) / relative).string();
+    return (std::filesystem::path(BinDir()) / Lib(relative)).string();
 }
 
 // Loads bin/<relative>, or a fresh copy of it placed in `copyDir` when given.
@@ -21,7 +23,7 @@ inline DynamicLibrary LoadBuilt(const std::string& relative, const TempDir* copy
                                 const std::string& copyName = "") {
     std::string path = BuiltLibrary(relative);
     if (copyDir) {
-        const std::string target = copyDir->Path(copyName.empty() ? "copy.so" : copyName);
+        const std::string target = copyDir->Path(Lib(copyName.empty() ? "copy.so" : copyName));
         std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing);
         path = target;
     }

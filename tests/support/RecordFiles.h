@@ -1,14 +1,12 @@
 #pragma once
 // Small helpers for tests of the record files: building a record file by
-// hand, splitting a file into lines, and filling a failing disk.
-#include <signal.h>
-#include <sys/resource.h>
-
+// hand and splitting a file into lines (a failing disk: support/TestPlatform.h).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/config/PetravoxConfigCell.h"
+#include "support/TestPlatform.h"
 
 namespace calderix::test {
 
@@ -40,26 +38,5 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
     }
     return lines;
 }
-
-// While alive, files of this process cannot grow beyond `bytes`: writes past it
-// fail (as on a full disk) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_ = ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, old_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t old_;
-};
 
 }  // namespace calderix::test

@@ -2,8 +2,6 @@
 // Tests that talk to the simulated instrument (bin/Tarnwire.so): points it at
 // a flash image of the test, reaches its control exports, and records what the
 // device link reports to the user.
-#include <stdlib.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "calderix/Exports.h"
+#include "core/common/Environment.h"
 #include "core/common/Notifier.h"
 #include "core/plugins/DynamicLibrary.h"
 #include "support/TempDir.h"
@@ -53,7 +52,7 @@ class SimulatedInstrument {
 public:
     // `image`: the flash image file; a scratch one of this object when empty.
     explicit SimulatedInstrument(std::string image = {}) : image_(image.empty() ? scratch_.Path("flash.img") : image) {
-        ::setenv("CALDERIX_SIM_IMAGE", image_.c_str(), 1);
+        SetEnvironment("CALDERIX_SIM_IMAGE", image_);
         library_.Load(LibraryPath());
         if (!library_.IsLoaded()) throw std::runtime_error("cannot load the simulator: " + library_.Error());
         control_ = library_.Function<CalderixTarnwireControl*>("TarnwireControl");
@@ -65,7 +64,7 @@ public:
     }
     ~SimulatedInstrument() {
         control_("clear-faults");
-        ::unsetenv("CALDERIX_SIM_IMAGE");
+        SetEnvironment("CALDERIX_SIM_IMAGE", std::nullopt);
     }
     SimulatedInstrument(const SimulatedInstrument&) = delete;
     SimulatedInstrument& operator=(const SimulatedInstrument&) = delete;

@@ -9,6 +9,7 @@
 // nothing; a pixel straight below an element takes azimuth 0; a zero path
 // length gives polar angle 0; a velocity of 0 adds nothing.
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +66,7 @@ public:
     }
 
     void BuildDiagram() {
-        const double pi = M_PI;
+        const double pi = std::numbers::pi;
         if (WaveType == 0) {
             for (int p = 0; p <= 90; ++p)
                 for (int q = 0; q <= 180; ++q) Diagram[p][q] = p <= 45 ? std::cos(2.0 * p * pi / 180.0) : 0.0;
@@ -107,13 +108,13 @@ public:
     static double Polar(double h, double d) {
         double ratio = d == 0.0 ? 0.0 : h / d;
         if (ratio > 1.0) ratio = 1.0;
-        return (M_PI / 2 - std::acos(ratio)) * 180.0 / M_PI;
+        return (std::numbers::pi / 2 - std::acos(ratio)) * 180.0 / std::numbers::pi;
     }
     static double Azimuth(double y, double v, double h) {
         if (h == 0.0) return 0.0;
         double ratio = std::fabs(y - v) / h;
         if (ratio > 1.0) ratio = 1.0;
-        return std::acos(ratio) * 180.0 / M_PI;
+        return std::acos(ratio) * 180.0 / std::numbers::pi;
     }
     static int Index(double angle) {
         std::int64_t i = Round(angle);

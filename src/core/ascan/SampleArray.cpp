@@ -2,10 +2,9 @@
 
 #include <new>
 
-#include <sys/mman.h>
-
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/Errors.h"
+#include "core/common/NativeMemory.h"
 
 namespace calderix {
 
@@ -33,27 +32,17 @@ std::shared_ptr<SampleBlock> SampleBlock::Allocate(std::size_t count) {
         b->data_ = p;
         return b;
     }
-    // Over-map by one huge page so the block can start on a 2 MB boundary,
-    // then give back the unused head and tail.
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    const std::size_t length = rounded + kHugePage;
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw MemoryLimitError(kRecordMemoryErrorText);
-    auto start = (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) / kHugePage * kHugePage;
-    const std::size_t head = start - reinterpret_cast<std::uintptr_t>(base);
-    if (head) ::munmap(base, head);
-    const std::size_t tail = length - head - rounded;
-    if (tail) ::munmap(reinterpret_cast<void*>(start + rounded), tail);
-    ::madvise(reinterpret_cast<void*>(start), rounded, MADV_HUGEPAGE);
-    b->mapBase_ = reinterpret_cast<void*>(start);
-    b->mapLength_ = rounded;
-    b->data_ = reinterpret_cast<std::int32_t*>(start);
+    const native::PageBlock pages = native::MapZeroedPages(bytes, kHugePage);
+    if (!pages.base) throw MemoryLimitError(kRecordMemoryErrorText);
+    b->mapBase_ = pages.base;
+    b->mapLength_ = pages.length;
+    b->data_ = static_cast<std::int32_t*>(pages.base);
     return b;
 }
 
 SampleBlock::~SampleBlock() {
     if (mapBase_)
-        ::munmap(mapBase_, mapLength_);
+        native::UnmapPages({mapBase_, mapLength_});
     else
         std::free(data_);
 }

@@ -54,7 +54,7 @@ private:
     SampleBlock() = default;
     std::int32_t* data_ = nullptr;
     std::size_t count_ = 0;
-    void* mapBase_ = nullptr;  // non-null when obtained with mmap
+    void* mapBase_ = nullptr;  // non-null when obtained from the system in whole pages
     std::size_t mapLength_ = 0;
 };
 

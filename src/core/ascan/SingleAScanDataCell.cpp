@@ -10,6 +10,8 @@
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
+#include "core/common/NativeFile.h"
+#include "core/plugins/PluginFolder.h"
 #include "core/plugins/SegyLibrary.h"
 
 namespace calderix {
@@ -341,7 +343,7 @@ SegyExportResult TSingleAScanDataCell::ExportSegy(const std::string& fileName, c
     if (trace.empty()) return SegyExportResult::Failed;
     const auto block = Config->BuildParameterBlock();
     SegyLibrary lib(programFolder.empty() ? std::filesystem::path()
-                                          : std::filesystem::path(programFolder) / "Lib" / "Quillet.so");
+                                          : SegyLibraryPathIn(PathFromUtf8(programFolder)));
     return lib.ExportSingleAScan(fileName, trace, block);
 }
 

@@ -7,6 +7,8 @@
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
+#include "core/common/NativeFile.h"
+#include "core/plugins/PluginFolder.h"
 #include "core/plugins/SegyLibrary.h"
 
 namespace calderix {
@@ -238,7 +240,7 @@ SegyExportResult TBandDataCell::ExportSegy(const std::string& fileName, const st
     const auto data = SegyData();
     if (data.empty()) return SegyExportResult::Failed;
     const auto block = Config->BuildParameterBlock();
-    SegyLibrary lib(programFolder.empty() ? std::filesystem::path() : std::filesystem::path(programFolder) / "Lib" / "Quillet.so");
+    SegyLibrary lib(programFolder.empty() ? std::filesystem::path() : SegyLibraryPathIn(PathFromUtf8(programFolder)));
     return lib.ExportSingleBScan(fileName, data, SamplesPerAScan, static_cast<std::uint16_t>(AScans.size()), block);
 }
 

@@ -5,13 +5,9 @@
 #include <climits>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/common/Errors.h"
+#include "core/common/NativeFile.h"
 #include "core/common/StrictInt.h"
 
 namespace calderix {
@@ -29,24 +25,9 @@ std::int32_t LineToInt32(std::string_view l) {
 }  // namespace
 
 int OpenRegularFile(const std::string& fileName, std::uint64_t& size) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw FileError(fileName, std::string("Cannot open file (") + std::strerror(errno) + ")");
-    struct stat st {};
-    const char* refusal = nullptr;
-    if (::fstat(fd, &st) != 0)
-        refusal = "Cannot open file (cannot query it)";
-    else if (S_ISDIR(st.st_mode))
-        refusal = "Cannot open file (is a folder)";
-    else if (!S_ISREG(st.st_mode))
-        refusal = "Cannot open file (not a regular file)";
-    if (refusal) {
-        ::close(fd);
-        throw FileError(fileName, refusal);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    size = static_cast<std::uint64_t>(st.st_size);
+    std::string why;
+    const int fd = native::OpenForReading(fileName, size, why);
+    if (fd < 0) throw FileError(fileName, why);
     return fd;
 }
 
@@ -56,27 +37,26 @@ std::string ReadRegularFile(const std::string& fileName, std::uint64_t maxBytes)
     std::string out;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        const long long n = native::ReadSome(fd, buf, sizeof buf);
         if (n < 0) {
             const int e = errno;
-            ::close(fd);
-            throw FileError(fileName, std::string("Read error (") + std::strerror(e) + ")");
+            native::Close(fd);
+            throw FileError(fileName, "Read error (" + native::ErrorText(e) + ")");
         }
         if (n == 0) break;
         if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
+            native::Close(fd);
             throw FileError(fileName, "File too large (more than " + std::to_string(maxBytes) + " bytes)");
         }
         out.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    native::Close(fd);
     return out;
 }
 
 TextLineReader::TextLineReader(const std::string& fileName) : fileName_(fileName) {
     fd_ = OpenRegularFile(fileName, size_);
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    native::AdviseSequential(fd_);
     // A small file needs no 2 MB buffer (it grows should the file grow).
     buf_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(size_ + 1, 4096, kReadChunk)));
 }
@@ -102,7 +82,7 @@ void TextLineReader::RequireLines(std::uint64_t lines, const char* what) const {
 }
 
 TextLineReader::~TextLineReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) native::Close(fd_);
 }
 
 bool TextLineReader::Fill() {
@@ -118,11 +98,8 @@ bool TextLineReader::Fill() {
                               "Line longer than " + std::to_string(kMaxTextLineLength) + " characters");
         buf_.resize(buf_.size() * 2);
     }
-    ssize_t n;
-    do {
-        n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw FileError(fileName_, std::string("Read error (") + std::strerror(errno) + ")");
+    const long long n = native::ReadSome(fd_, buf_.data() + end_, buf_.size() - end_);
+    if (n < 0) throw FileError(fileName_, "Read error (" + native::ErrorText(errno) + ")");
     if (n == 0) {
         eof_ = true;
         return false;
@@ -249,32 +226,15 @@ std::size_t TextLineReader::SkipLines(std::size_t count) {
 }
 
 TextFileWriter::TextFileWriter(const std::string& fileName) : fileName_(fileName) {
-    namespace fs = std::filesystem;
-    fs::path target(fileName);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string templ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileError(fileName, std::string("Cannot create file (") + std::strerror(errno) + ")");
-    tempName_ = name.data();
-    // mkstemp creates the file private to its owner; give it the permissions
-    // an ordinary new file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        std::remove(tempName_.c_str());
-        throw FileError(fileName, "Cannot create file");
-    }
+    std::string why;
+    file_ = native::CreateTemporaryBeside(fileName, tempName_, why);
+    if (!file_) throw FileError(fileName, why);
     buf_.resize(kWriteChunk);
 }
 
 TextFileWriter::~TextFileWriter() {
     if (file_) std::fclose(file_);
-    if (!committed_ && !tempName_.empty()) std::remove(tempName_.c_str());
+    if (!committed_ && !tempName_.empty()) native::RemoveFile(tempName_);
 }
 
 void TextFileWriter::FlushBuffer() {
@@ -336,12 +296,12 @@ void TextFileWriter::KeyValue(std::string_view key, std::int64_t v) {
 void TextFileWriter::Commit() {
     FlushBuffer();
     if (!failed_ && std::fflush(file_) != 0) failed_ = true;
-    if (!failed_ && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) failed_ = true;
+    if (!failed_ && !native::Sync(file_)) failed_ = true;
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
     if (failed_) throw FileError(fileName_, "Write error");
-    if (std::rename(tempName_.c_str(), fileName_.c_str()) != 0)
-        throw FileError(fileName_, std::string("Cannot replace file (") + std::strerror(errno) + ")");
+    std::string why;
+    if (!native::MoveReplacing(tempName_, fileName_, why)) throw FileError(fileName_, why);
     committed_ = true;
 }
 

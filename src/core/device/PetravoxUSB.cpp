@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "core/common/Environment.h"
+#include "core/common/NativeFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSBFrame.h"
@@ -27,16 +30,17 @@ void TPetravoxUSB::SetTransportPath(const std::string& path) { transportPath_ = 
 
 std::string TPetravoxUSB::TransportPath() const {
     std::filesystem::path p;
+    const auto fromEnvironment = GetEnvironment("CALDERIX_TRANSPORT");
     if (!transportPath_.empty())
-        p = transportPath_;
-    else if (const char* e = std::getenv("CALDERIX_TRANSPORT"); e && *e)
-        p = e;
+        p = PathFromUtf8(transportPath_);
+    else if (fromEnvironment && !fromEnvironment->empty())
+        p = PathFromUtf8(*fromEnvironment);
     else
         p = ProgramFolder() / (std::string("Tarnwire") + DynamicLibrary::Suffix());
     // An absolute path keeps the loader from searching anywhere else.
     std::error_code ec;
     auto abs = std::filesystem::absolute(p, ec);
-    return (ec ? p : abs).lexically_normal().string();
+    return Utf8FromPath((ec ? p : abs).lexically_normal());
 }
 
 bool TPetravoxUSB::LibraryLoaded() const { return library_->IsLoaded(); }
@@ -44,18 +48,28 @@ bool TPetravoxUSB::LibraryLoaded() const { return library_->IsLoaded(); }
 void TPetravoxUSB::SetSleep(std::function<void(int)> sleep) { sleep_ = std::move(sleep); }
 
 bool TPetravoxUSB::Bind() {
-    if (!library_->Load(TransportPath())) return false;
+    libraryError_.clear();
+    if (!library_->Load(TransportPath())) {
+        libraryError_ = library_->Error();
+        return false;
+    }
     TransportEntryPoints e;
-    e.InitUSB = library_->Function<decltype(e.InitUSB)>("InitUSB");
-    e.CloseUSB = library_->Function<decltype(e.CloseUSB)>("CloseUSB");
-    e.CheckServiceBuffer = library_->Function<decltype(e.CheckServiceBuffer)>("CheckServiceBuffer");
-    e.SendServiceBuffer = library_->Function<decltype(e.SendServiceBuffer)>("SendServiceBuffer");
-    e.CheckBulkBuffer = library_->Function<decltype(e.CheckBulkBuffer)>("CheckBulkBuffer");
-    e.SendBulkBuffer = library_->Function<decltype(e.SendBulkBuffer)>("SendBulkBuffer");
-    e.USBStatus = library_->Function<decltype(e.USBStatus)>("USBStatus");
+    const char* missing = nullptr;
+    // Bound in the order the link has always bound them; the first one absent is named.
+    auto bind = [&](auto& slot, const char* name) {
+        slot = library_->Function<std::remove_reference_t<decltype(slot)>>(name);
+        if (!slot && !missing) missing = name;
+    };
+    bind(e.InitUSB, "InitUSB");
+    bind(e.CloseUSB, "CloseUSB");
+    bind(e.CheckServiceBuffer, "CheckServiceBuffer");
+    bind(e.SendServiceBuffer, "SendServiceBuffer");
+    bind(e.CheckBulkBuffer, "CheckBulkBuffer");
+    bind(e.SendBulkBuffer, "SendBulkBuffer");
+    bind(e.USBStatus, "USBStatus");
     // A library without all seven entry points is not a transport library.
-    if (!e.InitUSB || !e.CloseUSB || !e.CheckServiceBuffer || !e.SendServiceBuffer || !e.CheckBulkBuffer ||
-        !e.SendBulkBuffer || !e.USBStatus) {
+    if (missing) {
+        libraryError_ = library_->Path() + " is not a transport library: it lacks the export " + missing;
         library_->Unload();
         return false;
     }

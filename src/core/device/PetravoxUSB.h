@@ -128,6 +128,10 @@ public:
     bool DevicePresent() const { return devicePresent_; }
     bool Busy() const { return busy_; }
     bool LibraryLoaded() const;
+    // Why the last Connect could not use the transport library (it does not
+    // load, is built for another processor, or lacks one of the seven
+    // exports, which is named); empty when it was bound.
+    const std::string& LibraryError() const { return libraryError_; }
     const std::array<std::uint8_t, 8>& ServiceBuffer() const { return service_; }
 
     // Pages per A-scan of L samples: floor(2L / 256), plus one when L mod 256
@@ -156,6 +160,7 @@ private:
     std::unique_ptr<DynamicLibrary> library_;
     TransportEntryPoints entry_;
     std::string transportPath_;
+    std::string libraryError_;
     bool devicePresent_ = false;
     bool busy_ = false;
     std::array<std::uint8_t, 8> service_{};

@@ -7,6 +7,8 @@
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
+#include "core/common/NativeFile.h"
+#include "core/plugins/PluginFolder.h"
 #include "core/plugins/SegyLibrary.h"
 
 namespace calderix {
@@ -424,7 +426,7 @@ SegyExportResult TMapDataCell::ExportSegy(const std::string& path, const std::st
     if (data.empty()) return SegyExportResult::Failed;
     const auto block = Config->BuildParameterBlock();
     SegyLibrary lib(programFolder.empty() ? std::filesystem::path()
-                                          : std::filesystem::path(programFolder) / "Lib" / "Quillet.so");
+                                          : SegyLibraryPathIn(PathFromUtf8(programFolder)));
     return lib.ExportSingleCScan(path, data, SampleCount, ColumnCount, RowCount, block);
 }
 

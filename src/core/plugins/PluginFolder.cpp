@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "core/common/NativeFile.h"
 #include "core/plugins/ProgramFolder.h"
 
 namespace calderix {
@@ -34,8 +35,9 @@ std::filesystem::path EnvelaLibraryPath() {
 std::filesystem::path AnalytixLibraryPath() {
     return PluginFolderPath(PluginKind::BandScan) / (std::string("Analytix") + DynamicLibrary::Suffix());
 }
-std::filesystem::path SegyLibraryPath() {
-    return ProgramFolder() / "Lib" / (std::string("Quillet") + DynamicLibrary::Suffix());
+std::filesystem::path SegyLibraryPath() { return SegyLibraryPathIn(ProgramFolder()); }
+std::filesystem::path SegyLibraryPathIn(const std::filesystem::path& programFolder) {
+    return programFolder / "Lib" / (std::string("Quillet") + DynamicLibrary::Suffix());
 }
 
 namespace {
@@ -57,7 +59,7 @@ std::vector<std::string> ListLibraryFiles(const std::filesystem::path& folder, s
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code fe;
         if (!it->is_regular_file(fe)) continue;  // follows symbolic links
-        std::string name = it->path().filename().string();
+        std::string name = Utf8FromPath(it->path().filename());
         if (HasLibrarySuffix(name)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
@@ -70,9 +72,9 @@ void PluginFolder::Discover(const std::filesystem::path& folder, const char* exp
     for (auto& name : ListLibraryFiles(folder)) {
         PluginEntry e;
         e.fileName = name;
-        e.path = folder / name;
+        e.path = folder / PathFromUtf8(name);
         e.library = std::make_unique<DynamicLibrary>();
-        if (!e.library->Load(e.path.string())) {
+        if (!e.library->Load(Utf8FromPath(e.path))) {
             e.error = e.library->Error();
         } else if (void* f = e.library->Symbol(exportName)) {
             e.function = f;

@@ -31,6 +31,8 @@ std::filesystem::path PluginFolderPath(PluginKind kind);
 std::filesystem::path EnvelaLibraryPath();    // Lib/Single/Envela.so: the A-scan envelope
 std::filesystem::path AnalytixLibraryPath();  // Lib/BandScan/Analytix.so: the 2-D envelope
 std::filesystem::path SegyLibraryPath();      // Lib/Quillet.so: the SEG-Y writer
+// The SEG-Y writer of another program folder.
+std::filesystem::path SegyLibraryPathIn(const std::filesystem::path& programFolder);
 
 struct PluginEntry {
     std::string fileName;  // as listed, e.g. "BandPass.so"

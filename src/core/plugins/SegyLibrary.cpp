@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/common/NativeFile.h"
 #include "core/plugins/DynamicLibrary.h"
 #include "core/plugins/PluginFolder.h"
 
@@ -20,13 +21,13 @@ void CheckSizes(std::size_t have, std::size_t need, std::span<const std::uint8_t
 template <class F, class Call>
 SegyExportResult CallExport(const std::filesystem::path& path, const char* name, std::string& error, Call call) {
     DynamicLibrary library;
-    if (!library.Load(path.string())) {
+    if (!library.Load(Utf8FromPath(path))) {
         error = library.Error();
         return SegyExportResult::NotLoaded;
     }
     F f = library.Function<F>(name);
     if (!f) {
-        error = std::string("export ") + name + " not found in " + path.string();
+        error = std::string("export ") + name + " not found in " + Utf8FromPath(path);
         return SegyExportResult::ExportMissing;
     }
     error.clear();

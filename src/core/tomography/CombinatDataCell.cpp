@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <numbers>
 
 #include "core/common/Errors.h"
 #include "core/common/StrictInt.h"
@@ -453,7 +454,7 @@ void TCombinatDataCell::BuildBaseSignal() {
 }
 
 void TCombinatDataCell::BuildDiagram() {
-    const double pi = M_PI;
+    const double pi = std::numbers::pi;
     switch (WaveType) {
         case 0:
             for (int p = 0; p <= 90; ++p)

@@ -259,6 +259,7 @@ TEST_F(AScanFile, BadLinesShortFilesAndWrongVersion) {
 }
 
 TEST_F(AScanFile, FailedSaveKeepsThePreviousFileAndIsReported) {
+    if (!test::kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk on this system";
     auto p = dir.Path("keep.dtf");
     auto small = MakeAScan({1, 2, 3});
     ASSERT_EQ(small.SaveToFile(p), 0);

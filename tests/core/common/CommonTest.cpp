@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/common/Environment.h"
 #include "core/common/Errors.h"
+#include "core/common/NativeFile.h"
 #include "core/common/Notifier.h"
 #include "core/common/Rounding.h"
 #include "core/common/StrictInt.h"
@@ -125,6 +127,33 @@ TEST(TextFile, WriterUsesCrLfAndKeepsOldFileWhenNotCommitted) {
     EXPECT_EQ(test::ReadAll(p), "K:-5\r\n7\r\nend\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1);
     EXPECT_THROW(TextFileWriter(dir.Path("missing/dir/x.txt")), FileError);
+}
+
+// Saving replaces an existing file in one step (on Windows a plain rename
+// refuses an existing target), and names and values in any script survive the
+// trip through the system's calls.
+TEST(TextFile, SavesOverExistingFilesNamedInAnyScript) {
+    test::TempDir dir;
+    const std::string folder = Utf8FromPath(PathFromUtf8(dir.Root()) / PathFromUtf8("Обследование"));
+    std::filesystem::create_directory(PathFromUtf8(folder));
+    const std::string file = Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8("Плита №2.dtf"));
+    for (const std::string text : {"first\r\n", "second, longer\r\n", "3\r\n"}) {
+        WriteFileAtomically(file, text);
+        EXPECT_EQ(ReadRegularFile(file, 1024), text);
+    }
+    TextLineReader r(file);
+    std::string_view line;
+    ASSERT_TRUE(r.Next(line));
+    EXPECT_EQ(line, "3");
+    // Only the file itself is left, no temporary beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathFromUtf8(folder)), {}), 1);
+    EXPECT_EQ(Utf8FromPath(std::filesystem::directory_iterator(PathFromUtf8(folder))->path().filename()),
+              "Плита №2.dtf");
+
+    SetEnvironment("CALDERIX_TEST_FOLDER", folder);
+    EXPECT_EQ(GetEnvironment("CALDERIX_TEST_FOLDER"), folder);
+    SetEnvironment("CALDERIX_TEST_FOLDER", std::nullopt);
+    EXPECT_FALSE(GetEnvironment("CALDERIX_TEST_FOLDER").has_value());
 }
 
 TEST(Progress, PercentArithmetic) {

@@ -4,7 +4,6 @@
 // allocating for the claim.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -111,7 +110,7 @@ TEST(HostileFiles, ErrorMessagesQuoteOnlyTheStartOfAHugeLine) {
 
 TEST(HostileFiles, NonRegularFilesAreRefusedWithoutBlocking) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.Path("fifo.dtf").c_str(), 0600), 0);
+    const bool fifo = test::MakeFifo(dir.Path("fifo.dtf"));  // where the system has them
     std::filesystem::create_directory(dir.Path("folder.dtf"));
     struct Case {
         std::string path, reason;
@@ -121,6 +120,7 @@ TEST(HostileFiles, NonRegularFilesAreRefusedWithoutBlocking) {
         {dir.Path("missing.dtf"), "No such file"},
     };
     for (const auto& c : cases) {
+        if (!fifo && c.path == dir.Path("fifo.dtf")) continue;
         TSingleAScanDataCell a;
         try {
             a.LoadFromFile(c.path);
@@ -131,9 +131,8 @@ TEST(HostileFiles, NonRegularFilesAreRefusedWithoutBlocking) {
         }
         EXPECT_FALSE(ReadLanguageTexts(c.path, 3).has_value()) << c.path;
     }
-    if (::geteuid() != 0) {  // root reads anything
-        WriteAll(dir.Path("locked.dtf"), ConfigText(Config(0)));
-        ::chmod(dir.Path("locked.dtf").c_str(), 0);
+    WriteAll(dir.Path("locked.dtf"), ConfigText(Config(0)));
+    if (test::MakeUnreadable(dir.Path("locked.dtf"))) {
         TSingleAScanDataCell a;
         EXPECT_THROW(a.LoadFromFile(dir.Path("locked.dtf")), FileError);
     }

@@ -2,17 +2,22 @@
 #include "core/device/PetravoxUSB.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/ascan/SingleAScanDataCell.h"
+#include "core/common/Environment.h"
+#include "core/common/NativeFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/plugins/ProgramFolder.h"
 #include "support/SimulatedInstrument.h"
+#include "support/TestPlatform.h"
 
 using namespace calderix;
 using calderix::test::RecordingNotifier;
@@ -65,12 +70,14 @@ TEST(LinkLibrary, MissingOrForeignLibraryMeansNoInstrument) {
     RecordingNotifier n;
     RecordingProgress p;
     test::TempDir dir;
-    for (const std::string path : {dir.Path("Tarnwire.so"), std::string("/lib/x86_64-linux-gnu/libm.so.6")}) {
+    test::WriteAll(dir.Path(test::Lib("Damaged.so")), "not a library");
+    for (const std::string path : {dir.Path(test::Lib("Tarnwire.so")), dir.Path(test::Lib("Damaged.so"))}) {
         TPetravoxUSB link(n, p);
         link.SetTransportPath(path);
         EXPECT_EQ(link.Connect(), 1) << path;
         EXPECT_FALSE(link.DevicePresent());
         EXPECT_FALSE(link.LibraryLoaded());
+        EXPECT_FALSE(link.LibraryError().empty());
         TPetravoxAbsConfigCell d;
         EXPECT_EQ(link.ReadDirectory(&d), DeviceTransportFailure);
         EXPECT_FALSE(link.Busy());
@@ -78,23 +85,50 @@ TEST(LinkLibrary, MissingOrForeignLibraryMeansNoInstrument) {
     EXPECT_TRUE(n.errors.empty());
 }
 
+// A transport library of the wrong kind is named for what it is: one built
+// for 32-bit Windows (the loader's error 193), one lacking an entry point.
+TEST(LinkLibrary, WrongKindOfLibraryIsNamedNotGuessedAt) {
+    struct Case {
+        std::string path;
+        std::vector<std::string> said;
+    } cases[] = {
+        {CALDERIX_TEST_TRANSPORT_LACKING, {"lacks the export USBStatus", "TransportLackingStatus"}},
+        {CALDERIX_TEST_TRANSPORT_32BIT, {"it is a 32-bit library and this program is 64-bit", "Windows error 193"}},
+    };
+    for (const auto& c : cases) {
+        if (c.path.empty()) continue;  // no 32-bit Windows library on this platform
+        SCOPED_TRACE(c.path);
+        RecordingNotifier n;
+        RecordingProgress p;
+        TPetravoxUSB link(n, p);
+        link.SetTransportPath(c.path);
+        EXPECT_EQ(link.Connect(), 1);
+        EXPECT_FALSE(link.DevicePresent());
+        EXPECT_FALSE(link.LibraryLoaded());
+        for (const auto& words : c.said) EXPECT_NE(link.LibraryError().find(words), std::string::npos) << link.LibraryError();
+        EXPECT_TRUE(n.errors.empty());  // no box: the device commands just stay off
+    }
+}
+
 TEST(LinkLibrary, TransportIsFoundByFullPathOnly) {
     RecordingNotifier n;
     RecordingProgress p;
     TPetravoxUSB link(n, p);
-    ::unsetenv("CALDERIX_TRANSPORT");
-    OverrideProgramFolder("/opt/calderix/bin");
-    EXPECT_EQ(link.TransportPath(), "/opt/calderix/bin/Tarnwire.so");
+    test::TempDir dir;
+    const std::filesystem::path root = PathFromUtf8(dir.Root());
+    auto transport = [&] { return PathFromUtf8(link.TransportPath()); };
+    SetEnvironment("CALDERIX_TRANSPORT", std::nullopt);
+    OverrideProgramFolder(root / "bin");
+    EXPECT_EQ(transport(), root / "bin" / test::Lib("Tarnwire.so"));
     // A bare name must not reach the loader's search path.
-    ::setenv("CALDERIX_TRANSPORT", "Tarnwire.so", 1);
-    const std::string fromEnv = link.TransportPath();
-    EXPECT_EQ(fromEnv.front(), '/');
-    EXPECT_NE(fromEnv, "Tarnwire.so");
-    ::setenv("CALDERIX_TRANSPORT", "/srv/other/Transport.so", 1);
-    EXPECT_EQ(link.TransportPath(), "/srv/other/Transport.so");
-    link.SetTransportPath("/x/y/../Tarnwire.so");
-    EXPECT_EQ(link.TransportPath(), "/x/Tarnwire.so");
-    ::unsetenv("CALDERIX_TRANSPORT");
+    SetEnvironment("CALDERIX_TRANSPORT", "Tarnwire.so");
+    EXPECT_TRUE(transport().is_absolute());
+    EXPECT_NE(transport(), std::filesystem::path("Tarnwire.so"));
+    SetEnvironment("CALDERIX_TRANSPORT", Utf8FromPath(root / "other" / "Transport.so"));
+    EXPECT_EQ(transport(), root / "other" / "Transport.so");
+    link.SetTransportPath(Utf8FromPath(root / "x" / "y" / ".." / "Tarnwire.so"));
+    EXPECT_EQ(transport(), root / "x" / "Tarnwire.so");
+    SetEnvironment("CALDERIX_TRANSPORT", std::nullopt);
     OverrideProgramFolder({});
 }
 

@@ -4,18 +4,21 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/common/NativeFile.h"
 #include "core/plugins/AnalytixLibrary.h"
 #include "core/plugins/DynamicLibrary.h"
 #include "core/plugins/PluginFolder.h"
 #include "core/plugins/ProgramFolder.h"
 #include "core/plugins/SegyLibrary.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 using namespace calderix;
 namespace fs = std::filesystem;
 
 namespace {
-fs::path Built(const std::string& relative) { return fs::path(test::BinDir()) / relative; }
+fs::path Built(const std::string& relative) { return fs::path(test::BinDir()) / test::Lib(relative); }
+using test::Lib;
 }  // namespace
 
 TEST(DynamicLibrary, LoadsResolvesAndReportsFailures) {
@@ -53,17 +56,17 @@ TEST(PluginFolder, ListsInNameOrderAndNeverHandsOutBrokenLibraries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(PluginFolderName(c.kind));
         test::TempDir dir;
-        fs::copy_file(Built(c.good), dir.Path("b_good.so"));
-        fs::copy_file(Built(c.other), dir.Path("C_noexport.so"));
-        test::WriteAll(dir.Path("A_broken.so"), "this is not a shared library");
+        fs::copy_file(Built(c.good), dir.Path(Lib("b_good.so")));
+        fs::copy_file(Built(c.other), dir.Path(Lib("C_noexport.so")));
+        test::WriteAll(dir.Path(Lib("A_broken.so")), "this is not a shared library");
         test::WriteAll(dir.Path("readme.txt"), "ignored");
         test::WriteAll(dir.Path("so"), "ignored: no suffix");
-        fs::create_directory(dir.Path("D_folder.so"));
+        fs::create_directory(dir.Path(Lib("D_folder.so")));
 
         PluginFolder folder;
         folder.Discover(dir.Root(), PluginExportName(c.kind));
         // Byte order of names: upper case before lower case.
-        ASSERT_EQ(folder.FileNames(), (std::vector<std::string>{"A_broken.so", "C_noexport.so", "b_good.so"}));
+        ASSERT_EQ(folder.FileNames(), (std::vector<std::string>{Lib("A_broken.so"), Lib("C_noexport.so"), Lib("b_good.so")}));
         EXPECT_FALSE(folder.Entry(0).Callable());
         EXPECT_FALSE(folder.Entry(0).error.empty());
         EXPECT_FALSE(folder.Entry(1).Callable());
@@ -91,17 +94,32 @@ TEST(PluginFolder, ListsInNameOrderAndNeverHandsOutBrokenLibraries) {
     }
 }
 
+// Plug-in folders and files may be named in any script (wide names on Windows).
+TEST(PluginFolder, LoadsLibrariesNamedInAnyScript) {
+    test::TempDir dir;
+    const fs::path folder = PathFromUtf8(dir.Root()) / PathFromUtf8("Фильтры");
+    fs::create_directory(folder);
+    fs::copy_file(Built("Lib/Single/DcRemoval.so"), folder / PathFromUtf8(Lib("Постоянная.so")));
+    PluginFolder plugins;
+    plugins.Discover(folder, kFilterFunctionName);
+    ASSERT_EQ(plugins.FileNames(), std::vector<std::string>{Lib("Постоянная.so")});
+    ASSERT_TRUE(plugins.Entry(0).Callable()) << plugins.Entry(0).error;
+    std::array<std::int8_t, 3> s{5, 5, 8};
+    plugins.FilterFunction(0)(s.data(), 3, nullptr);
+    EXPECT_EQ(s, (std::array<std::int8_t, 3>{-1, -1, 2}));
+}
+
 TEST(PluginFolder, HoldsAtMost255Libraries) {
     test::TempDir dir;
     for (int i = 299; i >= 0; --i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%03d.so", i);
-        test::WriteAll(dir.Path(name), "");
+        test::WriteAll(dir.Path(Lib(name)), "");
     }
     auto names = ListLibraryFiles(dir.Root());
     ASSERT_EQ(names.size(), 255u);
-    EXPECT_EQ(names.front(), "f000.so");
-    EXPECT_EQ(names.back(), "f254.so");
+    EXPECT_EQ(names.front(), Lib("f000.so"));
+    EXPECT_EQ(names.back(), Lib("f254.so"));
 }
 
 TEST(PluginFolder, KindsMapToFoldersAndExportsBelowTheProgramFolder) {
@@ -127,7 +145,7 @@ TEST(PluginFolder, KindsMapToFoldersAndExportsBelowTheProgramFolder) {
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgramUnlessOverridden) {
-    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path self = test::RunningProgram();
     EXPECT_EQ(ProgramFolder(), self.parent_path());
     OverrideProgramFolder("/some/where");
     EXPECT_EQ(ProgramFolder(), fs::path("/some/where"));
@@ -140,7 +158,7 @@ TEST(SegyLibrary, ReportsMissingLibraryOrExportAndRefusesShortBuffers) {
     const std::array<std::uint8_t, kParameterBlockSize> block{};
     const std::vector<std::int8_t> samples(6, 1);
 
-    SegyLibrary missing(dir.Path("Quillet.so"));
+    SegyLibrary missing(dir.Path(Lib("Quillet.so")));
     EXPECT_EQ(missing.ExportSingleAScan(dir.Path("a.sgy"), samples, block), SegyExportResult::NotLoaded);
     EXPECT_FALSE(missing.LastError().empty());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 
 #include "core/plugins/SegyLibrary.h"
@@ -19,7 +20,7 @@ TEST(CombinatPlugins, EnvelopeOfTheImageIsItsColumnAmplitude) {
     rec.Allocate(8, 64, 1.0, 1);
     // Every column an oscillation down the rows, amplitude (c + 1) / 8.
     for (int r = 0; r < 64; ++r)
-        for (int c = 0; c < 8; ++c) rec.ResultData[r * 8 + c] = (c + 1) / 8.0 * std::cos(2 * M_PI * r / 8.0);
+        for (int c = 0; c < 8; ++c) rec.ResultData[r * 8 + c] = (c + 1) / 8.0 * std::cos(2 * std::numbers::pi * r / 8.0);
     const auto before = rec.ResultData;
     const std::uint16_t pixelLength = rec.Config->ASCAN_PIXEL_LENGTH;
     std::string error;

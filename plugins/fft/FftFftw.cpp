@@ -1,0 +1,81 @@
+// The transforms through FFTW: real-to-complex and complex-to-real plans for
+// RealFft, many-transform plans for the batches.
+#include <fftw3.h>
+
+#include <new>
+
+#include "Fft.h"
+
+namespace calderix::fft {
+
+struct RealFft::Impl {
+    double* signal = nullptr;
+    fftw_complex* spectrum = nullptr;
+    double* result = nullptr;
+    fftw_plan forward = nullptr;
+    fftw_plan inverse = nullptr;
+    ~Impl() {
+        if (forward) fftw_destroy_plan(forward);
+        if (inverse) fftw_destroy_plan(inverse);
+        fftw_free(signal);
+        fftw_free(spectrum);
+        fftw_free(result);
+    }
+};
+
+RealFft::RealFft(std::size_t n) : n_(n), impl_(std::make_unique<Impl>()) {
+    Impl& i = *impl_;
+    i.signal = static_cast<double*>(fftw_malloc(sizeof(double) * n));
+    i.spectrum = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (n / 2 + 1)));
+    i.result = static_cast<double*>(fftw_malloc(sizeof(double) * n));
+    if (!i.signal || !i.spectrum || !i.result) throw std::bad_alloc();
+    i.forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), i.signal, i.spectrum, FFTW_ESTIMATE);
+    i.inverse = fftw_plan_dft_c2r_1d(static_cast<int>(n), i.spectrum, i.result, FFTW_ESTIMATE);
+    if (!i.forward || !i.inverse) throw std::bad_alloc();
+}
+
+RealFft::~RealFft() = default;
+
+double* RealFft::Signal() { return impl_->signal; }
+// fftw_complex is laid out as std::complex<double> (both are two doubles).
+std::complex<double>* RealFft::Spectrum() { return reinterpret_cast<std::complex<double>*>(impl_->spectrum); }
+double* RealFft::Result() { return impl_->result; }
+
+void RealFft::Forward() { fftw_execute(impl_->forward); }
+// c2r overwrites its input; the spectrum is the caller's scratch after this.
+void RealFft::Inverse() { fftw_execute(impl_->inverse); }
+
+static_assert(sizeof(Complex) == sizeof(fftw_complex));
+
+Complex* AllocateComplex(std::size_t count) {
+    return reinterpret_cast<Complex*>(fftw_malloc(count * sizeof(fftw_complex)));
+}
+
+void FreeComplex(Complex* data) { fftw_free(data); }
+
+struct BatchPlan {
+    fftw_plan plan;
+};
+
+BatchPlan* MakeBatchPlan(Direction direction, std::size_t n, std::size_t howmany, Complex* like) {
+    int size = static_cast<int>(n);
+    const int dist = size;
+    fftw_complex* buffer = reinterpret_cast<fftw_complex*>(like);
+    fftw_plan plan = fftw_plan_many_dft(1, &size, static_cast<int>(howmany), buffer, nullptr, 1, dist, buffer,
+                                        nullptr, 1, dist, direction == kForward ? FFTW_FORWARD : FFTW_BACKWARD,
+                                        FFTW_ESTIMATE);
+    return plan ? new BatchPlan{plan} : nullptr;
+}
+
+void RunBatch(const BatchPlan* plan, Complex* data) {
+    fftw_complex* d = reinterpret_cast<fftw_complex*>(data);
+    fftw_execute_dft(plan->plan, d, d);
+}
+
+void DestroyBatchPlan(BatchPlan* plan) {
+    if (!plan) return;
+    fftw_destroy_plan(plan->plan);
+    delete plan;
+}
+
+}  // namespace calderix::fft

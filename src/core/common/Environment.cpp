@@ -1,0 +1,63 @@
+#include "core/common/Environment.h"
+
+#include <cstdlib>
+
+#include "core/common/NativeFile.h"
+
+#ifdef _WIN32
+#include <wchar.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace calderix {
+
+#ifdef _WIN32
+
+namespace {
+std::wstring WideName(const char* name) { return PathFromUtf8(name).wstring(); }
+}  // namespace
+
+std::optional<std::string> GetEnvironment(const char* name) {
+    const wchar_t* v = _wgetenv(WideName(name).c_str());
+    if (!v) return std::nullopt;
+    return Utf8FromPath(std::filesystem::path(std::wstring(v)));
+}
+
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+    // An empty value removes the variable on Windows.
+    _wputenv_s(WideName(name).c_str(), value ? PathFromUtf8(*value).wstring().c_str() : L"");
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(Utf8FromPath(std::filesystem::path(std::wstring(wide[i]))));
+    LocalFree(wide);
+    return args;
+}
+
+#else
+
+std::optional<std::string> GetEnvironment(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+#endif
+
+}  // namespace calderix
