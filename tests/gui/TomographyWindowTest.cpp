@@ -438,7 +438,7 @@ TEST(TomographyWindow, SaveAndReopenBothForms) {
     r->EditParameter(CombinatParameter::Step);
     EXPECT_EQ(h.dialogs.execs.size(), execs);
 
-    // Hilbert apply: the question, then the envelope and the library in the caption.
+    // Hilbert apply: the question, then the envelope, named in the caption.
     h.dialogs.QueueAnswer(false);
     r->HilbertApplyClick();
     EXPECT_NE(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
@@ -449,7 +449,8 @@ TEST(TomographyWindow, SaveAndReopenBothForms) {
     EXPECT_EQ(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
     EXPECT_NE(r->Record()->ResultData, plain);
     EXPECT_NE(r->TomogramShown(), plainImage);
-    EXPECT_TRUE(r->windowTitle().endsWith("Lib/BandScan/Analytix.so")) << r->windowTitle().toStdString();
+    EXPECT_TRUE(r->windowTitle().endsWith(" - Hilbert envelope")) << r->windowTitle().toStdString();
+    EXPECT_FALSE(r->windowTitle().contains("Analytix"));
     EXPECT_TRUE(r->HilbertItem->isChecked());
     for (double v : r->Record()->ResultData) ASSERT_GE(v, 0.0);
 }
