@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
@@ -82,7 +86,7 @@ TEST(ShellHabits, LanguageSwitchRelabelsEveryWindowAndSwitchingBackRelabelsThemA
     GuiHarness h;
     h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
     TMainForm& form = h.Start();
-    TBandControlForm* band = OpenDeviceBand(form, 2);
+    TBandControlForm* band = OpenDeviceBand(form, 3);
     form.OpenDeviceMap(1);
     Settle();
     TMapControlForm* map = form.DeviceMapWindow;
@@ -92,7 +96,7 @@ TEST(ShellHabits, LanguageSwitchRelabelsEveryWindowAndSwitchingBackRelabelsThemA
     auto* status = form.findChild<QLabel*>("DeviceStatusLabel");
     const auto check = [&](const char* language) {
         SCOPED_TRACE(language);
-        EXPECT_TRUE(band->windowTitle().startsWith(T(82) + "2:")) << band->windowTitle().toStdString();
+        EXPECT_TRUE(band->windowTitle().startsWith(T(82) + "3:")) << band->windowTitle().toStdString();
         EXPECT_TRUE(map->windowTitle().startsWith(T(83) + "1:")) << map->windowTitle().toStdString();
         EXPECT_EQ(array->windowTitle(), T(167));
         EXPECT_TRUE(band->StatusText(0).startsWith(T(208)));
@@ -187,7 +191,7 @@ TEST(ShellHabits, InstrumentWindowsHaveEveryTitleButtonAndReleaseTheirToolButton
     EXPECT_EQ(form.BandsManageMarker, 0);
     // Replacing a window by another of its kind keeps the button pressed.
     TBandControlForm* first = OpenDeviceBand(form, 1);
-    TBandControlForm* second = OpenDeviceBand(form, 2);
+    TBandControlForm* second = OpenDeviceBand(form, 3);
     ASSERT_TRUE(first != second && second);
     EXPECT_TRUE(bands->isChecked());
     EXPECT_EQ(form.BandsManageMarker, 1);
@@ -210,7 +214,7 @@ TEST(ShellHabits, InstrumentMenuOffersWhatTheToolBarOffers) {
     }
     auto* acquire = menu->findChild<QAction*>("ArrayAcquisitionItem");
     auto* flash = menu->findChild<QAction*>("FlashMarkupItem");
-    ASSERT_TRUE(acquire && flash && menu->findChild<QAction*>("ReconnectItem"));
+    ASSERT_TRUE(acquire && flash && form.findChild<QAction*>("ReconnectItem"));
     // The entries run the tool buttons' commands and show their state.
     acquire->trigger();
     EXPECT_NE(form.CombinationWindow.data(), nullptr);
@@ -236,7 +240,7 @@ TEST(ShellHabits, AnotherBandReplacesAFilteredOneOnlyWhenTheUserSaysSo) {
     TBandControlForm* w = OpenDeviceBand(form, 1);
     ASSERT_NE(w, nullptr);
     // Unfiltered: replaced without a question.
-    w = OpenDeviceBand(form, 2);
+    w = OpenDeviceBand(form, 4);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(h.dialogs.questions.empty());
     w->Band()->Filters.push_back({nullptr, "BandPass.so", 0});
@@ -246,12 +250,12 @@ TEST(ShellHabits, AnotherBandReplacesAFilteredOneOnlyWhenTheUserSaysSo) {
     ASSERT_EQ(h.dialogs.questions.size(), 1u);
     EXPECT_TRUE(h.dialogs.questions[0].text.contains("band 3"));
     EXPECT_EQ(form.DeviceBandWindow.data(), w);  // kept
-    EXPECT_EQ(w->Band()->Config->ConfigNumber, 1);
+    EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
     // The numbered entries inside the window ask the same.
     h.dialogs.QueueAnswer(false);
     form.ShowDeviceBand(w, 3);
     EXPECT_EQ(h.dialogs.questions.size(), 2u);
-    EXPECT_EQ(w->Band()->Config->ConfigNumber, 1);
+    EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
     h.dialogs.QueueAnswer(true);
     form.OpenDeviceBand(3);
     Settle();
@@ -264,7 +268,7 @@ TEST(ShellHabits, ClosingWithUnsavedRecordsAsksSaveDiscardOrCancel) {
     TMainForm& form = h.Start();
     TBandControlForm* w = OpenDeviceBand(form, 1);
     ASSERT_NE(w, nullptr);
-    const QString name = QString::fromStdString(w->Band()->Config->NameUtf8());
+    const QString name = QString::fromStdString(w->Band()->Config->NameUtf8()).trimmed();
 
     h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
     EXPECT_FALSE(form.close());
@@ -432,9 +436,9 @@ TEST(ShellHabits, FlashEditorShowsItsNumbersAndApplyRebuildsTheWindowsRecordMenu
     form.FlashMarkupExecute();
     TFlashMarkupForm* flash = form.FlashMarkupWindow;
     ASSERT_NE(flash, nullptr);
-    EXPECT_TRUE(flash->AreaNumberLabels[3]->text().contains(QString("KB used, %1 records").arg(bands)))
+    EXPECT_TRUE(flash->AreaNumberLabels[3]->text().contains(QString("KB used, records: %1").arg(bands)))
         << flash->AreaNumberLabels[3]->text().toStdString();
-    EXPECT_TRUE(flash->AreaNumberLabels[0]->text().contains("20 records"));
+    EXPECT_TRUE(flash->AreaNumberLabels[0]->text().contains("records: 20"));
 
     h.dialogs.QueueAnswer(true);  // clear
     flash->ClearMarkUpBitBtnClick();

@@ -95,7 +95,7 @@ std::string FlashAreaNumbers(const TPetravoxAbsConfigCell& d, FlashArea area) {
             break;
     }
     return name + ": " + Kb(size) + kb + ", " + Kb(used) + kb + " " + LangTextOr(404, "used") + ", " +
-           std::to_string(count) + " " + LangTextOr(405, "records");
+           LangTextOr(405, "records") + ": " + std::to_string(count);
 }
 
 std::string StoredRecordsText(FlashArea area, int count) {

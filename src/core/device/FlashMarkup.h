@@ -40,7 +40,7 @@ FlashAreaBars FlashMarkupBars(const TPetravoxAbsConfigCell& d, int panelWidth);
 // The hint of an area bar ("255 KB:12 A-scans", "2/256 KB:3 maps", ...).
 std::string FlashAreaHint(const TPetravoxAbsConfigCell& d, FlashArea area);
 
-// The numbers of an area in words: "A-scans: 255 KB, 17 KB used, 4 records".
+// The numbers of an area in words: "A-scans: 255 KB, 17 KB used, records: 4".
 // The configuration area is always full: its size and its 20 configurations.
 std::string FlashAreaNumbers(const TPetravoxAbsConfigCell& d, FlashArea area);
 

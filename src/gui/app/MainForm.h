@@ -305,8 +305,9 @@ private:
     // releases its tool button, unless another window of its kind took its place.
     template <class Window>
     void ReleaseButtonOnClose(Window* w, int& marker, QToolButton* button, QPointer<Window>& ref) {
-        connect(w, &QObject::destroyed, this, [&marker, &ref, button = QPointer<QToolButton>(button)] {
-            if (ref) return;
+        QObject* self = w;
+        connect(w, &QObject::destroyed, this, [&marker, &ref, self, button = QPointer<QToolButton>(button)] {
+            if (ref && ref.data() != self) return;  // replaced by another window of its kind
             marker = 0;
             if (button) button->setChecked(false);
         });

@@ -145,6 +145,7 @@ TFlashMarkupForm::TFlashMarkupForm(Dialogs& dialogs, QWidget* parent) : QMdiSubW
         auto* label = new QLabel(numbers);
         label->setObjectName(QString("AreaNumbersLabel%1").arg(i));
         label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
         AreaNumberLabels[static_cast<std::size_t>(i)] = label;
         grid->addWidget(label, i / 2, i % 2);
     }

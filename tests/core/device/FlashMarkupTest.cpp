@@ -237,14 +237,14 @@ TEST_F(FlashMarkupTest, ResizeCursorOnlyOutsideTheBars) {
 
 TEST_F(FlashMarkupTest, AreaNumbersInWords) {
     const TPetravoxAbsConfigCell d = WithRecords();
-    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Configs), "Configurations: 5 KB, 5 KB used, 20 records");
-    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::AScans), "A-scans: 255 KB, 51 KB used, 12 records");
-    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Maps), "Maps: 488 KB, 195 KB used, 3 records");
+    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Configs), "Configurations: 5 KB, 5 KB used, records: 20");
+    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::AScans), "A-scans: 255 KB, 51 KB used, records: 12");
+    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Maps), "Maps: 488 KB, 195 KB used, records: 3");
     EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Bands), "Bands: " + std::to_string((d.BandsEnd - d.BandsStart) >> 10) +
-                                                         " KB, 976 KB used, 4 records");
+                                                         " KB, 976 KB used, records: 4");
     // Without a language file the words are the built-in English ones.
     SetCurrentLanguageFile("");
-    EXPECT_EQ(FlashAreaNumbers(TPetravoxAbsConfigCell{}, FlashArea::Maps), "Maps: 0 KB, 0 KB used, 0 records");
+    EXPECT_EQ(FlashAreaNumbers(TPetravoxAbsConfigCell{}, FlashArea::Maps), "Maps: 0 KB, 0 KB used, records: 0");
 }
 
 TEST_F(FlashMarkupTest, AStoppedDragSaysWhichRecordsHoldTheBoundary) {
