@@ -18,7 +18,7 @@ function(calderix_plugin name folder)
   # Always a dependency on the C library, even for a filter that calls nothing
   # from it, as a shared library on a Linux system is expected to have.
   if(UNIX AND NOT APPLE AND NOT MINGW)
-    target_link_options(${name} PRIVATE "LINKER:--push-state,--no-as-needed" -lc "LINKER:--pop-state")
+    target_link_libraries(${name} PRIVATE -Wl,--no-as-needed c)
   endif()
   add_dependencies(programs ${name})
   add_dependencies(runtime_libs ${name})

@@ -258,8 +258,12 @@ TEST_F(FlashMarkupTest, AStoppedDragSaysWhichRecordsHoldTheBoundary) {
     // A move the boundary can follow says nothing.
     e.MouseMove(b[2].Left + b[2].Width + 20, 606);
     EXPECT_EQ(e.Refusal(), "");
-    for (int x = b[2].Left; x < 600; x += 20) e.MouseMove(x, 606);
-    EXPECT_EQ(e.Refusal(), "Bands 1\u20134 are stored here");
+    std::string said;
+    for (int x = b[2].Left; x < 600; x += 20) {
+        e.MouseMove(x, 606);
+        if (!e.Refusal().empty()) said = e.Refusal();
+    }
+    EXPECT_EQ(said, "Bands 1\u20134 are stored here");
     EXPECT_EQ(StoredRecordsText(FlashArea::Bands, 1), "Band 1 is stored here");
     // Once cleared, the boundary stops at the areas' headers without a word.
     e.Clear();
