@@ -80,8 +80,6 @@ void TMainForm::OpenDeviceBand(int n) {
     AddWindow(w);
     w->SetRecord(&record, scheme_.get());
     w->Redraw(true);
-    // From the first instrument band on, graded views use mode 3.
-    scheme_->BScanColorGradator = 3;
     SetDeviceRecordEntries(w);
     AddFixedBandEntries(w);
     BandsManageMarker = 1;

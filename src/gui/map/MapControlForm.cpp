@@ -225,6 +225,8 @@ void TMapControlForm::BuildMenus() {
     gradeMenu_ = new QMenu(this);
     gradeMenu_->setObjectName("ColorGradePopupMenu");
     auto* grades = new QActionGroup(this);
+    // A scheme file may hold a mode no item stands for: then none is ticked.
+    grades->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const char* gradeNames[4] = {"BWDirect", "BWInverse", "BERDirect", "BERBinary"};
     const char* gradeTexts[4] = {"B/W direct", "B/W Inverse", "Thermo", "Binary"};
     QAction** gradeItems[4] = {&BWDirect, &BWInverse, &BERDirect, &BERBinary};
@@ -343,9 +345,7 @@ void TMapControlForm::OpenSteps() {
         map_->CurrentDepth = DepthIndex;
         map_->CurrentAmplitude = MeasureLevel(CursorTrace(), depthY_, layout_.h);
     }
-    const int mode = scheme_->BScanColorGradator;
-    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
-    for (int i = 0; i < 4; ++i) items[i]->setChecked(i == mode);
+    ShowGradationTick();
     PlaceLevelMarkers();
     SmoothLevel = 0;
     ShowCursorStatus();
@@ -573,6 +573,7 @@ void TMapControlForm::Redraw(bool full) {
     DrawBSection();
     DrawAScan();
     DrawPlan();
+    ShowGradationTick();
     if (full) {
         DrawScales();
         DrawColorScale();
@@ -902,12 +903,20 @@ void TMapControlForm::CopyAScanImageClick() {
 }
 
 void TMapControlForm::SetGradation(int mode) {
-    if (!scheme_) return;
-    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
-    items[mode]->setChecked(true);
+    if (!scheme_ || mode < 0 || mode > 3) return;
     scheme_->BScanColorGradator = static_cast<std::uint8_t>(mode);
     DrawColorScale();
     Redraw(false);
+    ShowGradationTick();
+}
+
+// The gradation menu ticks the mode the pictures were drawn in; the shared
+// scheme may have been changed by another window since.
+void TMapControlForm::ShowGradationTick() {
+    if (!scheme_) return;
+    const int mode = scheme_->BScanColorGradator;
+    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
+    for (int i = 0; i < 4; ++i) items[i]->setChecked(i == mode);
 }
 
 void TMapControlForm::MKSScalePopupItemClick() {
