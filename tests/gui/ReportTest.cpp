@@ -300,7 +300,8 @@ TEST(Reports, ScrolledBandWindowPrintsWhatItShowsUnderItsOwnRange) {
     ASSERT_GE(scale.values.size(), 3u);
     const int step = view.step, labelStep = DistanceLabelStep(last - first + 1);
     EXPECT_GE(scale.values.front(), static_cast<long long>(first) * step);
-    EXPECT_LT(scale.values.front(), static_cast<long long>(first + labelStep) * step);
+    // The first label may give way to the caption it would print over.
+    EXPECT_LT(scale.values.front(), static_cast<long long>(first + 2 * labelStep) * step);
     EXPECT_LE(scale.values.back(), static_cast<long long>(last) * step);
     EXPECT_GT(scale.values.back(), static_cast<long long>(last - labelStep) * step);
 }
