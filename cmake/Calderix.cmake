@@ -15,6 +15,11 @@ function(calderix_plugin name folder)
     CXX_VISIBILITY_PRESET hidden)
   target_compile_options(${name} PRIVATE ${CALDERIX_WARNINGS})
   target_link_libraries(${name} PRIVATE calderix_contract)
+  # Always a dependency on the C library, even for a filter that calls nothing
+  # from it, as a shared library on a Linux system is expected to have.
+  if(UNIX AND NOT APPLE AND NOT MINGW)
+    target_link_libraries(${name} PRIVATE -Wl,--no-as-needed c)
+  endif()
   add_dependencies(programs ${name})
   add_dependencies(runtime_libs ${name})
   # packaging/ installs every run-time library into its folder.

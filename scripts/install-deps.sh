@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool ccache
   clang libclang-rt-14-dev
   poppler-utils desktop-file-utils libxml2-utils shared-mime-info dpkg-dev file
-  libglib2.0-bin binutils
+  libglib2.0-bin binutils lintian
   libpugixml-dev libsegyio-dev qt6-datavisualization-dev qt6-declarative-dev python3-vtk9
 )
 

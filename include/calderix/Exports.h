@@ -72,6 +72,11 @@ typedef uint8_t CALDERIX_CALL CalderixMapFilterFunction(int8_t* samples, uint16_
                                                         uint16_t innerCount, uint16_t outerCount,
                                                         const uint8_t* block);
 
+/* Optional in every filter plug-in, export "FilterDescription": one line
+ * saying what the filter does, in UTF-8, NUL-terminated, valid for as long as
+ * the library is loaded. The filter dialogs show it beside the file name. */
+typedef const char* CALDERIX_CALL CalderixFilterDescription(void);
+
 /* The envelope library of Lib/BandScan also offers a double-precision entry,
  * "DoubleBScanFilterFunction", and "InitSize" to size its work context once for
  * the largest block. Both use the platform's C convention. */

@@ -41,6 +41,7 @@
 CALDERIX_DECLARE_EXPORT(CalderixBScanFilterFunction, BScanFilterFunction);
 CALDERIX_DECLARE_EXPORT(CalderixDoubleBScanFilterFunction, DoubleBScanFilterFunction);
 CALDERIX_DECLARE_EXPORT(CalderixInitSize, InitSize);
+CALDERIX_DECLARE_EXPORT(CalderixFilterDescription, FilterDescription);
 
 namespace {
 
@@ -282,3 +283,5 @@ CALDERIX_EXPORT std::uint8_t InitSize(std::uint16_t samplesPerTrace, std::uint16
         return 0;
     }
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "Two-dimensional Hilbert envelope of the block of traces"; }

@@ -21,6 +21,7 @@
 #include "calderix/Exports.h"
 
 CALDERIX_DECLARE_EXPORT(CalderixFilterFunction, FilterFunction);
+CALDERIX_DECLARE_EXPORT(CalderixFilterDescription, FilterDescription);
 
 namespace {
 
@@ -81,3 +82,5 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL FilterFunction(std::int8_t* samples, 
     }
     return 1;
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "Envelope: magnitude of the analytic signal of the A-scan"; }

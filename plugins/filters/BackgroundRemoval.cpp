@@ -12,3 +12,5 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL BScanFilterFunction(std::int8_t* samp
     filterkit::SubtractMeanTrace(samples, samplesPerTrace, traces);
     return 1;
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "Background removal: subtracts the mean trace, keeping what changes along the scan"; }

@@ -10,3 +10,5 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL BScanFilterFunction(std::int8_t* samp
     for (std::size_t t = 0; t < traces; ++t) filter.Apply(samples + t * samplesPerTrace, samplesPerTrace);
     return 1;
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "Band-pass around the probe frequency (f0/2 to 2 f0) of every trace"; }

@@ -12,3 +12,5 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL FilterFunction(std::int8_t* samples, 
     for (std::size_t i = 0; i < count; ++i) samples[i] = filterkit::ToSample(samples[i] - mean);
     return 1;
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "DC removal: subtracts the mean of the A-scan (a constant receiver offset)"; }

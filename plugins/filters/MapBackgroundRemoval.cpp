@@ -12,3 +12,5 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL MapFilterFunction(std::int8_t* sample
     filterkit::SubtractMeanTrace(samples, samplesPerTrace, nodes);
     return 1;
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "Background removal: subtracts the mean A-scan of all grid nodes"; }

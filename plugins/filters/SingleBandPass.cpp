@@ -9,3 +9,5 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL FilterFunction(std::int8_t* samples, 
     filter.Apply(samples, count);
     return 1;
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "Band-pass around the probe frequency (f0/2 to 2 f0), zero phase"; }

@@ -37,3 +37,5 @@ CALDERIX_EXPORT std::uint8_t CALDERIX_CALL MapFilterFunction(std::int8_t* sample
     }
     return 1;
 }
+
+CALDERIX_EXPORT const char* CALDERIX_CALL FilterDescription(void) { return "Spatial median over 3 x 3 grid nodes: removes single bad nodes"; }

@@ -34,6 +34,8 @@ public:
 class StderrProgress : public Progress {
 public:
     std::string label;
+    // A line left open by a command that ended early is closed.
+    ~StderrProgress() override { Hide(); }
     void ResetProgress() override { last_ = -1; }
     void SetProgress(double current, double total) override {
         const int p = ProgressPercent(current, total);
@@ -41,6 +43,8 @@ public:
         last_ = p;
         std::cerr << "\r" << label << ": " << p << "%   " << std::flush;
         shown_ = true;
+        // The line is finished once the work is: whatever follows starts on a line of its own.
+        if (p >= 100) Hide();
     }
     void Show() override { last_ = -1; }
     void Hide() override {

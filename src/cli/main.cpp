@@ -14,11 +14,13 @@
 using namespace calderix::cli;
 
 static void PrintUsage(std::ostream& out) {
-    out << "Calderix command line — records of the ultrasonic instrument without windows.\n\nUsage:\n";
+    out << "calderix-cli - the records of the ultrasonic instrument without windows\n\nUsage:\n";
     auto cmds = Registry();
     std::sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     for (const auto& c : cmds) out << c.usage << "\n";
     out << "  calderix-cli --version                  the version of the program\n";
+    out << "  calderix-cli --help                     this help\n";
+    out << "\nSee also: calderix(1), the desktop program.\n";
 }
 
 // Texts of summaries and labels: the English language file next to the

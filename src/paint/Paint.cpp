@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -290,8 +291,22 @@ struct ScopedPaintApplication::Impl {
     std::optional<QGuiApplication> app;
 };
 
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+// The command line paints without a desktop session; Qt's remark that the
+// session's runtime folder is missing says nothing to its user and would
+// stand among the command's own messages.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: "))) return;
+    if (previousHandler) previousHandler(type, context, message);
+    else fprintf(stderr, "%s\n", qPrintable(message));
+}
+}  // namespace
+
 ScopedPaintApplication::ScopedPaintApplication() {
     if (QGuiApplication::instance()) return;
+    previousHandler = qInstallMessageHandler(QuietHandler);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
         !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -118,6 +118,8 @@ TEST(CliRender, BandMapAndTracePictures) {
         const auto r = RunCli("render " + c.args + " -o " + png);
         EXPECT_EQ(r.exitCode, 0) << c.args << ": " << r.err;
         EXPECT_EQ(PngSize(png), std::make_pair(c.w, c.h)) << c.args;
+        // Painting needs no desktop session and says nothing about it.
+        EXPECT_EQ(r.err, "") << c.args;
     }
 }
 

@@ -69,6 +69,11 @@ TEST_F(CliInstrument, DumpGivesTheDirectoryCountsAndFilesThatRoundTrip) {
     r = RunCli("instrument dump " + out);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("Reading bands: "), std::string::npos);
+    // Every progress line is finished: what follows starts on a line of its own.
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.back(), '\n');
+    for (std::size_t at = r.err.find("100%"); at != std::string::npos; at = r.err.find("100%", at + 1))
+        EXPECT_NE(r.err.find("done", at), std::string::npos);
     EXPECT_NE(r.out.find("bands.btf: 3 of 4 bands"), std::string::npos) << r.out;
 
     struct Expect { const char* file; int records; };

@@ -23,6 +23,9 @@ TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
         const SimulatedInstrument instrument(dir.Path("flash.img"));
         const auto acquired = RunCli("instrument acquire-array -o " + dir.Path("s.gtf"));
         ASSERT_EQ(acquired.exitCode, 0) << acquired.out << acquired.err;
+        // The progress line is finished once the readings are in.
+        ASSERT_FALSE(acquired.err.empty());
+        EXPECT_EQ(acquired.err.back(), '\n') << acquired.err;
     }
 
     TCombinatDataCell src;

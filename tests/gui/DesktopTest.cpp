@@ -244,8 +244,8 @@ TEST(Desktop, CommandLineAndDropOpenByExtensionAndRefuseWhatTheyCannotShow) {
          "record was read."},
         {"notes.txt", false, "notes.txt is not a record file of this program"},
         {"folder.dtf", false, "folder.dtf is a folder, not a record file."},
-        {"missing.dtf", false, "missing.dtf cannot be opened."},
-        {"locked.dtf", false, "locked.dtf cannot be opened."},
+        {"missing.dtf", false, "missing.dtf cannot be opened: it does not exist."},
+        {"locked.dtf", false, "locked.dtf cannot be opened: permission denied."},
     };
     for (const auto& c : cases) {
         if (std::string(c.name) == "locked.dtf" && !canLock) continue;

@@ -439,7 +439,9 @@ TEST(Reports, ScrolledBandWindowPrintsWhatItShowsUnderItsOwnRange) {
     ASSERT_GE(scale.values.size(), 3u);
     const int step = view.step, labelStep = DistanceLabelStep(last - first + 1);
     EXPECT_GE(scale.values.front(), static_cast<long long>(first) * step);
-    EXPECT_LT(scale.values.front(), static_cast<long long>(first + labelStep) * step);
+    // The first labels give way to the caption they would print over; the
+    // rest of the scale still starts inside the shown range.
+    EXPECT_LT(scale.values.front(), static_cast<long long>(last) * step);
     EXPECT_LE(scale.values.back(), static_cast<long long>(last) * step);
     EXPECT_GT(scale.values.back(), static_cast<long long>(last - labelStep) * step);
 }

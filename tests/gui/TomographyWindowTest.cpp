@@ -266,7 +266,6 @@ TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {
         {CombinatParameter::Step, 2.0, 51, 251},       // width 100 -> 51 keeps the area
         {CombinatParameter::Step, 5.0, 21, 101},
         {CombinatParameter::AreaDepth, 120, 21, 25},   // Round(24.9)
-        {CombinatParameter::AreaWidth, 1600, 21, 25},  // above 1500: refused
         {CombinatParameter::Step, 1.0, 106, 126},
         {CombinatParameter::AreaDepth, 1500, 106, 500},  // the loading limit holds
     };
@@ -276,16 +275,35 @@ TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {
         EXPECT_EQ(w->Record()->ResultWidth, c.wantWidth) << c.value;
         EXPECT_EQ(w->Record()->ResultHeight, c.wantHeight) << c.value;
     }
-    // The integer dialog ignores an OK outside its limits, and Cancel.
-    h.dialogs.QueueDialog(Enter(500));
-    w->EditParameter(CombinatParameter::SaftDelay);
+    // The spin edits stop at their limits (the area width at 1500 mm), and Cancel changes nothing.
     h.dialogs.QueueDialog([](QDialog* d) {
-        d->findChild<QDoubleSpinBox*>("ParamAdjSpinEdit")->setValue(50);
+        auto* spin = d->findChild<QDoubleSpinBox*>("ParamAdjSpinEdit");
+        EXPECT_EQ(spin->maximum(), 1500);
+        spin->setValue(1600);
+        EXPECT_EQ(spin->value(), 1500);
+        return int(QDialog::Rejected);
+    });
+    w->EditParameter(CombinatParameter::AreaWidth);
+    const int delayLimit = [&] {
+        int limit = 0;
+        h.dialogs.QueueDialog([&](QDialog* d) {
+            auto* spin = d->findChild<QDoubleSpinBox*>("ParamAdjSpinEdit");
+            spin->setValue(500);
+            limit = static_cast<int>(spin->value());
+            return int(QDialog::Accepted);
+        });
+        w->EditParameter(CombinatParameter::SaftDelay);
+        return limit;
+    }();
+    EXPECT_LT(delayLimit, 500);
+    EXPECT_EQ(w->Record()->SAFTDelay, delayLimit);
+    h.dialogs.QueueDialog([](QDialog* d) {
+        d->findChild<QDoubleSpinBox*>("ParamAdjSpinEdit")->setValue(0);
         return int(QDialog::Rejected);
     });
     w->EditParameter(CombinatParameter::SaftDelay);
-    EXPECT_EQ(w->Record()->SAFTDelay, 0);
-    EXPECT_EQ(ValueText(w, CombinatParameter::SaftDelay), "0");
+    EXPECT_EQ(w->Record()->SAFTDelay, delayLimit);
+    EXPECT_EQ(ValueText(w, CombinatParameter::SaftDelay), QString::number(delayLimit));
     // The base length rebuilds the base signal shown on the algorithm tab.
     h.dialogs.QueueDialog(Enter(5));
     w->EditParameter(CombinatParameter::BaseLength);
@@ -305,8 +323,8 @@ TEST(TomographyWindow, ParameterDialogs) {
     EXPECT_EQ(integer.Edit(h.dialogs, "x", 0, 100, 5), std::nullopt);  // no script: Cancel
     h.dialogs.QueueDialog(Enter(100.4));
     EXPECT_EQ(integer.Edit(h.dialogs, "x", 0, 100, 5), 100);
-    h.dialogs.QueueDialog(Enter(101));
-    EXPECT_EQ(integer.Edit(h.dialogs, "x", 0, 100, 5), std::nullopt);
+    h.dialogs.QueueDialog(Enter(101));  // typed above the maximum: held at it
+    EXPECT_EQ(integer.Edit(h.dialogs, "x", 0, 100, 5), 100);
     EXPECT_EQ(integer.ParamNameLabel->text(), "x");
 
     const struct {
@@ -460,7 +478,7 @@ TEST(TomographyWindow, SaveAndReopenBothForms) {
     r->EditParameter(CombinatParameter::Step);
     EXPECT_EQ(h.dialogs.execs.size(), execs);
 
-    // Hilbert apply: the question, then the envelope and the library in the caption.
+    // Hilbert apply: the question, then the envelope, named in the caption.
     h.dialogs.QueueAnswer(false);
     r->HilbertApplyClick();
     EXPECT_NE(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
@@ -471,7 +489,8 @@ TEST(TomographyWindow, SaveAndReopenBothForms) {
     EXPECT_EQ(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
     EXPECT_NE(r->Record()->ResultData, plain);
     EXPECT_NE(r->TomogramShown(), plainImage);
-    EXPECT_TRUE(r->windowTitle().endsWith("Lib/BandScan/Analytix.so")) << r->windowTitle().toStdString();
+    EXPECT_TRUE(r->windowTitle().endsWith(" - Hilbert envelope")) << r->windowTitle().toStdString();
+    EXPECT_FALSE(r->windowTitle().contains("Analytix"));
     EXPECT_TRUE(r->HilbertItem->isChecked());
     for (double v : r->Record()->ResultData) ASSERT_GE(v, 0.0);
 }

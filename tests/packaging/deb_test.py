@@ -44,6 +44,25 @@ with scratch() as d:
         check("Tarnwire" not in listing, "no simulated instrument in the package")
         check("./usr/share/doc/calderix/copyright" in listing, "the package carries its copyright file")
         check("./usr/include/calderix/Exports.h" in listing, "the package carries the plug-in contract header")
+        for page in ("calderix.1.gz", "calderix-cli.1.gz"):
+            check(f"./usr/share/man/man1/{page}" in listing, f"the package carries the manual page {page}")
+        check("./usr/share/doc/calderix/changelog.gz" in listing, "the package carries its changelog")
+
+        # The manual pages say what the programs' --help says, line by line.
+        import gzip
+        for program in ("calderix", "calderix-cli"):
+            code, help_text, _ = run([os.path.join(BIN, program), "--help"], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+            check(code == 0 and help_text.startswith(program + " - "), f"{program} --help: {help_text[:200]!r}")
+            code, _, _ = run(["dpkg", "-x", deb, os.path.join(d, "man")])
+            with gzip.open(os.path.join(d, "man", "usr", "share", "man", "man1", program + ".1.gz"), "rt", encoding="utf-8") as f:
+                page = f.read().replace("\\-", "-").replace("\\e", "\\")
+            missing = [line for line in help_text.splitlines()[1:] if line.strip() and line not in page]
+            check(not missing, f"{program}.1 carries every line of its help: missing {missing[:3]}")
+
+        # Debian's own checker finds no error and no warning in the package.
+        code, out, err = run(["lintian", "--no-tag-display-limit", "--fail-on", "error,warning", deb])
+        findings = [line for line in out.splitlines() if line[:2] in ("E:", "W:")]
+        check(code == 0 and not findings, f"lintian: {findings or (out + err)[-2000:]}")
 
         root = os.path.join(d, "root")
         code, out, err = run(["dpkg", "-x", deb, root])

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "core/plugins/PluginContract.h"
+#include "core/plugins/PluginFolder.h"
+
+#include <filesystem>
+#include <string>
 #include "support/PluginLoad.h"
 
 using namespace calderix;
@@ -151,4 +155,23 @@ TEST(FilterPlugins, EmptyInputIsDone) {
     EXPECT_EQ(dc.Function<TFilterFunction>(kFilterFunctionName)(nullptr, 0, block.data()), 1);
     EXPECT_EQ(bg.Function<TBScanFilterFunction>(kBScanFilterFunctionName)(nullptr, 0, 4, block.data()), 1);
     EXPECT_EQ(med.Function<TMapFilterFunction>(kMapFilterFunctionName)(nullptr, 3, 0, 2, block.data()), 1);
+}
+
+// Every shipped filter says what it does in one line, and the folder scan
+// hands that line to the dialogs.
+TEST(FilterDescriptions, EveryShippedFilterDescribesItselfInOneLine) {
+    for (const char* kind : {"Single", "BandScan", "MapScan"}) {
+        PluginFolder folder;
+        folder.Discover(std::filesystem::path(test::BuiltLibrary(std::string("Lib/") + kind)),
+                        std::string(kind) == "Single"     ? kFilterFunctionName
+                        : std::string(kind) == "BandScan" ? kBScanFilterFunctionName
+                                                          : kMapFilterFunctionName);
+        ASSERT_GT(folder.Count(), 0u) << kind;
+        for (const auto& e : folder.Entries()) {
+            SCOPED_TRACE(e.fileName);
+            EXPECT_TRUE(e.Callable());
+            EXPECT_GE(e.description.size(), 10u);
+            EXPECT_EQ(e.description, CleanDescription(e.description.c_str()));
+        }
+    }
 }

@@ -19,7 +19,7 @@ public:
         QString caption, text;
     };
     struct FileRequest {
-        QString dialogName, filter;
+        QString dialogName, filter, suggestedName;
     };
 
     // The next file dialog returns this choice (nullopt: Cancel).
@@ -36,8 +36,18 @@ public:
     std::optional<FileChoice> OpenFile(QWidget*, const QString& name, const QString& filter) override {
         return NextFile(name, filter);
     }
-    std::optional<FileChoice> SaveFile(QWidget*, const QString& name, const QString& filter) override {
-        return NextFile(name, filter);
+    std::optional<FileChoice> SaveFile(QWidget*, const QString& name, const QString& filter,
+                                       const QString& suggestedName = QString()) override {
+        return NextFile(name, filter, suggestedName);
+    }
+    // The next closing question is answered so (none queued: Discard).
+    void QueueSaveAnswer(SaveAnswer a) { saveAnswers.push_back(a); }
+    SaveAnswer AskSaveChanges(QWidget*, const QString& caption, const QString& text) override {
+        saveQuestions.push_back({caption, text});
+        if (saveAnswers.empty()) return SaveAnswer::Discard;
+        const SaveAnswer a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
     }
     void Error(QWidget*, const QString& caption, const QString& text) override { errors.push_back({caption, text}); }
     bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
@@ -78,6 +88,8 @@ public:
         int defaultAnswer = 0;
     };
     std::vector<Choice> choices;
+    std::deque<SaveAnswer> saveAnswers;
+    std::vector<Message> saveQuestions;
     std::deque<std::function<int(QDialog*)>> dialogScripts;
     std::vector<Message> errors;
     std::vector<Message> questions;
@@ -85,8 +97,8 @@ public:
     std::vector<QString> execs;
 
 private:
-    std::optional<FileChoice> NextFile(const QString& name, const QString& filter) {
-        fileRequests.push_back({name, filter});
+    std::optional<FileChoice> NextFile(const QString& name, const QString& filter, const QString& suggested = QString()) {
+        fileRequests.push_back({name, filter, suggested});
         if (files.empty()) return std::nullopt;
         auto c = files.front();
         files.pop_front();

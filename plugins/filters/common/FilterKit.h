@@ -16,6 +16,7 @@
 CALDERIX_DECLARE_EXPORT(CalderixFilterFunction, FilterFunction);
 CALDERIX_DECLARE_EXPORT(CalderixBScanFilterFunction, BScanFilterFunction);
 CALDERIX_DECLARE_EXPORT(CalderixMapFilterFunction, MapFilterFunction);
+CALDERIX_DECLARE_EXPORT(CalderixFilterDescription, FilterDescription);
 
 namespace filterkit {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "core/common/Rounding.h"
 
@@ -44,6 +45,12 @@ DisplayList DrawDistanceScale(const BandPicture& band, int W, int H, const std::
     // no more than the band holds.
     const int n = ShownAScans(band, w);
     const int first = FirstShown(band, w);
+    // The caption stands at the left; a distance label that would print over
+    // it or over the label before it is left out (its long tick stays), so a
+    // narrow window never shows run-together numbers.
+    const int captionLeft = leftMargin + 5;
+    const int captionRight = caption.empty() ? captionLeft : captionLeft + EstimatedTextWidth(caption, c.fontSize);
+    int lastRight = std::numeric_limits<int>::min();
     if (n > 0) {
         const int step = DistanceLabelStep(n);
         const double g = static_cast<double>(w - 1) / n;
@@ -56,8 +63,13 @@ DisplayList DrawDistanceScale(const BandPicture& band, int W, int H, const std::
                 else d.AddLine(x, H - 1, x, H - 11, c.dimensionText);
                 // Placed by the width of the A-scan number, not of the printed distance.
                 const int lx = x - (Chars(std::to_string(number)) * size) / 3;
-                d.AddLabel(lx, labelY, std::to_string(static_cast<long long>(number) * band.step), c.dimensionText,
-                           c.fontName, c.fontSize);
+                const std::string text = std::to_string(static_cast<long long>(number) * band.step);
+                const int right = lx + EstimatedTextWidth(text, c.fontSize);
+                const bool overCaption = !caption.empty() && lx < captionRight + 2 && right + 2 > captionLeft;
+                if (!overCaption && lx > lastRight + 2) {
+                    d.AddLabel(lx, labelY, text, c.dimensionText, c.fontName, c.fontSize);
+                    lastRight = right;
+                }
             } else {
                 if (top) d.AddLine(x, 1, x, 5, c.dimensionText);
                 else d.AddLine(x, H - 1, x, H - 5, c.dimensionText);

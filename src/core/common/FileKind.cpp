@@ -97,4 +97,24 @@ std::string AllRecordFilesPatterns() {
     return out;
 }
 
+std::string SuggestedFileName(std::string_view kindText, int number, std::string_view configName) {
+    std::string raw(kindText);
+    if (number > 0) raw += " " + std::to_string(number);
+    if (!configName.empty()) raw += " - " + std::string(configName);
+    std::string out;
+    for (const char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        char put = ch;
+        if (c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) put = '_';
+        if (put == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += put;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.' || out.back() == '-')) out.pop_back();
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    std::size_t lead = 0;
+    while (lead < out.size() && (out[lead] == '.' || out[lead] == ' ')) ++lead;
+    out.erase(0, lead);
+    return out.empty() ? std::string("record") : out;
+}
+
 }  // namespace calderix

@@ -45,4 +45,12 @@ std::array<std::string, 2> KindMismatchAnswers(FileKind named, FileKind chosen);
 inline constexpr std::string_view kAllRecordFilesText = "All Calderix files";
 std::string AllRecordFilesPatterns();
 
+// The name a save dialog suggests for a record: its kind and number and the
+// name of its configuration, "Band 3 - Bridge deck" (no configuration name:
+// "Band 3"). Characters that file systems refuse or treat specially (path
+// separators, : * ? " < > |, control characters) become '_', runs of spaces
+// one space, and leading dots and trailing dots or spaces go, so the result
+// is always a plain file name in the current folder; no extension.
+std::string SuggestedFileName(std::string_view kindText, int number, std::string_view configName);
+
 }  // namespace calderix

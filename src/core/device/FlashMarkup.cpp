@@ -64,6 +64,47 @@ std::string FlashAreaHint(const TPetravoxAbsConfigCell& d, FlashArea area) {
     return {};
 }
 
+std::string FlashAreaNumbers(const TPetravoxAbsConfigCell& d, FlashArea area) {
+    const std::string kb = " " + LangTextOr(89, "KB");
+    const std::string name = LangTextOr(kFlashLegendTexts[static_cast<std::size_t>(area)],
+                                        area == FlashArea::Configs   ? "Configurations"
+                                        : area == FlashArea::AScans ? "A-scans"
+                                        : area == FlashArea::Maps   ? "Maps"
+                                                                    : "Bands");
+    std::uint32_t size = 0, used = 0;
+    int count = 0;
+    switch (area) {
+        case FlashArea::Configs:
+            size = used = d.ConfigsEnd - d.ConfigsStart;
+            count = 20;
+            break;
+        case FlashArea::AScans:
+            size = d.AScansEnd - d.AScansStart;
+            used = d.AScansUsed;
+            count = d.AScansCount;
+            break;
+        case FlashArea::Maps:
+            size = d.MapsEnd - d.MapsStart;
+            used = d.MapsUsed;
+            count = d.MapsCount;
+            break;
+        case FlashArea::Bands:
+            size = d.BandsEnd - d.BandsStart;
+            used = d.BandsUsed;
+            count = d.BandsCount;
+            break;
+    }
+    return name + ": " + Kb(size) + kb + ", " + Kb(used) + kb + " " + LangTextOr(404, "used") + ", " +
+           LangTextOr(405, "records") + ": " + std::to_string(count);
+}
+
+std::string StoredRecordsText(FlashArea area, int count) {
+    const bool maps = area == FlashArea::Maps;
+    if (count == 1) return LangTextOr(maps ? 83 : 82, maps ? "Map" : "Band") + " 1 " + LangTextOr(400, "is stored here");
+    return LangTextOr(maps ? 80 : 79, maps ? "Maps" : "Bands") + " 1\u2013" + std::to_string(count) + " " +
+           LangTextOr(399, "are stored here");
+}
+
 std::array<FlashLegendImage, 4> FlashMarkupLegend(int panelWidth, int panelHeight, const std::string& fontName,
                                                    int fontSize) {
     const int a = panelWidth / 4;
@@ -111,6 +152,7 @@ bool FlashMarkupEditor::ResizeCursorAt(int x, int panelWidth) const {
 }
 
 bool FlashMarkupEditor::MouseMove(int x, int panelWidth) {
+    refusal_.clear();
     if (!dragging_ || panelWidth <= 7) return false;
     const FlashAreaBars b = FlashMarkupBars(directory_, panelWidth);
     const FlashAreaBar& maps = b[2];
@@ -125,6 +167,8 @@ bool FlashMarkupEditor::MouseMove(int x, int panelWidth) {
     // either area would become smaller than its used size.
     const std::int64_t lowest = std::int64_t(d.MapsStart) + d.MapsUsed;
     const std::int64_t highest = std::int64_t(bandsEnd) - d.BandsUsed;
+    if (mapsEnd < lowest && d.MapsCount > 0) refusal_ = StoredRecordsText(FlashArea::Maps, d.MapsCount);
+    if (mapsEnd > highest && d.BandsCount > 0) refusal_ = StoredRecordsText(FlashArea::Bands, d.BandsCount);
     if (lowest > highest) return false;
     mapsEnd = std::clamp(mapsEnd, lowest, highest);
     if (static_cast<std::uint32_t>(mapsEnd) == d.MapsEnd && d.BandsStart == d.MapsEnd && bandsEnd == d.BandsEnd)

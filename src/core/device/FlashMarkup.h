@@ -40,6 +40,10 @@ FlashAreaBars FlashMarkupBars(const TPetravoxAbsConfigCell& d, int panelWidth);
 // The hint of an area bar ("255 KB:12 A-scans", "2/256 KB:3 maps", ...).
 std::string FlashAreaHint(const TPetravoxAbsConfigCell& d, FlashArea area);
 
+// The numbers of an area in words: "A-scans: 255 KB, 17 KB used, records: 4".
+// The configuration area is always full: its size and its 20 configurations.
+std::string FlashAreaNumbers(const TPetravoxAbsConfigCell& d, FlashArea area);
+
 // One legend image: a white picture a - 1 wide (a = legend width div 4) with
 // its colour swatch and its label.
 struct FlashLegendImage {
@@ -83,6 +87,10 @@ public:
     bool MouseDown(int x, int panelWidth);
     // Moves the boundary; true when the directory changed.
     bool MouseMove(int x, int panelWidth);
+    // Why the last move of the drag stopped short of the mouse: the records
+    // kept in the area it would cut into ("Maps 1–2 are stored here"); empty
+    // when the boundary followed the mouse.
+    const std::string& Refusal() const { return refusal_; }
     void MouseUp() { dragging_ = false; }
     // The horizontal-resize cursor shows where a drag can start; the bars
     // themselves show the arrow.
@@ -105,6 +113,10 @@ private:
     bool dragging_ = false;
     bool invalid_ = false;
     bool readInvalid_ = false;
+    std::string refusal_;
 };
+
+// "Maps 1–2 are stored here", "Band 1 is stored here" (count at least 1).
+std::string StoredRecordsText(FlashArea area, int count);
 
 }  // namespace calderix

@@ -6,6 +6,7 @@
 
 #include "core/common/NativeFile.h"
 #include "core/plugins/ProgramFolder.h"
+#include "core/settings/Language.h"
 
 namespace calderix {
 
@@ -78,11 +79,65 @@ void PluginFolder::Discover(const std::filesystem::path& folder, const char* exp
             e.error = e.library->Error();
         } else if (void* f = e.library->Symbol(exportName)) {
             e.function = f;
+            if (void* d = e.library->Symbol(kFilterDescriptionExport))
+                e.description = CleanDescription(reinterpret_cast<CalderixFilterDescription*>(d)());
         } else {
             e.error = std::string("export ") + exportName + " not found in " + name;
         }
         entries_.push_back(std::move(e));
     }
+}
+
+// Length of the UTF-8 sequence that starts at `s[i]` (n bytes left), or 0
+// when it is not a valid one.
+static std::size_t Utf8Sequence(const unsigned char* s, std::size_t i, std::size_t n) {
+    const unsigned char c = s[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > n) return 0;
+    for (std::size_t k = 1; k < len; ++k)
+        if ((s[i + k] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+std::string CleanDescription(const char* text) {
+    if (!text) return {};
+    // Read no further than a little past the limit: a library without a
+    // terminator must not make us walk its memory.
+    std::size_t n = 0;
+    while (n < kMaxDescription * 2 && text[n] != '\0') ++n;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    std::string out;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t len = Utf8Sequence(s, i, n);
+        if (len == 0) {  // not UTF-8: shown as the replacement character
+            if (out.size() + 3 > kMaxDescription) break;
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (out.size() + len > kMaxDescription) break;
+        if (len == 1 && (s[i] < 0x20 || s[i] == 0x7F))
+            out += ' ';
+        else
+            out.append(text + i, len);
+        i += len;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string FilteredStatusText(const std::vector<std::string>& fileNames) {
+    std::vector<std::string> shown;
+    for (const std::string& name : fileNames) {
+        std::string base = name;
+        const std::size_t dot = base.rfind('.');
+        if (dot != std::string::npos && dot > 0) base.erase(dot);
+        if (std::find(shown.begin(), shown.end(), base) == shown.end()) shown.push_back(base);
+    }
+    if (shown.empty()) return {};
+    std::string text = LangTextOr(395, "Filtered") + ":";
+    for (std::size_t i = 0; i < shown.size(); ++i) text += (i ? ", " : " ") + shown[i];
+    return text;
 }
 
 std::vector<std::string> PluginFolder::FileNames() const {

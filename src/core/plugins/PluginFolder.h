@@ -40,6 +40,7 @@ struct PluginEntry {
     std::unique_ptr<DynamicLibrary> library;
     void* function = nullptr;  // the export; nullptr when not callable
     std::string error;         // why the entry cannot be called
+    std::string description;   // the library's own one-line description; may be empty
     bool Callable() const { return function != nullptr; }
 };
 
@@ -71,6 +72,19 @@ public:
 private:
     std::vector<PluginEntry> entries_;
 };
+
+// Name of the optional export that describes a filter in one line.
+inline constexpr const char* kFilterDescriptionExport = "FilterDescription";
+// What a library's description export returned, made safe to show: one line
+// of at most kMaxDescription bytes of valid UTF-8 (control characters become
+// spaces, a cut never splits a character); null gives the empty string.
+inline constexpr std::size_t kMaxDescription = 200;
+std::string CleanDescription(const char* text);
+
+// The status-bar note of a filtered record: "Filtered: DcRemoval, BandPass"
+// (library names without their suffix, in the order applied, each once);
+// empty for a record without filters.
+std::string FilteredStatusText(const std::vector<std::string>& fileNames);
 
 // Sorted file names in `folder` that end with the platform's library suffix
 // (at most `limit`). Exposed for the dialogs' listing and for tests.

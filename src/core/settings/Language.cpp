@@ -84,6 +84,11 @@ std::string LanguageLineText(std::string_view line) {
     return std::string(p == std::string_view::npos ? line : line.substr(p + 1));
 }
 
+std::string LangTextOr(std::uint16_t n, std::string_view builtIn) {
+    std::string s = LangText(n);
+    return s.empty() ? std::string(builtIn) : s;
+}
+
 std::string LangText(std::uint16_t n) {
     if (n == 0) return {};
     const std::string path = CurrentLanguageFile();

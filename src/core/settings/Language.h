@@ -25,6 +25,9 @@ void SetLanguageNotifier(Notifier* notifier);
 // call. A file that cannot be opened or read brings the error box
 // "Language File Error" / "Wrong language file! Reinstall language file! Error #12!".
 std::string LangText(std::uint16_t n);
+// Text n, or `builtIn` when the language file has none (no file, or a file
+// older than the text): the English words of the program's later texts.
+std::string LangTextOr(std::uint16_t n, std::string_view builtIn);
 
 // The text part of a language-file line: after the first colon, spaces kept.
 std::string LanguageLineText(std::string_view line);

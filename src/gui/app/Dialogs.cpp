@@ -1,6 +1,7 @@
 #include "gui/app/Dialogs.h"
 
 #include "core/settings/Language.h"
+#include "gui/app/LangActions.h"
 
 #include <QDialog>
 #include <QDir>
@@ -46,7 +47,7 @@ void RememberFolder(calderix::SettingsStore* settings, const QString& dialogName
 namespace {
 
 std::optional<FileChoice> RunFileDialog(calderix::SettingsStore* settings, QWidget* parent, const QString& name,
-                                        const QString& filter, bool save) {
+                                        const QString& filter, bool save, const QString& suggestedName = QString()) {
     QFileDialog dlg(parent);
     dlg.setObjectName(name);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -61,7 +62,10 @@ std::optional<FileChoice> RunFileDialog(calderix::SettingsStore* settings, QWidg
         bool ok = false;
         const int index = last ? QString::fromStdString(*last).toInt(&ok) : 0;
         if (ok && index >= 1 && index <= entries.size()) dlg.selectNameFilter(entries[index - 1]);
+        // The first time, the open dialog offers its last entry: every record file at once.
+        if (!ok && !save && entries.size() > 1) dlg.selectNameFilter(entries.last());
     }
+    if (save && !suggestedName.isEmpty()) dlg.selectFile(suggestedName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     FileChoice c;
     c.path = dlg.selectedFiles().first();
@@ -78,8 +82,23 @@ std::optional<FileChoice> QtDialogs::OpenFile(QWidget* parent, const QString& di
     return RunFileDialog(settings_, parent, dialogName, filter, false);
 }
 
-std::optional<FileChoice> QtDialogs::SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) {
-    return RunFileDialog(settings_, parent, dialogName, filter, true);
+std::optional<FileChoice> QtDialogs::SaveFile(QWidget* parent, const QString& dialogName, const QString& filter,
+                                              const QString& suggestedName) {
+    return RunFileDialog(settings_, parent, dialogName, filter, true, suggestedName);
+}
+
+Dialogs::SaveAnswer QtDialogs::AskSaveChanges(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+    box.setObjectName("SaveChangesBox");
+    QPushButton* save = box.addButton(LangOr(389, "Save"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(LangOr(390, "Discard"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(LangOr(386, "Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return SaveAnswer::Save;
+    if (box.clickedButton() == discard) return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
 }
 
 void QtDialogs::Error(QWidget* parent, const QString& caption, const QString& text) {

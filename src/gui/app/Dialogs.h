@@ -21,7 +21,12 @@ public:
     // `filter` is given as "Text|*.ext|Text|*.ext"; `dialogName` is the
     // component name of the dialog (OpenDataDialog, SaveDataDialog, ...).
     virtual std::optional<FileChoice> OpenFile(QWidget* parent, const QString& dialogName, const QString& filter) = 0;
-    virtual std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) = 0;
+    // `suggestedName`: the file name the dialog starts with (no folder).
+    virtual std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter,
+                                               const QString& suggestedName = QString()) = 0;
+    // Closing with records that are not saved: Save, Discard or Cancel.
+    enum class SaveAnswer { Save, Discard, Cancel };
+    virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Message box with the error icon.
     virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Warning question with Yes and No; true for Yes.
@@ -45,7 +50,9 @@ class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(calderix::SettingsStore* settings = nullptr) : settings_(settings) {}
     std::optional<FileChoice> OpenFile(QWidget* parent, const QString& dialogName, const QString& filter) override;
-    std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter) override;
+    std::optional<FileChoice> SaveFile(QWidget* parent, const QString& dialogName, const QString& filter,
+                                       const QString& suggestedName = QString()) override;
+    SaveAnswer AskSaveChanges(QWidget* parent, const QString& caption, const QString& text) override;
     void Error(QWidget* parent, const QString& caption, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
     std::optional<int> Choose(QWidget* parent, const QString& caption, const QString& text, const QStringList& answers,

@@ -28,6 +28,7 @@
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/ProgressForm.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
@@ -136,6 +137,9 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.ascanReport = new TAScanReportFillPaperForm(this, dialogs_);
     shared_.bandReport = new TBScanReportFillPaperForm(this, dialogs_);
     shared_.mapReport = new TMapReportFillPaperForm(this, dialogs_);
+    for (ReportFillPaperForm* report : std::initializer_list<ReportFillPaperForm*>{
+             shared_.ascanReport, shared_.bandReport, shared_.mapReport})
+        report->SuggestName = [this] { return SuggestedName(ActiveChild()); };
     progress_ = new TProgressForm(this);
     calderix::OverrideProgramFolder(programDir_.toStdString());
     link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *progress_);
@@ -163,6 +167,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
 }
 
 TMainForm::~TMainForm() {
+    for (QMdiSubWindow* w : mdiArea_->subWindowList()) w->disconnect(this);
     if (shown_ && !closed_) FormClose();
     calderix::SetLanguageNotifier(nullptr);
 }
@@ -206,9 +211,9 @@ void TMainForm::BuildActions() {
     FileSaveAs1 = MakeAction("FileSaveAs1", "Save &As...", "Save As|Save current file with different name");
     FileExit1 = MakeAction("FileExit1", "E&xit", "Exit|Exit application");
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
-    CopyImageAction = MakeAction("CopyImageAction", "&CopyData");
+    CopyImageAction = MakeAction("CopyImageAction", "Copy &image", "Copy image|Copy the picture of the active window to the clipboard");
     connect(CopyImageAction, &QAction::triggered, this, &TMainForm::CopyImageActionExecute);
-    CopyDataAction = MakeAction("CopyDataAction", "CopyDataAction");
+    CopyDataAction = MakeAction("CopyDataAction", "Copy &data", "Copy data|Copy the numbers of the active window to the clipboard");
     connect(CopyDataAction, &QAction::triggered, this, &TMainForm::CopyDataActionExecute);
     SelectLanguageAction = MakeAction("SelectLanguageAction", "Language select");
     connect(SelectLanguageAction, &QAction::triggered, this, &TMainForm::SelectLanguageActionExecute);
@@ -483,8 +488,33 @@ void TMainForm::LoadColorScheme() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!closed_ && !MayClose()) {
+        event->ignore();
+        return;
+    }
     if (!closed_) FormClose();
     QMainWindow::closeEvent(event);
+}
+
+// Records downloaded or acquired and not saved are lost at exit: the user
+// chooses to save them (each through the usual Save), to discard them, or to
+// stay. A save the user cancels keeps the program open.
+bool TMainForm::MayClose() {
+    const QList<QMdiSubWindow*> unsaved = UnsavedWindows();
+    if (unsaved.isEmpty()) return true;
+    QString list;
+    for (QMdiSubWindow* w : unsaved) list += "\n    " + w->windowTitle();
+    const auto answer = dialogs_->AskSaveChanges(
+        this, LangOr(391, "Unsaved records"),
+        LangOr(392, "These windows hold records that are not saved:") + list);
+    if (answer == Dialogs::SaveAnswer::Cancel) return false;
+    if (answer == Dialogs::SaveAnswer::Discard) return true;
+    for (QMdiSubWindow* w : unsaved) {
+        mdiArea_->setActiveSubWindow(w);
+        FileSave1Execute();
+        if (w->property("unsavedRecord").toBool()) return false;
+    }
+    return true;
 }
 
 void TMainForm::FormClose() {
@@ -588,7 +618,8 @@ void TMainForm::ApplyLanguage() {
             if (e.hint) SetHint(a, t(e.hint));
         } else if (auto* m = qobject_cast<QMenu*>(e.target)) {
             m->setTitle(t(e.caption));
-            m->menuAction()->setStatusTip(t(e.hint));
+            // A menu shows no tooltip: the status bar takes the long part of its hint.
+            m->menuAction()->setStatusTip(SplitHint(t(e.hint)).second);
         } else if (auto* label = qobject_cast<QLabel*>(e.target)) {
             label->setText(t(e.caption));
         } else if (auto* w = qobject_cast<QWidget*>(e.target)) {
@@ -598,6 +629,7 @@ void TMainForm::ApplyLanguage() {
         }
     }
 
+    ApplyShellTexts();
     UpdateDeviceCommands();
     RelabelWindows();
     update();

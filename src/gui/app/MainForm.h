@@ -187,6 +187,7 @@ public:
     TBScanFiltersForm* BScanFiltersForm() const { return bandFilters_; }
     TSmoothControlForm* SmoothControlForm() const { return smoothControl_; }
     void OpenDeviceBand(int n);
+    bool MayReplaceDeviceBand(int n);
     void ShowDeviceBand(TBandControlForm* window, int n);
     void BandsToolButtonClick();
     void OpenFileBand(const QString& path);
@@ -276,6 +277,7 @@ private:
     void ArrangeIcons();
     void FormShow();
     void FormClose();
+    bool MayClose();
     void LoadColorScheme();
     void InstrumentStartUp();
     void InstrumentShutDown();
@@ -285,6 +287,15 @@ private:
     void AddWindow(QMdiSubWindow* window);
     void SaveAllRecords(int kind);
     bool AskOverwrite(const QString& path);
+public:
+    // The file name a save, export or report dialog suggests for the record
+    // of window `w`: kind, number and configuration name; empty for none.
+    QString SuggestedName(QMdiSubWindow* w) const;
+    // Records downloaded from the instrument (or acquired) and not saved yet:
+    // closing the program asks about them.
+    static void MarkUnsaved(QWidget* w, bool unsaved);
+    QList<QMdiSubWindow*> UnsavedWindows() const;
+private:
     // A record tool button: pressed while its window is open, a click closes
     // that window; otherwise a click drops down the button's record menu.
     template <class Window>
@@ -298,6 +309,17 @@ private:
             button->menu()->popup(QCursor::pos());
         }
         button->setChecked(marker == 1);
+    }
+    // An instrument window closed by any means (its close box, File > Close)
+    // releases its tool button, unless another window of its kind took its place.
+    template <class Window>
+    void ReleaseButtonOnClose(Window* w, int& marker, QToolButton* button, QPointer<Window>& ref) {
+        QObject* self = w;
+        connect(w, &QObject::destroyed, this, [&marker, &ref, self, button = QPointer<QToolButton>(button)] {
+            if (ref && ref.data() != self) return;  // replaced by another window of its kind
+            marker = 0;
+            if (button) button->setChecked(false);
+        });
     }
     bool OpenAScanFile(const QString& path);
     bool OpenConfigFile(const QString& path);
@@ -317,6 +339,14 @@ private:
     void BuildInstrumentCommands();
     void UpdateConnectionStatus();
     void RelabelWindows();
+    void ApplyShellTexts();
+    void BuildInstrumentMenu(QAction* reconnect);
+    // The numbered entries of the instrument's windows, from the memory
+    // directory's counts; rebuilt when the directory changes.
+    void SetDeviceRecordEntries(TDXBaseDrawForm* w);
+    void SetDeviceRecordEntries(TBandControlForm* w);
+    void SetDeviceRecordEntries(TMapControlForm* w);
+    void RebuildDeviceRecordEntries();
     // One caption and hint of the frame in the language table: the target
     // is an action, a menu, a tool button, a label or a window.
     struct FrameText {
@@ -371,6 +401,7 @@ private:
     QMenu* Edit1 = nullptr;
     QMenu* Settings1 = nullptr;
     QMenu* Help1 = nullptr;
+    QMenu* Instrument1 = nullptr;
     QMenu* ExportData = nullptr;
     QToolButton* CopyToolButton = nullptr;
     QToolButton* ConfigsToolButton = nullptr;
@@ -407,6 +438,9 @@ private:
     std::unique_ptr<calderix::RecentFiles> recent_;
     std::unique_ptr<MapForms> mapForms_;
 };
+
+// Gives every Cancel button of a dialog below `root` the language's word.
+void SetCancelTexts(QWidget* root);
 
 // "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",
 // "scan.old" -> "scan.old.dtf"; only the file-name part is looked at.

@@ -78,6 +78,8 @@ void TMainForm::ArrayCombinatoreToolButtonClick() {
     temp.ReconstrStep = kFreshStep;
     auto* w = new TCombinatControlForm(shared_);
     CombinationWindow = w;
+    MarkUnsaved(w, true);
+    ReleaseButtonOnClose(w, ArrayCombinatoreMarker, ArrayCombinatoreToolButton, CombinationWindow);
     ArrayCombinatoreMarker = 1;
     button->setChecked(true);
     connect(w, &TCombinatControlForm::ReAcquireRequested, this, &TMainForm::ReAcquireCombination);
@@ -168,7 +170,8 @@ bool TMainForm::OpenArrayFile(const QString& path, int filterIndex) {
 bool TMainForm::SaveArrayWindow() {
     auto* w = qobject_cast<TCombinatControlForm*>(ActiveChild());
     if (!w) return false;
-    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", QString::fromStdString(CombinatSaveFilter()));
+    const auto choice =
+        dialogs_->SaveFile(this, "SaveDataDialog", QString::fromStdString(CombinatSaveFilter()), SuggestedName(w));
     if (!choice) return true;
     const std::string ext = CombinatSaveExtension(choice->filterIndex);
     if (ext.empty()) return true;
@@ -187,6 +190,7 @@ bool TMainForm::SaveArrayWindow() {
             w->Record()->SaveSourceFile(path.toStdString());
         else
             w->Record()->SaveResultFile(path.toStdString());
+        MarkUnsaved(w, false);
     } catch (const std::exception& e) {
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
     }

@@ -15,6 +15,7 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/band/BandControlForm.h"
@@ -24,7 +25,6 @@ using namespace calderix;
 namespace {
 
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
 
 QString ReadProblem(const QString& path, const std::exception& e) {
     if (dynamic_cast<const ConversionError*>(&e)) return ReadProblemText(e);
@@ -55,8 +55,18 @@ bool TMainForm::ReadDeviceBand(TBandDataCell& record, int n) {
     return true;
 }
 
+// The instrument's band window is replaced by another band: a filtered band
+// loses its filtering, so the user is asked first. True: go ahead.
+bool TMainForm::MayReplaceDeviceBand(int n) {
+    if (!DeviceBandWindow || !DeviceBandWindow->Band() || DeviceBandWindow->Band()->Filters.empty()) return true;
+    return dialogs_->AskYesNo(this, LangOr(397, "Filtered band"),
+                              LangOr(398, "The open band is filtered. Replace it with band %1? Its filtering is lost.")
+                                  .arg(n));
+}
+
 void TMainForm::OpenDeviceBand(int n) {
     if (!DevicePresent() || n < 1) return;
+    if (!MayReplaceDeviceBand(n)) return;
     HourglassCursor hourglass;
     if (DeviceBandWindow) {
         DeviceBandWindow->close();
@@ -65,32 +75,34 @@ void TMainForm::OpenDeviceBand(int n) {
     TBandDataCell record;
     if (!ReadDeviceBand(record, n)) return;
     auto* w = new TBandControlForm(shared_);
-    // The instrument's window: a sizeable frame without border icons; the
-    // tool button closes it.
-    w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     DeviceBandWindow = w;
+    MarkUnsaved(w, true);
+    ReleaseButtonOnClose(w, BandsManageMarker, BandsToolButton, DeviceBandWindow);
     AddWindow(w);
     w->SetRecord(&record, scheme_.get());
     w->Redraw(true);
-    const int count = directory_ ? directory_->BandsCount : 0;
-    for (QMenu* m : {w->BScanPopupMenu(), w->AScanPopupMenu()}) {
-        m->addSeparator();
-        for (int k = 1; k <= count; ++k)
-            connect(m->addAction(Numbered(82, k)), &QAction::triggered, this, [this, w, k] { ShowDeviceBand(w, k); });
-    }
+    SetDeviceRecordEntries(w);
     AddFixedBandEntries(w);
     BandsManageMarker = 1;
     BandsToolButton->setChecked(true);
     UpdateCommands();  // the window was activated before it held its band
 }
 
+void TMainForm::SetDeviceRecordEntries(TBandControlForm* w) {
+    const int count = directory_ ? directory_->BandsCount : 0;
+    for (QMenu* m : {w->BScanPopupMenu(), w->AScanPopupMenu()})
+        SetRecordEntries(m, 82, count, [this, w = QPointer(w)](int k) { ShowDeviceBand(w, k); });
+}
+
 void TMainForm::ShowDeviceBand(TBandControlForm* w, int n) {
     if (!w || !DevicePresent() || n < 1) return;
+    if (w == DeviceBandWindow && !MayReplaceDeviceBand(n)) return;
     HourglassCursor hourglass;
     TBandDataCell record;
     if (!ReadDeviceBand(record, n)) return;
     w->SetRecord(&record, scheme_.get());
     w->Redraw(true);
+    MarkUnsaved(w, true);
 }
 
 void TMainForm::BandsToolButtonClick() {
@@ -172,13 +184,8 @@ void TMainForm::OpenFileBand(const QString& path) {
     } catch (const std::exception&) {
         count = 0;
     }
-    for (QMenu* m : {w->BScanPopupMenu(), w->AScanPopupMenu()}) {
-        m->addSeparator();
-        if (count > 1)
-            for (int k = 1; k <= count; ++k)
-                connect(m->addAction(Numbered(82, k)), &QAction::triggered, this,
-                        [this, w, path, k] { ShowFileBand(w, path, k); });
-    }
+    for (QMenu* m : {w->BScanPopupMenu(), w->AScanPopupMenu()})
+        SetRecordEntries(m, 82, count > 1 ? count : 0, [this, w = QPointer(w), path](int k) { ShowFileBand(w, path, k); });
     AddFixedBandEntries(w);
     UpdateCommands();  // the window was activated before it held its band
 }

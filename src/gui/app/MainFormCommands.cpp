@@ -4,11 +4,16 @@
 // connected, and Reconnect runs the detection again. Switching the language
 // relabels the open windows too.
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <algorithm>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QStyle>
@@ -32,10 +37,22 @@ using namespace calderix;
 
 namespace {
 
-// Status-bar texts of the connection (the language files carry none).
-const char* const kConnected = "Instrument connected";
-const char* const kNotConnected = "No instrument";
-const char* const kGone = "The instrument stopped answering and is treated as unplugged.";
+QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+
+const char* const kInstrumentTitle = "&Instrument";
+const char* const kReconnectText = "Reconnect instrument";
+const char* const kReconnectHint = "Reconnect|Look for the instrument again without restarting the program";
+
+// Status-bar texts of the connection.
+QString ConnectedText() { return LangOr(383, "Instrument connected"); }
+QString NotConnectedText() { return LangOr(384, "No instrument"); }
+QString GoneText() { return LangOr(385, "The instrument stopped answering and is treated as unplugged."); }
+
+void SetActionHint(QAction* a, const QString& hint) {
+    const auto [tip, status] = SplitHint(hint);
+    a->setToolTip(tip);
+    a->setStatusTip(status);
+}
 
 }  // namespace
 
@@ -46,12 +63,73 @@ calderix::DocumentCommands CommandsOf(const QMdiSubWindow* window) {
     return {};
 }
 
+// The Instrument menu: what the instrument's tool buttons offer, for the
+// keyboard too. The record menus are the tool buttons' own drop-downs, so
+// both show the same entries; the other entries follow their buttons' state.
+void TMainForm::BuildInstrumentMenu(QAction* reconnect) {
+    Instrument1 = new QMenu(kInstrumentTitle, this);
+    Instrument1->setObjectName("Instrument1");
+    menuBar()->insertMenu(windowMenu_->menuAction(), Instrument1);
+    const struct {
+        QToolButton* button;
+        const char* title;
+    } records[] = {{ConfigsToolButton, "Configurations"},
+                   {AScansToolButton, "A-scans"},
+                   {BandsToolButton, "Bands"},
+                   {MapsToolButton, "Maps"}};
+    for (const auto& r : records) {
+        r.button->menu()->setTitle(r.title);
+        Instrument1->addMenu(r.button->menu());
+    }
+    Instrument1->addSeparator();
+    auto* array = Instrument1->addAction("Array acquisition");
+    array->setObjectName("ArrayAcquisitionItem");
+    array->setCheckable(true);
+    connect(array, &QAction::triggered, this, [this] {
+        ArrayCombinatoreToolButton->setChecked(!ArrayCombinatoreToolButton->isChecked());
+        ArrayCombinatoreToolButtonClick();
+    });
+    auto* flash = Instrument1->addAction("Flash memory markup");
+    flash->setObjectName("FlashMarkupItem");
+    flash->setCheckable(true);
+    connect(flash, &QAction::triggered, this, [this] { FlashMarkupExecute(); });
+    Instrument1->addMenu(ApplyConfigsToolButton->menu())->setText("Apply configurations");
+    Instrument1->addSeparator();
+    MakeItem("ReconnectItem", reconnect, Instrument1);
+    connect(Instrument1, &QMenu::aboutToShow, this, [this, array, flash] {
+        for (QToolButton* b : {ConfigsToolButton, AScansToolButton, BandsToolButton, MapsToolButton, ApplyConfigsToolButton})
+            b->menu()->menuAction()->setEnabled(b->isEnabled());
+        array->setEnabled(ArrayCombinatoreToolButton->isEnabled());
+        array->setChecked(ArrayCombinatoreToolButton->isChecked());
+        flash->setEnabled(FlashMarkupToolButton->isEnabled());
+        flash->setChecked(FlashMarkupToolButton->isChecked());
+    });
+}
+
+// Qt words its standard Cancel button in English: every dialog of the program
+// takes the language's word as it is shown.
+class DialogButtonTexts : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) SetCancelTexts(dialog);
+        return false;
+    }
+};
+
+void SetCancelTexts(QWidget* root) {
+    const QString cancel = LangOr(386, "Cancel");
+    for (QDialogButtonBox* box : root->findChildren<QDialogButtonBox*>())
+        if (QPushButton* b = box->button(QDialogButtonBox::Cancel)) b->setText(cancel);
+}
+
 void TMainForm::BuildInstrumentCommands() {
-    auto* reconnect = MakeAction("ReconnectAction", "Reconnect instrument",
-                                 "Reconnect|Look for the instrument again without restarting the program");
+    qApp->installEventFilter(new DialogButtonTexts(this));
+    auto* reconnect = MakeAction("ReconnectAction", kReconnectText, kReconnectHint);
     reconnect->setIcon(Icons::Reconnect());
     connect(reconnect, &QAction::triggered, this, &TMainForm::ReconnectExecute);
-    MakeItem("ReconnectItem", reconnect, Settings1);
+    BuildInstrumentMenu(reconnect);
     toolBar_->addSeparator();
     toolBar_->addAction(reconnect);
     if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(reconnect))) b->setObjectName("ReconnectToolButton");
@@ -107,7 +185,7 @@ void TMainForm::UpdateCommands() {
 
 void TMainForm::UpdateConnectionStatus() {
     if (!deviceStatus_) return;
-    deviceStatus_->setText(DevicePresent() ? kConnected : kNotConnected);
+    deviceStatus_->setText(DevicePresent() ? ConnectedText() : NotConnectedText());
 }
 
 void TMainForm::ReconnectExecute() {
@@ -116,7 +194,7 @@ void TMainForm::ReconnectExecute() {
     CloseFlashMarkupUnwritten();
     link_->Disconnect();
     RefreshDevice();
-    statusBar()->showMessage(DevicePresent() ? kConnected : kNotConnected, 5000);
+    statusBar()->showMessage(DevicePresent() ? ConnectedText() : NotConnectedText(), 5000);
 }
 
 bool TMainForm::CheckInstrumentAfter(std::uint8_t result) {
@@ -125,8 +203,8 @@ bool TMainForm::CheckInstrumentAfter(std::uint8_t result) {
     // A failed transfer: ask the instrument whether it is still there.
     if (!link_->DevicePresent() || link_->USBStatus() == 0) {
         InstrumentLost();
-        statusBar()->showMessage(kGone);
-        dialogs_->Error(this, kUsbErrorCaption, kGone);
+        statusBar()->showMessage(GoneText());
+        dialogs_->Error(this, kUsbErrorCaption, GoneText());
         return false;
     }
     return result == DeviceDone;
@@ -138,7 +216,29 @@ void TMainForm::FollowLinkAfter(std::uint8_t result) {
     // follows the link when the instrument has gone.
     if (link_->DevicePresent() && link_->USBStatus() != 0) return;
     InstrumentLost();
-    statusBar()->showMessage(kGone);
+    statusBar()->showMessage(GoneText());
+}
+
+// The shell's texts that came after the numbered table of the frame: each
+// keeps its English words when the language file is older than it.
+void TMainForm::ApplyShellTexts() {
+    recentMenu_->setTitle(LangOr(380, "Recent files"));
+    Instrument1->setTitle(LangOr(387, kInstrumentTitle));
+    Instrument1->menuAction()->setStatusTip(SplitHint(LangOr(45, "Instrument|Commands of the connected instrument")).second);
+    const struct {
+        QToolButton* button;
+        int text;
+    } records[] = {{ConfigsToolButton, 77}, {AScansToolButton, 78}, {BandsToolButton, 79}, {MapsToolButton, 80}};
+    for (const auto& r : records)
+        if (!L(r.text).isEmpty()) r.button->menu()->setTitle(L(r.text));
+    if (auto* a = findChild<QAction*>("ArrayAcquisitionItem")) a->setText(LangOr(402, "Array acquisition"));
+    if (auto* a = findChild<QAction*>("FlashMarkupItem"); a && !L(84).isEmpty()) a->setText(L(84));
+    ApplyConfigsToolButton->menu()->setTitle(LangOr(403, "Apply configurations"));
+    if (auto* reconnect = findChild<QAction*>("ReconnectAction")) {
+        reconnect->setText(LangOr(381, kReconnectText));
+        SetActionHint(reconnect, LangOr(382, kReconnectHint));
+    }
+    UpdateConnectionStatus();
 }
 
 // Every open window takes the new language's texts: a window offers an

@@ -177,6 +177,11 @@ void TMainForm::AddFixedAScanEntries(TDXBaseDrawForm* w) {
     connect(hints, &QAction::triggered, w, &TDXBaseDrawForm::HintsClick);
 }
 
+void TMainForm::SetDeviceRecordEntries(TDXBaseDrawForm* w) {
+    const int count = directory_ ? directory_->AScansCount : 0;
+    SetRecordEntries(w->AScanPopupMenu(), 81, count, [this, w = QPointer(w)](int k) { ShowDeviceAScan(w, k); });
+}
+
 void TMainForm::OpenDeviceAScan(int n) {
     if (!DevicePresent() || n < 1) return;
     HourglassCursor hourglass;
@@ -190,20 +195,13 @@ void TMainForm::OpenDeviceAScan(int n) {
     if (!record.Config) record.AttachConfig(nullptr);
     record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     auto* w = new TDXBaseDrawForm(shared_);
-    // The instrument's window: a sizeable frame without border icons; the
-    // tool button closes it.
-    w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     DeviceAScanWindow = w;
+    MarkUnsaved(w, true);
+    ReleaseButtonOnClose(w, AScansManageMarker, AScansToolButton, DeviceAScanWindow);
     AddWindow(w);
     w->SetRecord(&record, scheme_.get());
     w->Redraw(false);
-    QMenu* m = w->AScanPopupMenu();
-    m->addSeparator();
-    const int count = directory_ ? directory_->AScansCount : 0;
-    for (int k = 1; k <= count; ++k) {
-        QAction* a = AddLangAction(m, 81, k);
-        connect(a, &QAction::triggered, this, [this, w, k] { ShowDeviceAScan(w, k); });
-    }
+    SetDeviceRecordEntries(w);
     AddFixedAScanEntries(w);
     AScansManageMarker = 1;
     AScansToolButton->setChecked(true);
@@ -219,6 +217,7 @@ void TMainForm::ShowDeviceAScan(TDXBaseDrawForm* w, int n) {
     record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     w->SetRecord(&record, scheme_.get());
     w->Redraw(false);
+    MarkUnsaved(w, true);
 }
 
 void TMainForm::OpenDeviceConfig(int n) {

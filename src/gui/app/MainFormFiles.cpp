@@ -25,6 +25,10 @@
 #include "gui/band/BandControlForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "gui/map/MapControlForm.h"
+#include "gui/tomography/CombinatControlForm.h"
+#include "core/tomography/CombinatDataCell.h"
+#include "core/band/BandDataCell.h"
+#include "core/map/MapDataCell.h"
 
 using namespace calderix;
 
@@ -75,7 +79,7 @@ OpenEntries OpenDialogEntries(bool withLanguage) {
         add(k.filterText(), "*." + k.extension, FileKind::None);
         all += " *." + k.extension;
     }
-    add(Q(kAllRecordFilesText), all, FileKind::None);
+    add(LangOr(393, kAllRecordFilesText.data()), all, FileKind::None);
     return e;
 }
 
@@ -136,8 +140,15 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
         dialogs_->Error(this, "Open", QString("%1 is a folder, not a record file.").arg(shown));
         return false;
     }
+    if (!info.exists()) {
+        dialogs_->Error(this, "File read error",
+                        QString("The file %1 cannot be opened: %2.").arg(shown, LangOr(401, "it does not exist")));
+        return false;
+    }
     if (!info.isFile() || !info.isReadable()) {
-        dialogs_->Error(this, "File read error", QString("The file %1 cannot be opened.").arg(shown));
+        // Say why: a file the user may not read is the usual case.
+        const QString why = info.isFile() ? LangOr(394, "permission denied") : LangOr(388, "it is not a regular file");
+        dialogs_->Error(this, "File read error", QString("The file %1 cannot be opened: %2.").arg(shown, why));
         return false;
     }
     // How far the file reaches decides the message about an empty or cut
@@ -343,14 +354,50 @@ void TMainForm::ExportToSEGYClick() {
     });
 }
 
+QString TMainForm::SuggestedName(QMdiSubWindow* w) const {
+    const TPetravoxConfigCell* config = nullptr;
+    int kindText = 0;
+    if (auto* a = qobject_cast<TDXBaseDrawForm*>(w); a && a->Record()) {
+        config = a->Record()->Config.get();
+        kindText = 81;
+    } else if (auto* b = qobject_cast<TBandControlForm*>(w); b && b->Band()) {
+        config = b->Band()->Config.get();
+        kindText = 82;
+    } else if (auto* m = qobject_cast<TMapControlForm*>(w); m && m->Map()) {
+        config = m->Map()->Config.get();
+        kindText = 83;
+    } else if (auto* c = qobject_cast<TCombinatControlForm*>(w); c && c->Record()) {
+        config = c->Record()->Config.get();
+        kindText = 167;
+    }
+    if (!config) return {};
+    const int number = kindText == 167 ? 0 : config->ConfigNumber + 1;
+    return QString::fromStdString(SuggestedFileName(LangTextOr(static_cast<std::uint16_t>(kindText), "Record"), number,
+                                                    config->NameUtf8()));
+}
+
+void TMainForm::MarkUnsaved(QWidget* w, bool unsaved) {
+    if (w) w->setProperty("unsavedRecord", unsaved);
+}
+
+QList<QMdiSubWindow*> TMainForm::UnsavedWindows() const {
+    QList<QMdiSubWindow*> out;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+        if (w->property("unsavedRecord").toBool()) out << w;
+    return out;
+}
+
 void TMainForm::SaveRecordFile(int text, const QString& ext, bool holdsData, const FileWriter& save) {
-    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(text) + QString(" (*.%1)|*.%1").arg(ext));
+    QMdiSubWindow* window = ActiveChild();
+    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(text) + QString(" (*.%1)|*.%1").arg(ext),
+                                           SuggestedName(window));
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, ext);
     if (!AskOverwrite(path)) return;
     if (!holdsData) return;  // an empty record is never written
     try {
         save(path.toStdString());
+        MarkUnsaved(window, false);
     } catch (const std::exception& e) {
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
     }
@@ -358,7 +405,7 @@ void TMainForm::SaveRecordFile(int text, const QString& ext, bool holdsData, con
 
 void TMainForm::ExportSegyFile(
     const std::function<SegyExportResult(const std::string& path, const std::string& programDir)>& write) {
-    const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy");
+    const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy", SuggestedName(ActiveChild()));
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "sgy");
     try {
@@ -379,7 +426,8 @@ void TMainForm::ExportSegyFile(
 }
 
 void TMainForm::ExportBinaryFile(const FileWriter& write) {
-    const auto choice = dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv");
+    const auto choice =
+        dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv", SuggestedName(ActiveChild()));
     if (!choice) return;
     try {
         write(EnsureExtension(choice->path, "lbv").toStdString());
@@ -405,7 +453,8 @@ void TMainForm::ExporttoBinaryReversedClick() { ExportBinary(true); }
 void TMainForm::ExportToExcelCSVClick() {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) return;
-    const auto choice = dialogs_->SaveFile(this, "CSVSaveDialog", "Text CSV file (*.csv)|*.csv");
+    const auto choice =
+        dialogs_->SaveFile(this, "CSVSaveDialog", "Text CSV file (*.csv)|*.csv", SuggestedName(ActiveChild()));
     if (!choice) return;
     const QString sep = QLocale::system().decimalPoint();
     try {

@@ -9,7 +9,10 @@
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/MainForm.h"
+#include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BandControlForm.h"
 #include "gui/device/FlashMarkupForm.h"
+#include "gui/map/MapControlForm.h"
 
 using namespace calderix;
 
@@ -87,5 +90,12 @@ bool TMainForm::WriteFlashMarkup(TFlashMarkupForm& w) {
     directory_->CopyFrom(&e.Directory());
     DirectoryReadValid = true;
     FillRecordMenus();
+    RebuildDeviceRecordEntries();
     return true;
+}
+
+void TMainForm::RebuildDeviceRecordEntries() {
+    if (DeviceAScanWindow) SetDeviceRecordEntries(DeviceAScanWindow.data());
+    if (DeviceBandWindow) SetDeviceRecordEntries(DeviceBandWindow.data());
+    if (DeviceMapWindow) SetDeviceRecordEntries(DeviceMapWindow.data());
 }

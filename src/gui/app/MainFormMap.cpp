@@ -16,6 +16,7 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "gui/app/GuiNotifier.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/map/MapControlForm.h"
@@ -26,7 +27,6 @@ using namespace calderix;
 
 namespace {
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-QString Numbered(int text, int n) { return L(text) + " " + QString::number(n); }
 
 QList<QMenu*> RecordMenus(TMapControlForm* w) {
     return {w->CScanPopupMenu(), w->AScanPopupMenu(), w->HorizBScanPopupMenu(), w->VerticBScanPopupMenu()};
@@ -100,22 +100,23 @@ void TMainForm::OpenDeviceMap(int n) {
     }
     map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     auto* w = new TMapControlForm(shared_);
-    // The instrument's window: minimise and maximise without the system menu.
-    w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     DeviceMapWindow = w;
+    MarkUnsaved(w, true);
+    ReleaseButtonOnClose(w, MapsManageMarker, MapsToolButton, DeviceMapWindow);
     AddWindow(w);
     w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
     UpdateCommands();  // the window was activated before it held its map
-    const int count = directory_ ? directory_->MapsCount : 0;
-    for (QMenu* m : RecordMenus(w)) {
-        m->addSeparator();
-        for (int k = 1; k <= count; ++k)
-            connect(m->addAction(Numbered(83, k)), &QAction::triggered, this, [this, w, k] { ShowDeviceMap(w, k); });
-    }
+    SetDeviceRecordEntries(w);
     AddFixedMapEntries(w);
     MapsManageMarker = 1;
     MapsToolButton->setChecked(true);
+}
+
+void TMainForm::SetDeviceRecordEntries(TMapControlForm* w) {
+    const int count = directory_ ? directory_->MapsCount : 0;
+    for (QMenu* m : RecordMenus(w))
+        SetRecordEntries(m, 83, count, [this, w = QPointer(w)](int k) { ShowDeviceMap(w, k); });
 }
 
 void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
@@ -132,6 +133,7 @@ void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
     map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
+    MarkUnsaved(w, true);
 }
 
 void TMainForm::MapsToolButtonClick() {
@@ -156,8 +158,6 @@ void TMainForm::OpenMapFile(const QString& path) {
         return;
     }
     auto* w = new TFileMapControlForm(shared_);
-    // The file window: the system menu alone.
-    w->setWindowFlags(Qt::SubWindow | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->FileName = path;
     AddWindow(w);
     w->Open(std::move(scratch), scheme_.get());
@@ -169,13 +169,8 @@ void TMainForm::OpenMapFile(const QString& path) {
     } catch (const std::exception&) {
         count = 0;
     }
-    for (QMenu* m : RecordMenus(w)) {
-        m->addSeparator();
-        if (count > 1)
-            for (int k = 1; k <= count; ++k)
-                connect(m->addAction(Numbered(83, k)), &QAction::triggered, this,
-                        [this, w, path, k] { ShowFileMap(w, path, k); });
-    }
+    for (QMenu* m : RecordMenus(w))
+        SetRecordEntries(m, 83, count > 1 ? count : 0, [this, w = QPointer(w), path](int k) { ShowFileMap(w, path, k); });
     AddFixedMapEntries(w);
 }
 

@@ -147,7 +147,7 @@ void ReportFillPaperForm::PrintPreviewReportBitBtnClick() {
 void ReportFillPaperForm::SaveReportAsPdfBitBtnClick() {
     const auto page = CurrentPage();
     if (!page) return;
-    const auto choice = dialogs_->SaveFile(this, "SaveReportDialog", "PDF|*.pdf");
+    const auto choice = dialogs_->SaveFile(this, "SaveReportDialog", "PDF|*.pdf", SuggestName ? SuggestName() : QString());
     if (!choice) return;
     const QString path = EnsureExtension(choice->path, "pdf");
     std::string error;
@@ -188,7 +188,7 @@ void ReportFillPaperForm::LocalizePreview(QPrintPreviewDialog& preview) {
         connect(save, &QAction::triggered, this, [this, &preview] {
             const auto page = CurrentPage();
             if (!page) return;
-            const auto choice = dialogs_->SaveFile(&preview, "SaveReportDialog", "PDF|*.pdf");
+            const auto choice = dialogs_->SaveFile(&preview, "SaveReportDialog", "PDF|*.pdf", SuggestName ? SuggestName() : QString());
             if (!choice) return;
             std::string error;
             if (!WriteReportPdf(*page, EnsureExtension(choice->path, "pdf").toStdString(),

@@ -5,6 +5,7 @@
 // receives its record; the dialog only sets the two memos into it and hands
 // it to the painter, for the printer, the preview and the PDF alike.
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,8 @@ public:
     // The page as it would print now (memos from the dialog), if any.
     std::optional<calderix::ReportPage> CurrentPage() const;
     int PreviewsOpened() const { return previewsOpened_; }
+    // The file name the PDF dialog suggests (the main window names the record).
+    std::function<QString()> SuggestName;
 
     QLabel* HeaderPromptLabel;
     QPlainTextEdit* ReportHeaderMemo;

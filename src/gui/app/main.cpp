@@ -7,13 +7,49 @@
 #include "core/common/Version.h"
 #include "gui/app/MainForm.h"
 
+namespace {
+
+// What `calderix --help` prints; the manual page is made from it too.
+const char* const kHelpText =
+    "calderix - desktop companion of the low-frequency ultrasonic flaw detector and tomograph\n"
+    "\n"
+    "Usage: calderix [OPTION]... [FILE]...\n"
+    "\n"
+    "Reads what the instrument stored (configurations, A-scans, B-scan bands,\n"
+    "C-scan maps), writes configurations back, collects array-probe acquisitions,\n"
+    "reconstructs tomograms by synthetic aperture focusing, and shows, filters,\n"
+    "exports and prints all of it.\n"
+    "\n"
+    "Each FILE opens in a window of its kind, chosen by its extension:\n"
+    "  .dtf  A-scans            .btf  bands (B-scans)     .mtf  maps (C-scans)\n"
+    "  .ctf  configurations     .gtf  array acquisitions  .rtf  tomograms\n"
+    "\n"
+    "Options:\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "The options of Qt programs (for example -platform, -style) are understood too.\n"
+    "\n"
+    "Files:\n"
+    "  Langs/*.txt next to the program   language files\n"
+    "  Lib/Single, Lib/BandScan, Lib/MapScan next to the program   filter plug-ins\n"
+    "  colorscheme.cfg in the current folder   the colour scheme\n"
+    "\n"
+    "See also: calderix-cli(1), the same records without windows.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Answered before any window system is needed.
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::cout << calderix::VersionLine("calderix") << "\n";
             return 0;
         }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << kHelpText;
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orvane");
     QApplication::setApplicationName("Calderix");

@@ -17,6 +17,7 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
+#include "gui/app/FilterStatus.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
@@ -217,6 +218,9 @@ void TDXBaseDrawForm::SetHintsShown(bool on) {
 
 void TDXBaseDrawForm::Redraw(bool signalOnly) {
     if (!ready_ || !scheme_ || !HasSamples()) return;
+    std::vector<std::string> filters;
+    for (const auto& f : record_->Filters) filters.push_back(f.FileName);
+    ShowFilterStatus(AScanFormStatusBar, filters);
     const int W = TraceWidth(), H = TraceHeight();
     if (W < 2 || H < 2) return;
     const AScanTrace trace = AScanTraceOf(*record_);

@@ -21,6 +21,9 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include "gui/app/FilterStatus.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
@@ -459,6 +462,9 @@ void TBandControlForm::DrawColourBar() {
 
 void TBandControlForm::Redraw(bool full) {
     if (!scheme_ || !HasAScans() || !laidOut_) return;
+    std::vector<std::string> filters;
+    for (const auto& f : band_->Filters) filters.push_back(f.FileName);
+    ShowFilterStatus(CoordStatusBar, filters);
     DrawAScanPanel();
     DrawBandImage();
     if (!full) return;
@@ -639,8 +645,51 @@ void TBandControlForm::ScrollTo(int position) {
     StatusUpdate();
 }
 
+void TBandControlForm::StepAScan(int delta) {
+    if (!HasAScans() || !scheme_) return;
+    const int count = static_cast<int>(band_->AScans.size());
+    const int a = std::clamp(int(band_->Config->BAND_CURRENT_ASCAN) + delta, 0, count - 1);
+    band_->Config->BAND_CURRENT_ASCAN = static_cast<std::uint16_t>(a);
+    // Scroll by the step until the A-scan is in view (a wide band only).
+    for (int guard = 0; !CurrentAScanMarkerX(Picture(), BandWidth()) && guard < count; ++guard) {
+        const int before = band_->FirstVisible;
+        ScrollTo(before + (delta > 0 ? 1 : -1));
+        if (band_->FirstVisible == before) break;
+    }
+    if (const auto x = CurrentAScanMarkerX(Picture(), BandWidth())) cursorX_ = *x;
+    PlaceCursor();
+    DrawAScanPanel();
+    StatusUpdate();
+}
+
+void TBandControlForm::StepDepth(int delta) { ClickDepth(depthRow_ + delta); }
+
+void TBandControlForm::ScrollBy(int ascans) {
+    if (!HasAScans() || !BandScroll(Picture(), BandWidth()).visible) return;
+    ScrollTo(band_->FirstVisible + ascans);
+}
+
+void TBandControlForm::keyPressEvent(QKeyEvent* event) {
+    const int step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
+    switch (event->key()) {
+        case Qt::Key_Left: StepAScan(-step); break;
+        case Qt::Key_Right: StepAScan(step); break;
+        case Qt::Key_Up: StepDepth(-step); break;
+        case Qt::Key_Down: StepDepth(step); break;
+        default: QMdiSubWindow::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
 bool TBandControlForm::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (type == QEvent::Wheel && watched == BScanDrawDXDraw) {
+        // One notch scrolls five A-scans; the vertical wheel scrolls along the band too.
+        const QPoint d = static_cast<QWheelEvent*>(event)->angleDelta();
+        const int notches = (d.x() != 0 ? d.x() : d.y()) / 120;
+        if (notches != 0) ScrollBy(-notches * 5);
+        return true;
+    }
     if (type == QEvent::ContextMenu) {
         auto* ce = static_cast<QContextMenuEvent*>(event);
         QMenu* menu = nullptr;
@@ -663,7 +712,9 @@ bool TBandControlForm::eventFilter(QObject* watched, QEvent* event) {
             if (type == QEvent::MouseMove) MouseOverBand(pos.x(), pos.y());
             return press;
         }
-        if (watched == AScanDrawDXDraw || watched == AScanMarkupImage) {
+        // The A-scan panel and every scale image move the depth cursors to the mouse row.
+        if (watched == AScanDrawDXDraw || watched == AScanMarkupImage || watched == UpperBScanMarkUpImage ||
+            watched == BScanMarkupImage) {
             if (press || held) ClickDepth(pos.y());
             if (type == QEvent::MouseMove && watched == AScanDrawDXDraw) MouseOverAScan(pos.y());
             else if (type == QEvent::MouseMove) StatusUpdate();
@@ -683,6 +734,18 @@ void TBandControlForm::closeEvent(QCloseEvent* event) {
 
 void TBandControlForm::showEvent(QShowEvent* event) {
     QMdiSubWindow::showEvent(event);
+    SetMenuTexts();
+}
+
+void TBandControlForm::ApplyLanguage() {
+    SetMenuTexts();
+    UpdateCaption();
+    SetHintsShown(hintsShown_);
+    Redraw(true);
+    StatusUpdate();
+}
+
+void TBandControlForm::SetMenuTexts() {
     CopyBScanData->setText(L(90));
     CopyBScanImage->setText(L(91));
     PrintReportOnThisBScan->setText(L(253));
@@ -775,6 +838,7 @@ void TBandControlForm::FiltersClick() {
 
 void TBandControlForm::SmoothClick() {
     if (!shared_.smoothControl) return;
+    shared_.smoothControl->SetTarget(TSmoothControlForm::Target::Band);
     shared_.smoothControl->SetSmoothRate(smoothing_);
     if (shared_.dialogs->Exec(shared_.smoothControl) != QDialog::Accepted) return;
     smoothing_ = shared_.smoothControl->SmoothRate();

@@ -44,6 +44,8 @@ public:
     // Takes a copy of the band (null: an empty band) and remembers the shared
     // scheme; nothing happens without a scheme.
     virtual void SetRecord(const calderix::TBandDataCell* band, calderix::TColorScheme* scheme);
+    // Takes the current language's texts: caption, menus, scales, status and hint.
+    Q_INVOKABLE void ApplyLanguage();
     // Partial: the A-scan panel and the band image; full adds every scale and the colour bar.
     void Redraw(bool full);
 
@@ -78,6 +80,12 @@ public:
     void EndDrag();
     void Drag(Marker marker, int from, int to);
     void ScrollTo(int position);
+    // Keyboard and wheel: the current-A-scan cursor steps by whole A-scans
+    // (the band scrolls to keep it in view), the depth cursors by rows, and
+    // the wheel scrolls the band.
+    void StepAScan(int delta);
+    void StepDepth(int delta);
+    void ScrollBy(int ascans);
 
     // ---- menus ----
     void SetGradation(int mode);  // 0..3
@@ -123,12 +131,14 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void UpdateCaption();
     const SharedForms& shared_;
 
 private:
     void BuildWidgets();
+    void SetMenuTexts();
     void FormResize();
     void ApplyLayout(const calderix::BandViewLayout& layout);
     calderix::BandPicture Picture() const;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,11 @@ TEditParBaseForm::TEditParBaseForm(const QString& objectName, QWidget* parent) :
     ParamNameLabel = new QLabel(this);
     ParamNameLabel->setObjectName("ParamNameLabel");
     layout_->addWidget(ParamNameLabel);
+    LimitsLabel = new QLabel(this);
+    LimitsLabel->setObjectName("LimitsLabel");
+    LimitsLabel->setEnabled(false);
+    LimitsLabel->hide();
+    layout_->addWidget(LimitsLabel);
     auto* buttons = new QDialogButtonBox(this);
     OKButton = buttons->addButton(QDialogButtonBox::Ok);
     OKButton->setObjectName("OKButton");
@@ -35,6 +41,15 @@ TEditParBaseForm::TEditParBaseForm(const QString& objectName, QWidget* parent) :
 }
 
 void TEditParBaseForm::AddEditor(QWidget* editor) { layout_->insertWidget(1, editor); }
+
+void TEditParBaseForm::SetLimits(QDoubleSpinBox* spin, double minimum, double maximum, double value, int decimals) {
+    spin->setRange(std::min(minimum, value), std::max(maximum, value));
+    spin->setValue(value);
+    const QString limits = QString("%1 \u2026 %2").arg(QString::number(minimum, 'f', decimals), QString::number(maximum, 'f', decimals));
+    spin->setToolTip(limits);
+    LimitsLabel->setText(limits);
+    LimitsLabel->show();
+}
 
 bool TEditParBaseForm::Run(Dialogs& dialogs, const QString& caption) {
     ParamNameLabel->setText(caption);
@@ -53,7 +68,6 @@ bool TEditParBaseForm::Run(Dialogs& dialogs, const QString& caption) {
 // ---- integer ----
 
 TEditParForm::TEditParForm(QWidget* parent) : TEditParBaseForm("EditParForm", parent) {
-    // The spin edit takes any number; the limits are checked on OK.
     ParamAdjSpinEdit = new QDoubleSpinBox(this);
     ParamAdjSpinEdit->setObjectName("ParamAdjSpinEdit");
     ParamAdjSpinEdit->setDecimals(0);
@@ -62,8 +76,7 @@ TEditParForm::TEditParForm(QWidget* parent) : TEditParBaseForm("EditParForm", pa
 }
 
 std::optional<int> TEditParForm::Edit(Dialogs& dialogs, const QString& caption, int minimum, int maximum, int value) {
-    ParamAdjSpinEdit->setValue(value);
-    ParamAdjSpinEdit->setToolTip(QString("%1 .. %2").arg(minimum).arg(maximum));
+    SetLimits(ParamAdjSpinEdit, minimum, maximum, value, 0);
     if (!Run(dialogs, caption)) return std::nullopt;
     const double v = ParamAdjSpinEdit->value();
     if (!(v >= minimum && v <= maximum)) return std::nullopt;
@@ -83,8 +96,7 @@ TEditFloatParForm::TEditFloatParForm(QWidget* parent) : TEditParBaseForm("EditFl
 
 std::optional<double> TEditFloatParForm::Edit(Dialogs& dialogs, const QString& caption, double minimum, double maximum,
                                               double value) {
-    ParamAdjSpinEdit->setValue(value);
-    ParamAdjSpinEdit->setToolTip(QString("%1 .. %2").arg(minimum).arg(maximum));
+    SetLimits(ParamAdjSpinEdit, minimum, maximum, value, 1);
     if (!Run(dialogs, caption)) return std::nullopt;
     return ParamAdjSpinEdit->value();
 }

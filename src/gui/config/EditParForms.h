@@ -25,10 +25,15 @@ public:
     QLabel* ParamNameLabel = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    // "from … to": the limits of the integer and fractional dialogs.
+    QLabel* LimitsLabel = nullptr;
 
 protected:
     TEditParBaseForm(const QString& objectName, QWidget* parent);
     void AddEditor(QWidget* editor);
+    // Bounds the spin edit by the limits and shows them. A current value
+    // outside them stays reachable, so opening and confirming changes nothing.
+    void SetLimits(QDoubleSpinBox* spin, double minimum, double maximum, double value, int decimals);
     // Caption in the label, the dialog centred on the mouse pointer, then modal.
     bool Run(Dialogs& dialogs, const QString& caption);
 

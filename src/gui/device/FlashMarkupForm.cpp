@@ -1,6 +1,7 @@
 #include "gui/device/FlashMarkupForm.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -134,6 +135,22 @@ TFlashMarkupForm::TFlashMarkupForm(Dialogs& dialogs, QWidget* parent) : QMdiSubW
     }
     column->addWidget(FlashSpacePanel, 1);
 
+    auto* numbers = new QWidget(body);
+    numbers->setObjectName("AreaNumbersPanel");
+    auto* grid = new QGridLayout(numbers);
+    grid->setContentsMargins(6, 4, 6, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(2);
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(numbers);
+        label->setObjectName(QString("AreaNumbersLabel%1").arg(i));
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        AreaNumberLabels[static_cast<std::size_t>(i)] = label;
+        grid->addWidget(label, i / 2, i % 2);
+    }
+    column->addWidget(numbers);
+
     FlashNumbersPanel = new QWidget(body);
     FlashNumbersPanel->setObjectName("FlashNumbersPanel");
     auto* row = new QHBoxLayout(FlashNumbersPanel);
@@ -162,7 +179,7 @@ TFlashMarkupForm::TFlashMarkupForm(Dialogs& dialogs, QWidget* parent) : QMdiSubW
     // A 606-pixel flash space panel inside the frame.
     const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    resize(606 + 2 * frame, 190 + title + frame);
+    resize(606 + 2 * frame, 230 + title + frame);
 }
 
 void TFlashMarkupForm::ApplyTexts() {
@@ -201,6 +218,12 @@ void TFlashMarkupForm::DrawAreas(bool keepBitmaps) {
         bar->setVisible(bars[i].Width > 0);
         bar->setToolTip(QString::fromStdString(FlashAreaHint(editor_.Directory(), static_cast<FlashArea>(i))));
         if (!keepBitmaps) bar->update();
+        // The same numbers in words below the bars, behind a swatch of the area's colour.
+        const QColor colour = SchemeColour(kFlashAreaColours[i]);
+        AreaNumberLabels[i]->setText(
+            QString("<span style=\"color:%1\">\u25A0</span> %2")
+                .arg(colour.name(), QString::fromStdString(FlashAreaNumbers(editor_.Directory(), static_cast<FlashArea>(i)))
+                                        .toHtmlEscaped()));
     }
 }
 
@@ -249,6 +272,13 @@ void TFlashMarkupForm::FlashSpaceMouseDown(int x) { editor_.MouseDown(x, PanelWi
 void TFlashMarkupForm::FlashSpaceMouseMove(int x) {
     if (editor_.Dragging()) {
         if (editor_.MouseMove(x, PanelWidth())) DrawAreas();
+        // A boundary that stops short of the mouse says which records hold it.
+        if (!editor_.Refusal().empty()) {
+            WarningLabel->setText(QString::fromStdString(editor_.Refusal()));
+            WarningLabel->show();
+        } else {
+            UpdateButtons();
+        }
         return;
     }
     FlashSpacePanel->setCursor(editor_.ResizeCursorAt(x, PanelWidth()) ? Qt::SizeHorCursor : Qt::ArrowCursor);

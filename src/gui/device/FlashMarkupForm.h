@@ -54,6 +54,8 @@ public:
     QPushButton* ApplyMarkUpBitBtn = nullptr;
     QPushButton* CancelMarkUpBitBtn = nullptr;
     QLabel* WarningLabel = nullptr;
+    // Size, used part and record count of each area, in area order.
+    std::array<QLabel*, 4> AreaNumberLabels{};
 
     static constexpr int LegendHeight = 49;
 

@@ -19,6 +19,7 @@
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
+#include "gui/app/FilterStatus.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
@@ -130,8 +131,11 @@ void TMapControlForm::BuildWidgets() {
     VerticMapMarkupImage = new AScanSurface(VerticMapMarkupPanel, "VerticMapMarkupImage");
     AScanMarkupPanel = panel("AScanMarkupPanel");
     AScanMarkupImage = new AScanSurface(AScanMarkupPanel, "AScanMarkupImage");
-    for (AScanSurface* s : {HorizMapMarkupImage, ColorScaleImage, VerticMapMarkupImage, AScanMarkupImage})
+    // The scales and the status bar show the cursor status as the mouse moves over them.
+    for (AScanSurface* s : {HorizMapMarkupImage, ColorScaleImage, VerticMapMarkupImage, AScanMarkupImage}) {
+        s->setMouseTracking(true);
         s->installEventFilter(this);
+    }
 
     const QColor lineColour(0xff, 0x40, 0x40), levelColour(0x20, 0x20, 0x20);
     MapVerticSplitter = new MapCursorLine(MapControlPanel, "MapVerticSplitter", false, lineColour);
@@ -175,6 +179,7 @@ void TMapControlForm::BuildWidgets() {
     StatusBar1 = new QStatusBar(body_);
     StatusBar1->setObjectName("StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setMouseTracking(true);
     StatusBar1->installEventFilter(this);
     for (int i = 0; i < 5; ++i) {
         panels_[i] = new QLabel(StatusBar1);
@@ -393,6 +398,17 @@ void TMapControlForm::ArrangePanes() {
 
 void TMapControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
 
+void TMapControlForm::ApplyLanguage() {
+    SetMenuTexts();
+    MKSScalePopupItem->setText(L(58));
+    MMScalePopupItem->setText(L(59));
+    if (!scheme_) return;
+    UpdateCaption();
+    RefreshHint();
+    if (Sized()) Redraw(true);
+    ShowCursorStatus();
+}
+
 void TMapControlForm::showEvent(QShowEvent* event) {
     QMdiSubWindow::showEvent(event);
     SetMenuTexts();
@@ -548,6 +564,11 @@ void TMapControlForm::DrawColorScale() {
 
 void TMapControlForm::Redraw(bool full) {
     if (!scheme_ || !Sized() || layout_.w < 2 || layout_.h < 2) return;
+    std::vector<std::string> filters;
+    for (const auto& f : map_->MapFilters) filters.push_back(f.FileName);
+    for (const auto& f : map_->BSectionFilters) filters.push_back(f.FileName);
+    for (const auto& f : map_->DSectionFilters) filters.push_back(f.FileName);
+    ShowFilterStatus(StatusBar1, filters);
     DrawDSection();
     DrawBSection();
     DrawAScan();
@@ -982,6 +1003,7 @@ void TMapControlForm::DScanFiltersClick() {
 
 void TMapControlForm::SmoothClick() {
     if (!shared_.map || !shared_.map->smooth) return;
+    shared_.map->smooth->SetTarget(TSmoothControlForm::Target::Map);
     shared_.map->smooth->SetSmoothRate(SmoothLevel);
     shared_.dialogs->Exec(shared_.map->smooth);  // OK is its only way out
     SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.map->smooth->SmoothRate(), 0, 5));

@@ -49,6 +49,8 @@ public:
     // Rebuilds the D-section, B-section, A-scan and plan; `full` also the
     // column, row and depth scales and the colour-scale bar.
     void Redraw(bool full);
+    // Takes the current language's texts: caption, menus, scales, status and hint.
+    Q_INVOKABLE void ApplyLanguage();
 
     // ---- state ----
     calderix::TMapDataCell* Map() const { return map_.get(); }

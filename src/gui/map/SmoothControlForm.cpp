@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/settings/Language.h"
+#include "gui/app/LangActions.h"
 
 namespace {
 QString L(int n) { return QString::fromStdString(calderix::LangText(static_cast<std::uint16_t>(n))); }
@@ -58,7 +59,7 @@ void TSmoothControlForm::SetSmoothRate(int rate) { SmoothTrackBar->setValue(std:
 int TSmoothControlForm::SmoothRate() const { return SmoothTrackBar->value(); }
 
 void TSmoothControlForm::showEvent(QShowEvent* event) {
-    setWindowTitle(L(142));
+    setWindowTitle(target_ == Target::Map ? L(142) : LangOr(396, "Band smoothing"));
     SmoothRateGroupBox->setTitle(L(143));
     NoSmoothLabel->setText(L(144));
     MaxSmoothLabel->setText(L(145));

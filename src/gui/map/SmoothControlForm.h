@@ -18,6 +18,9 @@ public:
     explicit TSmoothControlForm(QWidget* parent);
     // Levels outside 0..5 are held to the nearest end.
     void SetSmoothRate(int rate);
+    // The kind of window the dialog acts on next; its title names it.
+    enum class Target { Band, Map };
+    void SetTarget(Target target) { target_ = target; }
     int SmoothRate() const;
 
     QGroupBox* SmoothRateGroupBox;
@@ -29,4 +32,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Target target_ = Target::Map;
 };

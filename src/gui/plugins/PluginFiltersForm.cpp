@@ -9,6 +9,11 @@
 
 using namespace calderix;
 
+namespace {
+// The library file name of a list entry (its text adds the description).
+constexpr int kFileNameRole = Qt::UserRole + 1;
+}  // namespace
+
 TPluginFiltersForm::TPluginFiltersForm(QWidget* parent, const QString& programDir, PluginKind kind, const char* name,
                                        const char* groupName, QSize clientSize, bool tickIsClick)
     : QDialog(parent, Qt::Tool), programDir_(programDir), kind_(kind), clientSize_(clientSize), tickIsClick_(tickIsClick) {
@@ -75,7 +80,13 @@ void TPluginFiltersForm::ShowChoice() {
     FiltersCheckListBox->clear();
     for (std::size_t i = 0; i < choice_.Count(); ++i) {
         const auto& e = libraries_.Entry(choice_.LibraryAt(i));
-        auto* item = new QListWidgetItem(QString::fromStdString(e.fileName), FiltersCheckListBox);
+        // The file name, and beside it what the library says it does.
+        const QString name = QString::fromStdString(e.fileName);
+        const QString description = QString::fromStdString(e.description);
+        auto* item = new QListWidgetItem(description.isEmpty() ? name : name + "  \u2013  " + description,
+                                         FiltersCheckListBox);
+        item->setData(kFileNameRole, name);
+        if (!description.isEmpty()) item->setToolTip(description);
         item->setSizeHint(QSize(0, 16));
         if (e.Callable()) {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -105,8 +116,14 @@ void TPluginFiltersForm::showEvent(QShowEvent* event) {
 
 QStringList TPluginFiltersForm::ListedNames() const {
     QStringList names;
-    for (int i = 0; i < FiltersCheckListBox->count(); ++i) names << FiltersCheckListBox->item(i)->text();
+    for (int i = 0; i < FiltersCheckListBox->count(); ++i)
+        names << FiltersCheckListBox->item(i)->data(kFileNameRole).toString();
     return names;
+}
+
+QString TPluginFiltersForm::EntryText(int i) const {
+    const QListWidgetItem* item = FiltersCheckListBox->item(i);
+    return item ? item->text() : QString();
 }
 
 bool TPluginFiltersForm::IsTicked(int i) const {

@@ -22,8 +22,10 @@ class QWidget;
 class TPluginFiltersForm : public QDialog {
     Q_OBJECT
 public:
-    // The list as shown (library file names).
+    // The libraries of the list, top to bottom (file names; each entry shows
+    // the library's description beside its name).
     QStringList ListedNames() const;
+    QString EntryText(int i) const;
     bool IsTicked(int i) const;
     // The user ticks or unticks entry i; a greyed entry stays unticked.
     void SetTicked(int i, bool on);

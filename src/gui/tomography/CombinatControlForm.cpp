@@ -238,8 +238,6 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
     pollTimer_ = new QTimer(this);
     pollTimer_->setInterval(kPollIntervalMs);
     connect(pollTimer_, &QTimer::timeout, this, &TCombinatControlForm::PollReconstruction);
-    // A single border without border icons: the tool button closes the live window.
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     SetTexts();
     baseCaption_ = L(167);
     setWindowTitle(baseCaption_);
@@ -703,6 +701,13 @@ void TCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColo
 
 void TCombinatControlForm::UpdateCaption() { setWindowTitle(baseCaption_); }
 
+void TCombinatControlForm::ApplyLanguage() {
+    SetTexts();
+    baseCaption_ = L(167);
+    UpdateCaption();
+    ShowParameters();
+}
+
 void TCombinatControlForm::ShowParameters() {
     const auto t = ParameterTexts(*record_);
     const std::string* texts[9] = {&t.step,           &t.areaDepth,      &t.areaWidth, &t.slideShift, &t.longitVelocity,
@@ -1141,7 +1146,9 @@ void TCombinatControlForm::HilbertApplyClick() {
     HilbertItem->setChecked(true);
     if (record_->Config) record_->Config->GEN_SIGNAL_TYPE = 3;
     const std::string library = AnalytixLibraryPath().string();
-    setWindowTitle(QString::fromStdString(library));
+    // The caption names what was done to the picture.
+    UpdateCaption();
+    setWindowTitle(windowTitle() + " - " + (L(204).isEmpty() ? QString("Hilbert envelope") : L(204)));
     std::string error;
     if (!record_->ApplyEnvelope(library, &error))
         shared_.dialogs->Error(this, "Hilbert apply",
@@ -1170,8 +1177,6 @@ void TCombinatControlForm::closeEvent(QCloseEvent* event) {
 TFileCombinatControlForm::TFileCombinatControlForm(const SharedForms& shared, QWidget* parent)
     : TCombinatControlForm(shared, parent) {
     setObjectName("FileCombinatControlForm");
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
     ConnectControlGroupBox->setVisible(false);
     OpenSequenceBitBtn->setVisible(true);
     connect(OpenSequenceBitBtn, &QPushButton::clicked, this, &TFileCombinatControlForm::OpenSequenceBitBtnClick);

@@ -66,6 +66,8 @@ public:
     virtual void SetCombination(const calderix::TCombinatDataCell* source, calderix::TColorScheme* scheme);
     void ShowParameters();
     void RefreshWindow();
+    // Takes the current language's texts: caption, labels, menus and dialogs.
+    Q_INVOKABLE void ApplyLanguage();
     calderix::TCombinatDataCell* Record() const { return record_.get(); }
     calderix::TColorScheme* Scheme() const { return scheme_; }
 

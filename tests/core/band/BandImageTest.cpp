@@ -180,14 +180,32 @@ TEST(BandScales, DistanceScaleSteps) {
     const auto d = DrawDistanceScale(b.picture, 64, 30, "mm", kEdgeBottom, 2, 2, c);
     EXPECT_TRUE(d.fills.empty());
     ASSERT_EQ(d.lines.size(), 3u);
-    // w = 60, g = 59 / 3; every A-scan labelled (step 1) with number × BAND_STEP.
+    // w = 60, g = 59 / 3; every A-scan labelled (step 1) with number × BAND_STEP,
+    // except the "0" that would print over the caption.
     EXPECT_EQ(d.lines[1], (DisplayLine{2 + 30, 29, 2 + 30, 19, c.dimensionText}));  // Round(1.5 × 19.67) = 30
-    ASSERT_EQ(d.labels.size(), 4u);
-    EXPECT_EQ(d.labels[1].text, "50");
-    EXPECT_EQ(d.labels[1].x, 32 - 8 / 3);  // by the width of "1", not of "50"
-    EXPECT_EQ(d.labels[1].y, 15 - 5);
-    EXPECT_EQ(d.labels[3].text, "mm");
-    EXPECT_EQ(d.labels[3].x, 7);
+    ASSERT_EQ(d.labels.size(), 3u);
+    EXPECT_EQ(d.FindLabel("0"), nullptr);
+    EXPECT_EQ(d.labels[0].text, "50");
+    EXPECT_EQ(d.labels[0].x, 32 - 8 / 3);  // by the width of "1", not of "50"
+    EXPECT_EQ(d.labels[0].y, 15 - 5);
+    EXPECT_EQ(d.labels[1].text, "100");
+    EXPECT_EQ(d.labels[2].text, "mm");
+    EXPECT_EQ(d.labels[2].x, 7);
+    // In a narrow strip no two labels run together and none covers the caption.
+    TestBand wide(300, 8, 0);
+    wide.picture.step = 1000;
+    for (int width : {120, 200, 400}) {
+        const auto s = DrawDistanceScale(wide.picture, width, 30, "Distance X,mm", kEdgeTop, 0, 1, c);
+        for (std::size_t i = 0; i + 1 < s.labels.size(); ++i) {
+            const DisplayLabel& l = s.labels[i];
+            const int right = l.x + EstimatedTextWidth(l.text, c.fontSize);
+            for (std::size_t j = i + 1; j < s.labels.size(); ++j) {
+                const DisplayLabel& o = s.labels[j];
+                const bool apart = right <= o.x || o.x + EstimatedTextWidth(o.text, c.fontSize) <= l.x;
+                EXPECT_TRUE(apart) << width << ": " << l.text << " and " << o.text;
+            }
+        }
+    }
     // 40 A-scans on top: long ticks (1..11) every tenth, short ones (1..5) between.
     TestBand many(40, 8, 0);
     const auto top = DrawDistanceScale(many.picture, 200, 30, "", kEdgeTop, 0, 0, c);

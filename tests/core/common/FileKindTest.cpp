@@ -62,3 +62,22 @@ TEST(FileKind, AllEntryPatternsCoverEveryKind) {
     const std::string all = AllRecordFilesPatterns();
     EXPECT_EQ(all, "*.dtf *.btf *.ctf *.mtf *.gtf *.rtf");
 }
+
+TEST(FileKind, SuggestedNameIsAPlainFileNameOfKindNumberAndConfiguration) {
+    const struct {
+        const char* kind;
+        int number;
+        const char* config;
+        const char* want;
+    } cases[] = {
+        {"Band", 3, "Bridge deck", "Band 3 - Bridge deck"},
+        {"Band", 3, "", "Band 3"},
+        {"Array combination", 0, "Wall", "Array combination - Wall"},
+        {"Map", 2, "../../etc/passwd", "Map 2 - .._.._etc_passwd"},  // never a path
+        {"A-scan", 1, "a:b*c?\"d<e>f|g\\h", "A-scan 1 - a_b_c__d_e_f_g_h"},
+        {"A-scan", 1, "tab\there  and   spaces  ", "A-scan 1 - tab_here and spaces"},
+        {"", 0, "...", "record"},  // nothing left: a name all the same
+        {"Полоса", 4, "Мост", "Полоса 4 - Мост"},  // UTF-8 kept as it is
+    };
+    for (const auto& c : cases) EXPECT_EQ(SuggestedFileName(c.kind, c.number, c.config), c.want) << c.config;
+}

@@ -234,3 +234,40 @@ TEST_F(FlashMarkupTest, ResizeCursorOnlyOutsideTheBars) {
                  {603, false}, {604, true}};
     for (const auto& c : cases) EXPECT_EQ(e.ResizeCursorAt(c.x, 606), c.resize) << c.x;
 }
+
+TEST_F(FlashMarkupTest, AreaNumbersInWords) {
+    const TPetravoxAbsConfigCell d = WithRecords();
+    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Configs), "Configurations: 5 KB, 5 KB used, records: 20");
+    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::AScans), "A-scans: 255 KB, 51 KB used, records: 12");
+    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Maps), "Maps: 488 KB, 195 KB used, records: 3");
+    EXPECT_EQ(FlashAreaNumbers(d, FlashArea::Bands), "Bands: " + std::to_string((d.BandsEnd - d.BandsStart) >> 10) +
+                                                         " KB, 976 KB used, records: 4");
+    // Without a language file the words are the built-in English ones.
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(FlashAreaNumbers(TPetravoxAbsConfigCell{}, FlashArea::Maps), "Maps: 0 KB, 0 KB used, records: 0");
+}
+
+TEST_F(FlashMarkupTest, AStoppedDragSaysWhichRecordsHoldTheBoundary) {
+    FlashMarkupEditor e;
+    TPetravoxAbsConfigCell d = WithRecords();
+    e.SetRecord(&d);
+    const FlashAreaBars b = FlashMarkupBars(d, 606);
+    ASSERT_TRUE(e.MouseDown(b[2].Left + b[2].Width, 606));
+    e.MouseMove(b[2].Left + 1, 606);
+    EXPECT_EQ(e.Refusal(), "Maps 1\u20133 are stored here");
+    // A move the boundary can follow says nothing.
+    e.MouseMove(b[2].Left + b[2].Width + 20, 606);
+    EXPECT_EQ(e.Refusal(), "");
+    std::string said;
+    for (int x = b[2].Left; x < 600; x += 20) {
+        e.MouseMove(x, 606);
+        if (!e.Refusal().empty()) said = e.Refusal();
+    }
+    EXPECT_EQ(said, "Bands 1\u20134 are stored here");
+    EXPECT_EQ(StoredRecordsText(FlashArea::Bands, 1), "Band 1 is stored here");
+    // Once cleared, the boundary stops at the areas' headers without a word.
+    e.Clear();
+    ASSERT_TRUE(e.MouseDown(FlashMarkupBars(e.Directory(), 606)[3].Left, 606));
+    e.MouseMove(b[2].Left + 1, 606);
+    EXPECT_EQ(e.Refusal(), "");
+}

@@ -191,3 +191,32 @@ TEST(AnalytixLibrary, LoadsByPathAndComputesTheEnvelope) {
     ASSERT_TRUE(lib.Envelope(data, 8, 4));
     for (double v : data) EXPECT_NEAR(v, 3.0 * std::sqrt(2.0), 1e-12);
 }
+
+TEST(PluginDescription, ALibrarysLineIsMadeSafeToShow) {
+    const std::string longText(300, 'x');
+    const struct {
+        const char* in;
+        std::string want;
+    } cases[] = {
+        {"Band-pass around f0", "Band-pass around f0"},
+        {"two\nlines\tand a tab", "two lines and a tab"},  // one line, no control characters
+        {"trailing   ", "trailing"},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},        // not UTF-8: the replacement character
+        {"cut \xD0", "cut \xEF\xBF\xBD"},                  // a sequence cut by the terminator
+        {"Огибающая", "Огибающая"},
+        {longText.c_str(), std::string(kMaxDescription, 'x')},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanDescription(c.in), c.want) << (c.in ? c.in : "(null)");
+    // The limit never splits a character: 200 bytes of two-byte letters and one more.
+    std::string letters;
+    for (int i = 0; i < 101; ++i) letters += "\xD0\xAF";
+    EXPECT_EQ(CleanDescription(letters.c_str()).size(), kMaxDescription);
+    EXPECT_EQ(CleanDescription(("x" + letters).c_str()).size(), kMaxDescription - 1);
+}
+
+TEST(PluginDescription, FilteredStatusNamesEachLibraryOnceInOrder) {
+    EXPECT_EQ(FilteredStatusText({}), "");
+    EXPECT_EQ(FilteredStatusText({"DcRemoval.so", "BandPass.so", "DcRemoval.so"}), "Filtered: DcRemoval, BandPass");
+    EXPECT_EQ(FilteredStatusText({"Envela.dll"}), "Filtered: Envela");
+}
