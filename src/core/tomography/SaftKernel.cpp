@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <barrier>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
@@ -278,7 +278,21 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     std::atomic<std::size_t> nextItem{0};
     std::atomic<int> next{1};
     std::atomic<bool> cancelled{false};
-    std::barrier tablesReady(static_cast<std::ptrdiff_t>(n));
+    // A one-shot meeting point after the tables are shared out. Mutex and
+    // condition variable rather than std::barrier: the atomic waits behind
+    // the standard one never wake on some Windows runtimes.
+    std::mutex meetMutex;
+    std::condition_variable meet;
+    unsigned arrived = 0;
+    auto tablesReady = [&] {
+        std::unique_lock lock(meetMutex);
+        if (++arrived == n) {
+            lock.unlock();
+            meet.notify_all();
+        } else {
+            meet.wait(lock, [&] { return arrived == n; });
+        }
+    };
     auto takeBand = [&](int& first, int& last) {
         int r = next.load(std::memory_order_relaxed);
         int size;
@@ -293,7 +307,7 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     };
     auto work = [&] {
         for (std::size_t i; (i = nextItem.fetch_add(1, std::memory_order_relaxed)) < items;) prepare(i);
-        if (n > 1) tablesReady.arrive_and_wait();
+        if (n > 1) tablesReady();
         SaftWorkspace ws(pr);
         for (int r, e; takeBand(r, e);) {
             if (control.cancel && control.cancel->load(std::memory_order_relaxed)) {
