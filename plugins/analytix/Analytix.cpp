@@ -16,6 +16,15 @@
 // transformed, which gives the same values as four full 2-D transforms, up to
 // rounding, at a fraction of the cost.
 //
+// The data are real, so every transform is a real one (half the work of a
+// complex one). For a real line y of N points with spectrum Y, the operator
+// gives Hr(y) + j * (-Y(0) + Y(N/2) * (-1)^n) / N, where Hr(y) is real: the
+// bins 1 .. N/2 - 1 times -j, the others dropped, transformed back. So
+// hx = g + j * d with g the real part along the rows and d[r][c] =
+// u[r] + (-1)^c * v[r] (u = -X_r(0) / Nx, v = X_r(Nx/2) / Nx); the column
+// operator of hx is that of g plus j times that of u and of v, the last two
+// being two more real columns.
+//
 // One work context lives in the library for the whole process: the stored
 // sizes, the padded plane size, the work planes and the transform plans (made
 // once per shape and kept). It is not re-entrant; calls are serialised.
@@ -61,12 +70,31 @@ bool FitsInMemory(std::size_t bytes) {
     return true;
 }
 
+// The transforms the envelope uses, each a batch of `howmany` real lines of n
+// points (one after another in memory) and their n / 2 + 1 bins. Every call
+// into the transform library goes through these few functions.
+enum class Direction { Forward, Backward };
+
+fftw_plan MakePlan(Direction direction, std::size_t n, std::size_t howmany, double* lines, fftw_complex* bins) {
+    const int size = static_cast<int>(n), count = static_cast<int>(howmany);
+    const int realDist = size, binDist = size / 2 + 1;
+    if (direction == Direction::Forward)
+        return fftw_plan_many_dft_r2c(1, &size, count, lines, nullptr, 1, realDist, bins, nullptr, 1, binDist,
+                                      FFTW_ESTIMATE);
+    return fftw_plan_many_dft_c2r(1, &size, count, bins, nullptr, 1, binDist, lines, nullptr, 1, realDist,
+                                  FFTW_ESTIMATE);
+}
+
+void RunForward(fftw_plan plan, double* lines, fftw_complex* bins) { fftw_execute_dft_r2c(plan, lines, bins); }
+void RunBackward(fftw_plan plan, fftw_complex* bins, double* lines) { fftw_execute_dft_c2r(plan, bins, lines); }
+void DestroyPlan(fftw_plan plan) { fftw_destroy_plan(plan); }
+
 class Context {
 public:
     std::mutex mutex;
 
     ~Context() {
-        for (auto& [key, plan] : plans_) fftw_destroy_plan(plan);
+        for (auto& [key, plan] : plans_) DestroyPlan(plan);
     }
 
     // Sizes the context for a block of S x T; keeps it when the stored sizes
@@ -80,15 +108,25 @@ public:
     // context stays as it was.
     bool Resize(std::size_t s, std::size_t t) {
         const std::size_t nx = std::bit_ceil(s), ny = std::bit_ceil(t);
-        const std::size_t points = nx * ny;
-        if (!FitsInMemory(points * (2 * sizeof(fftw_complex) + sizeof(double)))) return false;
-        ComplexPlane a(static_cast<fftw_complex*>(fftw_malloc(points * sizeof(fftw_complex))));
-        ComplexPlane b(static_cast<fftw_complex*>(fftw_malloc(points * sizeof(fftw_complex))));
+        const std::size_t points = nx * ny, columns = (nx + 2) * ny;
+        const std::size_t bins = std::max(ny * (nx / 2 + 1), (nx + 2) * (ny / 2 + 1));
+        if (!FitsInMemory((2 * points + columns) * sizeof(double) + bins * sizeof(fftw_complex))) return false;
+        RealPlane lines(static_cast<double*>(fftw_malloc(points * sizeof(double))));
+        RealPlane cols(static_cast<double*>(fftw_malloc(columns * sizeof(double))));
         RealPlane e(static_cast<double*>(fftw_malloc(points * sizeof(double))));
-        if (!a || !b || !e) return false;
-        a_ = std::move(a);
-        b_ = std::move(b);
+        ComplexPlane spectrum(static_cast<fftw_complex*>(fftw_malloc(bins * sizeof(fftw_complex))));
+        if (!lines || !cols || !e || !spectrum) return false;
+        std::vector<double> u(ny), v(ny), y0(nx + 2), yn(nx + 2), g0(nx + 2), gn(nx + 2);
+        lines_ = std::move(lines);
+        cols_ = std::move(cols);
         energy_ = std::move(e);
+        spectrum_ = std::move(spectrum);
+        u_ = std::move(u);
+        v_ = std::move(v);
+        y0_ = std::move(y0);
+        yn_ = std::move(yn);
+        g0_ = std::move(g0);
+        gn_ = std::move(gn);
         nx_ = nx;
         ny_ = ny;
         storedS_ = s;
@@ -99,132 +137,143 @@ public:
     // The envelope of T traces of S doubles, in place.
     bool Envelope(double* data, std::size_t s, std::size_t t) {
         if (s == 0 || t == 0) return true;
-        const std::size_t nx = nx_, ny = ny_;
-        // Plane a first holds the T rows of Nx points; afterwards both planes
-        // hold S columns of Ny points each, one column per line, so every
-        // transform runs on contiguous memory.
-        fftw_complex* a = a_.get();
-        fftw_complex* b = b_.get();
+        const std::size_t nx = nx_, ny = ny_, rowBins = nx / 2 + 1, colBins = ny / 2 + 1;
+        // lines: first the T rows of Nx points, then the block transposed into
+        // S columns of Ny points. cols: the real part of hx transposed, then the
+        // columns u and v. Every transform runs on contiguous lines.
+        double* lines = lines_.get();
+        double* cols = cols_.get();
         double* energy = energy_.get();
+        fftw_complex* spectrum = spectrum_.get();
 
-        fftw_plan rowForward = Plan(FFTW_FORWARD, nx, t);
-        fftw_plan rowBackward = Plan(FFTW_BACKWARD, nx, t);
-        fftw_plan colForward = Plan(FFTW_FORWARD, ny, s);
-        fftw_plan colBackward = Plan(FFTW_BACKWARD, ny, s);
-        if (!rowForward || !rowBackward || !colForward || !colBackward) return false;
+        fftw_plan rowForward = Plan(Direction::Forward, nx, t, lines, spectrum);
+        fftw_plan rowBackward = Plan(Direction::Backward, nx, t, lines, spectrum);
+        fftw_plan blockForward = Plan(Direction::Forward, ny, s, lines, spectrum);
+        fftw_plan blockBackward = Plan(Direction::Backward, ny, s, lines, spectrum);
+        fftw_plan hxForward = Plan(Direction::Forward, ny, s + 2, cols, spectrum);
+        fftw_plan hxBackward = Plan(Direction::Backward, ny, s + 2, cols, spectrum);
+        if (!rowForward || !rowBackward || !blockForward || !blockBackward || !hxForward || !hxBackward)
+            return false;
 
-        // Rows: hx = the row operator applied to each trace.
+        // Rows: g, u and v of hx.
         for (std::size_t r = 0; r < t; ++r) {
-            fftw_complex* row = a + r * nx;
-            const double* x = data + r * s;
-            for (std::size_t c = 0; c < s; ++c) {
-                row[c][0] = x[c];
-                row[c][1] = 0.0;
-            }
-            std::memset(static_cast<void*>(row + s), 0, (nx - s) * sizeof(fftw_complex));
+            double* row = lines + r * nx;
+            std::copy(data + r * s, data + r * s + s, row);
+            std::fill(row + s, row + nx, 0.0);
         }
-        fftw_execute_dft(rowForward, a, a);
-        for (std::size_t r = 0; r < t; ++r) ApplyQuadrature(a + r * nx, nx);
-        fftw_execute_dft(rowBackward, a, a);
-
-        // x^2 + |hx|^2, and hx transposed into the columns of plane b.
+        RunForward(rowForward, lines, spectrum);
         const double rowScale = 1.0 / static_cast<double>(nx);
         for (std::size_t r = 0; r < t; ++r) {
-            fftw_complex* row = a + r * nx;
+            fftw_complex* bins = spectrum + r * rowBins;
+            u_[r] = -bins[0][0] * rowScale;
+            v_[r] = nx >= 2 ? bins[nx / 2][0] * rowScale : 0.0;
+            Quadrature(bins, nx);
+        }
+        std::fill(u_.begin() + static_cast<std::ptrdiff_t>(t), u_.end(), 0.0);
+        std::fill(v_.begin() + static_cast<std::ptrdiff_t>(t), v_.end(), 0.0);
+        RunBackward(rowBackward, spectrum, lines);
+
+        // x^2 + |hx|^2, and g transposed into the columns of cols, then u and v.
+        for (std::size_t r = 0; r < t; ++r) {
             const double* x = data + r * s;
+            double* g = lines + r * nx;
             double* er = energy + r * s;
+            const double even = u_[r] + v_[r], odd = u_[r] - v_[r];
             for (std::size_t c = 0; c < s; ++c) {
-                row[c][0] *= rowScale;
-                row[c][1] *= rowScale;
-                er[c] = x[c] * x[c] + row[c][0] * row[c][0] + row[c][1] * row[c][1];
+                g[c] *= rowScale;
+                const double d = (c & 1) ? odd : even;
+                er[c] = x[c] * x[c] + g[c] * g[c] + d * d;
             }
         }
-        Transpose(a, nx, b, ny, t, s);
-        // The block itself transposed into the columns of plane a (the rows
-        // of hx are no longer needed).
+        Transpose(lines, nx, cols, ny, t, s);
+        for (std::size_t c = 0; c < s; ++c) std::fill(cols + c * ny + t, cols + (c + 1) * ny, 0.0);
+        std::copy(u_.begin(), u_.end(), cols + s * ny);
+        std::copy(v_.begin(), v_.end(), cols + (s + 1) * ny);
+        // The block itself transposed into the columns of lines (the rows of g
+        // are no longer needed).
+        Transpose(data, s, lines, ny, t, s);
+        for (std::size_t c = 0; c < s; ++c) std::fill(lines + c * ny + t, lines + (c + 1) * ny, 0.0);
+
+        // Columns: hy from the block, the column operator of hx from g, u and v.
+        RunForward(blockForward, lines, spectrum);
+        for (std::size_t c = 0; c < s; ++c) {
+            fftw_complex* bins = spectrum + c * colBins;
+            y0_[c] = bins[0][0];
+            yn_[c] = ny >= 2 ? bins[ny / 2][0] : 0.0;
+            Quadrature(bins, ny);
+        }
+        RunBackward(blockBackward, spectrum, lines);
+        RunForward(hxForward, cols, spectrum);
+        for (std::size_t c = 0; c < s + 2; ++c) {
+            fftw_complex* bins = spectrum + c * colBins;
+            g0_[c] = bins[0][0];
+            gn_[c] = ny >= 2 ? bins[ny / 2][0] : 0.0;
+            Quadrature(bins, ny);
+        }
+        RunBackward(hxBackward, spectrum, cols);
+
+        // hy = lines + j e; hxy = (G - qu - sc * qv) + j (f + pu + sc * pv),
+        // with sc = (-1)^c, G and f from the columns of g, p and q from u and v.
+        const double k = 1.0 / static_cast<double>(ny);
+        const double* pu = cols + s * ny;
+        const double* pv = cols + (s + 1) * ny;
         for (std::size_t r0 = 0; r0 < t; r0 += kTile)
             for (std::size_t c0 = 0; c0 < s; c0 += kTile)
-                for (std::size_t c = c0; c < std::min(c0 + kTile, s); ++c)
-                    for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r) {
-                        a[c * ny + r][0] = data[r * s + c];
-                        a[c * ny + r][1] = 0.0;
-                    }
-        for (std::size_t c = 0; c < s; ++c) {
-            std::memset(static_cast<void*>(a + c * ny + t), 0, (ny - t) * sizeof(fftw_complex));
-            std::memset(static_cast<void*>(b + c * ny + t), 0, (ny - t) * sizeof(fftw_complex));
-        }
-
-        // Columns: hy = column operator on the block, hxy = column operator on hx.
-        fftw_execute_dft(colForward, a, a);
-        fftw_execute_dft(colForward, b, b);
-        for (std::size_t c = 0; c < s; ++c) {
-            ApplyQuadrature(a + c * ny, ny);
-            ApplyQuadrature(b + c * ny, ny);
-        }
-        fftw_execute_dft(colBackward, a, a);
-        fftw_execute_dft(colBackward, b, b);
-
-        const double colScale = 1.0 / static_cast<double>(ny);
-        const double colScale2 = colScale * colScale;
-        for (std::size_t r0 = 0; r0 < t; r0 += kTile)
-            for (std::size_t c0 = 0; c0 < s; c0 += kTile)
-                for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r)
+                for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r) {
+                    const double sr = (r & 1) ? -1.0 : 1.0;
+                    const double qu = (-g0_[s] + sr * gn_[s]) * k, qv = (-g0_[s + 1] + sr * gn_[s + 1]) * k;
+                    const double pur = pu[r] * k, pvr = pv[r] * k;
                     for (std::size_t c = c0; c < std::min(c0 + kTile, s); ++c) {
-                        const fftw_complex& hy = a[c * ny + r];
-                        const fftw_complex& hxy = b[c * ny + r];
-                        energy[r * s + c] +=
-                            colScale2 * (hy[0] * hy[0] + hy[1] * hy[1] + hxy[0] * hxy[0] + hxy[1] * hxy[1]);
+                        const double sc = (c & 1) ? -1.0 : 1.0;
+                        const double hyRe = lines[c * ny + r] * k;
+                        const double hyIm = (-y0_[c] + sr * yn_[c]) * k;
+                        const double re = cols[c * ny + r] * k - qu - sc * qv;
+                        const double im = (-g0_[c] + sr * gn_[c]) * k + pur + sc * pvr;
+                        const double e = energy[r * s + c] + hyRe * hyRe + hyIm * hyIm + re * re + im * im;
+                        data[r * s + c] = e > 0.0 ? std::sqrt(e * 0.5) : 0.0;
                     }
-        for (std::size_t i = 0; i < s * t; ++i) data[i] = energy[i] > 0.0 ? std::sqrt(energy[i] * 0.5) : 0.0;
+                }
         return true;
     }
 
 private:
     static constexpr std::size_t kTile = 32;
 
-    // Multiplies n contiguous bins by -j in the first half (2k < n) and +j elsewhere.
-    static void ApplyQuadrature(fftw_complex* v, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            const double re = v[k][0], im = v[k][1];
-            if (2 * k < n) {
-                v[k][0] = im;
-                v[k][1] = -re;
-            } else {
-                v[k][0] = -im;
-                v[k][1] = re;
-            }
+    // The real part of the quadrature operator on the n / 2 + 1 bins of a real
+    // line: bins 1 .. n/2 - 1 times -j, the first and the middle one dropped.
+    static void Quadrature(fftw_complex* bins, std::size_t n) {
+        const std::size_t half = n / 2;
+        for (std::size_t k = 1; k < half; ++k) {
+            const double re = bins[k][0], im = bins[k][1];
+            bins[k][0] = im;
+            bins[k][1] = -re;
         }
+        bins[0][0] = bins[0][1] = 0.0;
+        bins[half][0] = bins[half][1] = 0.0;
     }
 
     // The top-left rows x cols corner of `from` (lines of fromPitch) into the
     // lines of `to` (pitch toPitch), transposed, in cache-sized tiles.
-    static void Transpose(const fftw_complex* from, std::size_t fromPitch, fftw_complex* to, std::size_t toPitch,
+    static void Transpose(const double* from, std::size_t fromPitch, double* to, std::size_t toPitch,
                           std::size_t rows, std::size_t cols) {
         for (std::size_t r0 = 0; r0 < rows; r0 += kTile)
             for (std::size_t c0 = 0; c0 < cols; c0 += kTile)
                 for (std::size_t c = c0; c < std::min(c0 + kTile, cols); ++c)
-                    for (std::size_t r = r0; r < std::min(r0 + kTile, rows); ++r) {
-                        to[c * toPitch + r][0] = from[r * fromPitch + c][0];
-                        to[c * toPitch + r][1] = from[r * fromPitch + c][1];
-                    }
+                    for (std::size_t r = r0; r < std::min(r0 + kTile, rows); ++r)
+                        to[c * toPitch + r] = from[r * fromPitch + c];
     }
 
-    // In-place batch, planned once per shape on the work plane and kept.
-    // `howmany` contiguous transforms of n points, one after another.
-    fftw_plan Plan(int sign, std::size_t n, std::size_t howmany) {
-        const std::size_t stride = 1, dist = n;
-        const auto key = std::make_tuple(sign, n, howmany, stride, dist);
+    // A batch planned once per shape and kept.
+    fftw_plan Plan(Direction direction, std::size_t n, std::size_t howmany, double* lines, fftw_complex* bins) {
+        const auto key = std::make_tuple(direction, n, howmany);
         auto it = plans_.find(key);
         if (it != plans_.end()) return it->second;
         if (plans_.size() >= kMaxPlans) {
             // Many different block shapes: start the cache afresh.
-            for (auto& [k, p] : plans_) fftw_destroy_plan(p);
+            for (auto& [k, p] : plans_) DestroyPlan(p);
             plans_.clear();
         }
-        int size = static_cast<int>(n);
-        fftw_plan plan = fftw_plan_many_dft(1, &size, static_cast<int>(howmany), a_.get(), nullptr,
-                                            static_cast<int>(stride), static_cast<int>(dist), a_.get(), nullptr,
-                                            static_cast<int>(stride), static_cast<int>(dist), sign, FFTW_ESTIMATE);
+        fftw_plan plan = MakePlan(direction, n, howmany, lines, bins);
         if (plan) plans_.emplace(key, plan);
         return plan;
     }
@@ -232,9 +281,10 @@ private:
     static constexpr std::size_t kMaxPlans = 64;
     std::size_t storedS_ = 0, storedT_ = 0;
     std::size_t nx_ = 0, ny_ = 0;
-    ComplexPlane a_, b_;
-    RealPlane energy_;
-    std::map<std::tuple<int, std::size_t, std::size_t, std::size_t, std::size_t>, fftw_plan> plans_;
+    RealPlane lines_, cols_, energy_;
+    ComplexPlane spectrum_;
+    std::vector<double> u_, v_, y0_, yn_, g0_, gn_;
+    std::map<std::tuple<Direction, std::size_t, std::size_t>, fftw_plan> plans_;
 };
 
 // Created when the library is loaded, released when it is unloaded.

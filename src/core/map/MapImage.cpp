@@ -25,14 +25,27 @@ void NodeBytes(std::span<const std::int32_t> s, const std::vector<double>& g, in
     std::fill(out.begin() + have, out.end(), 0);
 }
 
-// Paints the buffer through the colour rule; types 4 and above keep the background.
-void Colourise(RasterImage& img, const std::vector<std::int8_t>& buffer, int signalType, const Palette& palette) {
-    if (signalType >= 4) return;
+// The colour of every buffer value, indexed by value + 128.
+std::array<Colour, 256> ColourTable(int signalType, const Palette& palette) {
     std::array<Colour, 256> table{};
     for (int b = -128; b <= 127; ++b) {
         const int v = std::clamp(b, -127, 127);
         table[b + 128] = signalType == 2 ? palette[v + 127] : palette[2 * std::abs(v)];
     }
+    return table;
+}
+
+// An image every pixel of which the colour rule will paint (types 0..3), or
+// one in the background colour that types 4 and above keep.
+RasterImage PictureFor(int W, int H, int signalType, Colour background) {
+    if (signalType < 4) return RasterImage(W, H, RasterImage::Unfilled{});
+    return RasterImage(W, H, background);
+}
+
+// Paints the buffer through the colour rule; types 4 and above keep the background.
+void Colourise(RasterImage& img, const std::vector<std::int8_t>& buffer, int signalType, const Palette& palette) {
+    if (signalType >= 4) return;
+    const auto table = ColourTable(signalType, palette);
     auto px = img.Pixels();
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = table[buffer[i] + 128];
 }
@@ -171,8 +184,8 @@ void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::p
 
 RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, int depth, const Palette& palette,
                            const MapColours& colours) {
-    RasterImage img(W, H, colours.planBackground);
-    if (img.Empty() || !map.Sized()) return img;
+    if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.planBackground);
+    RasterImage img = PictureFor(W, H, map.signalType, colours.planBackground);
     const int R = map.rows, C = map.columns;
     const double sx = static_cast<double>(W) / C, sy = static_cast<double>(H) / R;
     const int cw = W / C, ch = H / R;
@@ -188,15 +201,35 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
         }
     std::vector<int> columnOf(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) columnOf[x] = std::min(static_cast<int>(Trunc(x / sx)), C - 1);
-    std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H);
-    for (int y = 0; y < H; ++y) {
-        const int r = std::min(static_cast<int>(Trunc(y / sy)), R - 1);
-        const std::int8_t* values = node.data() + static_cast<std::size_t>(r) * C;
-        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-        for (int x = 0; x < W; ++x) out[x] = values[columnOf[x]];
+    auto rowOf = [&](int y) { return std::min(static_cast<int>(Trunc(y / sy)), R - 1); };
+    if (smoothing > 0) {
+        std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H);
+        for (int y = 0; y < H; ++y) {
+            const std::int8_t* values = node.data() + static_cast<std::size_t>(rowOf(y)) * C;
+            std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+            for (int x = 0; x < W; ++x) out[x] = values[columnOf[x]];
+        }
+        SmoothPlan(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing), map.signalType);
+        Colourise(img, buffer, map.signalType, palette);
+    } else if (map.signalType < 4) {
+        // Unsmoothed, the pixel rows of one node row are alike: each is
+        // coloured once and copied.
+        const auto table = ColourTable(map.signalType, palette);
+        int shown = -1;
+        const Colour* previous = nullptr;
+        for (int y = 0; y < H; ++y) {
+            const int r = rowOf(y);
+            Colour* out = img.Row(y).data();
+            if (r == shown) {
+                std::copy(previous, previous + W, out);
+            } else {
+                const std::int8_t* values = node.data() + static_cast<std::size_t>(r) * C;
+                for (int x = 0; x < W; ++x) out[x] = table[values[columnOf[x]] + 128];
+                shown = r;
+            }
+            previous = out;
+        }
     }
-    if (smoothing > 0) SmoothPlan(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing), map.signalType);
-    Colourise(img, buffer, map.signalType, palette);
 
     // Crosses on the measured nodes.
     for (int r = 0; r < R; ++r)
@@ -211,8 +244,8 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
 
 RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothing, const Palette& palette,
                                const MapColours& colours) {
-    RasterImage img(W, H, colours.sectionBackground);
-    if (img.Empty() || !map.Sized()) return img;
+    if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.sectionBackground);
+    RasterImage img = PictureFor(W, H, map.signalType, colours.sectionBackground);
     const int C = map.columns, N = map.samples;
     const int row = std::clamp(map.cursorRow, 0, map.rows - 1);
     const bool isSigned = map.signalType == 2;
@@ -254,8 +287,8 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
 
 RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothing, const Palette& palette,
                                const MapColours& colours) {
-    RasterImage img(W, H, colours.sectionBackground);
-    if (img.Empty() || !map.Sized()) return img;
+    if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.sectionBackground);
+    RasterImage img = PictureFor(W, H, map.signalType, colours.sectionBackground);
     const int R = map.rows, N = map.samples;
     const int column = std::clamp(map.cursorColumn, 0, map.columns - 1);
     const bool isSigned = map.signalType == 2;
