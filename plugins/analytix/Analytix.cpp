@@ -45,6 +45,9 @@
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "calderix/Exports.h"
 
@@ -89,6 +92,21 @@ void RunForward(fftw_plan plan, double* lines, fftw_complex* bins) { fftw_execut
 void RunBackward(fftw_plan plan, fftw_complex* bins, double* lines) { fftw_execute_dft_c2r(plan, bins, lines); }
 void DestroyPlan(fftw_plan plan) { fftw_destroy_plan(plan); }
 
+// Asks for transparent huge pages on the whole 2 MB pages inside a work
+// plane: the transposes and the final pass walk the planes across their
+// lines, and with small pages nearly every step of those walks is a new page.
+void PreferHugePages(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 class Context {
 public:
     std::mutex mutex;
@@ -116,13 +134,18 @@ public:
         RealPlane e(static_cast<double*>(fftw_malloc(points * sizeof(double))));
         ComplexPlane spectrum(static_cast<fftw_complex*>(fftw_malloc(bins * sizeof(fftw_complex))));
         if (!lines || !cols || !e || !spectrum) return false;
-        std::vector<double> u(ny), v(ny), y0(nx + 2), yn(nx + 2), g0(nx + 2), gn(nx + 2);
+        PreferHugePages(lines.get(), points * sizeof(double));
+        PreferHugePages(cols.get(), columns * sizeof(double));
+        PreferHugePages(e.get(), points * sizeof(double));
+        PreferHugePages(spectrum.get(), bins * sizeof(fftw_complex));
+        std::vector<double> u(ny), v(ny), parity(ny), y0(nx + 2), yn(nx + 2), g0(nx + 2), gn(nx + 2);
         lines_ = std::move(lines);
         cols_ = std::move(cols);
         energy_ = std::move(e);
         spectrum_ = std::move(spectrum);
         u_ = std::move(u);
         v_ = std::move(v);
+        parity_ = std::move(parity);
         y0_ = std::move(y0);
         yn_ = std::move(yn);
         g0_ = std::move(g0);
@@ -214,25 +237,37 @@ public:
 
         // hy = lines + j e; hxy = (G - qu - sc * qv) + j (f + pu + sc * pv),
         // with sc = (-1)^c, G and f from the columns of g, p and q from u and v.
+        // Their energy is summed along the columns (contiguous), added to the
+        // row energy across the planes, and the root taken along the rows.
         const double k = 1.0 / static_cast<double>(ny);
+        double* qu = u_.data();  // u and v are no longer needed
+        double* qv = v_.data();
+        double* sr = parity_.data();
         const double* pu = cols + s * ny;
         const double* pv = cols + (s + 1) * ny;
+        for (std::size_t r = 0; r < t; ++r) {
+            sr[r] = (r & 1) ? -1.0 : 1.0;
+            qu[r] = (-g0_[s] + sr[r] * gn_[s]) * k;
+            qv[r] = (-g0_[s + 1] + sr[r] * gn_[s + 1]) * k;
+        }
+        for (std::size_t c = 0; c < s; ++c) {
+            const double sc = (c & 1) ? -1.0 : 1.0;
+            const double y0 = -y0_[c] * k, yn = yn_[c] * k, g0 = -g0_[c] * k, gn = gn_[c] * k;
+            double* hy = lines + c * ny;
+            const double* big = cols + c * ny;
+            for (std::size_t r = 0; r < t; ++r) {
+                const double hyRe = hy[r] * k;
+                const double hyIm = y0 + sr[r] * yn;
+                const double re = big[r] * k - qu[r] - sc * qv[r];
+                const double im = g0 + sr[r] * gn + (pu[r] + sc * pv[r]) * k;
+                hy[r] = hyRe * hyRe + hyIm * hyIm + re * re + im * im;
+            }
+        }
         for (std::size_t r0 = 0; r0 < t; r0 += kTile)
             for (std::size_t c0 = 0; c0 < s; c0 += kTile)
-                for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r) {
-                    const double sr = (r & 1) ? -1.0 : 1.0;
-                    const double qu = (-g0_[s] + sr * gn_[s]) * k, qv = (-g0_[s + 1] + sr * gn_[s + 1]) * k;
-                    const double pur = pu[r] * k, pvr = pv[r] * k;
-                    for (std::size_t c = c0; c < std::min(c0 + kTile, s); ++c) {
-                        const double sc = (c & 1) ? -1.0 : 1.0;
-                        const double hyRe = lines[c * ny + r] * k;
-                        const double hyIm = (-y0_[c] + sr * yn_[c]) * k;
-                        const double re = cols[c * ny + r] * k - qu - sc * qv;
-                        const double im = (-g0_[c] + sr * gn_[c]) * k + pur + sc * pvr;
-                        const double e = energy[r * s + c] + hyRe * hyRe + hyIm * hyIm + re * re + im * im;
-                        data[r * s + c] = e > 0.0 ? std::sqrt(e * 0.5) : 0.0;
-                    }
-                }
+                for (std::size_t r = r0; r < std::min(r0 + kTile, t); ++r)
+                    for (std::size_t c = c0; c < std::min(c0 + kTile, s); ++c) energy[r * s + c] += lines[c * ny + r];
+        for (std::size_t i = 0; i < s * t; ++i) data[i] = energy[i] > 0.0 ? std::sqrt(energy[i] * 0.5) : 0.0;
         return true;
     }
 
@@ -283,7 +318,7 @@ private:
     std::size_t nx_ = 0, ny_ = 0;
     RealPlane lines_, cols_, energy_;
     ComplexPlane spectrum_;
-    std::vector<double> u_, v_, y0_, yn_, g0_, gn_;
+    std::vector<double> u_, v_, parity_, y0_, yn_, g0_, gn_;
     std::map<std::tuple<Direction, std::size_t, std::size_t>, fftw_plan> plans_;
 };
 
