@@ -163,7 +163,36 @@ void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::p
                  std::ptrdiff_t stride, int k, int signalType) {
     if (signalType >= 4 || k < 1 || k >= length) return;
     const bool isSigned = signalType == 2;
+    const std::size_t cells = static_cast<std::size_t>(lines) * static_cast<std::size_t>(length);
+    if (stride == 1 && lineStride == length && buffer.size() >= cells) {
+        // Lines that are the buffer's rows.
+        SmoothRows(buffer, length, lines, k, isSigned);
+        return;
+    }
     const QuotientTable quotient(k);
+    if (lineStride == 1 && stride == lines && buffer.size() >= cells) {
+        // Lines that are the buffer's columns: all of them at once, a row at a
+        // time, so every step walks memory in order. Row p is read for the
+        // window sums before it is replaced, as along a single line.
+        const auto at = [&](int p) { return buffer.data() + static_cast<std::size_t>(p) * lines; };
+        std::vector<int> sum(static_cast<std::size_t>(lines), 0);
+        auto add = [&](int p, int sign) {
+            const std::int8_t* row = at(p);
+            if (isSigned)
+                for (int x = 0; x < lines; ++x) sum[x] += sign * row[x];
+            else
+                for (int x = 0; x < lines; ++x) sum[x] += sign * std::abs(static_cast<int>(row[x]));
+        };
+        for (int p = 0; p < k; ++p) add(p, 1);
+        std::vector<std::int8_t> next(static_cast<std::size_t>(lines));
+        for (int p = 0; p <= length - k - 1; ++p) {
+            for (int x = 0; x < lines; ++x) next[x] = static_cast<std::int8_t>(quotient(sum[x]));
+            add(p + k, 1);
+            add(p, -1);
+            std::copy(next.begin(), next.end(), at(p));
+        }
+        return;
+    }
     for (int line = 0; line < lines; ++line) {
         std::int8_t* base = buffer.data() + line * lineStride;
         auto value = [&](int p) {
