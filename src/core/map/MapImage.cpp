@@ -111,9 +111,14 @@ bool IsMeasuredNode(std::span<const std::int32_t> samples, int sampleCount) {
 
 int MapToByte(std::int32_t sample, double g) { return ImageByte(sample, g); }
 
-void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType) {
-    if (signalType >= 4) return;
-    if (ky < 1 || kx < 1 || ky >= H || kx >= W) return;
+namespace {
+
+// The plan's smoothing; rowDone(y) is called once row y holds its final
+// values (rows are finished top to bottom). False when nothing was smoothed.
+template <class RowDone>
+bool SmoothPlanRows(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType, RowDone rowDone) {
+    if (signalType >= 4) return false;
+    if (ky < 1 || kx < 1 || ky >= H || kx >= W) return false;
     const bool isSigned = signalType == 2;
     // Row sums: the values x .. min(x + kx, W) − 1 of a row (magnitudes
     // unless signed), kept for the ky + 1 rows the running column sums need.
@@ -150,6 +155,7 @@ void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, 
             const int rows = H - y;
             for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(column[x] / (rows * kx));
         }
+        rowDone(y);
         const std::int32_t* leaving = ring.data() + static_cast<std::size_t>(y % ringRows) * W;
         for (int x = 0; x < W; ++x) column[x] -= leaving[x];
         if (y + ky < H) {
@@ -157,6 +163,13 @@ void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, 
             for (int x = 0; x < W; ++x) column[x] += entering[x];
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType) {
+    SmoothPlanRows(buffer, W, H, ky, kx, signalType, [](int) {});
 }
 
 void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::ptrdiff_t lineStride,
@@ -238,8 +251,15 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
             std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
             for (int x = 0; x < W; ++x) out[x] = values[columnOf[x]];
         }
-        SmoothPlan(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing), map.signalType);
-        Colourise(img, buffer, map.signalType, palette);
+        // Each row is coloured as soon as it is smoothed, while it is in the cache.
+        const auto table = ColourTable(map.signalType, palette);
+        const bool smoothed = SmoothPlanRows(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing),
+                                             map.signalType, [&](int y) {
+                                                 const std::int8_t* in = buffer.data() + static_cast<std::size_t>(y) * W;
+                                                 Colour* out = img.Row(y).data();
+                                                 for (int x = 0; x < W; ++x) out[x] = table[in[x] + 128];
+                                             });
+        if (!smoothed) Colourise(img, buffer, map.signalType, palette);
     } else if (map.signalType < 4) {
         // Unsmoothed, the pixel rows of one node row are alike: each is
         // coloured once and copied.
