@@ -195,13 +195,33 @@ TEST(ShippedLanguageFiles, EnglishIsCompleteUtf8) {
     EXPECT_EQ(std::count(narrow.begin(), narrow.end(), '?'), std::count(bytes.begin(), bytes.end(), '?'));
     EXPECT_NE(narrow.size(), bytes.size()) << "the file holds multi-byte characters (µ)";
     EXPECT_EQ(LanguageDisplayName(path), "English");
-    auto texts = ReadLanguageTexts(path, 262);
+    auto texts = ReadLanguageTexts(path, 261);
     ASSERT_TRUE(texts.has_value());
     for (int n = 1; n <= 261; ++n) EXPECT_FALSE((*texts)[n - 1].empty()) << "text " << n;
-    EXPECT_TRUE((*texts)[261].empty()) << "nothing beyond text 261";
     SetCurrentLanguageFile(path);
     EXPECT_EQ(LangText(58), "µs");
     EXPECT_EQ(LangText(149), " A-scans") << "the count is written directly before it";
     EXPECT_EQ(LangText(261), "No remarks.");
     SetCurrentLanguageFile("");
+}
+
+// Texts are found by line position: text n must stand on line n + 1 of every
+// shipped file, so a text added out of place would show under another number.
+TEST(ShippedLanguageFiles, EveryTextStandsOnTheLineOfItsNumber) {
+    for (const char* name : {"English.txt", "Russian.txt"}) {
+        const std::string path = std::string(CALDERIX_TEST_SOURCE_DIR) + "/langs/" + name;
+        const std::string bytes = calderix::test::ReadAll(path);
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::size_t start = bytes.find('\n') + 1;  // past the LANGUAGE line
+        int expected = 1;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) end = bytes.size();
+            const std::string line = bytes.substr(start, end - start);
+            EXPECT_EQ(line.substr(0, line.find(':')), std::to_string(expected)) << name << ": " << line;
+            ++expected;
+            start = end + 1;
+        }
+        EXPECT_GT(expected, 262) << name;
+    }
 }
