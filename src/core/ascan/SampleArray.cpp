@@ -1,6 +1,9 @@
 #include "core/ascan/SampleArray.h"
 
+#include <atomic>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/Errors.h"
@@ -45,6 +48,52 @@ SampleBlock::~SampleBlock() {
         native::UnmapPages({mapBase_, mapLength_});
     else
         std::free(data_);
+}
+
+struct BlockPrefault::Worker {
+    std::shared_ptr<SampleBlock> block;  // kept alive while the thread runs
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+BlockPrefault::BlockPrefault(const std::shared_ptr<SampleBlock>& block, std::size_t parts) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (!block || parts == 0) return;
+    const std::size_t bytes = block->size() * sizeof(std::int32_t);
+    if (bytes < kMapThreshold || bytes % parts != 0) return;  // small blocks come from the heap
+    worker_ = std::make_unique<Worker>();
+    worker_->block = block;
+    Worker* w = worker_.get();
+    try {
+        w->thread = std::thread([w, bytes, parts] {
+            auto* base = reinterpret_cast<char*>(w->block->data());
+            const std::size_t part = bytes / parts;
+            for (std::size_t at = 0; at < part && !w->stop.load(std::memory_order_relaxed); at += kHugePage) {
+                const std::size_t n = std::min(kHugePage, part - at);
+                for (std::size_t k = 0; k < parts; ++k) {
+                    // Whole pages only: the part boundaries need not be page aligned.
+                    auto from = reinterpret_cast<std::uintptr_t>(base + k * part + at);
+                    auto to = from + n;
+                    from = (from + 4095) & ~std::uintptr_t{4095};
+                    to &= ~std::uintptr_t{4095};
+                    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
+                        return;  // not supported here, or out of memory: the writer faults as usual
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        worker_.reset();  // no thread to be had: the writer faults as usual
+    }
+#else
+    (void)block;
+    (void)parts;
+#endif
+}
+
+BlockPrefault::~BlockPrefault() {
+    if (!worker_) return;
+    worker_->stop.store(true, std::memory_order_relaxed);
+    if (worker_->thread.joinable()) worker_->thread.join();
 }
 
 ByteBuffer::ByteBuffer(std::size_t count)

@@ -58,6 +58,25 @@ private:
     std::size_t mapLength_ = 0;
 };
 
+// Has the system provide the memory of a block that is about to be filled,
+// on a thread of its own, a little ahead of the writer: the first touch of
+// fresh memory (the system clears every page it hands out) then costs the
+// writer nothing. The block is taken as `parts` equal parts written side by
+// side (a record's current and original samples), and is populated in that
+// order. Leaves the contents alone; waits for the thread on destruction. Where
+// the system cannot populate memory ahead, nothing happens.
+class BlockPrefault {
+public:
+    BlockPrefault(const std::shared_ptr<SampleBlock>& block, std::size_t parts);
+    ~BlockPrefault();
+    BlockPrefault(const BlockPrefault&) = delete;
+    BlockPrefault& operator=(const BlockPrefault&) = delete;
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
+};
+
 // A signed 8-bit work buffer for plug-ins, with the same allocation strategy
 // (a map's buffer holds one byte per sample of the whole grid).
 class ByteBuffer {

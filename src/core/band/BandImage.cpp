@@ -121,37 +121,54 @@ QuotientTable::QuotientTable(int k) : k_(k) {
 void SmoothRows(std::vector<std::int8_t>& buffer, int width, int height, int k, bool isSigned) {
     if (k <= 0 || k >= width) return;
     const QuotientTable quotient(k);
+    LineSums sums;
     for (int y = 0; y < height; ++y) {
         std::int8_t* line = buffer.data() + static_cast<std::size_t>(y) * width;
-        auto value = [&](int x) { return isSigned ? static_cast<int>(line[x]) : std::abs(static_cast<int>(line[x])); };
-        int sum = 0;
-        for (int x = 0; x < k; ++x) sum += value(x);
-        // The value at x is read before it is replaced; later windows only
-        // read positions from x + 1 on, still unsmoothed.
-        for (int x = 0; x <= width - k - 1; ++x) {
-            const int old = value(x);
-            const int next = value(x + k);
-            line[x] = static_cast<std::int8_t>(quotient(sum));
-            sum += next - old;
+        const int* sum = sums.Window(line, width, k, isSigned);
+        for (int x = 0; x < width - k; ++x) line[x] = static_cast<std::int8_t>(quotient(sum[x]));
+    }
+}
+
+const int* LineSums::Window(const std::int8_t* line, int width, int k, bool isSigned) {
+    const int n = width - k;
+    values_.resize(static_cast<std::size_t>(width));
+    sums_.resize(static_cast<std::size_t>(std::max(n, 0)));
+    int* v = values_.data();
+    int* sum = sums_.data();
+    if (isSigned)
+        for (int x = 0; x < width; ++x) v[x] = line[x];
+    else
+        for (int x = 0; x < width; ++x) v[x] = std::abs(static_cast<int>(line[x]));
+    if (k <= kDirectWindow) {
+        // A few whole-line additions, which the compiler turns into vector code.
+        for (int x = 0; x < n; ++x) sum[x] = v[x];
+        for (int i = 1; i < k; ++i) {
+            const int* from = v + i;
+            for (int x = 0; x < n; ++x) sum[x] += from[x];
+        }
+    } else {
+        int running = 0;
+        for (int x = 0; x < k; ++x) running += v[x];
+        for (int x = 0; x < n; ++x) {
+            sum[x] = running;
+            running += v[x + k] - v[x];
         }
     }
+    return sum;
 }
 
 RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int L, const Palette& palette,
                        const BandColours& colours) {
     const int w = W - 1, h = H - 1;
-    RasterImage img(w, h, colours.background);
-    if (img.Empty()) return img;
     const int f = FirstShown(band, W);
     const int n = std::min(VisibleCount(band, W), band.AScanCount() - f);
-    if (n <= 0 || f < 0) return img;
     if (L == 0) L = band.samplesPerAScan;
-    if (L <= 0) return img;
+    if (w <= 0 || h <= 0 || n <= 0 || f < 0 || L <= 0) return RasterImage(w, h, colours.background);
+    RasterImage img(w, h, RasterImage::Unfilled{});  // every pixel is written below
     const bool isSigned = band.signalType == 2;
     const double cw = static_cast<double>(w) / n;
     const int cwi = w / n;
     const std::vector<double> factors = Factors(band, L);
-    std::vector<std::int8_t> buffer(static_cast<std::size_t>(w) * h + 1, 0);
     std::vector<int> v(static_cast<std::size_t>(L));
     // Last sample of each row when rows hold several samples (the same for every column).
     std::vector<int> rowEnd;
@@ -166,6 +183,9 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
     };
 
     const bool manySamples = static_cast<double>(L) / h > 1;
+    // Rows holding one sample or less are filled column by column into a
+    // whole buffer; otherwise each row is made from the cells when painted.
+    std::vector<std::int8_t> buffer(manySamples ? 0 : static_cast<std::size_t>(w) * h, 0);
     // Cells of the image when rows hold several samples: column-wise peaks
     // first, then written row by row.
     std::vector<std::int8_t> cells(manySamples ? static_cast<std::size_t>(n) * std::max(h - 1, 0) : 0);
@@ -205,22 +225,46 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
             }
         }
     }
-    if (manySamples) {
-        for (int r = 0; r <= h - 2; ++r) {
-            std::int8_t* row = buffer.data() + static_cast<std::size_t>(r) * w;
-            const std::int8_t* cell = cells.data() + static_cast<std::size_t>(r) * n;
-            for (int a = 0; a < n; ++a) fillSpan(row, left[a], right[a], cell[a]);
-        }
-    }
-
-    if (smoothing > 0) {
-        const int k = RoundPixel(cwi / (5.0L / smoothing));
-        if (k > 0) SmoothRows(buffer, w, h, k, isSigned);
-    }
-
+    // Row by row: its values, their box means, their colours, all while the
+    // row is in the cache. A row's colours come straight from the window sums
+    // where it is smoothed.
     const auto table = ColourTable(palette, isSigned);
-    auto pixels = img.Pixels();
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = table[buffer[i] + 128];
+    const int k = smoothing > 0 ? RoundPixel(cwi / (5.0L / smoothing)) : 0;
+    const bool smooth = k > 0 && k < w;
+    const QuotientTable quotient(smooth ? k : 1);
+    std::vector<Colour> sumColours;
+    if (smooth && quotient.Offset() > 0) {
+        sumColours.resize(static_cast<std::size_t>(2 * quotient.Offset() + 1));
+        for (int sum = -quotient.Offset(); sum <= quotient.Offset(); ++sum)
+            sumColours[static_cast<std::size_t>(sum + quotient.Offset())] = table[quotient(sum) + 128];
+    }
+    LineSums sums;
+    std::vector<std::int8_t> line(manySamples ? static_cast<std::size_t>(w) : 0);
+    for (int y = 0; y < h; ++y) {
+        std::int8_t* row;
+        if (manySamples) {
+            row = line.data();
+            std::fill(line.begin(), line.end(), std::int8_t{0});
+            if (y <= h - 2) {
+                const std::int8_t* cell = cells.data() + static_cast<std::size_t>(y) * n;
+                for (int a = 0; a < n; ++a) fillSpan(row, left[a], right[a], cell[a]);
+            }
+        } else {
+            row = buffer.data() + static_cast<std::size_t>(y) * w;
+        }
+        Colour* out = img.Row(y).data();
+        int x = 0;
+        if (smooth) {
+            const int* sum = sums.Window(row, w, k, isSigned);
+            if (!sumColours.empty()) {
+                const Colour* colourOf = sumColours.data() + quotient.Offset();
+                for (; x < w - k; ++x) out[x] = colourOf[sum[x]];
+            } else {
+                for (; x < w - k; ++x) out[x] = table[quotient(sum[x]) + 128];
+            }
+        }
+        for (; x < w; ++x) out[x] = table[row[x] + 128];
+    }
     return img;
 }
 

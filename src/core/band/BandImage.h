@@ -112,10 +112,25 @@ public:
         return table_.empty() ? sum / k_ : table_[static_cast<std::size_t>(sum + offset_)];
     }
 
+    // Sums -Offset()..Offset() come from the table; 0 when there is none.
+    int Offset() const { return offset_; }
+
 private:
     int k_;
     int offset_ = 0;
     std::vector<std::int8_t> table_;
+};
+
+// The sums of the box windows along one line of image values: sum[x] holds
+// the values x .. x + k - 1 (magnitudes unless signed) for x < width - k.
+// Keeps its work arrays between lines.
+class LineSums {
+public:
+    const int* Window(const std::int8_t* line, int width, int k, bool isSigned);
+
+private:
+    static constexpr int kDirectWindow = 24;  // narrower windows add whole lines
+    std::vector<int> values_, sums_;
 };
 
 // Box mean of each buffer row over k pixels (magnitudes unless signed); the

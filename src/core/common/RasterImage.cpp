@@ -27,6 +27,12 @@ RasterImage::RasterImage(int width, int height, Colour fill)
     pixels_.assign(static_cast<std::size_t>(width_) * height_, fill);
 }
 
+RasterImage::RasterImage(int width, int height, Unfilled)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    if (width_ == 0 || height_ == 0) width_ = height_ = 0;
+    pixels_.resize(static_cast<std::size_t>(width_) * height_);
+}
+
 Colour RasterImage::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside a " +

@@ -14,10 +14,36 @@
 //     so on, counted from the first point of each line; a dotted pen draws
 //     every other pixel.
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace calderix {
+
+namespace detail {
+// Allocates like std::allocator, but elements made without a value are left
+// uninitialised: an image whose builder writes every pixel need not be filled first.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+}  // namespace detail
 
 using Colour = std::uint32_t;  // 0x00BBGGRR
 
@@ -37,6 +63,10 @@ public:
     // A width × height image filled with one colour. Negative sizes give an
     // empty image.
     RasterImage(int width, int height, Colour fill = 0);
+    // A width × height image whose pixels are left unset, for builders that
+    // write every one of them.
+    struct Unfilled {};
+    RasterImage(int width, int height, Unfilled);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -71,7 +101,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<Colour> pixels_;
+    std::vector<Colour, detail::DefaultInitAllocator<Colour>> pixels_;
 };
 
 // Channels of a colour.

@@ -57,6 +57,24 @@ inline int GainedByte(std::int32_t sample, double gain) {
         if (rem == 3 || (rem == 2 && (q & 1))) ++q;
         return q > 127 ? 127 : (q < -128 ? -128 : static_cast<int>(q));
     }
+    // The product in double precision is within 2^-53 of the exact one, and so
+    // is the extended one. Both round to the same integer unless the product
+    // lies next to a half: only then (and for NaN) is the extended product
+    // formed. Rounding half to even through the 1.5 × 2^52 addition.
+    const double q = static_cast<double>(sample) * (gain * 0.25);
+    if (q > -1024.0 && q < 1024.0) {
+        constexpr double kMagic = 0x1.8p52;
+        const double r = (q + kMagic) - kMagic;
+        const double d = q - r;
+        if (d < 0.5 - 0x1p-20 && d > -0.5 + 0x1p-20) {
+            const int v = static_cast<int>(r);
+            return v > 127 ? 127 : (v < -128 ? -128 : v);
+        }
+    } else if (q >= 1024.0) {
+        return 127;
+    } else if (q <= -1024.0) {
+        return -128;
+    }
     // sample × (gain / 4) equals (sample × gain) / 4 exactly: scaling by a
     // power of two loses nothing.
     return QuarterByte(sample * (static_cast<long double>(gain) * 0.25L));

@@ -1,6 +1,7 @@
 #include "core/common/TextFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <charconv>
@@ -15,6 +16,42 @@ namespace calderix {
 namespace {
 constexpr std::size_t kReadChunk = 2 << 20;
 constexpr std::size_t kWriteChunk = 1 << 20;
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// High bit set in the lowest zero byte of v (and possibly in some above it).
+inline std::uint64_t ZeroBytes(std::uint64_t v) { return (v - kEveryByte) & ~v & kHighBits; }
+
+// A sample line that lies wholly in the eight bytes at p: [sign] 1..7 digits,
+// an optional CR, then LF. Gives the value and returns the bytes the line
+// takes with its LF, or 0 when the line needs the general path. Branch-light:
+// the line end, the sign and the digits are found with word operations on the
+// eight bytes read at once (little-endian), and the digits are combined with
+// three multiplications.
+inline unsigned ShortIntLine(const char* p, std::int32_t& value) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t lf = ZeroBytes(x ^ (kEveryByte * '\n'));
+    if (!lf) return 0;
+    const unsigned len = static_cast<unsigned>(std::countr_zero(lf)) >> 3;  // bytes before the LF
+    const unsigned c0 = static_cast<unsigned>(x & 0xFF);
+    const unsigned sign = (c0 == '-') | (c0 == '+');
+    const unsigned last = static_cast<unsigned>((x >> (8 * (len - (len > 0)))) & 0xFF);
+    const unsigned cr = (len > 0) & (last == '\r');
+    const int digits = static_cast<int>(len) - static_cast<int>(sign) - static_cast<int>(cr);
+    if (digits <= 0) return 0;
+    // The digits as values 0..9, the first in the lowest byte, moved up so
+    // that the word holds eight digits with leading zeros.
+    std::uint64_t d = ((x >> (8 * sign)) - kEveryByte * '0') << (8 * (8 - digits));
+    if (((d + kEveryByte * 0x76) | d) & kHighBits) return 0;  // a byte that is not a digit
+    constexpr std::uint64_t kPairs = 0x000000FF000000FFull;
+    d = d * 10 + (d >> 8);
+    d = (((d & kPairs) * (100 + (1000000ull << 32))) + (((d >> 16) & kPairs) * (1 + (10000ull << 32)))) >> 32;
+    const auto magnitude = static_cast<std::int32_t>(d);
+    value = c0 == '-' ? -magnitude : magnitude;
+    return len + 1;
+}
 
 std::int32_t LineToInt32(std::string_view l) {
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
@@ -141,20 +178,37 @@ bool TextLineReader::AtEnd() {
     return !Fill();
 }
 
-std::size_t TextLineReader::ReadIntLines(std::int32_t* out, std::size_t count) {
+std::size_t TextLineReader::ReadIntLines(std::int32_t* out, std::size_t count, std::int32_t* copy) {
     std::size_t n = 0;
     while (n < count) {
         if (end_ - pos_ < 32 && !eof_) Fill();
         if (pos_ >= end_) break;
         const char* p = buf_.data() + pos_;
         const char* e = buf_.data() + end_;
-        // Fast path: [sign] 1..10 digits, then CR LF, LF or the end of the file.
+        if constexpr (std::endian::native == std::endian::little) {
+            // The run of short lines, a word at a time.
+            const std::size_t first = n;
+            std::int32_t value = 0;
+            unsigned used = 0;
+            while (n < count && e - p >= 8 && (used = ShortIntLine(p, value)) != 0) {
+                out[n] = value;
+                if (copy) copy[n] = value;
+                ++n;
+                p += used;
+            }
+            line_ += static_cast<std::int64_t>(n - first);
+            pos_ = static_cast<std::size_t>(p - buf_.data());
+            if (n == count) break;
+            if (e - p < 32 && !eof_) continue;  // refill first
+        }
+        // One line the word path did not take: [sign] 1..10 digits, then CR LF,
+        // LF or the end of the file.
         const char* q = p;
         bool neg = false;
-        if (*q == '-') {
+        if (q < e && *q == '-') {
             neg = true;
             ++q;
-        } else if (*q == '+') {
+        } else if (q < e && *q == '+') {
             ++q;
         }
         const char* d = q;
@@ -167,23 +221,27 @@ std::size_t TextLineReader::ReadIntLines(std::int32_t* out, std::size_t count) {
             next = q + 2;
         else if (q == e && eof_)
             next = q;
+        std::int32_t value = 0;
         if (next) {
             const std::size_t digits = static_cast<std::size_t>(q - d);
             const bool ok = digits > 0 && digits <= 10 && v <= (neg ? 2147483648ull : 2147483647ull);
-            out[n++] = ok ? static_cast<std::int32_t>(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v)) : 0;
+            if (ok) value = static_cast<std::int32_t>(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
             pos_ += static_cast<std::size_t>(next - p);
-            ++line_;
-            continue;
+        } else {
+            // Anything else: take the whole line and convert it strictly.
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+            if (!nl && !eof_) {
+                Fill();
+                continue;
+            }
+            const std::size_t len =
+                nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : static_cast<std::size_t>(e - p);
+            value = LineToInt32(std::string_view(p, len));
+            pos_ += len + (nl ? 1 : 0);
         }
-        // Anything else: take the whole line and convert it strictly.
-        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
-        if (!nl && !eof_) {
-            Fill();
-            continue;
-        }
-        std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : static_cast<std::size_t>(e - p);
-        out[n++] = LineToInt32(std::string_view(p, len));
-        pos_ += len + (nl ? 1 : 0);
+        out[n] = value;
+        if (copy) copy[n] = value;
+        ++n;
         ++line_;
     }
     return n;

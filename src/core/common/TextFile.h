@@ -57,8 +57,10 @@ public:
     // Bulk reading of sample lines: up to `count` lines, each converted as a
     // strict decimal integer that fits 32 bits; a line that does not convert
     // gives 0. Stops at the end of the file and returns the number of lines
-    // read, so out[read..count) is left untouched.
-    std::size_t ReadIntLines(std::int32_t* out, std::size_t count);
+    // read, so out[read..count) is left untouched. With `copy`, every value
+    // is also stored there (a record's current and original samples filled
+    // in the same pass).
+    std::size_t ReadIntLines(std::int32_t* out, std::size_t count, std::int32_t* copy = nullptr);
     // Reads past up to `count` lines; returns how many there were.
     std::size_t SkipLines(std::size_t count);
 

@@ -158,8 +158,10 @@ void TMapDataCell::ReadGridSamples(TextLineReader& in) {
     if (std::int32_t* current = ContiguousSamples(false)) {
         // The file's order is the block's order: one pass straight into it.
         const std::size_t total = std::size_t{RowCount} * ColumnCount * SampleCount;
-        const std::size_t read = in.ReadIntLines(current, total);
-        std::memcpy(ContiguousSamples(true), current, read * sizeof(std::int32_t));
+        // The current and the original samples fill side by side; the
+        // system clears their fresh pages on another thread meanwhile.
+        const BlockPrefault prefault(block_, 2);
+        in.ReadIntLines(current, total, ContiguousSamples(true));
         return;
     }
     for (auto& row : Rows)

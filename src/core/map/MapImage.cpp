@@ -25,14 +25,27 @@ void NodeBytes(std::span<const std::int32_t> s, const std::vector<double>& g, in
     std::fill(out.begin() + have, out.end(), 0);
 }
 
-// Paints the buffer through the colour rule; types 4 and above keep the background.
-void Colourise(RasterImage& img, const std::vector<std::int8_t>& buffer, int signalType, const Palette& palette) {
-    if (signalType >= 4) return;
+// The colour of every buffer value, indexed by value + 128.
+std::array<Colour, 256> ColourTable(int signalType, const Palette& palette) {
     std::array<Colour, 256> table{};
     for (int b = -128; b <= 127; ++b) {
         const int v = std::clamp(b, -127, 127);
         table[b + 128] = signalType == 2 ? palette[v + 127] : palette[2 * std::abs(v)];
     }
+    return table;
+}
+
+// An image every pixel of which the colour rule will paint (types 0..3), or
+// one in the background colour that types 4 and above keep.
+RasterImage PictureFor(int W, int H, int signalType, Colour background) {
+    if (signalType < 4) return RasterImage(W, H, RasterImage::Unfilled{});
+    return RasterImage(W, H, background);
+}
+
+// Paints the buffer through the colour rule; types 4 and above keep the background.
+void Colourise(RasterImage& img, const std::vector<std::int8_t>& buffer, int signalType, const Palette& palette) {
+    if (signalType >= 4) return;
+    const auto table = ColourTable(signalType, palette);
     auto px = img.Pixels();
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = table[buffer[i] + 128];
 }
@@ -98,9 +111,14 @@ bool IsMeasuredNode(std::span<const std::int32_t> samples, int sampleCount) {
 
 int MapToByte(std::int32_t sample, double g) { return ImageByte(sample, g); }
 
-void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType) {
-    if (signalType >= 4) return;
-    if (ky < 1 || kx < 1 || ky >= H || kx >= W) return;
+namespace {
+
+// The plan's smoothing; rowDone(y) is called once row y holds its final
+// values (rows are finished top to bottom). False when nothing was smoothed.
+template <class RowDone>
+bool SmoothPlanRows(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType, RowDone rowDone) {
+    if (signalType >= 4) return false;
+    if (ky < 1 || kx < 1 || ky >= H || kx >= W) return false;
     const bool isSigned = signalType == 2;
     // Row sums: the values x .. min(x + kx, W) − 1 of a row (magnitudes
     // unless signed), kept for the ky + 1 rows the running column sums need.
@@ -137,6 +155,7 @@ void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, 
             const int rows = H - y;
             for (int x = 0; x <= W - kx - 1; ++x) out[x] = static_cast<std::int8_t>(column[x] / (rows * kx));
         }
+        rowDone(y);
         const std::int32_t* leaving = ring.data() + static_cast<std::size_t>(y % ringRows) * W;
         for (int x = 0; x < W; ++x) column[x] -= leaving[x];
         if (y + ky < H) {
@@ -144,13 +163,49 @@ void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, 
             for (int x = 0; x < W; ++x) column[x] += entering[x];
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void SmoothPlan(std::vector<std::int8_t>& buffer, int W, int H, int ky, int kx, int signalType) {
+    SmoothPlanRows(buffer, W, H, ky, kx, signalType, [](int) {});
 }
 
 void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::ptrdiff_t lineStride,
                  std::ptrdiff_t stride, int k, int signalType) {
     if (signalType >= 4 || k < 1 || k >= length) return;
     const bool isSigned = signalType == 2;
+    const std::size_t cells = static_cast<std::size_t>(lines) * static_cast<std::size_t>(length);
+    if (stride == 1 && lineStride == length && buffer.size() >= cells) {
+        // Lines that are the buffer's rows.
+        SmoothRows(buffer, length, lines, k, isSigned);
+        return;
+    }
     const QuotientTable quotient(k);
+    if (lineStride == 1 && stride == lines && buffer.size() >= cells) {
+        // Lines that are the buffer's columns: all of them at once, a row at a
+        // time, so every step walks memory in order. Row p is read for the
+        // window sums before it is replaced, as along a single line.
+        const auto at = [&](int p) { return buffer.data() + static_cast<std::size_t>(p) * lines; };
+        std::vector<int> sum(static_cast<std::size_t>(lines), 0);
+        auto add = [&](int p, int sign) {
+            const std::int8_t* row = at(p);
+            if (isSigned)
+                for (int x = 0; x < lines; ++x) sum[x] += sign * row[x];
+            else
+                for (int x = 0; x < lines; ++x) sum[x] += sign * std::abs(static_cast<int>(row[x]));
+        };
+        for (int p = 0; p < k; ++p) add(p, 1);
+        std::vector<std::int8_t> next(static_cast<std::size_t>(lines));
+        for (int p = 0; p <= length - k - 1; ++p) {
+            for (int x = 0; x < lines; ++x) next[x] = static_cast<std::int8_t>(quotient(sum[x]));
+            add(p + k, 1);
+            add(p, -1);
+            std::copy(next.begin(), next.end(), at(p));
+        }
+        return;
+    }
     for (int line = 0; line < lines; ++line) {
         std::int8_t* base = buffer.data() + line * lineStride;
         auto value = [&](int p) {
@@ -176,8 +231,8 @@ bool NodeMarksShown(int W, int H, int columns, int rows) {
 
 RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, int depth, const Palette& palette,
                            const MapColours& colours) {
-    RasterImage img(W, H, colours.planBackground);
-    if (img.Empty() || !map.Sized()) return img;
+    if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.planBackground);
+    RasterImage img = PictureFor(W, H, map.signalType, colours.planBackground);
     const int R = map.rows, C = map.columns;
     const double sx = static_cast<double>(W) / C, sy = static_cast<double>(H) / R;
     const int cw = W / C, ch = H / R;
@@ -193,15 +248,42 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
         }
     std::vector<int> columnOf(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) columnOf[x] = std::min(static_cast<int>(Trunc(x / sx)), C - 1);
-    std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H);
-    for (int y = 0; y < H; ++y) {
-        const int r = std::min(static_cast<int>(Trunc(y / sy)), R - 1);
-        const std::int8_t* values = node.data() + static_cast<std::size_t>(r) * C;
-        std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-        for (int x = 0; x < W; ++x) out[x] = values[columnOf[x]];
+    auto rowOf = [&](int y) { return std::min(static_cast<int>(Trunc(y / sy)), R - 1); };
+    if (smoothing > 0) {
+        std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H);
+        for (int y = 0; y < H; ++y) {
+            const std::int8_t* values = node.data() + static_cast<std::size_t>(rowOf(y)) * C;
+            std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
+            for (int x = 0; x < W; ++x) out[x] = values[columnOf[x]];
+        }
+        // Each row is coloured as soon as it is smoothed, while it is in the cache.
+        const auto table = ColourTable(map.signalType, palette);
+        const bool smoothed = SmoothPlanRows(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing),
+                                             map.signalType, [&](int y) {
+                                                 const std::int8_t* in = buffer.data() + static_cast<std::size_t>(y) * W;
+                                                 Colour* out = img.Row(y).data();
+                                                 for (int x = 0; x < W; ++x) out[x] = table[in[x] + 128];
+                                             });
+        if (!smoothed) Colourise(img, buffer, map.signalType, palette);
+    } else if (map.signalType < 4) {
+        // Unsmoothed, the pixel rows of one node row are alike: each is
+        // coloured once and copied.
+        const auto table = ColourTable(map.signalType, palette);
+        int shown = -1;
+        const Colour* previous = nullptr;
+        for (int y = 0; y < H; ++y) {
+            const int r = rowOf(y);
+            Colour* out = img.Row(y).data();
+            if (r == shown) {
+                std::copy(previous, previous + W, out);
+            } else {
+                const std::int8_t* values = node.data() + static_cast<std::size_t>(r) * C;
+                for (int x = 0; x < W; ++x) out[x] = table[values[columnOf[x]] + 128];
+                shown = r;
+            }
+            previous = out;
+        }
     }
-    if (smoothing > 0) SmoothPlan(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing), map.signalType);
-    Colourise(img, buffer, map.signalType, palette);
 
     // Crosses on the measured nodes.
     if (!NodeMarksShown(W, H, C, R)) return img;
@@ -217,8 +299,8 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
 
 RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothing, const Palette& palette,
                                const MapColours& colours) {
-    RasterImage img(W, H, colours.sectionBackground);
-    if (img.Empty() || !map.Sized()) return img;
+    if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.sectionBackground);
+    RasterImage img = PictureFor(W, H, map.signalType, colours.sectionBackground);
     const int C = map.columns, N = map.samples;
     const int row = std::clamp(map.cursorRow, 0, map.rows - 1);
     const bool isSigned = map.signalType == 2;
@@ -260,8 +342,8 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
 
 RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothing, const Palette& palette,
                                const MapColours& colours) {
-    RasterImage img(W, H, colours.sectionBackground);
-    if (img.Empty() || !map.Sized()) return img;
+    if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.sectionBackground);
+    RasterImage img = PictureFor(W, H, map.signalType, colours.sectionBackground);
     const int R = map.rows, N = map.samples;
     const int column = std::clamp(map.cursorColumn, 0, map.columns - 1);
     const bool isSigned = map.signalType == 2;

@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QEvent>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -32,9 +35,36 @@ const char* const kHelpText =
     "Files:\n"
     "  Langs/*.txt next to the program   language files\n"
     "  Lib/Single, Lib/BandScan, Lib/MapScan next to the program   filter plug-ins\n"
-    "  colorscheme.cfg in the current folder   the colour scheme\n"
+    "  colorscheme.cfg   the colour scheme: the current folder's copy when there is one,\n"
+    "                    else the user's (~/.config/Orvane/Calderix)\n"
     "\n"
     "See also: calderix-cli(1), the same records without windows.\n";
+
+// Writes a file once the window has painted for the first time and that paint
+// has reached the screen (the next turn of the event loop). Start-up
+// measurements wait for it; CALDERIX_FIRST_PAINT_FILE names the file.
+class FirstPaintMarker : public QObject {
+public:
+    FirstPaintMarker(QWidget* window, QString path) : QObject(window), path_(std::move(path)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QSaveFile f(path_);
+                if (f.open(QIODevice::WriteOnly)) {
+                    f.write("painted\n");
+                    f.commit();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    QString path_;
+};
 
 }  // namespace
 
@@ -57,6 +87,8 @@ int main(int argc, char** argv) {
                                                           static_cast<qsizetype>(calderix::kProgramVersion.size())));
     QApplication::setDesktopFileName("calderix");
     TMainForm form;
+    if (const char* marker = std::getenv("CALDERIX_FIRST_PAINT_FILE"); marker && *marker)
+        new FirstPaintMarker(&form, QString::fromLocal8Bit(marker));
     form.show();
     // Record files named on the command line open in their windows once the
     // frame has finished starting.

@@ -425,7 +425,8 @@ TEST(SampleLineReader, BulkReadMatchesLineByLineAcrossBufferRefills) {
     // Enough lines to cross the reader's buffer several times, in every form a
     // sample line can take; each must read as the strict line conversion does.
     const char* forms[] = {"0", "-512", "+7", "2147483647", "-2147483648", "2147483648", "12a", "", " 3",
-                           "-", "1\r2", "00012", "123456789012345678901234567890", "-0"};
+                           "-", "1\r2", "00012", "123456789012345678901234567890", "-0", "1234567",
+                           "-9999999", "12345678", "+0", "/", "9:", "5 ", "-+1", "0000000"};
     std::string text;
     std::vector<std::int32_t> want;
     for (int i = 0; i < 400000; ++i) {
@@ -444,11 +445,15 @@ TEST(SampleLineReader, BulkReadMatchesLineByLineAcrossBufferRefills) {
     std::vector<std::int32_t> got(want.size() + 10, 99);
     EXPECT_EQ(r.ReadIntLines(got.data(), 123), 123u);
     EXPECT_EQ(r.SkipLines(1000), 1000u);
-    EXPECT_EQ(r.ReadIntLines(got.data() + 1123, got.size() - 1123), want.size() - 1123);
+    // The second run also fills a copy in the same pass.
+    std::vector<std::int32_t> copy(got.size(), 99);
+    EXPECT_EQ(r.ReadIntLines(got.data() + 1123, got.size() - 1123, copy.data() + 1123), want.size() - 1123);
     EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(r.LineNumber(), static_cast<std::int64_t>(want.size()));
     for (std::size_t i = 0; i < want.size(); ++i)
         if (i < 123 || i >= 1123) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+    for (std::size_t i = 1123; i < want.size(); ++i) ASSERT_EQ(copy[i], want[i]) << "line " << i + 1;
+    EXPECT_EQ(copy[want.size()], 99);
     EXPECT_EQ(got[want.size()], 99);  // nothing written past the end of the file
 }
 

@@ -1,3 +1,4 @@
+#include <random>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,4 +176,29 @@ TEST(SampleBytes, DisplaySegyAndImagesShareOneRule) {
     EXPECT_EQ(RoundPixel(-3.5L), -4);
     EXPECT_EQ(RoundPixel(1e12L), 1000000000);
     EXPECT_EQ(RoundPixel(std::numeric_limits<long double>::quiet_NaN()), -1000000000);
+}
+
+// The byte of a gained sample is taken in double precision where that cannot
+// change the result; next to a half the extended product decides. Factors a
+// few units in the last place either side of an exact half must give what the
+// extended rule gives, as must ordinary factors across the whole range.
+TEST(SampleBytes, FastProductMatchesTheExtendedRule) {
+    auto reference = [](std::int32_t s, double g) { return QuarterByte(s * (static_cast<long double>(g) * 0.25L)); };
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<std::int32_t> sample(-600, 600);
+    std::uniform_real_distribution<double> exponent(-2.0, 3.0);
+    for (int i = 0; i < 200000; ++i) {
+        const std::int32_t s = sample(gen);
+        const double g = std::pow(10.0, exponent(gen));
+        ASSERT_EQ(GainedByte(s, g), reference(s, g)) << s << " x " << g;
+    }
+    for (std::int32_t s : {3, 7, -9, 13, 101, -257, 511, 1000001}) {
+        for (int half = -255; half <= 255; half += 2) {
+            const double exact = 2.0 * half / s;  // s * exact / 4 = half / 2
+            double g = exact;
+            for (int step = 0; step < 4; ++step) g = std::nextafter(g, -1e9);
+            for (int step = 0; step < 8; ++step, g = std::nextafter(g, 1e9))
+                ASSERT_EQ(GainedByte(s, g), reference(s, g)) << s << " x " << g;
+        }
+    }
 }

@@ -104,6 +104,23 @@ TEST(MapFile, RowMajorLinesAndRoundTrip) {
     EXPECT_EQ(ReadAll(dir.Path("again.mtf")), ReadAll(p));
 }
 
+// A map whose sample memory is large enough to be populated on another
+// thread while the file fills it: every sample of both arrays arrives intact.
+TEST(MapFile, LargeMapLoadsCurrentAndOriginalSamplesWhole) {
+    TempDir dir;
+    auto m = MakeMap(8, 40, 2048, [](std::size_t r, std::size_t c, std::size_t k) {
+        return static_cast<std::int32_t>((r * 7919 + c * 104729 + k * 31) % 1024) - 512;
+    });
+    const auto p = dir.Path("large.mtf");
+    ASSERT_EQ(m.SaveToFile(p), 0);
+    TMapDataCell back;
+    ASSERT_EQ(back.LoadFromFile(p), 0);
+    ASSERT_EQ(Current(back), Current(m));
+    for (std::size_t r = 0; r < 8; ++r)
+        for (std::size_t c = 0; c < 40; ++c)
+            ASSERT_EQ(back.Node(r, c).OriginalSamples, m.Node(r, c).Samples) << r << ", " << c;
+}
+
 TEST(MapFile, TwoRecordsCodesBadLinesAndCutFiles) {
     TempDir dir;
     auto p = dir.Path("two.mtf");

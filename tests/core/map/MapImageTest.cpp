@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,38 @@ TEST(MapSections, DSectionAndSmoothing) {
     std::vector<std::int8_t> line = {-9, 3, 3, 0};
     SmoothLines(line, 1, 4, 4, 1, 2, 2);
     EXPECT_EQ(line, (std::vector<std::int8_t>{-3, 3, 3, 0}));
+}
+
+// Smoothing along the rows and down the columns of a section buffer gives,
+// for every line, the box mean of the unsmoothed values (magnitudes unless
+// bipolar), truncated, with the last k positions kept.
+TEST(MapImage, SectionSmoothingMatchesTheBoxMeanOfEveryLine) {
+    const int W = 37, H = 23;
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> d(-127, 127);  // the range image values take
+    std::vector<std::int8_t> original(static_cast<std::size_t>(W) * H);
+    for (auto& v : original) v = static_cast<std::int8_t>(d(gen));
+    for (int type : {0, 2})
+        for (int k : {1, 3, 7, 22, 30}) {
+            for (bool columns : {false, true}) {
+                const int lines = columns ? W : H, length = columns ? H : W;
+                const std::ptrdiff_t lineStride = columns ? 1 : W, stride = columns ? W : 1;
+                auto got = original;
+                SmoothLines(got, lines, length, lineStride, stride, k, type);
+                auto want = original;
+                if (k < length)
+                    for (int l = 0; l < lines; ++l)
+                        for (int p = 0; p <= length - k - 1; ++p) {
+                            int sum = 0;
+                            for (int i = p; i < p + k; ++i) {
+                                const int v = original[static_cast<std::size_t>(l * lineStride + i * stride)];
+                                sum += type == 2 ? v : std::abs(v);
+                            }
+                            want[static_cast<std::size_t>(l * lineStride + p * stride)] = static_cast<std::int8_t>(sum / k);
+                        }
+                ASSERT_EQ(got, want) << "type " << type << " k " << k << (columns ? " columns" : " rows");
+            }
+        }
 }
 
 TEST(MapReport, CursorLines) {
