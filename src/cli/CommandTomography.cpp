@@ -134,6 +134,7 @@ void WritePng(const TomogramPicture& pic, const std::string& file) {
         p.drawImage(pic.imageX, pic.imageY, ToQImage(pic.image));
         p.drawImage(pic.depthRulerX, pic.depthRulerY, RenderDisplayList(pic.depthRuler));
         p.drawImage(pic.widthRulerX, pic.widthRulerY, RenderDisplayList(pic.widthRuler));
+        p.drawImage(pic.scaleX, 0, RenderDisplayList(pic.colourScale));
     }
     SavePng(out, file);
 }
@@ -281,6 +282,8 @@ int Export(const std::string& file, Args& args) {
 int Render(const std::string& file, Args& args) {
     const std::string out = TakeOption(args, "-o");
     const auto size = SizeOption(args, 0, 0);
+    // A given size keeps the tomogram's square pixels unless --stretch asks otherwise.
+    const bool stretch = TakeFlag(args, "--stretch");
     const TomogramColours colours = GradationOption(args);
     RejectLeftovers("render", args);
     if (out.empty()) return Fail("render: give the picture file with -o IMAGE.png");
@@ -293,7 +296,7 @@ int Render(const std::string& file, Args& args) {
         if (!rec.CanReconstruct()) return Fail("render: the source cannot be reconstructed with its parameters");
         rec.RunReconstruction(kMeasureEnergy);
     }
-    WritePng(BuildTomogramPicture(rec, false, size.first, size.second, colours), out);
+    WritePng(BuildTomogramPicture(rec, false, size.first, size.second, colours, stretch), out);
     std::cout << "Written " << out << "\n";
     return 0;
 }

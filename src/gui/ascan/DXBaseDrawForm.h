@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "gui/app/DocumentWindow.h"
+#include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QLabel;
@@ -26,7 +27,7 @@ class TColorScheme;
 struct AScanTrace;
 }
 
-class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow {
+class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
     Q_OBJECT
 public:
     TDXBaseDrawForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -66,6 +67,8 @@ public:
     void CopyAScanDataClick();
     void CopyAScanImageClick();
     void PrintReportOnThisAScanClick();
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override;
     void ColorsClick();
     void SignalViewClick();
     void FiltersClick();
