@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
@@ -289,8 +291,8 @@ TEST(Reports, ObjectAndOperatorAreKeptAndPrintedInTheFooter) {
     });
     o.ReportEntry()->trigger();
     const std::string text = PdfText(pdf);
-    for (const std::string t : {"Dam gallery 4", "A. Inspector", "2026-12-15 19:30", "page 1 of 1",
-                                o.w->windowTitle().toStdString()})
+    for (const std::string& t : std::vector<std::string>{"Dam gallery 4", "A. Inspector", "2026-12-15 19:30",
+                                                         "page 1 of 1", o.w->windowTitle().toStdString()})
         EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
     // The next report starts with the same fields; so does the next program start.
     QString object, op;

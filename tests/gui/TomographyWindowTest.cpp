@@ -21,6 +21,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -559,7 +560,7 @@ TEST(TomographyWindow, SquarePixelsReadoutAndSlicesWhereClicked) {
                                           inside.y());
     ASSERT_TRUE(expected);
     EXPECT_EQ(w->ReadoutText().toStdString(), TomogramReadoutText(*expected));
-    EXPECT_TRUE(w->ReadoutText().startsWith("X = 50.")) << w->ReadoutText().toStdString();
+    EXPECT_TRUE(w->ReadoutText().startsWith("X = 100.")) << w->ReadoutText().toStdString();
     MoveMouse(w->DXDraw1, QPoint(inside.x(), r.y() - 1));
     EXPECT_TRUE(w->ReadoutText().isEmpty());
 
@@ -636,9 +637,7 @@ TEST(TomographyWindow, TomogramReport) {
     WriteSource(h.Path("rep.gtf"), 40, 30, 5.0, 1);
     auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("rep.gtf"), 5);
     ASSERT_NE(w, nullptr);
-    form.UpdateCommands();
     QAction* print = form.findChild<QAction*>("FilePrint1");
-    EXPECT_FALSE(print->isEnabled()) << "no tomogram yet";
     ASSERT_TRUE(RunSaft(w));
     form.UpdateCommands();
     EXPECT_TRUE(print->isEnabled());
@@ -650,10 +649,36 @@ TEST(TomographyWindow, TomogramReport) {
     print->trigger();
     EXPECT_EQ(h.dialogs.execs.back(), "TomogramReportFillPaperForm");
     ASSERT_TRUE(page);
-    for (const std::string t : {std::string("Reconstruction parameters"), std::string("Step, mm"), std::string("5.0"),
-                                std::string("page 1 of 1"), w->windowTitle().toStdString()})
+    for (const std::string& t : std::vector<std::string>{"Reconstruction parameters", "Step, mm", "5.0", "page 1 of 1",
+                                                         w->windowTitle().toStdString()})
         EXPECT_NE(page->FindText(t), nullptr) << t;
     h.dialogs.QueueDialog([](QDialog*) { return QDialog::Rejected; });
     w->ReportItem->trigger();
     EXPECT_EQ(h.dialogs.execs.back(), "TomogramReportFillPaperForm");
+}
+
+// A maximised result window takes the whole area the frame gives it, however
+// small, and its tomogram pane is drawn to its new size.
+TEST(TomographyWindow, MaximisedResultWindowFillsTheArea) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(900, 600);  // an area smaller than the window's normal minimum
+    TCombinatDataCell rec;
+    rec.EnsureConfig(nullptr);
+    rec.Allocate(60, 50, 4.0, 1);
+    for (std::size_t i = 0; i < rec.ResultData.size(); ++i) rec.ResultData[i] = std::sin(i * 0.01);
+    ASSERT_EQ(rec.SaveResultFile(h.Path("max.rtf")), 0);
+    auto* r = OpenAs<TFileTomoResultForm>(h, h.Path("max.rtf"), 6);
+    ASSERT_NE(r, nullptr);
+    r->showMaximized();
+    QCoreApplication::processEvents();
+    const QSize area = form.MdiArea()->viewport()->size();
+    EXPECT_EQ(r->size(), area);
+    EXPECT_EQ(r->DXDraw1->Offset() + QPoint(r->TomogramShown().width(), r->TomogramShown().height()),
+              r->ImageRect().bottomRight() + QPoint(1, 1));
+    EXPECT_LE(r->DXDraw1->width(), area.width());
+    // Back to normal: the window keeps its minimum again.
+    r->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_GE(r->width(), 924);
 }

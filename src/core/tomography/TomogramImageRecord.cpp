@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/common/ColourScale.h"
+#include "core/tomography/CombinatWindow.h"
 #include "core/settings/Language.h"
 
 namespace calderix {
@@ -59,10 +60,10 @@ std::optional<TomogramPoint> TomogramPointAt(const TCombinatDataCell& rec, const
     // Pixel centres, as the rulers measure: the lateral axis is centred under the array.
     p.lateralMm = (px + 0.5) * widthMm / image.width - widthMm / 2;
     p.depthMm = (py + 0.5) * depthMm / image.height;
-    p.column = std::clamp(static_cast<int>(static_cast<long long>(px) * rec.ResultWidth / image.width), 0,
-                          rec.ResultWidth - 1);
-    p.row = std::clamp(static_cast<int>(static_cast<long long>(py) * rec.ResultHeight / image.height), 0,
-                       rec.ResultHeight - 1);
+    // The cell the cursors would pick at this point.
+    const TomogramCell cell = CursorCell(px, py, image.width, image.height, rec.ResultWidth, rec.ResultHeight);
+    p.column = cell.column;
+    p.row = cell.row;
     const std::size_t i = static_cast<std::size_t>(p.row) * rec.ResultWidth + static_cast<std::size_t>(p.column);
     p.value = i < rec.ResultData.size() ? rec.ResultData[i] : 0.0;
     return p;

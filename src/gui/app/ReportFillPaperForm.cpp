@@ -1,6 +1,8 @@
 #include "gui/app/ReportFillPaperForm.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFormLayout>
@@ -246,6 +248,31 @@ void ReportFillPaperForm::CancelBitBtnClick() { reject(); }
 // Close button, the page label and a status text.
 void ReportFillPaperForm::LocalizePreview(QPrintPreviewDialog& preview) {
     preview.setWindowTitle(L(231));
+    // Qt names only some of its actions; the others are known by the groups
+    // it makes them in: navigation (next, previous, first, last), zoom (in,
+    // out) and printer (print, page setup), zoom's pair before the printer's.
+    // They are given names here so everything below finds them alike.
+    QActionGroup* nav = nullptr;
+    std::vector<QActionGroup*> pairs;
+    for (QActionGroup* g : preview.findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly)) {
+        const auto acts = g->actions();
+        if (acts.size() == 4) nav = g;
+        if (acts.size() == 2 && !acts[0]->isCheckable()) pairs.push_back(g);
+    }
+    auto name = [](QActionGroup* g, int i, const char* objectName) {
+        if (g && i < g->actions().size() && g->actions()[i]->objectName().isEmpty())
+            g->actions()[i]->setObjectName(objectName);
+    };
+    name(nav, 0, "nextPageAction");
+    name(nav, 1, "prevPageAction");
+    name(nav, 2, "firstPageAction");
+    name(nav, 3, "lastPageAction");
+    if (pairs.size() >= 2) {
+        name(pairs.front(), 0, "zoomInAction");
+        name(pairs.front(), 1, "zoomOutAction");
+        name(pairs.back(), 0, "printAction");
+        name(pairs.back(), 1, "pageSetupAction");
+    }
     struct Hint {
         const char* action;
         int text;
@@ -285,13 +312,19 @@ void ReportFillPaperForm::LocalizePreview(QPrintPreviewDialog& preview) {
     connect(close, &QAction::triggered, &preview, &QDialog::reject);
     // The page number: a caption before Qt's page field, and a status text
     // that names the page shown and what the preview is doing.
-    if (auto* edit = preview.findChild<QLineEdit*>()) {
+    QLineEdit* edit = nullptr;
+    for (QLineEdit* e : preview.findChildren<QLineEdit*>())
+        if (!qobject_cast<QComboBox*>(e->parentWidget())) edit = e;  // not the zoom box's own field
+    if (edit) {
         edit->setToolTip(L(250));
-        if (QWidget* holder = edit->parentWidget())
-            if (auto* box = qobject_cast<QHBoxLayout*>(holder->layout())) {
-                auto* caption = new QLabel(L(250), holder);
+        // The caption goes on the tool bar just before Qt's page field.
+        for (QAction* a : bar->actions())
+            if (QWidget* w = bar->widgetForAction(a); w && w->isAncestorOf(edit)) {
+                auto* caption = new QLabel(L(250), bar);
                 caption->setObjectName("PreviewPageCaption");
-                box->insertWidget(0, caption);
+                caption->setContentsMargins(4, 0, 2, 0);
+                bar->insertWidget(a, caption);
+                break;
             }
     }
     bar->addSeparator();
