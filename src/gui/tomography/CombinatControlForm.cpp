@@ -245,7 +245,25 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
     connect(pollTimer_, &QTimer::timeout, this, &TCombinatControlForm::PollReconstruction);
     // A single border without border icons: the tool button closes the live window.
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    installEventFilter(this);
+    // A maximised window takes exactly the area the frame gives it, so it
+    // paints all of it: the minimum sizes hold for the normal state only.
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        QWidget* tab = SAFTTabSheet;
+        if (now & Qt::WindowMaximized) {
+            if (!property("normalMinimum").isValid()) {
+                setProperty("normalMinimum", minimumSize());
+                setProperty("normalTabMinimum", tab->minimumSize());
+            }
+            setMinimumSize(0, 0);
+            tab->setMinimumSize(100, 100);
+            if (QMdiArea* area = mdiArea()) setGeometry(area->viewport()->rect());
+        } else if (property("normalMinimum").isValid()) {
+            setMinimumSize(property("normalMinimum").toSize());
+            tab->setMinimumSize(property("normalTabMinimum").toSize());
+            setProperty("normalMinimum", QVariant());
+            setProperty("normalTabMinimum", QVariant());
+        }
+    });
     SetTexts();
     baseCaption_ = L(167);
     setWindowTitle(baseCaption_);
@@ -1048,29 +1066,6 @@ bool TCombinatControlForm::eventFilter(QObject* watched, QEvent* event) {
         WidthScalePanel->setGeometry(0, sh, s.width(), kWidthPanelHeight);
         WidthScaleImage->setGeometry(0, 0, s.width(), kWidthPanelHeight);
         PlaceCursors();
-    }
-    if (watched == this && event->type() == QEvent::WindowStateChange) {
-        // A maximised window takes exactly the area the frame gives it, so it
-        // paints all of it: the minimum sizes hold for the normal state only.
-        QWidget* tab = SAFTTabSheet;
-        if (isMaximized()) {
-            if (!property("normalMinimum").isValid()) {
-                setProperty("normalMinimum", minimumSize());
-                setProperty("normalTabMinimum", tab->minimumSize());
-            }
-            setMinimumSize(0, 0);
-            tab->setMinimumSize(100, 100);
-            // The area placed the window before it could shrink: place it again
-            // once the area has done its part of the maximising.
-            QTimer::singleShot(0, this, [this] {
-                if (QMdiArea* area = mdiArea(); area && isMaximized()) setGeometry(area->viewport()->rect());
-            });
-        } else if (property("normalMinimum").isValid()) {
-            setMinimumSize(property("normalMinimum").toSize());
-            tab->setMinimumSize(property("normalTabMinimum").toSize());
-            setProperty("normalMinimum", QVariant());
-            setProperty("normalTabMinimum", QVariant());
-        }
     }
     if (watched == DXDraw1) {
         switch (event->type()) {
