@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <chrono>
@@ -193,6 +194,7 @@ void OpenToFirstFrame(benchmark::State& state) {
     options.dialogs = &dialogs;
     options.settings = &settings;
     options.watchDevices = false;
+    options.configDir = QDir::tempPath() + "/calderix-bench-config";  // never the user's own scheme
     TMainForm form(options);
     form.resize(kClientW + 100, kClientH + 200);
     form.show();

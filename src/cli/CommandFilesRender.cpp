@@ -211,7 +211,8 @@ int RenderBand(const TBandDataCell& band, const RenderOptions& o) {
                               colours),
                0, 0);
     DisplayList distance = ClearScaleImage(W, kDistanceHeight, colours);
-    distance.Append(DrawDistanceScale(picture, W, kDistanceHeight, UnitText(1), kEdgeTop, 0, kDepthWidth, colours));
+    distance.Append(DrawDistanceScale(SpreadAsShown(picture, imageW), W, kDistanceHeight, UnitText(1), kEdgeTop, 0,
+                                      kDepthWidth, colours));
     canvas.Put(distance, 0, imageH);
     canvas.Put(DrawGradator(imageW + 1, kBarHeight + 1, palette, colours), kDepthWidth, H - kBarHeight);
     return Saved(canvas, o.output);

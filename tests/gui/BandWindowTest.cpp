@@ -135,8 +135,8 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     EXPECT_EQ(w->LowerMarker(), 1);
     const int bar = w->ColourBarShown().width() + 1;
     EXPECT_EQ(w->MarkerColumn(Marker::UpperColour), static_cast<int>(std::lround(153.0 * bar / 255)));
-    // From the first instrument band on, graded views use mode 3.
-    EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 3);
+    // Opening a band leaves the user's gradation as it was.
+    EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 0);
     // What the window painted.
     EXPECT_EQ(w->BandShown().width(), w->BandSurface()->width() - 1);
     EXPECT_EQ(w->BandShown().height(), w->BandSurface()->height() - 1);
@@ -156,7 +156,8 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     for (QAction* a : Entries(w->AScanPopupMenu())) ascanMenu << a->text();
     QStringList numbered;
     for (int n = 1; n <= count; ++n) numbered << QString("Band %1").arg(n);
-    EXPECT_EQ(bandMenu, QStringList({"Copy data", "Copy image", "Report..."}) + numbered +
+    // (The velocity fit follows the report.)
+    EXPECT_EQ(bandMenu, QStringList({"Copy data", "Copy image", "Report...", "Fit velocity here"}) + numbered +
                            QStringList({"B-scan filters...", "Smoothing..."}));
     EXPECT_EQ(ascanMenu, QStringList({"Copy data", "Copy image"}) + numbered +
                              QStringList({"Colours...", "Signal view...", "Hints"}));

@@ -62,12 +62,13 @@ TEST(Files, OpenOneAndThreeRecordAScanFilesAndReloadTheThird) {
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(h.dialogs.fileRequests.back().dialogName, "OpenDataDialog");
     const QString label = QString::fromStdString(LangText(81));
-    // Own entries, separator, no numbered list, then the four fixed entries.
+    // Own entries (and the velocity from a thickness), separator, no numbered
+    // list, then the four fixed entries.
     const auto oneActions = one->AScanPopupMenu()->actions();
     int plain = 0;
     for (QAction* a : oneActions)
         if (!a->isSeparator()) ++plain;
-    EXPECT_EQ(plain, 3 + 4);
+    EXPECT_EQ(plain, 3 + 1 + 4);
     EXPECT_TRUE(one->windowTitle().startsWith(QString::fromStdString(h.Path("one.dtf"))));
 
     form.OpenFile(QString::fromStdString(h.Path("three.dtf")), 1);

@@ -148,8 +148,9 @@ TEST(MapWindow, OpensMapOneOfTheInstrumentWithItsEntriesAndGradation) {
     EXPECT_EQ(w->Map()->SampleCount, 800);
     EXPECT_EQ(w->DepthIndex, 800 / 3);
     EXPECT_EQ(w->windowTitle().toStdString(), MapCaption(LangText(83), *w->Map()->Config));
-    EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 3);
-    EXPECT_EQ(form.SharedColorScheme()->CScanColorGradator, 3);
+    // Opening a map leaves the user's gradation as it was.
+    EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 0);
+    EXPECT_EQ(form.SharedColorScheme()->CScanColorGradator, 0);
     EXPECT_EQ(form.MapsManageMarker, 1);
     // The four pane menus list the stored maps after the built-in items, then the fixed entries.
     QStringList expected;
@@ -164,11 +165,11 @@ TEST(MapWindow, OpensMapOneOfTheInstrumentWithItsEntriesAndGradation) {
     EXPECT_EQ(Entries(w->CScanPopupMenu()).mid(6), (QStringList{L(140), L(143)}));
     EXPECT_EQ(Entries(w->VerticBScanPopupMenu()).mid(5), (QStringList{L(136), L(143)}));
     EXPECT_EQ(Entries(w->HorizBScanPopupMenu()).mid(5), (QStringList{L(139), L(143)}));
-    // The first frame was drawn before the gradation became 3; the next redraw
-    // shows in every pane what core builds for it.
-    EXPECT_NE(w->PlanShown(), w->PlanImage());
+    // The first frame shows in every pane what core builds, and a redraw changes nothing.
+    const QImage first = w->PlanShown();
+    EXPECT_EQ(first, w->PlanImage());
     w->Redraw(false);
-    EXPECT_EQ(w->PlanShown(), w->PlanImage());
+    EXPECT_EQ(w->PlanShown(), first);
     EXPECT_EQ(w->BSectionShown(), w->BSectionImage());
     EXPECT_EQ(w->DSectionShown(), w->DSectionImage());
     EXPECT_EQ(w->AScanShown(), w->AScanImage());

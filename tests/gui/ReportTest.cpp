@@ -10,12 +10,15 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
+#include "core/band/BandImage.h"
+#include "core/band/BandScale.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
@@ -28,6 +31,7 @@
 #include "gui/map/MapReportFillPaperForm.h"
 #include "support/GuiHarness.h"
 #include "support/PdfText.h"
+#include "support/ReportScale.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
@@ -362,4 +366,35 @@ TEST(Reports, MainMenuPrintsAndPreviewsTheActiveWindowInItsLanguage) {
     o.form.UpdateCommands();
     EXPECT_FALSE(print->isEnabled());
     EXPECT_FALSE(preview->isEnabled());
+// A scrolled band window prints the A-scans it shows, under a distance scale
+// whose end labels name the first and last of them.
+TEST(Reports, ScrolledBandWindowPrintsWhatItShowsUnderItsOwnRange) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    SetCurrentLanguageFile(std::string(CALDERIX_TEST_BIN_DIR) + "/Langs/English.txt");
+    form.resize(1400, 900);
+    form.OpenDeviceBand(3);
+    auto* band = h.Active<TBandControlForm>();
+    ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(band->ScrollBar()->isVisible());
+    band->ScrollTo(band->ScrollBar()->maximum() / 2);
+    const BandPicture view = BandPictureOf(*band->Band());
+    const int W = band->BandSurface()->width();
+    const int first = FirstShown(view, W), last = first + ShownAScans(view, W) - 1;
+    ASSERT_GT(first, 0);
+    ASSERT_LT(last, view.AScanCount() - 1);
+    std::optional<ReportPage> page;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        page = qobject_cast<ReportFillPaperForm*>(d)->CurrentPage();
+        return QDialog::Rejected;
+    });
+    band->findChild<QAction*>("PrintReportOnThisBScan")->trigger();
+    ASSERT_TRUE(page);
+    const calderix::test::PrintedScale scale = calderix::test::DistanceScaleOf(*page, LangText(210) + " X," + LangText(59));
+    ASSERT_GE(scale.values.size(), 3u);
+    const int step = view.step, labelStep = DistanceLabelStep(last - first + 1);
+    EXPECT_GE(scale.values.front(), static_cast<long long>(first) * step);
+    EXPECT_LT(scale.values.front(), static_cast<long long>(first + labelStep) * step);
+    EXPECT_LE(scale.values.back(), static_cast<long long>(last) * step);
+    EXPECT_GT(scale.values.back(), static_cast<long long>(last - labelStep) * step);
 }

@@ -119,14 +119,47 @@ TEST(ColourScheme, BrokenFileShowsTheMessageAndUsesTheDefaultsAndExitSavesIt) {
     ASSERT_NE(form.SharedColorScheme(), nullptr);
     EXPECT_EQ(form.SharedColorScheme()->AScanLine, defaults.AScanLine);
 
-    // Exit writes the scheme in use; the next start reads it silently.
+    // Exit writes the scheme in use to the user's copy; the next start reads it silently.
     form.SharedColorScheme()->AScanLine = 255;
     form.close();
     GuiHarness again;
-    WriteAll(again.Path("colorscheme.cfg"), ReadAll(h.Path("colorscheme.cfg")));
+    QDir().mkpath(QString::fromStdString(again.Path("config")));
+    WriteAll(again.SchemePath(), ReadAll(h.SchemePath()));
     TMainForm& second = again.Start();
     EXPECT_TRUE(again.dialogs.errors.empty());
     EXPECT_EQ(second.SharedColorScheme()->AScanLine, 255);
+}
+
+TEST(ColourScheme, TheWorkingFolderIsReadFirstAndNeverWritten) {
+    TColorScheme local;
+    local.AScanLine = 0x00FFFF;
+    local.BScanColorGradator = 1;
+    TempDir keep;  // the user's copy outlives the first run
+    {
+        GuiHarness h;
+        h.options.configDir = QString::fromStdString(keep.Path("config"));
+        local.SaveToFile(h.Path("colorscheme.cfg"));
+        const std::string before = ReadAll(h.Path("colorscheme.cfg"));
+        TMainForm& form = h.Start();
+        EXPECT_EQ(form.SharedColorScheme()->AScanLine, 0x00FFFF);
+        EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 1);
+        form.SharedColorScheme()->BScanColorGradator = 2;
+        form.close();
+        // The field file stays as it was; the choice went to the user's copy.
+        EXPECT_EQ(ReadAll(h.Path("colorscheme.cfg")), before);
+        TColorScheme saved;
+        saved.LoadFromFile(keep.Path("config/colorscheme.cfg"));
+        EXPECT_EQ(saved.BScanColorGradator, 2);
+        EXPECT_EQ(saved.AScanLine, 0x00FFFF);
+    }
+    // Started in a folder without a scheme file, the program reads the user's copy.
+    GuiHarness h;
+    h.options.configDir = QString::fromStdString(keep.Path("config"));
+    TMainForm& form = h.Start();
+    EXPECT_TRUE(h.dialogs.errors.empty());
+    EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 2);
+    form.close();
+    EXPECT_FALSE(std::filesystem::exists(h.Path("colorscheme.cfg")));
 }
 
 TEST(ColourScheme, SelectorEditsACopyAndOkWritesItBack) {

@@ -1,6 +1,7 @@
 #pragma once
-// A main window for one gui test: a scratch working folder (colorscheme.cfg
-// lands there), the simulated instrument on a scratch flash image, language
+// A main window for one gui test: a scratch working folder, a scratch user
+// configuration folder (where colorscheme.cfg is saved: never the real
+// user's), the simulated instrument on a scratch flash image, language
 // choice kept in memory, and scripted dialogs.
 #include <QDir>
 #include <QMdiArea>
@@ -25,6 +26,7 @@ public:
         options.dialogs = &dialogs;
         options.settings = &settings;
         options.watchDevices = false;
+        options.configDir = QString::fromStdString(dir.Path("config"));
         sim.Control("status");
         sim.Control("init-result 2");
     }
@@ -43,6 +45,8 @@ public:
         return qobject_cast<W*>(form->MdiArea()->activeSubWindow());
     }
     std::string Path(const std::string& name) const { return dir.Path(name); }
+    // The user's colour scheme file the program saves on exit.
+    std::string SchemePath() const { return dir.Path("config/colorscheme.cfg"); }
 
     TempDir dir;
     ScriptedDialogs dialogs;

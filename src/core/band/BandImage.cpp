@@ -36,6 +36,7 @@ int ElementWidth(const BandPicture& band) {
 
 int VisibleCount(const BandPicture& band, int W) {
     if (!band.hasConfig) return 0;
+    if (band.spreadCount > 0) return band.spreadCount;
     return std::max(W, 0) / ElementWidth(band);
 }
 
@@ -45,7 +46,24 @@ int ShownAScans(const BandPicture& band, int W) {
 
 int WholeBandWidth(const BandPicture& band) { return band.AScanCount() * ElementWidth(band) + 1; }
 
+BandPicture SpreadAsShown(BandPicture band, int W) {
+    const int first = FirstShown(band, W);
+    const int count = ShownAScans(band, W);
+    band.spreadFirst = count > 0 ? first : 0;
+    band.spreadCount = count;
+    return band;
+}
+
+BandPicture SpreadOver(BandPicture band, int first, int count) {
+    const int total = band.AScanCount();
+    band.spreadFirst = std::clamp(first, 0, std::max(total - 1, 0));
+    const int rest = total - band.spreadFirst;
+    band.spreadCount = std::max(0, count > 0 ? std::min(count, rest) : rest);
+    return band;
+}
+
 int FirstShown(const BandPicture& band, int W) {
+    if (band.spreadCount > 0) return band.spreadFirst;
     // The band fits when the view holds all BAND_LAST_ASCAN + 1 A-scans; a
     // view one column short must scroll, or the last A-scan could not be shown.
     return W < (static_cast<long long>(band.lastAScan) + 1) * ElementWidth(band) ? band.firstVisible : 0;
@@ -211,8 +229,11 @@ void DrawForReport(RasterImage& image, const BandPicture& band, int smoothing, c
     const int W = image.Width(), H = image.Height();
     image.Draw(BuildImage(band, W, H, smoothing, 0, palette, colours), 0, 0);
     const Pen pen{colours.kursor, PenStyle::Dash};
-    if (band.AScanCount() > 0 && W > 0) {
-        const int x = RoundPixel((band.currentAScan + 0.5L) / (static_cast<long double>(band.AScanCount()) / W));
+    // The A-scan cursor stands on the current A-scan's column of the image,
+    // counted from the first A-scan the picture shows; none when it is not shown.
+    const int first = FirstShown(band, W), shown = ShownAScans(band, W);
+    if (shown > 0 && band.currentAScan >= first && band.currentAScan < first + shown) {
+        const int x = CurrentAScanX(band, W);
         image.DrawLine(x, 0, x, H, pen);
     }
     if (band.samplesPerAScan > 0) {

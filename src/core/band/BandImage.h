@@ -39,6 +39,12 @@ struct BandPicture {
     int indexMarkMm = 5;            // GEN_INDEX_MARK_MM
     double dotsPerCell = 24.615;    // GEN_DOTS_PER_CELL
     std::vector<double> gains;      // time-gain factors g_0 … g_N; missing factors count as 1
+    // A fixed run of A-scans spread over the whole picture, whatever its width
+    // and the element width: a report prints the A-scans its window showed
+    // (or the whole band) and labels its scales from the same run. With
+    // spreadCount 0 the view's own geometry holds (element width, scrolling).
+    int spreadFirst = 0;
+    int spreadCount = 0;
 
     int AScanCount() const { return static_cast<int>(ascans.size()); }
 };
@@ -84,6 +90,12 @@ int XToPercent(int x, int W);
 // is one pixel narrower, so each A-scan gets its whole column).
 int ShownAScans(const BandPicture& band, int W);
 int WholeBandWidth(const BandPicture& band);
+// The picture fixed to the A-scans a view W pixels wide shows, so that a
+// scale or a copy of another width covers the same A-scans as the view.
+BandPicture SpreadAsShown(BandPicture band, int W);
+// The picture fixed to `count` A-scans from `first`, held inside the band;
+// count 0: from `first` to the end.
+BandPicture SpreadOver(BandPicture band, int first, int count);
 
 // The colour-graded image, (W − 1) × (H − 1) pixels; L = 0 means
 // ASCAN_PIXEL_LENGTH; smoothing 0..5.

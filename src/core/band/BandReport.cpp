@@ -28,6 +28,16 @@ BandReportState BandReportStateOf(const TBandDataCell& band, int smoothing, std:
     return s;
 }
 
+BandReportState BandReportStateOf(const TBandDataCell& band, int smoothing, std::uint8_t lower, std::uint8_t upper,
+                                  const TColorScheme& windowScheme, int viewWidth) {
+    BandReportState s = BandReportStateOf(band, smoothing, lower, upper, windowScheme);
+    if (!band.Config || band.AScans.empty()) return s;
+    const BandPicture view = BandPictureOf(band);
+    s.firstShown = FirstShown(view, viewWidth);
+    s.shownCount = ShownAScans(view, viewWidth);
+    return s;
+}
+
 BandReportState BandOpeningState(const TBandDataCell& band, const TColorScheme& windowScheme) {
     BandReportState s = BandReportStateOf(band, 0, 1, 254, windowScheme);
     if (!band.Config || band.AScans.empty()) return s;
@@ -79,22 +89,18 @@ std::string BandReportAmplitudeText(double currentAmplitude) {
     return ValueWithUnit(FixedText(currentAmplitude, 1), LangText(108));
 }
 
-namespace {
-
-BandPicture PrintedPicture(const TBandDataCell& band, const BandReportState& state) {
-    BandPicture p = BandPictureOf(band);
+BandPicture BandReportPicture(const TBandDataCell& band, const BandReportState& state) {
+    BandPicture p = SpreadOver(BandPictureOf(band), state.firstShown, state.shownCount);
     p.signalType = 0;
     p.currentAScan = std::clamp(state.currentAScan, 0, std::max(p.AScanCount() - 1, 0));
     p.currentDepth = state.currentDepth;
     return p;
 }
 
-}  // namespace
-
 RasterImage BandReportImage(const TBandDataCell& band, const BandReportState& state, int width, int height) {
     const TColorScheme scheme = BandReportScheme(state.gradation);
     RasterImage image(width, height, scheme.BScanBackground);
-    DrawForReport(image, PrintedPicture(band, state), state.smoothing, GradationPalette(scheme, state.lower, state.upper),
+    DrawForReport(image, BandReportPicture(band, state), state.smoothing, GradationPalette(scheme, state.lower, state.upper),
                   BandColoursOf(scheme));
     return image;
 }
@@ -105,7 +111,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
     const TPetravoxConfigCell& c = *band.Config;
     const TColorScheme scheme = BandReportScheme(state.gradation);
     const BandColours colours = BandColoursOf(scheme);
-    const BandPicture picture = PrintedPicture(band, state);
+    const BandPicture picture = BandReportPicture(band, state);
     const int k = std::clamp(input.imageScale, 1, 8);
     constexpr int H = kBandReportImageHeight;
 
@@ -146,8 +152,10 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
         constexpr int W = 718, SH = 49;
         DisplayList strip = DrawPercentScale(W, SH, kEdgeTop, 3, 1, kBandReportImageWidth + kBandReportScaleWidth - 2, 5,
                                              25, colours);
+        // The distance scale spans exactly the band picture above it, so its
+        // ticks stand under the A-scans they name.
         strip.Append(DrawDistanceScale(picture, W, SH, LangText(210) + " X," + LangText(59), kEdgeTop,
-                                       kBandReportScaleWidth + kBandReportTraceWidth, 0, colours));
+                                       W - kBandReportImageWidth, 0, colours));
         AddFramedGraphic(page, area.Mm(0, 103.7, 190.0, 13.0), std::move(strip));
         // The colour scale of the band picture: its palette along the percent
         // axis (level 0 at 0 %, the top level at 100 %), under that axis' labels.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/band/BandImage.h"
 #include "core/common/ReportPage.h"
 
 namespace calderix {
@@ -28,12 +29,21 @@ struct BandReportState {
     std::uint8_t lower = 1;         // lower level marker of the colour scale
     std::uint8_t upper = 254;       // upper level marker
     int gradation = 0;              // the window scheme's BScanColorGradator, 0..3
+    // The A-scans the page prints, spread over the band picture, and its
+    // distance scale labels: the run the window showed (a scrolled window
+    // prints what it shows), or with shownCount 0 the whole band.
+    int firstShown = 0;
+    int shownCount = 0;
 };
 
 // The state of a window showing `band` with these settings, in one call:
 // cursors and amplitude from the record, gradation from the window's scheme.
 BandReportState BandReportStateOf(const TBandDataCell& band, int smoothing, std::uint8_t lower, std::uint8_t upper,
                                   const TColorScheme& windowScheme);
+// The same for a window whose band image is viewWidth pixels wide: the page
+// prints the A-scans that image shows.
+BandReportState BandReportStateOf(const TBandDataCell& band, int smoothing, std::uint8_t lower, std::uint8_t upper,
+                                  const TColorScheme& windowScheme, int viewWidth);
 
 // The state of a band window just opened on `band` (what the command line
 // reports): markers 1 and Trunc(ASCAN_STROB1_Y × 255 / 100), no smoothing,
@@ -70,6 +80,10 @@ inline constexpr int kBandReportTraceWidth = 246;
 // No page for a band without configuration or A-scans.
 std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandReportState& state,
                                           const BandReportInput& input);
+
+// The band as the page prints it: signal type 0, the state's cursors and
+// the run of A-scans it shows; the picture and its distance scale both read it.
+BandPicture BandReportPicture(const TBandDataCell& band, const BandReportState& state);
 
 // The band picture of the report (image with the two dashed cursor lines), W × H.
 RasterImage BandReportImage(const TBandDataCell& band, const BandReportState& state, int width, int height);

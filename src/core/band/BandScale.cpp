@@ -40,7 +40,9 @@ DisplayList DrawDistanceScale(const BandPicture& band, int W, int H, const std::
     const int fh = FontPixels(c.fontSize);
     const int labelY = H / 2 - std::abs(fh / 2);
     const int w = W - leftMargin - rightMargin;
-    const int n = std::min(band.AScanCount(), VisibleCount(band, w));
+    // The A-scans of the picture this scale labels: the first one shown and
+    // no more than the band holds.
+    const int n = ShownAScans(band, w);
     const int first = FirstShown(band, w);
     if (n > 0) {
         const int step = DistanceLabelStep(n);

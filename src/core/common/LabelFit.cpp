@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace calderix {
 
@@ -57,21 +58,44 @@ void FitLabels(DisplayList& list) {
         l.y = std::clamp(l.y, 0, std::max(0, H - h));
     }
     std::vector<DisplayLabel> kept;
-    // Captions and units first, each below the ones it would meet.
+    auto inside = [&](const DisplayLabel& m) {
+        const LabelBox b = EstimatedLabelBox(m);
+        return b.top >= 0 && b.bottom <= std::max(H, b.bottom - b.top);
+    };
+    auto meets = [](const DisplayLabel& m, const std::vector<const DisplayLabel*>& others) {
+        return std::any_of(others.begin(), others.end(), [&](const DisplayLabel* k) { return LabelsOverlap(m, *k); });
+    };
+    std::vector<const DisplayLabel*> numbers;
+    for (const DisplayLabel& l : list.labels)
+        if (IsNumberLabel(l.text)) numbers.push_back(&l);
+    // Captions and units first: where they stand, else just below or above a
+    // label they meet; a place clear of the numbers too is preferred.
     for (const DisplayLabel& l : list.labels) {
         if (IsNumberLabel(l.text) || l.text.empty()) continue;
-        DisplayLabel m = l;
-        bool placed = false;
-        for (int tries = 0; tries < 4 && !placed; ++tries) {
-            const auto hit = std::find_if(kept.begin(), kept.end(), [&](const DisplayLabel& k) { return LabelsOverlap(m, k); });
-            if (hit == kept.end()) {
-                placed = true;
+        std::vector<int> places{l.y};
+        std::vector<const DisplayLabel*> keptNow;
+        for (const DisplayLabel& k : kept) keptNow.push_back(&k);
+        std::vector<const DisplayLabel*> all = keptNow;
+        all.insert(all.end(), numbers.begin(), numbers.end());
+        for (const DisplayLabel* o : all)
+            if (LabelsOverlap(l, *o)) {
+                const LabelBox b = EstimatedLabelBox(*o);
+                places.push_back(b.bottom);
+                places.push_back(b.top - (EstimatedLabelBox(l).bottom - l.y));
+            }
+        std::optional<DisplayLabel> clear, fallback;
+        for (int y : places) {
+            DisplayLabel m = l;
+            m.y = y;
+            if (!inside(m) || meets(m, keptNow)) continue;
+            if (!fallback) fallback = m;
+            if (!meets(m, numbers)) {
+                clear = m;
                 break;
             }
-            m.y = EstimatedLabelBox(*hit).bottom;
-            if (EstimatedLabelBox(m).bottom > H) break;
         }
-        if (placed) kept.push_back(m);
+        if (clear) kept.push_back(*clear);
+        else if (fallback) kept.push_back(*fallback);
     }
     // Then the numbers that meet none of them.
     for (const DisplayLabel& l : list.labels) {

@@ -169,6 +169,11 @@ void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::p
     }
 }
 
+bool NodeMarksShown(int W, int H, int columns, int rows) {
+    if (columns <= 0 || rows <= 0) return false;
+    return W >= static_cast<long long>(kNodeMarkSpacing) * columns && H >= static_cast<long long>(kNodeMarkSpacing) * rows;
+}
+
 RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, int depth, const Palette& palette,
                            const MapColours& colours) {
     RasterImage img(W, H, colours.planBackground);
@@ -199,6 +204,7 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
     Colourise(img, buffer, map.signalType, palette);
 
     // Crosses on the measured nodes.
+    if (!NodeMarksShown(W, H, C, R)) return img;
     for (int r = 0; r < R; ++r)
         for (int c = 0; c < C; ++c) {
             if (!IsMeasuredNode(map.Node(r, c), map.samples)) continue;

@@ -63,7 +63,13 @@ bool IsMeasuredNode(std::span<const std::int32_t> samples, int sampleCount);
 // Round(sample × g / 4) held to −127..127.
 int MapToByte(std::int32_t sample, double g);
 
-// Plan at depth sample D, W × H pixels.
+// Node marks help only while they stand apart: they are drawn while
+// neighbouring nodes are at least kNodeMarkSpacing pixels apart across and
+// down; on a denser grid they would bury the plan under a mesh.
+inline constexpr int kNodeMarkSpacing = 6;
+bool NodeMarksShown(int W, int H, int columns, int rows);
+
+// Plan at depth sample D, W × H pixels, with the node marks when they fit.
 RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, int depth, const Palette& palette,
                            const MapColours& colours);
 // Section of the cursor row (depth down, columns across), W × H pixels.

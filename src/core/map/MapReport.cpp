@@ -89,14 +89,10 @@ MapPicture PrintedPicture(const TMapDataCell& map, const MapReportState& state) 
     return p;
 }
 
-// The palettes of the print scheme: the sections follow BScanColorGradator,
-// the plan CScanColorGradator.
-Palette SectionPalette(const TColorScheme& s, const MapReportState& st) { return GradationPalette(s, st.lower, st.upper); }
-Palette PlanPalette(const TColorScheme& s, const MapReportState& st) {
-    TColorScheme plan = s;
-    plan.BScanColorGradator = s.CScanColorGradator;
-    return GradationPalette(plan, st.lower, st.upper);
-}
+// The one palette of the page: every picture, plan and sections alike, is
+// graded by the print scheme's BScanColorGradator, as in the window.
+// CScanColorGradator is kept in the scheme but selects nothing.
+Palette PagePalette(const TColorScheme& s, const MapReportState& st) { return GradationPalette(s, st.lower, st.upper); }
 
 void AddScale(ReportPage& page, const ReportRect& box, DisplayList list) { page.Add(ReportGraphic{box, std::move(list)}); }
 
@@ -112,7 +108,7 @@ RasterImage MapReportPlan(const TMapDataCell& map, const MapReportState& state, 
     RasterImage image(width, height, scheme.CScanBackground);
     if (picture.Sized())
         DrawPlanForReport(image, picture, state.smoothing, DepthSample(picture, state.currentDepth),
-                          PlanPalette(scheme, state), MapColoursOf(scheme));
+                          PagePalette(scheme, state), MapColoursOf(scheme));
     return image;
 }
 
@@ -124,7 +120,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     const TPetravoxConfigCell& c = *map.Config;
     const TColorScheme scheme = MapReportScheme(state.sectionGradation, state.planGradation);
     const MapColours colours = MapColoursOf(scheme);
-    const Palette sections = SectionPalette(scheme, state);
+    const Palette sections = PagePalette(scheme, state);
     const int k = std::clamp(input.imageScale, 1, 8);
     const std::string unit = LangText(59);
 

@@ -29,7 +29,7 @@ struct MapReportState {
     std::uint8_t lower = 1;         // level markers of the colour scale
     std::uint8_t upper = 254;
     int sectionGradation = 0;       // the window scheme's BScanColorGradator
-    int planGradation = 0;          // the window scheme's CScanColorGradator
+    int planGradation = 0;          // the window scheme's CScanColorGradator (kept, grades nothing)
 };
 
 // The state of a window showing `map` with these settings, in one call.

@@ -283,4 +283,20 @@ bool LoadColorSchemeOrDefaults(TColorScheme& scheme, const std::string& path, st
     }
 }
 
+ColorSchemeFiles ColorSchemeFilesFor(const std::string& workingDir, const std::string& userConfigDir) {
+    namespace fs = std::filesystem;
+    ColorSchemeFiles files;
+    std::error_code ec;
+    if (!userConfigDir.empty()) files.write = (fs::path(userConfigDir) / kColorSchemeFileName).string();
+    if (!workingDir.empty()) {
+        const fs::path local = fs::path(workingDir) / kColorSchemeFileName;
+        if (fs::exists(local, ec)) {
+            files.read = local.string();
+            return files;
+        }
+    }
+    if (!files.write.empty() && fs::exists(files.write, ec)) files.read = files.write;
+    return files;
+}
+
 }  // namespace calderix

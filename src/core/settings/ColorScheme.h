@@ -90,6 +90,17 @@ public:
 // caller shows "Wrong \"colorscheme.cfg\"! Colors set to default").
 bool LoadColorSchemeOrDefaults(TColorScheme& scheme, const std::string& path, std::string* error = nullptr);
 
+// Where the shared scheme lives. A "colorscheme.cfg" in the working folder
+// is read first (a field laptop's file keeps working), else the user's copy
+// in the configuration folder; the scheme is only ever written to the
+// user's copy, never into the working folder. An empty `read` means neither
+// file exists; an empty `write` (no configuration folder) means not saved.
+struct ColorSchemeFiles {
+    std::string read;
+    std::string write;
+};
+ColorSchemeFiles ColorSchemeFilesFor(const std::string& workingDir, const std::string& userConfigDir);
+
 // Gradation mode names of the views' menus, modes 0..3.
 inline constexpr std::array<const char*, 4> kGradationModeNames = {"B/W direct", "B/W Inverse", "Thermo", "Binary"};
 

@@ -1,3 +1,4 @@
+#include "gui/velocity/VelocityTools.h"
 #include "gui/app/MainForm.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -97,6 +99,8 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     }
     recent_ = std::make_unique<calderix::RecentFiles>(*settings_);
     watchDevices_ = options.watchDevices;
+    configDir_ = options.configDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                             : options.configDir;
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
     calderix::SetLanguageNotifier(notifier_.get());
@@ -438,6 +442,7 @@ QMdiSubWindow* TMainForm::ActiveChild() const { return mdiArea_->activeSubWindow
 
 void TMainForm::AddWindow(QMdiSubWindow* window) {
     mdiArea_->addSubWindow(window);
+    AttachVelocityTools(window, shared_);
     window->show();
     mdiArea_->setActiveSubWindow(window);
     // The window gets its record after this: the commands follow once it has
@@ -472,10 +477,11 @@ void TMainForm::FormShow() {
 
 void TMainForm::LoadColorScheme() {
     scheme_ = std::make_unique<calderix::TColorScheme>();
-    const QString path = QDir::current().filePath("colorscheme.cfg");
-    if (QFileInfo::exists(path)) {
+    const std::string path =
+        calderix::ColorSchemeFilesFor(QDir::currentPath().toStdString(), configDir_.toStdString()).read;
+    if (!path.empty()) {
         try {
-            scheme_->LoadFromFile(path.toStdString());
+            scheme_->LoadFromFile(path);
         } catch (const std::exception&) {
             dialogs_->Error(this, "File read error", "Wrong \"colorscheme.cfg\"! Colors set to default");
             scheme_->SetDefaults();
@@ -496,9 +502,13 @@ void TMainForm::FormClose() {
     if (monitor_) monitor_->Stop();
     // Document windows hold references to the scheme; they go first.
     mdiArea_->closeAllSubWindows();
-    if (scheme_) {
+    // The scheme goes to the user's copy only: the working folder is
+    // somebody else's (a data folder, a field laptop's file).
+    const std::string schemeFile = calderix::ColorSchemeFilesFor({}, configDir_.toStdString()).write;
+    if (scheme_ && !schemeFile.empty()) {
         try {
-            scheme_->SaveToFile(QDir::current().filePath("colorscheme.cfg").toStdString());
+            QDir().mkpath(configDir_);
+            scheme_->SaveToFile(schemeFile);
         } catch (const std::exception& e) {
             dialogs_->Error(this, "File write error", QString("colorscheme.cfg could not be saved: %1").arg(e.what()));
         }

@@ -76,6 +76,9 @@ struct MainFormOptions {
     bool watchDevices = true;
     // Pause between closing the link and disabling the commands after a removal.
     int removalPauseMs = 500;
+    // The user's configuration folder (colorscheme.cfg); empty: the
+    // application's configuration location of the system.
+    QString configDir;
 };
 
 class TMainForm : public QMainWindow {
@@ -382,6 +385,7 @@ private:
     QToolButton* ApplyConfigsToolButton = nullptr;
     QLabel* deviceStatus_ = nullptr;
     std::unique_ptr<calderix::TColorScheme> scheme_;
+    QString configDir_;
     std::unique_ptr<calderix::TPetravoxAbsConfigCell> directory_;
     std::unique_ptr<calderix::TPetravoxUSB> link_;
     std::unique_ptr<GuiNotifier> notifier_;

@@ -71,8 +71,6 @@ void TMainForm::OpenDeviceBand(int n) {
     AddWindow(w);
     w->SetRecord(&record, scheme_.get());
     w->Redraw(true);
-    // From the first instrument band on, graded views use mode 3.
-    scheme_->BScanColorGradator = 3;
     const int count = directory_ ? directory_->BandsCount : 0;
     for (QMenu* m : {w->BScanPopupMenu(), w->AScanPopupMenu()}) {
         m->addSeparator();

@@ -104,8 +104,6 @@ void TMainForm::OpenDeviceMap(int n) {
     w->Open(std::move(map), scheme_.get());
     w->Redraw(true);
     UpdateCommands();  // the window was activated before it held its map
-    scheme_->CScanColorGradator = 3;
-    scheme_->BScanColorGradator = 3;
     const int count = directory_ ? directory_->MapsCount : 0;
     for (QMenu* m : RecordMenus(w)) {
         m->addSeparator();

@@ -188,6 +188,8 @@ void TBandControlForm::BuildWidgets() {
     gradePopup_ = new QMenu(this);
     gradePopup_->setObjectName("ColorGradePopupMenu");
     auto* grades = new QActionGroup(this);
+    // A scheme file may hold a mode no item stands for: then none is ticked.
+    grades->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const char* gradeNames[4] = {"BWDirect", "BWInverse", "BERDirect", "BERBinary"};
     for (int i = 0; i < 4; ++i) {
         gradeItems_[i] = gradePopup_->addAction(gradeNames[i]);
@@ -389,8 +391,7 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
     PlaceCursor();
     PlaceThresholdMarker();
     PlaceColourMarkers();
-    const int mode = scheme_->BScanColorGradator;
-    if (mode >= 0 && mode < 4) gradeItems_[mode]->setChecked(true);
+    ShowGradationTick();
     StatusUpdate();
 }
 
@@ -436,6 +437,14 @@ void TBandControlForm::DrawBandImage() {
                                              static_cast<std::uint8_t>(upperMarker_));
     BScanDrawDXDraw->SetBackground(SchemeColour(colours.background));
     BScanDrawDXDraw->SetImage(ToQImage(BuildImage(Picture(), W, H, smoothing_, 0, palette, colours)));
+    ShowGradationTick();
+}
+
+// The gradation menu ticks the mode the picture was just drawn in; the
+// shared scheme may have been changed by another window since.
+void TBandControlForm::ShowGradationTick() {
+    const int mode = scheme_->BScanColorGradator;
+    for (int i = 0; i < 4; ++i) gradeItems_[i]->setChecked(i == mode);
 }
 
 void TBandControlForm::DrawColourBar() {
@@ -453,7 +462,8 @@ void TBandControlForm::Redraw(bool full) {
     DrawAScanPanel();
     DrawBandImage();
     if (!full) return;
-    const BandPicture p = Picture();
+    // The scales label the A-scans the band image shows, whatever their own widths.
+    const BandPicture p = SpreadAsShown(Picture(), BandWidth());
     const BandColours colours = BandColoursOf(*scheme_);
     const QColor background = SchemeColour(colours.background);
     for (AScanSurface* s : {AScanMarkupImage, BScanMarkupImage, UpperBScanMarkUpImage}) s->SetBackground(background);
@@ -474,8 +484,6 @@ void TBandControlForm::Redraw(bool full) {
     // The band's cursors in the scheme's cursor colour, so they stand out on the image.
     SetBarColour(CurrAScanSplitter, SchemeColour(colours.kursor));
     SetBarColour(CurrDepthSplitter, SchemeColour(colours.kursor));
-    const int mode = scheme_->BScanColorGradator;
-    if (mode >= 0 && mode < 4) gradeItems_[mode]->setChecked(true);
 }
 
 // ---- status ----
@@ -688,7 +696,6 @@ void TBandControlForm::showEvent(QShowEvent* event) {
 void TBandControlForm::SetGradation(int mode) {
     if (!scheme_ || mode < 0 || mode > 3) return;
     scheme_->BScanColorGradator = static_cast<std::uint8_t>(mode);
-    gradeItems_[mode]->setChecked(true);
     DrawColourBar();
     DrawBandImage();
     emit GradationChanged();
@@ -810,8 +817,10 @@ void TFileBandControlForm::UpdateCaption() {
 // nothing the window shows.
 ReportFillPaperForm* TBandControlForm::PrepareReport() {
     if (!shared_.bandReport || !band_ || !scheme_) return nullptr;
-    const calderix::BandReportState state = calderix::BandReportStateOf(
-        *band_, smoothing_, static_cast<std::uint8_t>(lowerMarker_), static_cast<std::uint8_t>(upperMarker_), *scheme_);
+    // The page prints the A-scans the window shows, under a scale of the same run.
+    const calderix::BandReportState state =
+        calderix::BandReportStateOf(*band_, smoothing_, static_cast<std::uint8_t>(lowerMarker_),
+                                    static_cast<std::uint8_t>(upperMarker_), *scheme_, BandWidth());
     if (!shared_.bandReport->SetDataObject(*band_, state)) {
         shared_.dialogs->Error(this, "Report", "This band has no configuration or no A-scans; no report can be made.");
         return nullptr;

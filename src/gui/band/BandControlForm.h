@@ -82,6 +82,7 @@ public:
 
     // ---- menus ----
     void SetGradation(int mode);  // 0..3
+    void ShowGradationTick();
     void MKSScalePopupItemClick();
     void MMScalePopupItemClick();
     void CopyBScanDataClick();

@@ -220,6 +220,8 @@ void TMapControlForm::BuildMenus() {
     gradeMenu_ = new QMenu(this);
     gradeMenu_->setObjectName("ColorGradePopupMenu");
     auto* grades = new QActionGroup(this);
+    // A scheme file may hold a mode no item stands for: then none is ticked.
+    grades->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const char* gradeNames[4] = {"BWDirect", "BWInverse", "BERDirect", "BERBinary"};
     const char* gradeTexts[4] = {"B/W direct", "B/W Inverse", "Thermo", "Binary"};
     QAction** gradeItems[4] = {&BWDirect, &BWInverse, &BERDirect, &BERBinary};
@@ -338,9 +340,7 @@ void TMapControlForm::OpenSteps() {
         map_->CurrentDepth = DepthIndex;
         map_->CurrentAmplitude = MeasureLevel(CursorTrace(), depthY_, layout_.h);
     }
-    const int mode = scheme_->BScanColorGradator;
-    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
-    for (int i = 0; i < 4; ++i) items[i]->setChecked(i == mode);
+    ShowGradationTick();
     PlaceLevelMarkers();
     SmoothLevel = 0;
     ShowCursorStatus();
@@ -552,6 +552,7 @@ void TMapControlForm::Redraw(bool full) {
     DrawBSection();
     DrawAScan();
     DrawPlan();
+    ShowGradationTick();
     if (full) {
         DrawScales();
         DrawColorScale();
@@ -881,12 +882,20 @@ void TMapControlForm::CopyAScanImageClick() {
 }
 
 void TMapControlForm::SetGradation(int mode) {
-    if (!scheme_) return;
-    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
-    items[mode]->setChecked(true);
+    if (!scheme_ || mode < 0 || mode > 3) return;
     scheme_->BScanColorGradator = static_cast<std::uint8_t>(mode);
     DrawColorScale();
     Redraw(false);
+    ShowGradationTick();
+}
+
+// The gradation menu ticks the mode the pictures were drawn in; the shared
+// scheme may have been changed by another window since.
+void TMapControlForm::ShowGradationTick() {
+    if (!scheme_) return;
+    const int mode = scheme_->BScanColorGradator;
+    QAction* items[4] = {BWDirect, BWInverse, BERDirect, BERBinary};
+    for (int i = 0; i < 4; ++i) items[i]->setChecked(i == mode);
 }
 
 void TMapControlForm::MKSScalePopupItemClick() {

@@ -115,6 +115,7 @@ public:
     void CopyAScanDataClick();
     void CopyAScanImageClick();
     void SetGradation(int mode);  // BWDirectClick … BERBinaryClick
+    void ShowGradationTick();
     void MKSScalePopupItemClick();
     void MMScalePopupItemClick();
     // Fixed entries that the opener appends.

@@ -7,11 +7,16 @@
 
 #include "core/band/BandDataCell.h"
 #include "core/band/BandReport.h"
+#include "core/band/BandScale.h"
+#include "core/settings/Language.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "support/ReportLanguage.h"
+#include "support/ReportScale.h"
 
 using namespace calderix;
+using calderix::test::DistanceScaleOf;
+using calderix::test::PrintedScale;
 
 namespace {
 
@@ -32,6 +37,52 @@ TBandDataCell MakeBand(int count, int samples, int step) {
 }
 
 }  // namespace
+
+TEST(BandReport, DistanceScaleLabelsTheAScansThePicturePrints) {
+    ScopedLanguage english("English");
+    const std::string caption = LangText(210) + " X," + LangText(59);
+    struct Case {
+        const char* what;
+        int count, elementWidth, step;
+        int viewFirst, viewWidth;  // a window showing its band viewWidth pixels wide from viewFirst; 0: opening state
+        int first, last;           // the A-scans the page must print
+    } cases[] = {
+        {"whole band at 4 pixels an A-scan", 450, 2, 10, 0, 0, 0, 449},
+        {"whole band at 1 pixel", 450, 0, 10, 0, 0, 0, 449},
+        {"long band at 8 pixels", 1200, 3, 5, 0, 0, 0, 1199},
+        {"window scrolled to A-scan 204", 450, 2, 10, 204, 905, 204, 429},
+        {"window showing all of a short band", 60, 1, 30, 0, 905, 0, 59},
+        {"window scrolled to the end", 450, 0, 10, 200, 250, 200, 449},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBandDataCell band = MakeBand(c.count, 64, c.step);
+        band.Config->BAND_ELEMENT_WIDTH_INDEX = static_cast<std::uint8_t>(c.elementWidth);
+        band.Config->BAND_CURRENT_ASCAN = static_cast<std::uint16_t>((c.first + c.last) / 2);
+        band.FirstVisible = static_cast<std::int16_t>(c.viewFirst);
+        const BandReportState state = c.viewWidth ? BandReportStateOf(band, 0, 1, 254, TColorScheme{}, c.viewWidth)
+                                                  : BandOpeningState(band, TColorScheme{});
+        const auto page = BuildBandReport(band, state, {"", "", 3});
+        ASSERT_TRUE(page);
+        const PrintedScale scale = DistanceScaleOf(*page, caption);
+        ASSERT_GE(scale.values.size(), 3u);
+        ASSERT_EQ(scale.values.size(), scale.tickMm.size());
+        // The end labels name A-scans at the ends of the printed run, within one label step.
+        const int labelStep = DistanceLabelStep(c.last - c.first + 1);
+        const long long firstLabel = scale.values.front(), lastLabel = scale.values.back();
+        EXPECT_EQ(firstLabel % c.step, 0);
+        EXPECT_GE(firstLabel / c.step, c.first);
+        EXPECT_LT(firstLabel / c.step, c.first + labelStep);
+        EXPECT_LE(lastLabel / c.step, c.last);
+        EXPECT_GT(lastLabel / c.step, c.last - labelStep);
+        // Each labelled tick stands over the middle of its A-scan's column in the picture.
+        const double columnMm = scale.picture.width / (c.last - c.first + 1);
+        for (std::size_t i = 0; i < scale.values.size(); i += scale.values.size() - 1) {
+            const double centre = scale.picture.x + (scale.values[i] / c.step - c.first + 0.5) * columnMm;
+            EXPECT_NEAR(scale.tickMm[i], centre, 0.4) << scale.values[i];
+        }
+    }
+}
 
 TEST(BandReport, Texts) {
     ScopedLanguage english("English");
@@ -129,7 +180,8 @@ TEST(BandReport, CursorLinesInThePicture) {
     // over a flat zero band so the dashes stand alone.
     for (auto& a : band.AScans) std::fill(a.Samples.begin(), a.Samples.end(), 0);
     const RasterImage img = BandReportImage(band, state, 200, 100);
-    const int x = static_cast<int>(std::nearbyint((50 + 0.5) / (100.0 / 200)));
+    // The middle of A-scan 50's column: 100 A-scans across the 199-pixel image.
+    const int x = static_cast<int>(std::nearbyint((50 + 0.5) * 199 / 100));
     EXPECT_EQ(img.Pixel(x, 0), 0u);
     EXPECT_EQ(img.Pixel(0, 50), 0u);
     EXPECT_NE(img.Pixel(x + 3, 10), 0u);

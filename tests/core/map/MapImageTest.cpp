@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -73,6 +74,34 @@ TEST(MapPlan, NodesCoverBlocksWithoutInterpolation) {
     EXPECT_FALSE(IsMeasuredNode(quiet.Node(0, 0), 8));
     quiet.Node(0, 0)[4] = 1;
     EXPECT_TRUE(IsMeasuredNode(quiet.Node(0, 0), 8));
+}
+
+TEST(MapPlan, NodeMarksOnlyWhileNodesStandSixPixelsApart) {
+    struct Case {
+        int rows, columns, W, H;
+        bool marks;
+    } cases[] = {
+        {13, 15, 345, 233, true},   // the factory grid in a window: 23 × 17 pixels a node
+        {88, 202, 600, 350, false}, // the largest grid: under 3 pixels a node
+        {88, 202, 353, 233, false}, // ... and on the report page
+        {10, 10, 60, 60, true},     // exactly 6 pixels apart
+        {10, 10, 59, 60, false},    // one pixel short across
+        {10, 10, 60, 59, false},    // ... or down
+        {1, 1, 6, 6, true},
+    };
+    MapColours c;
+    c.nodeMark = 999;
+    for (const Case& k : cases) {
+        TestMap m(k.rows, k.columns, 4);
+        for (auto& s : m.samples) s[0] = 40;  // every node measured
+        const RasterImage img = BuildPlanImage(m.picture, k.W, k.H, 0, 0, IndexPalette(), c);
+        const auto marked = std::count(img.Pixels().begin(), img.Pixels().end(), Colour{999});
+        EXPECT_EQ(NodeMarksShown(k.W, k.H, k.columns, k.rows), k.marks) << k.rows << "x" << k.columns;
+        if (k.marks)
+            EXPECT_GE(marked, static_cast<long>(k.rows) * k.columns * 5) << k.rows << "x" << k.columns;
+        else
+            EXPECT_EQ(marked, 0) << k.rows << "x" << k.columns << " in " << k.W << "x" << k.H;
+    }
 }
 
 TEST(MapPlan, ColourRuleAndGain) {

@@ -87,7 +87,7 @@ TEST(MapReport, ThermoPrintsGreyAndInverseInverted) {
     MapReportState thermo = MapReportStateOf(map, 0, 1, 254, window);
     const RasterImage grey = MapReportPlan(map, thermo, 140, 100);
     MapReportState direct = thermo;
-    direct.planGradation = 0;
+    direct.sectionGradation = 0;
     EXPECT_EQ(grey, MapReportPlan(map, direct, 140, 100));
     // Grey away from the node marks (which print in the scheme's red).
     const Colour nodeMark = MapReportScheme(0, 0).CScanGrid;
@@ -100,7 +100,7 @@ TEST(MapReport, ThermoPrintsGreyAndInverseInverted) {
     EXPECT_GT(greyPixels, 0);
     // B/W Inverse: each grey of the direct picture becomes its inverse.
     MapReportState inverse = thermo;
-    inverse.planGradation = 1;
+    inverse.sectionGradation = 1;
     const RasterImage inv = MapReportPlan(map, inverse, 140, 100);
     int compared = 0;
     for (std::size_t i = 0; i < inv.Pixels().size(); ++i) {
@@ -110,6 +110,26 @@ TEST(MapReport, ThermoPrintsGreyAndInverseInverted) {
         ++compared;
     }
     EXPECT_GT(compared, 100);
+}
+
+TEST(MapReport, ThePlanIsGradedLikeTheSectionsWhateverCScanColorGradatorHolds) {
+    TMapDataCell map = MakeMap(5, 7, 200);
+    map.CurrentDepth = 20;
+    // The window grades every picture by BScanColorGradator (here B/W Inverse);
+    // the stored CScanColorGradator (here Binary) selects nothing.
+    TColorScheme window;
+    window.BScanColorGradator = 1;
+    window.CScanColorGradator = 3;
+    const MapReportState shown = MapReportStateOf(map, 0, 1, 254, window);
+    MapReportState same = shown;
+    same.planGradation = 1;
+    const RasterImage plan = MapReportPlan(map, shown, 140, 100);
+    EXPECT_EQ(plan, MapReportPlan(map, same, 140, 100));
+    // The plan's cells hold the inverse greys of the section's palette, not black and white only.
+    int greys = 0;
+    for (Colour c : plan.Pixels())
+        if (RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c) && RedOf(c) != 0 && RedOf(c) != 0xFF) ++greys;
+    EXPECT_GT(greys, 100);
 }
 
 TEST(MapReport, PrintingKeepsTheRepresentation) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,5 +197,33 @@ TEST(Gradation, InterpolationStaysBetweenAnchorsPerChannel) {
     for (int mode : {0, 1, 2}) {
         auto p = Build(mode, 1, 254);
         for (int i = 0; i < 256; ++i) EXPECT_EQ(p[i] & ~0xFFFFFF, 0) << "mode " << mode << " entry " << i;
+    }
+}
+
+TEST(ColorSchemeFile, WorkingFolderIsReadFirstAndOnlyTheUserCopyIsWritten) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path("work"));
+    std::filesystem::create_directories(dir.Path("user"));
+    const std::string work = dir.Path("work"), user = dir.Path("user");
+    const std::string local = work + "/colorscheme.cfg", own = user + "/colorscheme.cfg";
+    struct Case {
+        bool localFile, userFile;
+        std::string userDir, read, write;
+    } cases[] = {
+        {false, false, user, "", own},
+        {false, true, user, own, own},
+        {true, false, user, local, own},
+        {true, true, user, local, own},
+        {true, true, "", local, ""},  // no configuration folder: nothing is saved
+        {false, true, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(local);
+        std::filesystem::remove(own);
+        if (c.localFile) WriteAll(local, "x");
+        if (c.userFile) WriteAll(own, "x");
+        const ColorSchemeFiles f = ColorSchemeFilesFor(work, c.userDir);
+        EXPECT_EQ(f.read, c.read) << c.localFile << c.userFile << c.userDir;
+        EXPECT_EQ(f.write, c.write) << c.localFile << c.userFile << c.userDir;
     }
 }

@@ -1,0 +1,396 @@
+#include "core/velocity/DiffractionFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <iomanip>
+#include <sstream>
+
+#include "core/band/BandDataCell.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/velocity/Envelope.h"
+#include "core/velocity/LinearSolve.h"
+
+namespace calderix {
+
+namespace {
+
+constexpr int kMinPicks = 9;            // A-scans that must carry the curve
+constexpr double kPickSnr = 4.0;        // envelope peak over the trace's background
+constexpr double kMaxRelativeSigma = 0.08;  // a flatter curve gives no velocity
+constexpr double kMinRelativeAmplitude = 0.1;  // weaker picks than this part of the apex's are too noisy
+constexpr int kMaxMisses = 3;           // A-scans without the echo before a side ends
+
+struct Tracker {
+    const BandTraces& band;
+    int period;
+    std::vector<std::vector<float>> env;  // computed on first use
+    std::vector<std::vector<std::complex<float>>> demod;
+    std::vector<double> background;
+
+    Tracker(const BandTraces& b, int p)
+        : band(b), period(p), env(b.traces.size()), demod(b.traces.size()), background(b.traces.size(), -1) {}
+
+    const std::vector<float>& Envelope(int a) {
+        const auto i = static_cast<std::size_t>(a);
+        auto& e = env[i];
+        if (e.empty() && !band.traces[i].empty()) {
+            demod[i] = SignalDemodulated(band.traces[i], period);
+            e.resize(demod[i].size());
+            for (std::size_t k = 0; k < e.size(); ++k) e[k] = std::abs(demod[i][k]);
+            background[i] = EnvelopeBackground(e);
+        }
+        return e;
+    }
+
+    // The envelope's largest local maximum within [centre − half, centre + half]
+    // that is not at the window's edge; false when there is none.
+    bool PeakNear(int a, double centre, double half, CurvePick& out) {
+        const auto& e = Envelope(a);
+        if (e.size() < 3) return false;
+        const long lo = std::max(1L, std::lround(centre - half));
+        const long hi = std::min(static_cast<long>(e.size()) - 2, std::lround(centre + half));
+        long best = -1;
+        for (long i = lo; i <= hi; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            if (e[u] >= e[u - 1] && e[u] > e[u + 1] && (best < 0 || e[u] > e[static_cast<std::size_t>(best)])) best = i;
+        }
+        if (best < 0) return false;
+        const auto b = static_cast<std::size_t>(best);
+        const double bg = std::max(background[static_cast<std::size_t>(a)], 0.5);
+        if (e[b] < kPickSnr * bg) return false;
+        out.ascan = a;
+        out.x = a * band.stepMm;
+        out.time = RefinePeak(e, b);
+        out.amplitude = e[b];
+        out.phase = std::arg(demod[static_cast<std::size_t>(a)][b]);
+        return true;
+    }
+};
+
+// Follows the curve from the start pick in direction dir (+1 or −1).
+void TrackSide(Tracker& tr, const CurvePick& start, int dir, std::vector<CurvePick>& picks) {
+    const int n = static_cast<int>(tr.band.traces.size());
+    const double half = std::max(3.0, tr.period * 0.5);
+    CurvePick last = start, before = start;
+    bool haveTwo = false;
+    double amplitude = start.amplitude;
+    int misses = 0;
+    for (int a = start.ascan + dir; a >= 0 && a < n && misses < kMaxMisses; a += dir) {
+        // Linear extrapolation over the A-scans since the last pick.
+        const double slope = haveTwo ? (last.time - before.time) / (last.ascan - before.ascan) : 0.0;
+        const double predicted = last.time + slope * (a - last.ascan);
+        CurvePick p;
+        // Another, stronger echo crossing the curve (a back wall) is not the curve.
+        if (!tr.PeakNear(a, predicted, half, p) || p.amplitude > 2.5 * amplitude ||
+            p.amplitude < kMinRelativeAmplitude * start.amplitude) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        picks.push_back(p);
+        before = last;
+        last = p;
+        haveTwo = true;
+        amplitude = 0.5 * (amplitude + p.amplitude);
+    }
+}
+
+// The picks timed by the carrier's phase instead of the envelope's peak:
+// every echo of the curve is the same pulse, so its phase at the peak
+// differs from pick to pick only by the travel time. The envelope places
+// each pick within a fraction of a period, the phase then to a small part
+// of one. The common phase is taken so the picks keep the envelope's timing
+// on average.
+std::vector<CurvePick> PhaseTimed(const std::vector<CurvePick>& picks, int period) {
+    const double w = 2.0 * std::numbers::pi / period;
+    std::complex<double> sum;
+    for (const auto& p : picks) sum += p.amplitude * std::polar(1.0, p.phase + w * p.time);
+    const double common = std::arg(sum);
+    std::vector<CurvePick> out = picks;
+    for (auto& p : out) {
+        const double d = std::remainder(common - p.phase - w * p.time, 2.0 * std::numbers::pi);
+        p.time += d / w;
+    }
+    return out;
+}
+
+double Rms(const std::vector<CurvePick>& picks, const DiffractionCurve& c) {
+    double s = 0;
+    for (const auto& p : picks) {
+        const double r = p.time - c.TimeAt(p.x);
+        s += r * r;
+    }
+    return picks.empty() ? 0 : std::sqrt(s / static_cast<double>(picks.size()));
+}
+
+// Start values: for a fixed t0, (t − t0)² is a parabola in x whose
+// coefficients follow from linear least squares; the t0 with the smallest
+// residual in time wins.
+bool InitialCurve(const std::vector<CurvePick>& picks, DiffractionCurve& out) {
+    double xm = 0, tmin = picks.front().time;
+    for (const auto& p : picks) {
+        xm += p.x;
+        tmin = std::min(tmin, p.time);
+    }
+    xm /= static_cast<double>(picks.size());
+    double bestRms = INFINITY;
+    auto tryT0 = [&](double t0) {
+        std::array<double, 9> m{};
+        std::array<double, 3> r{};
+        for (const auto& p : picks) {
+            const double x = p.x - xm, y = (p.time - t0) * (p.time - t0);
+            const double f[3] = {1, x, x * x};
+            for (int i = 0; i < 3; ++i) {
+                r[i] += f[i] * y;
+                for (int j = 0; j < 3; ++j) m[i * 3 + j] += f[i] * f[j];
+            }
+        }
+        std::array<double, 3> c{};
+        if (!SolveLinear<3>(m, r, c) || !(c[2] > 0)) return;
+        const double x0 = -c[1] / (2 * c[2]);
+        const double z2 = c[0] / c[2] - x0 * x0;
+        if (!(z2 > 0)) return;
+        DiffractionCurve k;
+        k.t0 = t0;
+        k.velocity = 2000.0 / std::sqrt(c[2]);
+        k.x0 = x0 + xm;
+        k.z0 = std::sqrt(z2);
+        const double rms = Rms(picks, k);
+        if (rms < bestRms) {
+            bestRms = rms;
+            out = k;
+        }
+    };
+    for (double t0 = tmin - 2000.0; t0 < tmin - 0.25; t0 += 2.0) tryT0(t0);
+    if (!std::isfinite(bestRms)) return false;
+    const double coarse = out.t0;
+    for (double t0 = coarse - 2.0; t0 <= coarse + 2.0; t0 += 0.1)
+        if (t0 < tmin) tryT0(t0);
+    return true;
+}
+
+}  // namespace
+
+double DiffractionCurve::TimeAt(double x) const {
+    if (!(velocity > 0)) return t0;
+    return t0 + 2000.0 * std::sqrt(z0 * z0 + (x - x0) * (x - x0)) / velocity;
+}
+
+bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit) {
+    if (picks.size() < 5) return false;
+    DiffractionCurve c;
+    if (!InitialCurve(picks, c)) return false;
+    // Gauss-Newton with Levenberg damping over (a = 2000 / v, t0, x0, z0).
+    std::array<double, 4> q{2000.0 / c.velocity, c.t0, c.x0, c.z0};
+    auto model = [&](const std::array<double, 4>& k, double x, std::array<double, 4>* grad) {
+        const double dx = x - k[2];
+        const double r = std::max(std::sqrt(k[3] * k[3] + dx * dx), 1e-9);
+        if (grad) *grad = {r, 1.0, -k[0] * dx / r, k[0] * k[3] / r};
+        return k[1] + k[0] * r;
+    };
+    // Weights: an envelope peak's timing error grows as its amplitude falls,
+    // so each pick counts by its amplitude squared (relative to the mean).
+    std::vector<double> weight(picks.size());
+    double meanSq = 0;
+    for (const auto& p : picks) meanSq += p.amplitude * p.amplitude;
+    meanSq /= static_cast<double>(picks.size());
+    for (std::size_t i = 0; i < picks.size(); ++i)
+        weight[i] = meanSq > 0 ? picks[i].amplitude * picks[i].amplitude / meanSq : 1.0;
+    auto rss = [&](const std::array<double, 4>& k) {
+        double s = 0;
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            const double e = picks[i].time - model(k, picks[i].x, nullptr);
+            s += weight[i] * e * e;
+        }
+        return s;
+    };
+    double lambda = 1e-3, current = rss(q);
+    std::array<double, 16> jtj{};
+    for (int iter = 0; iter < 100; ++iter) {
+        jtj.fill(0);
+        std::array<double, 4> jtr{};
+        for (std::size_t n = 0; n < picks.size(); ++n) {
+            std::array<double, 4> g;
+            const double e = picks[n].time - model(q, picks[n].x, &g);
+            for (int i = 0; i < 4; ++i) {
+                jtr[i] += weight[n] * g[i] * e;
+                for (int j = 0; j < 4; ++j) jtj[i * 4 + j] += weight[n] * g[i] * g[j];
+            }
+        }
+        bool improved = false;
+        while (lambda < 1e12) {
+            auto m = jtj;
+            for (int i = 0; i < 4; ++i) m[i * 4 + i] *= 1.0 + lambda;
+            std::array<double, 4> d{};
+            if (!SolveLinear<4>(m, jtr, d)) {
+                lambda *= 10;
+                continue;
+            }
+            std::array<double, 4> next{};
+            for (int i = 0; i < 4; ++i) next[i] = q[i] + d[i];
+            next[3] = std::abs(next[3]);
+            const double s = rss(next);
+            if (s <= current) {
+                const bool small = current - s <= 1e-12 * (1.0 + current);
+                q = next;
+                current = s;
+                lambda = std::max(lambda / 10, 1e-9);
+                improved = !small;
+                break;
+            }
+            lambda *= 10;
+        }
+        if (!improved) break;
+    }
+    if (!(q[0] > 0)) return false;
+    fit.curve = {2000.0 / q[0], q[1], q[2], q[3]};
+    const double dof = static_cast<double>(picks.size()) - 4.0;
+    const double sigma2 = dof > 0 ? current / dof : current;
+    fit.rms = Rms(picks, fit.curve);
+    std::array<double, 16> cov{};
+    if (!InvertMatrix<4>(jtj, cov)) return false;
+    // v, t0 and z0 trade against each other along the curve, and the
+    // linearised covariance is optimistic for such a fit: widened by half.
+    constexpr double kNonlinearity = 1.5;
+    const double sa = std::sqrt(std::max(cov[0] * sigma2, 0.0));
+    fit.sigmaVelocity = kNonlinearity * 2000.0 / (q[0] * q[0]) * sa;
+    fit.sigmaT0 = kNonlinearity * std::sqrt(std::max(cov[5] * sigma2, 0.0));
+    return std::isfinite(fit.curve.velocity) && std::isfinite(fit.sigmaVelocity);
+}
+
+BandTraces TracesOf(const TBandDataCell& band) {
+    BandTraces t;
+    const std::size_t n = std::min<std::size_t>(band.AScanCount, band.AScans.size());
+    t.traces.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = band.AScans[i];
+        const std::size_t count = std::min<std::size_t>(a.SampleCount, a.Samples.size());
+        t.traces.emplace_back(a.Samples.data(), count);
+    }
+    if (band.Config) {
+        t.stepMm = band.Config->BAND_STEP > 0 ? band.Config->BAND_STEP : 10.0;
+        const int f = ProbeFrequencyAt(band.Config->PRB_FREQ_INDEX);
+        if (f > 0) t.carrierKHz = f;
+    }
+    return t;
+}
+
+VelocityEstimate FitDiffractionCurve(const TBandDataCell& band, int ascan, double sample) {
+    return FitDiffractionCurve(TracesOf(band), ascan, sample);
+}
+
+VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double sample) {
+    VelocityEstimate e;
+    e.method = VelocityMethod::DiffractionCurve;
+    const int n = static_cast<int>(band.traces.size());
+    if (ascan < 0 || ascan >= n || !std::isfinite(sample) || sample < 0) {
+        e.refusal = "the point lies outside the band";
+        return e;
+    }
+    if (!(band.stepMm > 0)) {
+        e.refusal = "the band has no step between its A-scans";
+        return e;
+    }
+    Tracker tr(band, CarrierPeriodSamples(band.carrierKHz));
+    // The apex: the strongest echo within a period and two A-scans of the seed.
+    CurvePick start;
+    bool found = false;
+    for (int a = std::max(0, ascan - 2); a <= std::min(n - 1, ascan + 2); ++a) {
+        CurvePick p;
+        if (tr.PeakNear(a, sample, 1.5 * tr.period, p) && (!found || p.amplitude > start.amplitude)) {
+            start = p;
+            found = true;
+        }
+    }
+    if (!found) {
+        e.refusal = kNoCurveText;
+        return e;
+    }
+    std::vector<CurvePick> picks{start};
+    TrackSide(tr, start, -1, picks);
+    TrackSide(tr, start, +1, picks);
+    std::sort(picks.begin(), picks.end(), [](const CurvePick& a, const CurvePick& b) { return a.ascan < b.ascan; });
+    e.picks = picks;
+    if (static_cast<int>(picks.size()) < kMinPicks) {
+        std::ostringstream s;
+        s << kNoCurveText << ": only " << picks.size() << " A-scans carry the echo, at least " << kMinPicks
+          << " are needed";
+        e.refusal = s.str();
+        return e;
+    }
+    CurveFit fit;
+    bool fitted = FitCurveToPicks(picks, fit);
+    // Picks far off the curve (another echo caught on the way) go, once.
+    if (fitted) {
+        const double limit = std::max(3.0 * fit.rms, 1.0);
+        std::vector<CurvePick> kept;
+        for (const auto& p : picks)
+            if (std::abs(p.time - fit.curve.TimeAt(p.x)) <= limit) kept.push_back(p);
+        if (kept.size() != picks.size() && static_cast<int>(kept.size()) >= kMinPicks) {
+            CurveFit again;
+            if (FitCurveToPicks(kept, again)) {
+                picks = kept;
+                fit = again;
+            }
+        }
+    }
+    if (fitted) {
+        const auto timed = PhaseTimed(picks, tr.period);
+        CurveFit byPhase;
+        if (FitCurveToPicks(timed, byPhase) && byPhase.rms < fit.rms) {
+            picks = timed;
+            fit = byPhase;
+        }
+    }
+    e.picks = picks;
+    if (!fitted) {
+        e.refusal = std::string(kNoCurveText) + ": the picks do not follow a diffraction curve";
+        return e;
+    }
+    e.curve = fit.curve;
+    e.residualRms = fit.rms;
+    const double maxRms = std::max(2.0, tr.period * 0.15);
+    if (fit.rms > maxRms) {
+        std::ostringstream s;
+        s.precision(2);
+        s << std::fixed << "the picks stray from the fitted curve by " << fit.rms << " µs (at most " << maxRms
+          << " allowed)";
+        e.refusal = s.str();
+        return e;
+    }
+    if (!(fit.sigmaVelocity < kMaxRelativeSigma * fit.curve.velocity)) {
+        e.refusal = "the curve is too flat to give a velocity";
+        return e;
+    }
+    if (const std::string bad = CheckVelocity(fit.curve.velocity); !bad.empty()) {
+        e.refusal = bad;
+        return e;
+    }
+    e.ok = true;
+    e.velocity = fit.curve.velocity;
+    e.velocitySigma = fit.sigmaVelocity;
+    e.timeZero = fit.curve.t0;
+    e.timeZeroSigma = fit.sigmaT0;
+    // A time zero is never before the recording starts; an offset that is
+    // means the echo comes from the near face of a reflector of some size.
+    e.timeZeroValid = fit.curve.t0 >= -(2.0 * fit.sigmaT0 + 1.0);
+    if (!e.timeZeroValid) e.timeZeroRemark = "the curve's offset: the reflector has a size";
+    std::ostringstream s;
+    s.precision(1);
+    s << std::fixed << picks.size() << " A-scans on the curve (" << picks.front().ascan + 1 << " to "
+      << picks.back().ascan + 1 << "), apex at " << fit.curve.x0 << " mm, " << fit.curve.z0
+      << " mm deep, offset " << fit.curve.t0 << " µs, residual " << std::setprecision(2) << fit.rms << " µs; ";
+    if (e.timeZeroValid) {
+        s << "the time zero assumes a point-like reflector";
+    } else {
+        s << std::setprecision(0) << "the curve's offset lies before the start, so the reflector has a size (radius "
+          << "about " << -fit.curve.t0 * fit.curve.velocity / 2000.0 << " mm or more); the velocity is unaffected";
+    }
+    e.note = s.str();
+    return e;
+}
+
+}  // namespace calderix

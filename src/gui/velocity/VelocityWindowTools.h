@@ -1,0 +1,102 @@
+#pragma once
+// The velocity tool of each window kind. A tool is a child object of its
+// window (objectName "VelocityTool"): it adds the window's command, keeps the
+// estimate and its result form, and applies it to the window's own record.
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "core/velocity/VelocityEstimate.h"
+
+class QAction;
+class QPushButton;
+class TBandControlForm;
+class TCombinatControlForm;
+class TDXBaseDrawForm;
+class VelocityResultForm;
+struct SharedForms;
+
+// Draws the picks and the fitted curve over the band image.
+class BandCurveOverlayWidget : public QWidget {
+    Q_OBJECT
+public:
+    BandCurveOverlayWidget(QWidget* surface, TBandControlForm* form);
+    void SetEstimate(const calderix::VelocityEstimate* e) {
+        estimate_ = e;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TBandControlForm* form_;
+    const calderix::VelocityEstimate* estimate_ = nullptr;
+};
+
+class BandVelocityTool : public QObject {
+    Q_OBJECT
+public:
+    BandVelocityTool(TBandControlForm* form, const SharedForms& shared);
+    // Fits at a point of the band image (surface coordinates), shows the
+    // estimate and draws its evidence.
+    void FitAt(int x, int y);
+    VelocityResultForm* Result() const { return result_; }
+    BandCurveOverlayWidget* Overlay() const { return overlay_; }
+    QAction* FitVelocityHere = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TBandControlForm* form_;
+    QPoint menuAt_;
+    VelocityResultForm* result_ = nullptr;
+    BandCurveOverlayWidget* overlay_ = nullptr;
+};
+
+class CombinatVelocityTool : public QObject {
+    Q_OBJECT
+public:
+    CombinatVelocityTool(TCombinatControlForm* form, const SharedForms& shared);
+    ~CombinatVelocityTool() override;
+    // Starts the focus sweep on a worker over a copy of the record.
+    void FindVelocityClick();
+    void Cancel();
+    bool Running() const { return worker_.joinable(); }
+    VelocityResultForm* Result() const { return result_; }
+    QPushButton* FindVelocityBitBtn = nullptr;
+
+signals:
+    void Finished();
+
+private:
+    void Done(const calderix::VelocityEstimate& e);
+    void Join();
+    TCombinatControlForm* form_;
+    const SharedForms& shared_;
+    VelocityResultForm* result_ = nullptr;
+    std::thread worker_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    bool changed_ = false;  // an estimate is applied
+};
+
+class AScanVelocityTool : public QObject {
+    Q_OBJECT
+public:
+    AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& shared);
+    // Asks for the thickness and estimates from the A-scan's back wall.
+    void VelocityFromThicknessClick();
+    void EstimateFor(double thicknessMm);
+    VelocityResultForm* Result() const { return result_; }
+    QAction* VelocityFromThickness = nullptr;
+
+private:
+    TDXBaseDrawForm* form_;
+    const SharedForms& shared_;
+    VelocityResultForm* result_ = nullptr;
+};
