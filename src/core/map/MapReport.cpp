@@ -203,23 +203,15 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     AddParameterColumn(page, right, area.Px(368, 0, 0, 0).x, area.Px(713, 0, 0, 0).x, rows, rowHeight);
     page.Add(VerticalRule(area.Px(360, 0, 0, 0).x, area.Px(0, 600, 0, 0).y, area.Px(0, 790, 0, 0).y));
 
-    // The colour scales of the graded pictures under the right column: the
-    // sections' palette, and the plan's when the plan is graded otherwise.
+    // The colour scale of the graded pictures (plan and sections share one
+    // gradation) under the right column.
     {
         ColourScaleStyle style;
         style.text = colours.dimensionText;
         style.background = scheme.BScanDimensionBackground;
         style.fontSize = -11;
-        const Palette plan = PlanPalette(scheme, state);
-        const bool twoScales = plan != sections;
-        const int captionWidth = twoScales ? 80 : 0;
         AddScale(page, area.Px(368, 768, 345, 24),
-                 DrawHorizontalColourScale(sections, 0, 254, 345, 24, 9, PercentColourLabels(), style,
-                                           twoScales ? LangText(221) : std::string(), captionWidth));
-        if (twoScales)
-            AddScale(page, area.Px(368, 794, 345, 24),
-                     DrawHorizontalColourScale(plan, 0, 254, 345, 24, 9, PercentColourLabels(), style, LangText(222),
-                                               captionWidth));
+                 DrawHorizontalColourScale(sections, 0, 254, 345, 24, 9, PercentColourLabels(), style));
     }
 
     page.Add(HorizontalRule(area.left, area.left + ReportPixelsToMm(721), area.Px(0, 822, 0, 0).y));
