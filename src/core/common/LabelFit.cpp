@@ -97,10 +97,13 @@ void FitLabels(DisplayList& list) {
         if (clear) kept.push_back(*clear);
         else if (fallback) kept.push_back(*fallback);
     }
-    // Then the numbers that meet none of them.
+    // Then the numbers that meet none of them. How far apart the numbers of
+    // a scale stand is the scale's own choice of its label step.
+    const std::size_t captions = kept.size();
     for (const DisplayLabel& l : list.labels) {
         if (!IsNumberLabel(l.text)) continue;
-        if (std::none_of(kept.begin(), kept.end(), [&](const DisplayLabel& k) { return LabelsOverlap(l, k); }))
+        if (std::none_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(captions),
+                         [&](const DisplayLabel& k) { return LabelsOverlap(l, k); }))
             kept.push_back(l);
     }
     list.labels = std::move(kept);

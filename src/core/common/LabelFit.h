@@ -20,8 +20,9 @@ bool IsNumberLabel(const std::string& text);
 // Fits the labels of a list: a caption wider than the list loses its leading
 // words ("Distance Z," becomes "Z,"); every label is moved inside the list;
 // a caption or unit that meets an earlier one moves below it, or goes when
-// there is no room; a number that meets a caption, a unit or an earlier
-// number goes (the scale keeps its ticks).
+// there is no room (a place clear of the numbers is preferred); a number
+// that meets a caption or a unit goes (the scale keeps its tick). The
+// spacing of the numbers themselves is the scale's label step.
 void FitLabels(DisplayList& list);
 
 }  // namespace calderix
