@@ -366,6 +366,8 @@ TEST(Reports, MainMenuPrintsAndPreviewsTheActiveWindowInItsLanguage) {
     o.form.UpdateCommands();
     EXPECT_FALSE(print->isEnabled());
     EXPECT_FALSE(preview->isEnabled());
+}
+
 // A scrolled band window prints the A-scans it shows, under a distance scale
 // whose end labels name the first and last of them.
 TEST(Reports, ScrolledBandWindowPrintsWhatItShowsUnderItsOwnRange) {
