@@ -35,6 +35,7 @@ void WriteTomogramPng(const TomogramPicture& pic, const std::string& file) {
         p.drawImage(pic.imageX, pic.imageY, ToQImage(pic.image));
         p.drawImage(pic.depthRulerX, pic.depthRulerY, RenderDisplayList(pic.depthRuler));
         p.drawImage(pic.widthRulerX, pic.widthRulerY, RenderDisplayList(pic.widthRuler));
+        p.drawImage(pic.scaleX, 0, RenderDisplayList(pic.colourScale));
     }
     SavePng(out, file);
 }
@@ -50,7 +51,7 @@ const CommandRegistration renderCmd(
      "               --gradation 0..3  --lower 0..255  --upper 0..255  --smooth 0..5\n"
      "               --depth SAMPLE (map plan)  --scheme colorscheme.cfg\n"
      "               without --size a band is drawn wide enough to show all its A-scans\n"
-     "               .gtf/.rtf: [--size WxH] [--gradation 0..3]",
+     "               .gtf/.rtf: [--size WxH] [--gradation 0..3] [--stretch]   square pixels unless --stretch",
      [](const Args& a) { return DispatchFileVerb("render", a); }});
 
 }  // namespace

@@ -4,6 +4,7 @@
 // can so be reported in one batch job.
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -18,6 +19,9 @@
 #include "core/common/StrictInt.h"
 #include "core/map/MapDataCell.h"
 #include "core/map/MapReport.h"
+#include "core/common/ReportLayout.h"
+#include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/TomogramReport.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "paint/Paint.h"
@@ -28,8 +32,10 @@ namespace {
 
 constexpr const char* kUsage =
     "  calderix-cli report FILE [--record K] -o REPORT.pdf [--header TEXT] [--notes TEXT] [--language NAME]\n"
-    "                     [--cursor SAMPLE]   one-page A4 report of a .dtf/.btf/.mtf record; --cursor puts the\n"
-    "                                         measuring line (A-scan) or depth line (band, map) on that sample";
+    "                     [--object TEXT] [--operator TEXT] [--cursor SAMPLE]\n"
+    "                                         one-page A4 report of a .dtf/.btf/.mtf record or a .rtf tomogram;\n"
+    "                                         --cursor puts the measuring line (A-scan) or depth line (band, map)\n"
+    "                                         on that sample";
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -76,6 +82,15 @@ std::string PastTheEnd(int cursor, int samples) {
            std::to_string(samples - 1) + "); no report written";
 }
 
+// The local date and time the page is made, as the desktop program writes it
+// (the command line has one thread, so the shared result of localtime is safe).
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char buf[32];
+    return local && std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", local) ? buf : "";
+}
+
 int Report(const Args& in) {
     Args args = in;
     if (args.empty()) return Fail("report: no file given");
@@ -103,6 +118,9 @@ int Report(const Args& in) {
     const bool hasNotes = std::find(args.begin(), args.end(), "--notes") != args.end();
     std::string header = TakeOption(args, "--header");
     std::string notes = TakeOption(args, "--notes");
+    ReportFooter footer;
+    footer.object = TakeOption(args, "--object");
+    footer.operatorName = TakeOption(args, "--operator");
     if (!args.empty()) return Fail("report: unknown argument '" + args.front() + "'");
     if (!language.empty()) SetCurrentLanguageFile(FindLanguage(language));
     if (!hasHeader) header = LangText(260);
@@ -146,10 +164,24 @@ int Report(const Args& in) {
             ReadMapAt(map, state, *cursorOption);
         }
         page = BuildMapReport(map, state, {header, notes, kImageScale});
+    } else if (ext == "rtf") {
+        TCombinatDataCell rec;
+        rec.EnsureConfig(nullptr);
+        if (rec.LoadResultFile(file) != 0) return Fail(file + ": the configuration block cannot be read");
+        missing = "the file holds no tomogram of its area; no report written";
+        TomogramReportInput input;
+        input.header = header;
+        input.notes = notes;
+        input.gradation = WindowScheme().BScanColorGradator;
+        input.imageScale = kImageScale;
+        page = BuildTomogramReport(rec, input);
     } else {
-        return Fail("report: files of kind '." + ext + "' are not supported (supported: .dtf, .btf, .mtf)");
+        return Fail("report: files of kind '." + ext + "' are not supported (supported: .dtf, .btf, .mtf, .rtf)");
     }
     if (!page) return Fail(missing);
+    footer.source = std::filesystem::path(file).filename().string();
+    footer.dateTime = NowText();
+    AddReportFooter(*page, footer);
     ScopedPaintApplication gui;
     std::string error;
     if (!WriteReportPdf(*page, output, header, &error)) return Fail(error);

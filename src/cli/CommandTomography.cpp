@@ -244,6 +244,8 @@ int Export(const std::string& file, Args& args) {
 int Render(const std::string& file, Args& args) {
     const std::string out = TakeOption(args, "-o");
     const auto size = SizeOption(args, 0, 0);
+    // A given size keeps the tomogram's square pixels unless --stretch asks otherwise.
+    const bool stretch = TakeFlag(args, "--stretch");
     const TomogramColours colours = GradationOption(args);
     RejectLeftovers("render", args);
     if (out.empty()) return Fail("render: give the picture file with -o IMAGE.png");
@@ -256,7 +258,7 @@ int Render(const std::string& file, Args& args) {
         if (!rec.CanReconstruct()) return Fail("render: the source cannot be reconstructed with its parameters");
         rec.RunReconstruction(kMeasureEnergy);
     }
-    WriteTomogramPng(BuildTomogramPicture(rec, false, size.first, size.second, colours), out);
+    WriteTomogramPng(BuildTomogramPicture(rec, false, size.first, size.second, colours, stretch), out);
     std::cout << "Written " << out << "\n";
     return 0;
 }

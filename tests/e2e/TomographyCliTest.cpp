@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/tomography/CombinatDataCell.h"
+#include "support/PdfText.h"
 #include "support/RunCli.h"
 #include "support/TempDir.h"
 
@@ -124,7 +125,7 @@ TEST(TomographyCli, ExportsRenderAndCompose) {
     r = RunCli("render " + dir.Path("m.rtf") + " -o " + dir.Path("m2.png") + " --size 300x200 --gradation 2");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto size = PngSize(dir.Path("m2.png"));
-    EXPECT_EQ(size.first, 300 + 60);   // picture and depth ruler
+    EXPECT_EQ(size.first, 300 + 60 + 64);  // picture, depth ruler and colour scale
     EXPECT_EQ(size.second, 200 + 34);  // picture and width ruler
     r = RunCli("export " + dir.Path("m.rtf") + " --to segy -o " + dir.Path("m.sgy"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -134,6 +135,27 @@ TEST(TomographyCli, ExportsRenderAndCompose) {
     r = RunCli("compose " + dir.Path("lineA.gtf") + " --file-shift 40 -o " + dir.Path("x.rtf"));
     EXPECT_NE(r.exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("x.rtf")));
+}
+
+// The tomogram report of a result file: one A4 page with the picture, the
+// reconstruction parameters and the footer naming the file.
+TEST(TomographyCli, ReportOfAResult) {
+    TempDir dir;
+    WritePointSource(dir.Path("wall1.gtf"), 0.0, 50.0, 3000);
+    auto r = RunCli("reconstruct " + dir.Path("wall1.gtf") + " -o " + dir.Path("wall1.rtf"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunCli("report " + dir.Path("wall1.rtf") + " -o " + dir.Path("wall1.pdf") +
+               " --object Gallery --operator Smith --language English");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(calderix::test::PdfInfoLine(dir.Path("wall1.pdf"), "Pages:"), "1");
+    const std::string text = calderix::test::PdfText(dir.Path("wall1.pdf"));
+    for (const char* t : {"Reconstruction parameters", "Step, mm", "2.5", "Longitudinal velocity, m/s", "3000",
+                          "Gallery", "Smith", "wall1.rtf", "page 1 of 1", "X, mm"})
+        EXPECT_TRUE(calderix::test::HoldsText(text, t)) << t << "\n" << text;
+    // A source holds no tomogram to report.
+    r = RunCli("report " + dir.Path("wall1.gtf") + " -o " + dir.Path("src.pdf"));
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("src.pdf")));
 }
 
 }  // namespace

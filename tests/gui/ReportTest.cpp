@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
@@ -409,6 +414,95 @@ TEST(Reports, OneEchoReadsTheSameInWindowsReportsAndTheCommandLine) {
         EXPECT_TRUE(HoldsText(text, "Z = " + Fixed(ms, 1) + " " + us)) << ms << "\n" << text;
     }
     EXPECT_TRUE(h.dialogs.errors.empty());
+// The fill-in dialog's object and operator: typed once, kept for the next
+// report (and the next start, through the settings), and printed in the
+// footer with the date, the window the report comes from and the page number.
+TEST(Reports, ObjectAndOperatorAreKeptAndPrintedInTheFooter) {
+    OpenAScan o;
+    const std::string pdf = o.h.Path("footer.pdf");
+    o.form.Shared().ascanReport->SetFixedDateTime("2026-12-15 19:30");
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* form = qobject_cast<ReportFillPaperForm*>(d);
+        EXPECT_EQ(form->ObjectPromptLabel->text(), "Object:");
+        form->ReportObjectEdit->setText("Dam gallery 4");
+        form->ReportOperatorEdit->setText("A. Inspector");
+        o.h.dialogs.QueueFile(QString::fromStdString(pdf));
+        form->SaveReportAsPdfBitBtn->click();
+        return QDialog::Rejected;
+    });
+    o.ReportEntry()->trigger();
+    const std::string text = PdfText(pdf);
+    for (const std::string& t : std::vector<std::string>{"Dam gallery 4", "A. Inspector", "2026-12-15 19:30",
+                                                         "page 1 of 1", o.w->windowTitle().toStdString()})
+        EXPECT_TRUE(HoldsText(text, t)) << t << "\n" << text;
+    // The next report starts with the same fields; so does the next program start.
+    QString object, op;
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* form = qobject_cast<ReportFillPaperForm*>(d);
+        object = form->ReportObjectEdit->text();
+        op = form->ReportOperatorEdit->text();
+        return QDialog::Rejected;
+    });
+    o.ReportEntry()->trigger();
+    EXPECT_EQ(object, "Dam gallery 4");
+    EXPECT_EQ(op, "A. Inspector");
+    EXPECT_EQ(o.h.settings.ReadString("ReportObject").value_or(""), "Dam gallery 4");
+    EXPECT_EQ(o.h.settings.ReadString("ReportOperator").value_or(""), "A. Inspector");
+    // The A-scan report's header is one line, the band report's two.
+    EXPECT_LT(o.form.Shared().ascanReport->ReportHeaderMemo->height(),
+              o.form.Shared().bandReport->ReportHeaderMemo->height());
+    EXPECT_EQ(o.form.Shared().ascanReport->SaveReportAsPdfBitBtn->text(), "Save as PDF");
+}
+
+// File > Print... and File > Print preview... act on the active window; the
+// preview speaks the language: caption, the hints of its buttons, the Save,
+// Open and Close buttons, the page caption and number and the status text.
+TEST(Reports, MainMenuPrintsAndPreviewsTheActiveWindowInItsLanguage) {
+    OpenAScan o;
+    o.form.UpdateCommands();
+    QAction* print = o.form.findChild<QAction*>("FilePrint1");
+    QAction* preview = o.form.findChild<QAction*>("FilePrintPreview1");
+    ASSERT_TRUE(print && preview);
+    EXPECT_EQ(print->text(), "&Print...");
+    EXPECT_TRUE(print->isEnabled());
+    o.h.dialogs.QueueDialog([](QDialog*) { return QDialog::Rejected; });
+    print->trigger();
+    EXPECT_EQ(o.h.dialogs.execs, (std::vector<QString>{"AScanReportFillPaperForm"}));
+
+    std::map<std::string, std::string> seen;
+    o.h.dialogs.QueueDialog([&](QDialog* d) {
+        seen["caption"] = d->windowTitle().toStdString();
+        for (const char* name : {"fitPageAction", "zoomInAction", "fitWidthAction", "firstPageAction", "prevPageAction",
+                                 "nextPageAction", "lastPageAction", "pageSetupAction", "printAction",
+                                 "PreviewSaveAction", "PreviewOpenAction", "PreviewCloseAction"})
+            if (auto* a = d->findChild<QAction*>(name)) seen[name] = a->toolTip().toStdString();
+        if (auto* a = d->findChild<QAction*>("PreviewCloseAction")) seen["close"] = a->text().toStdString();
+        for (const char* name : {"PreviewStatusLabel", "PreviewPageCaption", "PreviewPageLabel"})
+            if (auto* l = d->findChild<QLabel*>(name)) seen[name] = l->text().toStdString();
+        return QDialog::Rejected;
+    });
+    preview->trigger();
+    EXPECT_EQ(o.h.dialogs.execs.back(), "ReportPreviewDialog");
+    const std::map<std::string, std::string> expected = {
+        {"caption", "Print preview"},          {"fitPageAction", "Fit the whole page"},
+        {"zoomInAction", "Zoom to 100 %"},     {"fitWidthAction", "Fit the page width"},
+        {"firstPageAction", "First page"},     {"prevPageAction", "Previous page"},
+        {"nextPageAction", "Next page"},       {"lastPageAction", "Last page"},
+        {"pageSetupAction", "Printer setup"},  {"printAction", "Print"},
+        {"PreviewSaveAction", "Save the report to a file"}, {"PreviewOpenAction", "Open a saved report"},
+        {"PreviewCloseAction", "Close the preview"},        {"close", "Close"},
+        {"PreviewStatusLabel", "Ready"},       {"PreviewPageCaption", "Page"},
+        {"PreviewPageLabel", "Page 1"}};
+    for (const auto& [key, text] : expected) EXPECT_EQ(seen[key], text) << key;
+    EXPECT_EQ(FileDialogTitle("SaveReportDialog"), "Save report");
+    EXPECT_EQ(FileDialogTitle("OpenReportDialog"), "Open report");
+
+    // Without a window that reports, both commands are greyed.
+    o.w->close();
+    QCoreApplication::processEvents();
+    o.form.UpdateCommands();
+    EXPECT_FALSE(print->isEnabled());
+    EXPECT_FALSE(preview->isEnabled());
 }
 
 // A scrolled band window prints the A-scans it shows, under a distance scale

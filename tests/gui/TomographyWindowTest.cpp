@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -30,7 +31,10 @@
 #include "core/tomography/CombinatWindow.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/config/EditParForms.h"
+#include "gui/app/Dialogs.h"
+#include "gui/app/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/tomography/TomogramSurface.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;
@@ -588,4 +592,172 @@ TEST(TomographyWindow, CompositeOfASequenceKeepsTheWindowsOwnFile) {
     p->OpenSequenceBitBtnClick();
     EXPECT_EQ(h.dialogs.errors.size(), errors + 1);
     EXPECT_TRUE(p->Record()->MultiData.empty());
+}
+
+namespace {
+
+void MoveMouse(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
+void ClickAt(QWidget* w, QPoint p) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+}  // namespace
+
+// The tomogram keeps square pixels in the window (letterboxed unless
+// "Stretch to fit"), reads out the point under the mouse in the status bar,
+// puts both slices where the user clicks and shows its colour scale.
+TEST(TomographyWindow, SquarePixelsReadoutAndSlicesWhereClicked) {
+    GuiHarness h;
+    h.Start();
+    SetCurrentLanguageFile(std::string(CALDERIX_TEST_BIN_DIR) + "/Langs/English.txt");
+    WriteSource(h.Path("wide.gtf"), 100, 25, 4.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("wide.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunSaft(w));
+    w->resize(1000, 760);
+    QCoreApplication::processEvents();
+    const QRect r = w->ImageRect();
+    ASSERT_GT(r.height(), 0);
+    EXPECT_NEAR(static_cast<double>(r.width()) / r.height(), 4.0, 0.05);  // 400 mm by 100 mm
+    EXPECT_EQ(r.width(), w->DXDraw1->width());
+    EXPECT_GT(r.y(), 0);
+    EXPECT_EQ(w->TomogramShown().size(), r.size());
+    EXPECT_EQ(w->DXDraw1->Offset(), r.topLeft());
+    EXPECT_FALSE(w->ColourScaleShown().isNull());
+
+    // The readout follows the mouse over the picture and is empty over the letterbox.
+    const QPoint inside = r.topLeft() + QPoint(r.width() * 3 / 4, r.height() / 2);
+    MoveMouse(w->DXDraw1, inside);
+    const auto expected = TomogramPointAt(*w->Record(), PixelRect{r.x(), r.y(), r.width(), r.height()}, inside.x(),
+                                          inside.y());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(w->ReadoutText().toStdString(), TomogramReadoutText(*expected));
+    EXPECT_TRUE(w->ReadoutText().startsWith("X = 100.")) << w->ReadoutText().toStdString();
+    MoveMouse(w->DXDraw1, QPoint(inside.x(), r.y() - 1));
+    EXPECT_TRUE(w->ReadoutText().isEmpty());
+
+    // A click places both cursors: the slices show that row and column.
+    ClickAt(w->DXDraw1, inside);
+    EXPECT_EQ(w->CursorCell().row, expected->row);
+    EXPECT_EQ(w->CursorCell().column, expected->column);
+    auto* horiz = static_cast<QLineSeries*>(w->HorizSliceChart->chart()->series().at(0));
+    const ChartSeries slice = HorizontalSlice(*w->Record(), expected->row);
+    ASSERT_EQ(horiz->count(), static_cast<int>(slice.y.size()));
+    EXPECT_DOUBLE_EQ(horiz->at(5).y(), slice.y[5]);
+    EXPECT_EQ(w->ColumnRxSplitter->height(), r.height());
+
+    // "Stretch to fit" fills the pane and is a choice of this window only.
+    w->StretchItem->trigger();
+    EXPECT_TRUE(w->StretchToFit());
+    EXPECT_EQ(w->ImageRect(), w->DXDraw1->rect());
+    EXPECT_EQ(w->TomogramShown().size(), w->DXDraw1->size());
+    w->StretchItem->trigger();
+    EXPECT_EQ(w->ImageRect(), r);
+
+    // The A-scan lines: every standard colour, starting olive, navy and purple; the Reorder hint.
+    auto* box = w->findChild<QComboBox*>("Line2ColorBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 20);
+    EXPECT_EQ(box->currentText(), "Navy");
+    EXPECT_EQ(w->ReorderBox1->toolTip(), "Checked:LSB:MSB; Unchecked:MSB:LSB");
+}
+
+// The main window's Export acts on a complete combination: SEG-Y of the 631
+// source A-scans through the SEG-Y library, binary in both byte orders; a
+// result window without A-scans exports nothing.
+TEST(TomographyWindow, MainMenuExportsTheSourceAScans) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    WriteSource(h.Path("exp.gtf"), 30, 20, 5.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("exp.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    form.UpdateCommands();
+    for (const char* name : {"ExportToSEGY", "ExporttoBinary", "ExporttoBinaryReversed"}) {
+        QAction* a = nullptr;
+        for (QAction* x : form.findChildren<QAction*>())
+            if (x->objectName() == name) a = x;
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+    }
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("msb")));
+    form.ExporttoBinaryClick();
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("lsb")));
+    form.ExporttoBinaryReversedClick();
+    const std::string msb = test::ReadAll(h.Path("msb.lbv")), lsb = test::ReadAll(h.Path("lsb.lbv"));
+    ASSERT_EQ(msb.size(), 2580480u);
+    ASSERT_EQ(lsb.size(), 2580480u);
+    // Slot 1, sample 0 high byte first, then low byte first.
+    const auto v = static_cast<std::uint16_t>(w->Record()->SlotSamples(1)[0]);
+    EXPECT_EQ(static_cast<unsigned char>(msb[0]), v >> 8);
+    EXPECT_EQ(static_cast<unsigned char>(lsb[0]), v & 0xFF);
+    EXPECT_EQ(h.dialogs.fileRequests.back().dialogName, "BinaryExportSaveDialog");
+    EXPECT_EQ(FileDialogTitle("BinaryExportSaveDialog"), "Export to binary format");
+
+    h.dialogs.QueueFile(QString::fromStdString(h.Path("source")));
+    form.ExportToSEGYClick();
+    EXPECT_TRUE(h.dialogs.errors.empty()) << h.dialogs.errors.front().text.toStdString();
+    const std::string segy = test::ReadAll(h.Path("source.sgy"));
+    EXPECT_GT(segy.size(), 3600u + 631u * 240u);
+}
+
+// The tomogram report: from the window's menu and from File > Print..., the
+// page with the picture, its scales, the reconstruction parameters and the footer.
+TEST(TomographyWindow, TomogramReport) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    SetCurrentLanguageFile(std::string(CALDERIX_TEST_BIN_DIR) + "/Langs/English.txt");
+    WriteSource(h.Path("rep.gtf"), 40, 30, 5.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("rep.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    QAction* print = form.findChild<QAction*>("FilePrint1");
+    ASSERT_TRUE(RunSaft(w));
+    form.UpdateCommands();
+    EXPECT_TRUE(print->isEnabled());
+    std::optional<ReportPage> page;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        page = qobject_cast<ReportFillPaperForm*>(d)->CurrentPage();
+        return QDialog::Rejected;
+    });
+    print->trigger();
+    EXPECT_EQ(h.dialogs.execs.back(), "TomogramReportFillPaperForm");
+    ASSERT_TRUE(page);
+    for (const std::string& t : std::vector<std::string>{"Reconstruction parameters", "Step, mm", "5.0", "page 1 of 1",
+                                                         w->windowTitle().toStdString()})
+        EXPECT_NE(page->FindText(t), nullptr) << t;
+    h.dialogs.QueueDialog([](QDialog*) { return QDialog::Rejected; });
+    w->ReportItem->trigger();
+    EXPECT_EQ(h.dialogs.execs.back(), "TomogramReportFillPaperForm");
+}
+
+// A maximised result window takes the whole area the frame gives it, however
+// small, and its tomogram pane is drawn to its new size.
+TEST(TomographyWindow, MaximisedResultWindowFillsTheArea) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(900, 600);  // an area smaller than the window's normal minimum
+    TCombinatDataCell rec;
+    rec.EnsureConfig(nullptr);
+    rec.Allocate(60, 50, 4.0, 1);
+    for (std::size_t i = 0; i < rec.ResultData.size(); ++i) rec.ResultData[i] = std::sin(i * 0.01);
+    ASSERT_EQ(rec.SaveResultFile(h.Path("max.rtf")), 0);
+    auto* r = OpenAs<TFileTomoResultForm>(h, h.Path("max.rtf"), 6);
+    ASSERT_NE(r, nullptr);
+    r->showMaximized();
+    QCoreApplication::processEvents();
+    const QSize area = form.MdiArea()->viewport()->size();
+    EXPECT_EQ(r->size(), area);
+    EXPECT_EQ(r->DXDraw1->Offset() + QPoint(r->TomogramShown().width(), r->TomogramShown().height()),
+              r->ImageRect().bottomRight() + QPoint(1, 1));
+    EXPECT_LE(r->DXDraw1->width(), area.width());
+    // Back to normal: the window keeps its minimum again.
+    r->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_GE(r->width(), 924);
 }

@@ -344,7 +344,8 @@ DisplayList DrawAmplitudeScale(int width, int height, int signalType, const ASca
             label(std::to_string(25 * m), y);
         }
     }
-    d.AddLabel(FontPoints(c.fontSize), 0, "%", c.dimensionText, c.fontName, c.fontSize);
+    // The unit under the top label, so the two never share a line.
+    d.AddLabel(FontPoints(c.fontSize), fh + fh / 5 + 2, "%", c.dimensionText, c.fontName, c.fontSize);
     return d;
 }
 

@@ -103,6 +103,7 @@ std::optional<ReportPage> BuildAScanReport(const TSingleAScanDataCell& record, c
     // Notes under a thick rule.
     page.Add(HorizontalRule(band.left, band.left + ReportPixelsToMm(718), band.Px(0, 618, 0, 0).y));
     page.AddNotes(MemoText(band.Px(8, 624, 705, 249), input.notes, 12.0, false));
+    FitReportLabels(page);
     return page;
 }
 

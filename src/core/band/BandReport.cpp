@@ -6,6 +6,7 @@
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
+#include "core/common/ColourScale.h"
 #include "core/common/ReportLayout.h"
 #include "core/common/Rounding.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -161,6 +162,16 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
         strip.Append(DrawDistanceScale(picture, W, SH, LangText(210) + " X," + LangText(59), kEdgeTop,
                                        W - kBandReportImageWidth, 0, colours));
         AddFramedGraphic(page, area.Mm(0, 103.7, 190.0, 13.0), std::move(strip));
+        // The colour scale of the band picture: its palette along the percent
+        // axis (level 0 at 0 %, the top level at 100 %), under that axis' labels.
+        const int left = kBandReportImageWidth + kBandReportScaleWidth - 2, right = W - 1;
+        const double mmPerPx = 190.0 / W;
+        ColourScaleStyle style;
+        style.text = colours.dimensionText;
+        style.background = scheme.BScanDimensionBackground;
+        page.Add(ReportGraphic{area.Mm(left * mmPerPx, 103.7 + 36 * mmPerPx, (right - left) * mmPerPx, 9 * mmPerPx),
+                               DrawHorizontalColourScale(GradationPalette(scheme, state.lower, state.upper), 0, 254,
+                                                         right - left, 9, 9, {}, style)});
     }
 
     // Settings in two columns.
@@ -181,6 +192,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
 
     page.Add(HorizontalRule(area.left, area.left + 190.8, area.top + 170.1));
     page.AddNotes(MemoText(area.Mm(2.1, 171.5, 186.5, 65.9), input.notes, 12.0, false));
+    FitReportLabels(page);
     return page;
 }
 

@@ -1,5 +1,10 @@
 #include "core/common/ReportLayout.h"
 
+#include <algorithm>
+
+#include "core/common/LabelFit.h"
+#include "core/settings/Language.h"
+
 namespace calderix {
 
 ReportText MemoText(const ReportRect& box, const std::string& text, double points, bool middle) {
@@ -77,5 +82,64 @@ void AddFramedGraphic(ReportPage& page, const ReportRect& box, DisplayList list)
 }
 
 std::string ValueWithUnit(const std::string& value, const std::string& unit) { return value + " " + unit; }
+
+namespace {
+
+void ReplaceFirst(std::string& s, const std::string& what, const std::string& with) {
+    const auto at = s.find(what);
+    if (at != std::string::npos) s.replace(at, what.size(), with);
+}
+
+ReportText FooterText(const ReportRect& box, const std::string& text, double points, ReportAlign align) {
+    ReportText t;
+    t.box = box;
+    t.text = text;
+    t.fontName = kReportFont;
+    t.pointSize = points;
+    t.align = align;
+    return t;
+}
+
+}  // namespace
+
+void FitReportLabels(ReportPage& page) {
+    for (auto& e : page.elements)
+        if (auto* g = std::get_if<ReportGraphic>(&e)) FitLabels(g->list);
+}
+
+std::string PageNumberText(int page, int pages) {
+    std::string format = LangText(342);
+    if (format.find("%1") == std::string::npos) format = "page %1 of %2";
+    ReplaceFirst(format, "%1", std::to_string(page));
+    ReplaceFirst(format, "%2", std::to_string(pages));
+    return format;
+}
+
+void AddReportFooter(ReportPage& page, const ReportFooter& f) {
+    const double left = kReportMarginMm, right = page.width - kReportMarginMm, width = right - left;
+    const double half = width / 2;
+    // Object and operator: caption and the typed text side by side, each in its half.
+    const double rowTop = kReportFooterTopMm, rowHeight = 5.0;
+    const std::string captions[2] = {LangText(340), LangText(341)};
+    const std::string values[2] = {f.object, f.operatorName};
+    for (int i = 0; i < 2; ++i) {
+        const double x = left + i * half;
+        const double captionWidth = std::min(28.0, half * 0.4);
+        page.Add(FooterText({x, rowTop, captionWidth, rowHeight}, captions[i], 10.0, ReportAlign::Left));
+        ReportText v = FooterText({x + captionWidth, rowTop, half - captionWidth - 2.0, rowHeight}, values[i], 10.0,
+                                  ReportAlign::Left);
+        v.bold = true;
+        page.Add(v);
+    }
+    const double ruleY = rowTop + rowHeight + 0.8;
+    page.Add(HorizontalRule(left, right, ruleY, kMmPerReportPixel));
+    // Date and time on the left, the source in the middle, the page number on the right.
+    const double top = ruleY + 0.6, height = kReportFooterBottomMm - top;
+    const double third = width / 3;
+    page.Add(FooterText({left, top, third * 0.8, height}, f.dateTime, 8.0, ReportAlign::Left));
+    page.Add(FooterText({left + third * 0.8, top, third * 1.4, height}, f.source, 8.0, ReportAlign::Centre));
+    page.Add(FooterText({left + third * 2.2, top, third * 0.8, height}, PageNumberText(f.page, f.pages), 8.0,
+                        ReportAlign::Right));
+}
 
 }  // namespace calderix

@@ -47,4 +47,30 @@ void AddFramedGraphic(ReportPage& page, const ReportRect& box, DisplayList list)
 // "<value> <unit>"
 std::string ValueWithUnit(const std::string& value, const std::string& unit);
 
+// What every printed page carries at its foot: what was inspected and by
+// whom (the fill-in dialog's fields), when the page was made, the record it
+// shows (its file name, or the window it came from) and the page number.
+struct ReportFooter {
+    std::string object;        // the inspected object
+    std::string operatorName;  // the inspector
+    std::string dateTime;      // when the page was made, as the caller formats it
+    std::string source;        // the file name of the record
+    int page = 1, pages = 1;
+};
+
+// The footer's place on A4: the object and operator row, a thin rule, then
+// the date, the source and the page number; all above the bottom margin.
+inline constexpr double kReportFooterTopMm = 276.0;
+inline constexpr double kReportFooterBottomMm = 297.0 - kReportMarginMm;
+
+// Fits the labels of every scale on the page (FitLabels): inside their
+// pictures and none over another.
+void FitReportLabels(ReportPage& page);
+
+// "page 1 of 1" in the current language (text 342, "%1" and "%2" replaced).
+std::string PageNumberText(int page, int pages);
+// Adds the footer's texts and rule; the page's own content ends above
+// kReportFooterTopMm.
+void AddReportFooter(ReportPage& page, const ReportFooter& footer);
+
 }  // namespace calderix

@@ -20,6 +20,12 @@ namespace {
 
 std::string Joined(int a, int b) { return LangText(static_cast<std::uint16_t>(a)) + ", " + LangText(static_cast<std::uint16_t>(b)); }
 std::string Text(int n) { return LangText(static_cast<std::uint16_t>(n)); }
+// A value followed by its unit (text n), as the configuration table shows it;
+// the bare value when the language has no such text.
+std::string WithUnit(const std::string& value, int n) {
+    const std::string unit = Text(n);
+    return unit.empty() || value.empty() ? value : value + " " + unit;
+}
 
 }  // namespace
 
@@ -32,18 +38,18 @@ ReportParameter ReportParameterOf(ReportParameterKind kind, const TPetravoxConfi
             return {Text(230), name};
         }
         case K::ProbeType: return {Text(51), Text(c.PRB_TYPE != 0 ? 53 : 52)};
-        case K::ProbeFrequency: return {Text(54), ProbeFrequencyText(c.PRB_FREQ_INDEX)};
-        case K::ProbeDelay: return {Text(55), std::to_string(c.PRB_DELAY)};
-        case K::PulseVoltage: return {Text(60), std::to_string(PulseVoltageAt(c.ANL_ZONDER_VOLTAGE_INDEX))};
+        case K::ProbeFrequency: return {Text(54), WithUnit(ProbeFrequencyText(c.PRB_FREQ_INDEX), 67)};
+        case K::ProbeDelay: return {Text(55), WithUnit(std::to_string(c.PRB_DELAY), 58)};
+        case K::PulseVoltage: return {Text(60), WithUnit(std::to_string(PulseVoltageAt(c.ANL_ZONDER_VOLTAGE_INDEX)), 69)};
         case K::PulsePeriods: return {Text(61), FixedText(c.ANL_ZONDER_PERIODS_QUANT, 1)};
-        case K::Velocity: return {Text(56), std::to_string(c.OBJ_USONIC_VELOCITY)};
+        case K::Velocity: return {Text(56), WithUnit(std::to_string(c.OBJ_USONIC_VELOCITY), 68)};
         case K::SweepRange: {
             const int m = c.GEN_INDEX_MARK_MKS;
             return {Text(217), m >= 0 && m < static_cast<int>(SweepRangeTable.size()) ? SweepRangeTable[m] : ""};
         }
         case K::ScaleUnit: return {Text(57), Text(c.ASCAN_SCALE_DIMENSION != 0 ? 59 : 58)};
         case K::Gain: return {Joined(216, 108), std::to_string(c.ANL_ATTENUATOR_COUNT1)};
-        case K::RefreshRate: return {Text(62), std::to_string(c.SYS_REFRESH_FREQ)};
+        case K::RefreshRate: return {Text(62), WithUnit(std::to_string(c.SYS_REFRESH_FREQ), 70)};
         case K::Filter: return {Text(63), Text(c.ANL_FILTER_BAND_INDEX != 0 ? 65 : 64)};
         case K::Averaging: return {Text(66), std::to_string(AveragingAt(c.ANL_AVERAGER_INDEX))};
         case K::BandStep: return {Joined(224, 225), std::to_string(c.BAND_STEP)};

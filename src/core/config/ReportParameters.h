@@ -11,15 +11,15 @@ class TPetravoxConfigCell;
 enum class ReportParameterKind {
     ConfigName,      // 230: Name
     ProbeType,       // 51: text 53 (PRB_TYPE ≠ 0) or 52
-    ProbeFrequency,  // 54: ProbeFrequencyTable text of PRB_FREQ_INDEX
-    ProbeDelay,      // 55: PRB_DELAY
-    PulseVoltage,    // 60: PulseVoltageTable of ANL_ZONDER_VOLTAGE_INDEX
+    ProbeFrequency,  // 54: ProbeFrequencyTable text of PRB_FREQ_INDEX, kHz (67)
+    ProbeDelay,      // 55: PRB_DELAY, µs (58)
+    PulseVoltage,    // 60: PulseVoltageTable of ANL_ZONDER_VOLTAGE_INDEX, V (69)
     PulsePeriods,    // 61: ANL_ZONDER_PERIODS_QUANT, one decimal
-    Velocity,        // 56: OBJ_USONIC_VELOCITY
+    Velocity,        // 56: OBJ_USONIC_VELOCITY, m/s (68)
     SweepRange,      // 217: SweepRangeTable text of GEN_INDEX_MARK_MKS
     ScaleUnit,       // 57: text 59 (ASCAN_SCALE_DIMENSION ≠ 0) or 58
     Gain,            // 216, ", ", 108: ANL_ATTENUATOR_COUNT1
-    RefreshRate,     // 62: SYS_REFRESH_FREQ
+    RefreshRate,     // 62: SYS_REFRESH_FREQ, Hz (70)
     Filter,          // 63: text 65 (ANL_FILTER_BAND_INDEX ≠ 0) or 64
     Averaging,       // 66: AveragingTable of ANL_AVERAGER_INDEX
     BandStep,        // 224, ", ", 225: BAND_STEP
@@ -28,6 +28,9 @@ enum class ReportParameterKind {
     MapHorizStep,    // 228, ", ", 225: MAP_HORIZ_STEP
 };
 
+// Values carry their unit as the configuration table shows them (kHz, µs,
+// m/s, V, Hz); rows whose caption names the unit (gain, sweep range, steps,
+// band length) keep the bare number.
 struct ReportParameter {
     std::string caption;
     std::string value;

@@ -5,6 +5,7 @@
 #include "core/ascan/AScanImage.h"
 #include "core/band/BandReport.h"
 #include "core/band/BandScale.h"
+#include "core/common/ColourScale.h"
 #include "core/common/ReportLayout.h"
 #include "core/common/Rounding.h"
 #include "core/config/PetravoxConfigCell.h"
@@ -95,6 +96,8 @@ MapPicture PrintedPicture(const TMapDataCell& map, const MapReportState& state) 
 // graded by the print scheme's BScanColorGradator, as in the window.
 // CScanColorGradator is kept in the scheme but selects nothing.
 Palette PagePalette(const TColorScheme& s, const MapReportState& st) { return GradationPalette(s, st.lower, st.upper); }
+
+void AddScale(ReportPage& page, const ReportRect& box, DisplayList list) { page.Add(ReportGraphic{box, std::move(list)}); }
 
 int DepthSample(const MapPicture& p, double depth) {
     return static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(depth), 0, std::max(p.samples - 1, 0)));
@@ -203,8 +206,21 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     AddParameterColumn(page, right, area.Px(368, 0, 0, 0).x, area.Px(713, 0, 0, 0).x, rows, rowHeight);
     page.Add(VerticalRule(area.Px(360, 0, 0, 0).x, area.Px(0, 600, 0, 0).y, area.Px(0, 790, 0, 0).y));
 
-    page.Add(HorizontalRule(area.left, area.left + ReportPixelsToMm(721), area.Px(0, 795, 0, 0).y));
-    page.AddNotes(MemoText(area.Px(8, 800, 705, 177), input.notes, 12.0, false));
+    // The colour scale of the graded pictures (plan and sections share one
+    // gradation) under the right column.
+    {
+        ColourScaleStyle style;
+        style.text = colours.dimensionText;
+        style.background = scheme.BScanDimensionBackground;
+        style.fontSize = -11;
+        AddScale(page, area.Px(368, 768, 345, 24),
+                 DrawHorizontalColourScale(sections, 0, 254, 345, 24, 9, PercentColourLabels(), style));
+    }
+
+    page.Add(HorizontalRule(area.left, area.left + ReportPixelsToMm(721), area.Px(0, 822, 0, 0).y));
+    // The notes end above the page's footer.
+    page.AddNotes(MemoText(area.Px(8, 826, 705, 120), input.notes, 12.0, false));
+    FitReportLabels(page);
     return page;
 }
 

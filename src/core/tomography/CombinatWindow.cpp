@@ -215,6 +215,18 @@ ChartSeries DirectivitySeries(const TCombinatDataCell& rec) {
     return s;
 }
 
+double NiceTickInterval(double lo, double hi, int maxTicks) {
+    const double span = hi - lo;
+    if (!(span > 0) || !std::isfinite(span) || maxTicks < 1) return 1.0;
+    const double raw = span / maxTicks;
+    double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (;;) {
+        for (double m : {1.0, 2.0, 5.0})
+            if (m * power >= raw * (1 - 1e-12)) return m * power;
+        power *= 10;
+    }
+}
+
 int AxisLabelDecimals(double lo, double hi, int ticks) {
     if (!(hi > lo) || ticks < 2 || !std::isfinite(hi - lo)) return 0;
     const double step = (hi - lo) / (ticks - 1);

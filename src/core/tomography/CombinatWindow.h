@@ -114,6 +114,11 @@ ChartSeries AScanSeries(const TCombinatDataCell& rec, int slot);        // the 2
 // most 3; none for steps of 10 and more. Neighbouring labels never read alike.
 int AxisLabelDecimals(double lo, double hi, int ticks);
 
+// The distance of chart ticks at round numbers (1, 2 or 5 times a power of
+// ten) that puts at most maxTicks intervals between lo and hi; 1 for an
+// empty or broken range.
+double NiceTickInterval(double lo, double hi, int maxTicks);
+
 // The number typed into an A-scan line's edit. Not an integer: nullopt (the
 // line stays as it was). 631 or more: slot 0 and the edit shows "000".
 struct AScanLineNumber {

@@ -5,6 +5,7 @@
 // out: the depth ruler on the left, the image beside it and the width ruler
 // below both; windows and the command line paint it.
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,6 +53,38 @@ DisplayList TomogramWidthRuler(int resultWidth, double step, int imageWidth, int
 DisplayList TomogramMultiWidthRuler(int multiWidth, double step, int imageWidth, int imageHeight, int c, int d,
                                     const TomogramColours& colours);
 
+// ---- Geometry ----
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+// Where a tomogram of cols × rows pixels goes in a pane of paneWidth ×
+// paneHeight: every pixel of the tomogram is step × step mm, so the picture
+// keeps that shape (the largest such rectangle, centred, the rest of the pane
+// left to the window's colour); with `stretch` it fills the pane.
+PixelRect TomogramImageRect(int cols, int rows, int paneWidth, int paneHeight, bool stretch);
+
+// What lies under the mouse at (x, y) of a picture placed at `image`: the
+// lateral position (0 under the middle of the array) and the depth in mm,
+// the pixel's row and column and its value. Outside the picture: nullopt.
+struct TomogramPoint {
+    double lateralMm = 0, depthMm = 0;
+    int row = 0, column = 0;
+    double value = 0;
+};
+std::optional<TomogramPoint> TomogramPointAt(const TCombinatDataCell& rec, const PixelRect& image, int x, int y);
+// The status-bar readout of a point: "X = -12.0 mm   Z = 40.0 mm   Value: 0.512".
+std::string TomogramReadoutText(const TomogramPoint& point);
+
+// ---- Colour scale ----
+// The values the palette entries of a presentation stand for: bipolar
+// entries 0..254 run from -1 to 1, the others 0..254 from 0 to 1.
+struct TomogramColourRange {
+    int first = 0, last = 254;
+    std::vector<std::pair<double, std::string>> labels;  // fraction of the range, text
+};
+TomogramColourRange TomogramColourRangeOf(int genSignalType);
+
 struct TomogramPicture {
     TomogramColours colours;
     RasterImage image;
@@ -60,6 +93,11 @@ struct TomogramPicture {
     int depthRulerX = 0, depthRulerY = 0;
     int widthRulerX = 0, widthRulerY = 0;
     int totalWidth = 0, totalHeight = 0;
+    // The image's own part of its area (square pixels); the rest of the area is letterbox.
+    PixelRect shown;
+    // The colour scale beside the image, at scaleX.
+    DisplayList colourScale;
+    int scaleX = 0;
 };
 
 // The scheme's colours for tomograms: the B-scan colours and font, and the
@@ -68,11 +106,22 @@ TomogramColours TomogramColoursOf(const TColorScheme& scheme);
 
 inline constexpr int kDepthRulerWidth = 60;
 inline constexpr int kWidthRulerHeight = 34;
+inline constexpr int kColourScaleWidth = 64;  // the colour scale right of the image
+
+// The units of both rulers, written in the corner under the depth ruler
+// (cornerWidth pixels wide, at the left of the width ruler): "Z, mm" and "X, mm".
+DisplayList TomogramRulerUnits(int cornerWidth, int height, const TomogramColours& colours);
+
+// The colour scale of a presentation as a list of width × height pixels
+// (the bar at its left, labels right of it).
+DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours);
 
 // The image (composite: MultiData, drawn bipolar, which the record keeps)
 // at width × height pixels; 0 picks a size from the array's.
+// A given size is the picture's area: the image keeps square pixels inside
+// it (letterboxed in dimensionBackground) unless `stretch` is set.
 TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int width, int height,
-                                     const TomogramColours& colours);
+                                     const TomogramColours& colours, bool stretch = false);
 
 // Picture of ResultData through DrawImage-style rendering (no rulers).
 RasterImage DrawImage(const TCombinatDataCell& rec, int width, int height, const TomogramColours& colours);

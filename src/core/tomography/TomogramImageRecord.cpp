@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "core/common/ColourScale.h"
+#include "core/tomography/CombinatWindow.h"
+#include "core/settings/Language.h"
 
 namespace calderix {
 
@@ -29,8 +34,107 @@ RasterImage DrawMulti(TCombinatDataCell& rec, int width, int height, const Tomog
     return RenderTomogram(rec.MultiData, rec.ResultHeight, rec.MultiWidth, width, height, 2, colours);
 }
 
+PixelRect TomogramImageRect(int cols, int rows, int paneWidth, int paneHeight, bool stretch) {
+    paneWidth = std::max(paneWidth, 0);
+    paneHeight = std::max(paneHeight, 0);
+    if (stretch || cols <= 0 || rows <= 0 || paneWidth == 0 || paneHeight == 0) return {0, 0, paneWidth, paneHeight};
+    // The wider of the two shapes decides which side fills the pane.
+    const long long byWidth = static_cast<long long>(paneWidth) * rows;   // height × cols if the width fills
+    const long long byHeight = static_cast<long long>(paneHeight) * cols;  // width × rows if the height fills
+    int w = paneWidth, h = paneHeight;
+    if (byWidth <= byHeight)
+        h = std::max(1, static_cast<int>((2 * byWidth + cols) / (2LL * cols)));
+    else
+        w = std::max(1, static_cast<int>((2 * byHeight + rows) / (2LL * rows)));
+    w = std::min(w, paneWidth);
+    h = std::min(h, paneHeight);
+    return {(paneWidth - w) / 2, (paneHeight - h) / 2, w, h};
+}
+
+std::optional<TomogramPoint> TomogramPointAt(const TCombinatDataCell& rec, const PixelRect& image, int x, int y) {
+    if (image.width <= 0 || image.height <= 0 || rec.ResultWidth == 0 || rec.ResultHeight == 0) return std::nullopt;
+    const int px = x - image.x, py = y - image.y;
+    if (px < 0 || py < 0 || px >= image.width || py >= image.height) return std::nullopt;
+    TomogramPoint p;
+    const double widthMm = rec.ResultWidth * rec.ReconstrStep, depthMm = rec.ResultHeight * rec.ReconstrStep;
+    // Pixel centres, as the rulers measure: the lateral axis is centred under the array.
+    p.lateralMm = (px + 0.5) * widthMm / image.width - widthMm / 2;
+    p.depthMm = (py + 0.5) * depthMm / image.height;
+    // The cell the cursors would pick at this point.
+    const TomogramCell cell = CursorCell(px, py, image.width, image.height, rec.ResultWidth, rec.ResultHeight);
+    p.column = cell.column;
+    p.row = cell.row;
+    const std::size_t i = static_cast<std::size_t>(p.row) * rec.ResultWidth + static_cast<std::size_t>(p.column);
+    p.value = i < rec.ResultData.size() ? rec.ResultData[i] : 0.0;
+    return p;
+}
+
+namespace {
+std::string Fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s = buf;
+    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+}  // namespace
+
+std::string TomogramReadoutText(const TomogramPoint& p) {
+    const std::string mm = LangText(59).empty() ? "mm" : LangText(59);
+    const std::string value = LangText(199).empty() ? "Value" : LangText(199);
+    return "X = " + Fixed(p.lateralMm, 1) + " " + mm + "   Z = " + Fixed(p.depthMm, 1) + " " + mm + "   " + value +
+           ": " + Fixed(p.value, 3);
+}
+
+TomogramColourRange TomogramColourRangeOf(int genSignalType) {
+    TomogramColourRange r;
+    if (genSignalType == 2) {
+        r.first = 0;
+        r.last = 254;
+        r.labels = {{0.0, "-1"}, {0.25, "-0.5"}, {0.5, "0"}, {0.75, "0.5"}, {1.0, "1"}};
+    } else {
+        r.first = 0;
+        r.last = 254;
+        r.labels = {{0.0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1.0, "1"}};
+    }
+    return r;
+}
+
+DisplayList TomogramRulerUnits(int cornerWidth, int height, const TomogramColours& colours) {
+    DisplayList list;
+    list.width = cornerWidth;
+    list.height = height;
+    const std::string mm = LangText(59).empty() ? "mm" : LangText(59);
+    list.AddLabel(3, 2, "Z, " + mm, colours.dimensionText, colours.fontName, colours.fontSize);
+    list.AddLabel(3, FontPixels(colours.fontSize) + 7, "X, " + mm, colours.dimensionText, colours.fontName,
+                  colours.fontSize);
+    return list;
+}
+
+DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours) {
+    const TomogramColourRange range = TomogramColourRangeOf(genSignalType);
+    std::vector<ColourScaleLabel> labels;
+    for (const auto& [f, t] : range.labels) labels.push_back({f, t});
+    ColourScaleStyle style;
+    style.background = colours.dimensionBackground;
+    style.text = colours.dimensionText;
+    style.fontName = colours.fontName;
+    style.fontSize = colours.fontSize;
+    // The bar stands apart from the image by a few pixels of background.
+    DisplayList inner = DrawVerticalColourScale(colours.palette, range.first, range.last, std::max(width - 6, 1),
+                                                std::max(height - 8, 1), 14, labels, style);
+    DisplayList list;
+    list.width = width;
+    list.height = height;
+    list.AddFill(0, 0, width, height, colours.dimensionBackground);
+    for (auto f : inner.fills) list.AddFill(f.left + 6, f.top + 4, f.right + 6, f.bottom + 4, f.colour);
+    for (auto l : inner.lines) list.AddLine(l.x0 + 6, l.y0 + 4, l.x1 + 6, l.y1 + 4, l.colour, l.style);
+    for (auto l : inner.labels) list.AddLabel(l.x + 6, l.y + 4, l.text, l.colour, l.fontName, l.fontSize, l.anchor);
+    return list;
+}
+
 TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int width, int height,
-                                     const TomogramColours& colours) {
+                                     const TomogramColours& colours, bool stretch) {
     TomogramPicture pic;
     pic.colours = colours;
     const int cols = std::max<int>(composite ? rec.MultiWidth : rec.ResultWidth, 1);
@@ -40,25 +144,35 @@ TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int
         width = cols * scale;
         height = rows * scale;
     }
-    pic.image = composite ? DrawMulti(rec, width, height, colours) : DrawImage(rec, width, height, colours);
+    // The image at its own shape inside the area, letterboxed in the ruler colour.
+    const PixelRect shown = TomogramImageRect(cols, rows, width, height, stretch);
+    pic.shown = shown;
+    const RasterImage drawn = composite ? DrawMulti(rec, shown.width, shown.height, colours)
+                                        : DrawImage(rec, shown.width, shown.height, colours);
+    pic.image = RasterImage(width, height, colours.dimensionBackground);
+    pic.image.Draw(drawn, shown.x, shown.y);
     pic.imageX = kDepthRulerWidth;
     pic.imageY = 0;
     pic.depthRulerX = 0;
     pic.depthRulerY = 0;
     pic.widthRulerX = 0;
     pic.widthRulerY = height;
-    pic.totalWidth = kDepthRulerWidth + width;
+    pic.scaleX = kDepthRulerWidth + width;
+    pic.totalWidth = kDepthRulerWidth + width + kColourScaleWidth;
     pic.totalHeight = height + kWidthRulerHeight;
-    // The depth ruler spans the picture's height; the width ruler starts
-    // after the depth ruler so its ticks line up with the picture.
+    // The depth ruler spans the image's rows; the width ruler starts after
+    // the depth ruler so its ticks line up with the image's columns.
     const int depthW = kDepthRulerWidth + 1, depthH = height + 1;
-    pic.depthRuler = TomogramDepthRuler(rec.ResultHeight, rec.ReconstrStep, depthW, depthH, depthH - 1, 1, colours);
+    pic.depthRuler = TomogramDepthRuler(rec.ResultHeight, rec.ReconstrStep, depthW, depthH, shown.y + shown.height,
+                                        shown.y + 1, colours);
     const int widthW = pic.totalWidth + 1, widthH = kWidthRulerHeight + 1;
+    const int left = kDepthRulerWidth + shown.x + 1, right = kDepthRulerWidth + shown.x + shown.width;
     pic.widthRuler = composite
-                         ? TomogramMultiWidthRuler(rec.MultiWidth, rec.ReconstrStep, widthW, widthH, widthW - 1,
-                                                   kDepthRulerWidth + 1, colours)
-                         : TomogramWidthRuler(rec.ResultWidth, rec.ReconstrStep, widthW, widthH, widthW - 1,
-                                              kDepthRulerWidth + 1, colours);
+                         ? TomogramMultiWidthRuler(rec.MultiWidth, rec.ReconstrStep, widthW, widthH, right, left, colours)
+                         : TomogramWidthRuler(rec.ResultWidth, rec.ReconstrStep, widthW, widthH, right, left, colours);
+    pic.widthRuler.Append(TomogramRulerUnits(kDepthRulerWidth, kWidthRulerHeight, colours));
+    const int type = composite ? 2 : (rec.Config ? rec.Config->GEN_SIGNAL_TYPE : 0);
+    pic.colourScale = TomogramColourScale(type, kColourScaleWidth, height, colours);
     return pic;
 }
 

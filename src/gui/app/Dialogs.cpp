@@ -44,12 +44,21 @@ void RememberFolder(calderix::SettingsStore* settings, const QString& dialogName
     settings->WriteString(FolderSetting(dialogName), QFileInfo(chosenPath).absolutePath().toStdString());
 }
 
+QString FileDialogTitle(const QString& dialogName) {
+    auto text = [](int n) { return QString::fromStdString(calderix::LangText(static_cast<std::uint16_t>(n))); };
+    if (dialogName == QLatin1String("BinaryExportSaveDialog")) return QStringLiteral("Export to binary format");
+    if (dialogName == QLatin1String("SaveReportDialog")) return text(251);
+    if (dialogName == QLatin1String("OpenReportDialog")) return text(252);
+    return {};
+}
+
 namespace {
 
 std::optional<FileChoice> RunFileDialog(calderix::SettingsStore* settings, QWidget* parent, const QString& name,
                                         const QString& filter, bool save, const QString& suggestedName = QString()) {
     QFileDialog dlg(parent);
     dlg.setObjectName(name);
+    if (const QString title = FileDialogTitle(name); !title.isEmpty()) dlg.setWindowTitle(title);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The program asks its own overwrite question where one is due.

@@ -68,6 +68,11 @@ private:
 QString StartFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& fallback);
 void RememberFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& chosenPath);
 
+// The title of a file dialog by its component name: the binary export's
+// "Export to binary format", the report's save and open dialogs from the
+// language; empty (the system's own title) for the others.
+QString FileDialogTitle(const QString& dialogName);
+
 // "A|*.a|B|*.b" -> "A (*.a);;B (*.b)" list, one entry per pair; the pattern is
 // added to the text only when the text does not show it already.
 QStringList FilterEntries(const QString& vclFilter);

@@ -34,6 +34,7 @@
 #include "gui/ascan/AScanReportFillPaperForm.h"
 #include "gui/band/BScanReportFillPaperForm.h"
 #include "gui/map/MapReportFillPaperForm.h"
+#include "gui/tomography/TomogramReportFillPaperForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/ascan/SignalViewTypeForm.h"
@@ -137,9 +138,13 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     shared_.ascanReport = new TAScanReportFillPaperForm(this, dialogs_);
     shared_.bandReport = new TBScanReportFillPaperForm(this, dialogs_);
     shared_.mapReport = new TMapReportFillPaperForm(this, dialogs_);
-    for (ReportFillPaperForm* report : std::initializer_list<ReportFillPaperForm*>{
-             shared_.ascanReport, shared_.bandReport, shared_.mapReport})
-        report->SuggestName = [this] { return SuggestedName(ActiveChild()); };
+    shared_.tomogramReport = new TTomogramReportFillPaperForm(this, dialogs_);
+    for (ReportFillPaperForm* form : std::initializer_list<ReportFillPaperForm*>{
+             shared_.ascanReport, shared_.bandReport, shared_.mapReport, shared_.tomogramReport})
+    {
+        form->SetSettings(settings_);
+        form->SuggestName = [this] { return SuggestedName(ActiveChild()); };
+    }
     progress_ = new TProgressForm(this);
     calderix::OverrideProgramFolder(programDir_.toStdString());
     link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *progress_);
@@ -207,6 +212,11 @@ void TMainForm::BuildActions() {
     FileSave1 = MakeAction("FileSave1", "&Save", "Save|Save current file");
     connect(FileSave1, &QAction::triggered, this, &TMainForm::FileSave1Execute);
     FileSave1->setIcon(Icons::Save());
+    FilePrint1 = MakeAction("FilePrint1", "&Print...", "Print|Print the report of the active window");
+    connect(FilePrint1, &QAction::triggered, this, &TMainForm::FilePrint1Execute);
+    FilePrintPreview1 = MakeAction("FilePrintPreview1", "Print pre&view...",
+                                   "Print preview|Show the report of the active window as it will print");
+    connect(FilePrintPreview1, &QAction::triggered, this, &TMainForm::FilePrintPreview1Execute);
     // Save As is a command of the frame that no control offers; Save asks for a name anyway.
     FileSaveAs1 = MakeAction("FileSaveAs1", "Save &As...", "Save As|Save current file with different name");
     FileExit1 = MakeAction("FileExit1", "E&xit", "Exit|Exit application");
@@ -255,6 +265,10 @@ void TMainForm::BuildMenus() {
     MakeItem("FileOpenItem", FileOpen1, File1)->setShortcut(QKeySequence("Ctrl+O"));
     MakeItem("FileCloseItem", FileClose1, File1);
     MakeItem("FileSaveItem", FileSave1, File1)->setShortcut(QKeySequence("Ctrl+S"));
+    File1->addSeparator();
+    MakeItem("FilePrintItem", FilePrint1, File1)->setShortcut(QKeySequence::Print);
+    MakeItem("FilePrintPreviewItem", FilePrintPreview1, File1);
+    File1->addSeparator();
     recentMenu_ = File1->addMenu("Recent files");
     recentMenu_->setObjectName("RecentFilesMenu");
     BuildRecentFilesMenu();
@@ -560,6 +574,8 @@ std::vector<TMainForm::FrameText> TMainForm::FrameTexts() {
         {FileClose1, 6, 7},
         {FileSave1, 8, 9},
         {FileSaveAs1, 10, 11},
+        {FilePrint1, 344, 345},
+        {FilePrintPreview1, 346, 347},
         {FileExit1, 12, 13},
         {Edit1, 14, 15},
         {CopyImageAction, 16, 17},

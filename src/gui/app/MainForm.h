@@ -126,6 +126,9 @@ public:
     // ---- files (open, save, reload of file records) ----
     void FileOpen1Execute();
     void FileSave1Execute();
+    // File > Print... and File > Print preview...: the report of the active window.
+    void FilePrint1Execute();
+    void FilePrintPreview1Execute();
     // Opens `path` as the kind of open-dialog entry `filterIndex` (1 to 6).
     void OpenFile(const QString& path, int filterIndex);
     // Opens `path` in the window of `kind`, one case per kind; a kind the
@@ -333,6 +336,10 @@ private:
     // active window is not of that kind.
     bool OpenArrayFile(const QString& path, int filterIndex);
     bool SaveArrayWindow();
+    // The exports of a combination window's 631 source A-scans: SEG-Y
+    // (kind 0), binary (1) and binary reversed (2). False when the active
+    // window is no complete combination.
+    bool ExportArrayWindow(int kind);
     bool WriteFlashMarkup(TFlashMarkupForm& window);
     // Closes an open markup editor without writing anything.
     void CloseFlashMarkupUnwritten();
@@ -375,6 +382,8 @@ private:
     QAction* FileOpen1 = nullptr;
     QAction* FileClose1 = nullptr;
     QAction* FileSave1 = nullptr;
+    QAction* FilePrint1 = nullptr;
+    QAction* FilePrintPreview1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
     QAction* FileExit1 = nullptr;
     QAction* CopyImageAction = nullptr;

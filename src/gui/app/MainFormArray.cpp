@@ -167,6 +167,21 @@ bool TMainForm::OpenArrayFile(const QString& path, int filterIndex) {
     return false;
 }
 
+bool TMainForm::ExportArrayWindow(int kind) {
+    auto* w = qobject_cast<TCombinatControlForm*>(ActiveChild());
+    if (!w || !w->SourceComplete()) return false;
+    const calderix::TCombinatDataCell* rec = w->Record();
+    if (kind == 0)
+        // The SEG-Y library of the program's own Lib folder, as the window's image export uses.
+        ExportSegyFile([rec](const std::string& path, const std::string&) { return rec->ExportSourceSegy(path); });
+    else
+        // "...to binary" writes high bytes first, "...to binary reversed" low bytes first.
+        ExportBinaryFile([rec, littleEndian = kind == 2](const std::string& path) {
+            rec->ExportRawBinary(path, littleEndian);
+        });
+    return true;
+}
+
 bool TMainForm::SaveArrayWindow() {
     auto* w = qobject_cast<TCombinatControlForm*>(ActiveChild());
     if (!w) return false;

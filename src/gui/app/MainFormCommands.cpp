@@ -27,6 +27,7 @@
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReportingWindow.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/device/FlashMarkupForm.h"
@@ -181,6 +182,10 @@ void TMainForm::UpdateCommands() {
     CopyImageAction->setEnabled(s.copyImage);
     CopyDataAction->setEnabled(s.copyData);
     CopyToolButton->setEnabled(s.copyButton);
+    const auto* reporting = dynamic_cast<const ReportingWindow*>(active);
+    const bool report = reporting && reporting->CanReport();
+    FilePrint1->setEnabled(report);
+    FilePrintPreview1->setEnabled(report);
 }
 
 void TMainForm::UpdateConnectionStatus() {

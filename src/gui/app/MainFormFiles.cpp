@@ -20,6 +20,8 @@
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/ReportFillPaperForm.h"
+#include "gui/app/ReportingWindow.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
@@ -331,6 +333,20 @@ void TMainForm::FileSave1Execute() {
     if (!SaveBandWindow()) SaveActiveMap();
 }
 
+// ---- printing ----
+
+void TMainForm::FilePrint1Execute() {
+    auto* w = dynamic_cast<ReportingWindow*>(ActiveChild());
+    if (!w) return;
+    if (ReportFillPaperForm* form = w->PrepareReport()) dialogs_->Exec(form);
+}
+
+void TMainForm::FilePrintPreview1Execute() {
+    auto* w = dynamic_cast<ReportingWindow*>(ActiveChild());
+    if (!w) return;
+    if (ReportFillPaperForm* form = w->PrepareReport()) form->PreviewNow();
+}
+
 // ---- exports ----
 
 namespace {
@@ -346,7 +362,7 @@ void TMainForm::ExportToSEGYClick() {
     if (auto* d = AsDocumentWindow(ActiveChild()); d && d->ExportDocumentSegy()) return;
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
-        if (!ExportBandWindow(BandExportKind::Segy)) ExportActiveMap(0);
+        if (!ExportBandWindow(BandExportKind::Segy) && !ExportActiveMap(0)) ExportArrayWindow(0);
         return;
     }
     ExportSegyFile([w](const std::string& path, const std::string& programDir) {
@@ -439,8 +455,9 @@ void TMainForm::ExportBinaryFile(const FileWriter& write) {
 void TMainForm::ExportBinary(bool reversed) {
     TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
     if (!w) {
-        if (!ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary))
-            ExportActiveMap(reversed ? 2 : 1);
+        if (!ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary) &&
+            !ExportActiveMap(reversed ? 2 : 1))
+            ExportArrayWindow(reversed ? 2 : 1);
         return;
     }
     ExportBinaryFile([w, reversed](const std::string& path) { w->Record()->ExportBinary(path, reversed); });

@@ -13,6 +13,7 @@ class GuiNotifier;
 class TAScanReportFillPaperForm;
 class TBScanReportFillPaperForm;
 class TMapReportFillPaperForm;
+class TTomogramReportFillPaperForm;
 struct MapForms;
 
 struct SharedForms {
@@ -24,6 +25,7 @@ struct SharedForms {
     TAScanReportFillPaperForm* ascanReport = nullptr;
     TBScanReportFillPaperForm* bandReport = nullptr;
     TMapReportFillPaperForm* mapReport = nullptr;
+    TTomogramReportFillPaperForm* tomogramReport = nullptr;
     TBScanFiltersForm* bandFilters = nullptr;
     TSmoothControlForm* smoothControl = nullptr;
     MapForms* map = nullptr;

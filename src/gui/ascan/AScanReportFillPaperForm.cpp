@@ -11,6 +11,8 @@ constexpr int kImageScale = 3;
 TAScanReportFillPaperForm::TAScanReportFillPaperForm(QWidget* parent, Dialogs* dialogs)
     : ReportFillPaperForm(parent, dialogs) {
     setObjectName("AScanReportFillPaperForm");
+    // The A-scan report's header is a single line.
+    SetHeaderLines(1);
 }
 
 bool TAScanReportFillPaperForm::SetDataObject(QObject*, const calderix::TSingleAScanDataCell* record) {

@@ -497,11 +497,18 @@ void TFileDXBaseDrawFormBaseDraw::UpdateCaption() {
 
 // The report of this A-scan: the page takes the values at the measuring line,
 // which the last readout stored in the record.
-void TDXBaseDrawForm::PrintReportOnThisAScanClick() {
-    if (!shared_.ascanReport) return;
+ReportFillPaperForm* TDXBaseDrawForm::PrepareReport() {
+    if (!shared_.ascanReport) return nullptr;
     if (!shared_.ascanReport->SetDataObject(this, record_.get())) {
         shared_.dialogs->Error(this, "Report", "This A-scan has no configuration; no report can be made.");
-        return;
+        return nullptr;
     }
-    shared_.dialogs->Exec(shared_.ascanReport);
+    shared_.ascanReport->SetSource(windowTitle());
+    return shared_.ascanReport;
 }
+
+void TDXBaseDrawForm::PrintReportOnThisAScanClick() {
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
+}
+
+bool TDXBaseDrawForm::CanReport() const { return record_ && record_->Config; }

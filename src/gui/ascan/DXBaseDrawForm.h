@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "gui/app/DocumentWindow.h"
+#include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QLabel;
@@ -27,7 +28,7 @@ struct AScanTrace;
 struct EchoReading;
 }
 
-class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow {
+class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
     Q_OBJECT
 public:
     TDXBaseDrawForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -67,6 +68,8 @@ public:
     void CopyAScanDataClick();
     void CopyAScanImageClick();
     void PrintReportOnThisAScanClick();
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override;
     void ColorsClick();
     void SignalViewClick();
     void FiltersClick();

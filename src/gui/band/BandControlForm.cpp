@@ -882,15 +882,22 @@ void TFileBandControlForm::UpdateCaption() {
 // The report of this band: the page is built from a read-only view of the
 // band and the window's smoothing, markers and scheme, so printing changes
 // nothing the window shows.
-void TBandControlForm::PrintReportOnThisBScanClick() {
-    if (!shared_.bandReport || !band_ || !scheme_) return;
+ReportFillPaperForm* TBandControlForm::PrepareReport() {
+    if (!shared_.bandReport || !band_ || !scheme_) return nullptr;
     // The page prints the A-scans the window shows, under a scale of the same run.
     const calderix::BandReportState state =
         calderix::BandReportStateOf(*band_, smoothing_, static_cast<std::uint8_t>(lowerMarker_),
                                     static_cast<std::uint8_t>(upperMarker_), *scheme_, BandWidth());
     if (!shared_.bandReport->SetDataObject(*band_, state)) {
         shared_.dialogs->Error(this, "Report", "This band has no configuration or no A-scans; no report can be made.");
-        return;
+        return nullptr;
     }
-    shared_.dialogs->Exec(shared_.bandReport);
+    shared_.bandReport->SetSource(windowTitle());
+    return shared_.bandReport;
 }
+
+void TBandControlForm::PrintReportOnThisBScanClick() {
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
+}
+
+bool TBandControlForm::CanReport() const { return HasAScans(); }

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "gui/app/DocumentWindow.h"
+#include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QAction;
@@ -32,7 +33,7 @@ struct BandPicture;
 struct BandViewLayout;
 }
 
-class TBandControlForm : public QMdiSubWindow, public DocumentWindow {
+class TBandControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
     Q_OBJECT
 public:
     // The draggable cursors and markers.
@@ -95,6 +96,8 @@ public:
     void CopyBScanDataClick();
     void CopyBScanImageClick();
     void PrintReportOnThisBScanClick();
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override;
     void CopyAScanDataClick();
     void CopyAScanImageClick();
     void FiltersClick();

@@ -1027,13 +1027,20 @@ void TFileMapControlForm::UpdateCaption() {
 
 // The report of this map at its cursors, with the window's smoothing, level
 // markers and scheme; the map itself is only read.
-void TMapControlForm::PrintMapReportClick() {
-    if (!shared_.mapReport || !map_ || !scheme_) return;
+ReportFillPaperForm* TMapControlForm::PrepareReport() {
+    if (!shared_.mapReport || !map_ || !scheme_) return nullptr;
     const calderix::MapReportState state =
         calderix::MapReportStateOf(*map_, SmoothLevel, LowerLevel, UpperLevel, *scheme_);
     if (!shared_.mapReport->SetDataObject(*map_, state)) {
         shared_.dialogs->Error(this, "Report", "This map has no configuration or no nodes; no report can be made.");
-        return;
+        return nullptr;
     }
-    shared_.dialogs->Exec(shared_.mapReport);
+    shared_.mapReport->SetSource(windowTitle());
+    return shared_.mapReport;
 }
+
+void TMapControlForm::PrintMapReportClick() {
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
+}
+
+bool TMapControlForm::CanReport() const { return Sized(); }

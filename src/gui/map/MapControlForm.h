@@ -16,6 +16,7 @@
 #include "core/map/MapImage.h"
 #include "core/map/MapView.h"
 #include "gui/app/DocumentWindow.h"
+#include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QAction;
@@ -32,7 +33,7 @@ class TColorScheme;
 struct AScanTrace;
 }
 
-class TMapControlForm : public QMdiSubWindow, public DocumentWindow {
+class TMapControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
     Q_OBJECT
 public:
     // Save, SEG-Y and both binary exports and the copies act on a sized map; a map has no CSV form.
@@ -107,6 +108,8 @@ public:
     void CopyCScanDataClick();
     void CopyCScanImageClick();
     void PrintMapReportClick();
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override;
     void CopyVertBScanDataClick();
     void CopyVertBScanImageClick();
     void CopyBScanDataClick();

@@ -1,4 +1,5 @@
 #include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/app/StandardColours.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,34 +15,12 @@
 
 namespace {
 
-struct NamedColour {
-    const char* name;
-    calderix::Colour value;  // 0x00BBGGRR
-};
-
-const NamedColour kColours[] = {
-    {"Black", 0x000000},   {"Maroon", 0x000080}, {"Green", 0x008000},  {"Olive", 0x008080},
-    {"Navy", 0x800000},    {"Purple", 0x800080}, {"Teal", 0x808000},   {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0},  {"Red", 0x0000FF},    {"Lime", 0x00FF00},   {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000},    {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
-    {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium Gray", 0xA4A0A0},
-};
-
-QIcon Swatch(calderix::Colour c) {
-    QPixmap pm(28, 14);
-    pm.fill(SchemeColour(c));
-    QPainter p(&pm);
-    p.setPen(Qt::black);
-    p.drawRect(0, 0, 27, 13);
-    return QIcon(pm);
-}
-
 QComboBox* MakeColorBox(QWidget* parent, const char* name) {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     box->setIconSize(QSize(28, 14));
     box->setFixedSize(165, 24);
-    for (const auto& c : kColours) box->addItem(Swatch(c.value), c.name, QVariant::fromValue<uint>(c.value));
+    for (const auto& c : StandardColours()) box->addItem(ColourSwatch(c.value), c.name, QVariant::fromValue<uint>(c.value));
     return box;
 }
 
@@ -49,7 +28,7 @@ void SelectIn(QComboBox* box, calderix::TColor colour) {
     const auto c = static_cast<calderix::Colour>(colour);
     int i = box->findData(QVariant::fromValue<uint>(c));
     if (i < 0) {
-        box->addItem(Swatch(c), QString("#%1").arg(c, 6, 16, QChar('0')).toUpper(), QVariant::fromValue<uint>(c));
+        box->addItem(ColourSwatch(c), QString("#%1").arg(c, 6, 16, QChar('0')).toUpper(), QVariant::fromValue<uint>(c));
         i = box->count() - 1;
     }
     box->setCurrentIndex(i);

@@ -16,12 +16,14 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -43,8 +45,10 @@
 #include "gui/app/ReadProblem.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/ProgressForm.h"
+#include "gui/app/StandardColours.h"
 #include "paint/Paint.h"
 #include "gui/config/EditParForms.h"
+#include "gui/tomography/TomogramReportFillPaperForm.h"
 #include "gui/tomography/TomogramSurface.h"
 
 using namespace calderix;
@@ -60,7 +64,8 @@ constexpr int kSurfaceHeight = 500;
 constexpr int kRepaintIntervalMs = 100;  // a pair-by-pair run repaints at most this often
 constexpr int kPollIntervalMs = 20;
 
-const QColor kLineColours[3] = {QColor(128, 128, 0), QColor(0, 0, 128), QColor(128, 0, 128)};  // olive, navy, purple
+// The lines start in olive, navy and purple; each colour box offers every standard colour.
+const char* const kLineColourNames[3] = {"Olive", "Navy", "Purple"};
 
 QChartView* MakeChart(const QString& name, int seriesCount, QWidget* parent) {
     auto* chart = new QChart;
@@ -154,7 +159,8 @@ struct ReconstructionJob {
     // the colours of the start; the window shows it unless the pane was
     // redrawn (resized, recoloured) meanwhile.
     bool drawPicture = false;
-    int pictureWidth = 0, pictureHeight = 0;
+    int pictureWidth = 0, pictureHeight = 0;  // the tomogram's part of the pane
+    QSize paneSize;
     TomogramColours pictureColours;
     unsigned drawsAtStart = 0;
     QImage picture;
@@ -238,6 +244,25 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
     pollTimer_ = new QTimer(this);
     pollTimer_->setInterval(kPollIntervalMs);
     connect(pollTimer_, &QTimer::timeout, this, &TCombinatControlForm::PollReconstruction);
+    // A maximised window takes exactly the area the frame gives it, so it
+    // paints all of it: the minimum sizes hold for the normal state only.
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        QWidget* tab = SAFTTabSheet;
+        if (now & Qt::WindowMaximized) {
+            if (!property("normalMinimum").isValid()) {
+                setProperty("normalMinimum", minimumSize());
+                setProperty("normalTabMinimum", tab->minimumSize());
+            }
+            setMinimumSize(0, 0);
+            tab->setMinimumSize(100, 100);
+            if (QMdiArea* area = mdiArea()) setGeometry(area->viewport()->rect());
+        } else if (property("normalMinimum").isValid()) {
+            setMinimumSize(property("normalMinimum").toSize());
+            tab->setMinimumSize(property("normalTabMinimum").toSize());
+            setProperty("normalMinimum", QVariant());
+            setProperty("normalTabMinimum", QVariant());
+        }
+    });
     SetTexts();
     baseCaption_ = L(167);
     setWindowTitle(baseCaption_);
@@ -273,9 +298,13 @@ void TCombinatControlForm::BuildWidgets() {
     });
     v->addWidget(PageControl1, 1);
     v->addWidget(BuildControlGroups());
+    TomogramStatusBar = new QStatusBar(body);
+    TomogramStatusBar->setObjectName("TomogramStatusBar");
+    TomogramStatusBar->setSizeGripEnabled(false);
+    v->addWidget(TomogramStatusBar);
     setWidget(body);
     // The tomogram tab gives the surface its 843 × 500 pixels.
-    SAFTTabSheet->setMinimumSize(kDepthPanelWidth + kSurfaceWidth, kSurfaceHeight + kWidthPanelHeight);
+    SAFTTabSheet->setMinimumSize(kDepthPanelWidth + kSurfaceWidth + kColourScaleWidth, kSurfaceHeight + kWidthPanelHeight);
     resize(919 + 8, 722 + 30);
 }
 
@@ -292,6 +321,9 @@ QWidget* TCombinatControlForm::BuildTomogramTab() {
     WidthScaleImage->setObjectName("WidthScaleImage");
     DXDraw1 = new TomogramSurface(tab);
     DXDraw1->setObjectName("DXDraw1");
+    DXDraw1->setMouseTracking(true);
+    ColourScaleImage = new TomogramSurface(tab);
+    ColourScaleImage->setObjectName("ColourScaleImage");
     DXDraw1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DXDraw1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { imagePopup_->popup(DXDraw1->mapToGlobal(p)); });
@@ -338,12 +370,10 @@ QWidget* TCombinatControlForm::BuildAScanTab() {
         lineEdits_[i]->setText(initial[i]);
         lineColours_[i] = new QComboBox(g);
         lineColours_[i]->setObjectName(QString("Line%1ColorBox").arg(i + 1));
-        for (int c = 0; c < 3; ++c) {
-            QPixmap swatch(14, 14);
-            swatch.fill(kLineColours[c]);
-            lineColours_[i]->addItem(QIcon(swatch), kLineColours[c].name(), kLineColours[c]);
-        }
-        lineColours_[i]->setCurrentIndex(i);
+        lineColours_[i]->setIconSize(QSize(28, 14));
+        for (const NamedColour& c : StandardColours())
+            lineColours_[i]->addItem(ColourSwatch(c.value), c.name, SchemeColour(c.value));
+        lineColours_[i]->setCurrentIndex(lineColours_[i]->findText(kLineColourNames[i]));
         lineDraw_[i] = new QCheckBox(g);
         lineDraw_[i]->setObjectName(QString("Line%1DrawBox").arg(i + 1));
         lineDraw_[i]->setChecked(i != 1);
@@ -354,7 +384,7 @@ QWidget* TCombinatControlForm::BuildAScanTab() {
         gl->addWidget(lineDraw_[i], 2, 0, 1, 2);
         row->addWidget(g);
         lineSeries_[i] = SeriesOf(SingleAScanChart, i);
-        lineSeries_[i]->setColor(kLineColours[i]);
+        lineSeries_[i]->setColor(lineColours_[i]->currentData().value<QColor>());
         lineSeries_[i]->setVisible(false);
         const int n = i + 1;
         connect(lineEdits_[i], &QLineEdit::editingFinished, this, [this, n] { UpdateLine(n); });
@@ -609,6 +639,16 @@ void TCombinatControlForm::BuildMenus() {
     connect(UnipolarItem, &QAction::triggered, this, [this] { SetPresentation(0); });
     connect(BipolarItem, &QAction::triggered, this, [this] { SetPresentation(2); });
     connect(HilbertItem, &QAction::triggered, this, &TCombinatControlForm::HilbertApplyClick);
+    imagePopup_->addSeparator();
+    StretchItem = imagePopup_->addAction("Stretch to fit");
+    StretchItem->setObjectName("StretchItem");
+    StretchItem->setCheckable(true);
+    connect(StretchItem, &QAction::toggled, this, [this](bool on) {
+        if (on != stretch_) SetStretchToFit(on);
+    });
+    ReportItem = imagePopup_->addAction("Report...");
+    ReportItem->setObjectName("ReportItem");
+    connect(ReportItem, &QAction::triggered, this, &TCombinatControlForm::PrintReportClick);
 }
 
 void TCombinatControlForm::SetTexts() {
@@ -651,6 +691,10 @@ void TCombinatControlForm::SetTexts() {
     if (!L(202).isEmpty()) UnipolarItem->setText(L(202));
     if (!L(203).isEmpty()) BipolarItem->setText(L(203));
     if (!L(204).isEmpty()) HilbertItem->setText(L(204));
+    if (!L(348).isEmpty()) StretchItem->setText(L(348));
+    if (!L(253).isEmpty()) ReportItem->setText(L(253));
+    if (auto* ax = Axis(SingleAScanChart, Qt::Horizontal)) ax->setTitleText(L(352));
+    ReorderBox1->setToolTip("Checked:LSB:MSB; Unchecked:MSB:LSB");
     for (QDialog* d : std::initializer_list<QDialog*>{editPar_, editFloat_, editList_, editStr_})
         if (d) d->setWindowTitle(L(189));
 }
@@ -724,8 +768,14 @@ void TCombinatControlForm::RefreshWindow() {
         if (PageControl1->currentWidget() == SAFTTabSheet && record_->ResultWidth && record_->ResultHeight &&
             !record_->ResultData.empty())
             DrawTomogram();
-    } else if (ConsequentalDrawCheckBox->isChecked()) {
-        DrawTomogram();
+    } else {
+        // The readings as they arrive: every line whose A-scan is already in.
+        if (PageControl1->currentWidget() == SingleAScanTabSheet)
+            for (int n = 1; n <= 3; ++n) {
+                const auto number = ParseAScanLineNumber(lineEdits_[n - 1]->text().toStdString());
+                if (number && number->slot < record_->AScanCount) UpdateLine(n);
+            }
+        if (ConsequentalDrawCheckBox->isChecked()) DrawTomogram();
     }
 }
 
@@ -819,8 +869,10 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     job_ = job;
     if (scheme_ && DXDraw1->width() > 0 && DXDraw1->height() > 0) {
         job->drawPicture = true;
-        job->pictureWidth = DXDraw1->width();
-        job->pictureHeight = DXDraw1->height();
+        const QRect r = ImageRect();
+        job->pictureWidth = r.width();
+        job->pictureHeight = r.height();
+        job->paneSize = DXDraw1->size();
         job->pictureColours = ScreenColours(TomogramColoursOf(*scheme_));
         job->drawsAtStart = tomogramDraws_;
     }
@@ -871,9 +923,11 @@ void TCombinatControlForm::PollReconstruction() {
             }
             if (!image.empty() && scheme_) {
                 const TCombinatDataCell& r = *job_->rec;
-                DXDraw1->SetImage(AdoptScreenPixels(RenderTomogram(image, r.ResultHeight, r.ResultWidth, DXDraw1->width(),
-                                                              DXDraw1->height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
-                                                              ScreenColours(TomogramColoursOf(*scheme_)))));
+                const QRect shown = ImageRect();
+                DXDraw1->SetImage(AdoptScreenPixels(RenderTomogram(image, r.ResultHeight, r.ResultWidth, shown.width(),
+                                                              shown.height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
+                                                              ScreenColours(TomogramColoursOf(*scheme_)))),
+                                  shown.topLeft());
                 sinceRepaint.restart();
             }
         }
@@ -904,10 +958,10 @@ void TCombinatControlForm::FinishReconstruction() {
     // The area cannot be edited during a run and a resize redraws the scales
     // itself, so only the image is new: the worker's picture, unless the pane
     // was redrawn (resized or recoloured) during the run.
-    if (!job->picture.isNull() && job->drawsAtStart == tomogramDraws_ &&
-        DXDraw1->size() == QSize(job->pictureWidth, job->pictureHeight)) {
+    if (!job->picture.isNull() && job->drawsAtStart == tomogramDraws_ && DXDraw1->size() == job->paneSize &&
+        ImageRect().size() == QSize(job->pictureWidth, job->pictureHeight)) {
         ++tomogramDraws_;
-        DXDraw1->SetImage(job->picture);
+        DXDraw1->SetImage(job->picture, ImageRect().topLeft());
         emit Redrawn();
     } else {
         DrawTomogram(false);
@@ -951,7 +1005,9 @@ void TCombinatControlForm::DrawTomogram() { DrawTomogram(true); }
 void TCombinatControlForm::DrawTomogram(bool scales) {
     if (!scheme_ || DXDraw1->width() <= 0 || DXDraw1->height() <= 0) return;
     ++tomogramDraws_;
-    DXDraw1->SetImage(PaneTomogram(*record_, DXDraw1->width(), DXDraw1->height(), ScreenColours(TomogramColoursOf(*scheme_))));
+    const QRect r = ImageRect();
+    DXDraw1->SetImage(PaneTomogram(*record_, r.width(), r.height(), ScreenColours(TomogramColoursOf(*scheme_))),
+                      r.topLeft());
     if (scales) PaintScales(DepthScaleImage, WidthScaleImage, false);
     emit Redrawn();
 }
@@ -967,12 +1023,29 @@ void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* 
     if (!scheme_) return;
     const TomogramColours colours = TomogramColoursOf(*scheme_);
     const int dw = depth->width() + 1, dh = depth->height() + 1;
-    depth->SetImage(RenderDisplayList(TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh, dh - 1, 1, colours)));
     const int ww = width->width() + 1, wh = width->height() + 1;
-    const DisplayList list =
-        composite ? TomogramMultiWidthRuler(record_->MultiWidth, record_->ReconstrStep, ww, wh, ww - 1, depth->width() + 1, colours)
-                  : TomogramWidthRuler(record_->ResultWidth, record_->ReconstrStep, ww, wh, ww - 1, depth->width() + 1, colours);
+    if (composite) {
+        depth->SetImage(
+            RenderDisplayList(TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh, dh - 1, 1, colours)));
+        DisplayList list = TomogramMultiWidthRuler(record_->MultiWidth, record_->ReconstrStep, ww, wh, ww - 1,
+                                                   depth->width() + 1, colours);
+        list.Append(TomogramRulerUnits(depth->width(), wh - 1, colours));
+        width->SetImage(RenderDisplayList(list));
+        return;
+    }
+    // The rulers span the tomogram's own part of the pane, so their ticks
+    // stand at the rows and columns they name.
+    const QRect r = ImageRect();
+    depth->SetImage(RenderDisplayList(TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh,
+                                                         r.y() + r.height(), r.y() + 1, colours)));
+    const int left = depth->width() + r.x() + 1, right = depth->width() + r.x() + r.width();
+    DisplayList list = TomogramWidthRuler(record_->ResultWidth, record_->ReconstrStep, ww, wh, right, left, colours);
+    list.Append(TomogramRulerUnits(depth->width(), wh - 1, colours));
     width->SetImage(RenderDisplayList(list));
+    const int type = record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0;
+    if (ColourScaleImage->width() > 0 && ColourScaleImage->height() > 0)
+        ColourScaleImage->SetImage(
+            RenderDisplayList(TomogramColourScale(type, ColourScaleImage->width(), ColourScaleImage->height(), colours)));
 }
 
 void TCombinatControlForm::DrawAlgorithmTab() {
@@ -998,37 +1071,94 @@ QImage TCombinatControlForm::TomogramShown() const { return DXDraw1->Image(); }
 QImage TCombinatControlForm::CompositeShown() const { return DXDraw2->Image(); }
 QImage TCombinatControlForm::DepthScaleShown() const { return DepthScaleImage->Image(); }
 QImage TCombinatControlForm::WidthScaleShown() const { return WidthScaleImage->Image(); }
+QImage TCombinatControlForm::ColourScaleShown() const { return ColourScaleImage->Image(); }
 
 // ---- tomogram tab layout and cursors ----
 
 bool TCombinatControlForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == SAFTTabSheet && event->type() == QEvent::Resize) {
         const QSize s = SAFTTabSheet->size();
-        const int sw = std::max(1, s.width() - kDepthPanelWidth), sh = std::max(1, s.height() - kWidthPanelHeight);
+        const int sw = std::max(1, s.width() - kDepthPanelWidth - kColourScaleWidth);
+        const int sh = std::max(1, s.height() - kWidthPanelHeight);
         DepthScalePanel->setGeometry(0, 0, kDepthPanelWidth, sh);
         DepthScaleImage->setGeometry(0, 0, kDepthPanelWidth, sh);
         DXDraw1->setGeometry(kDepthPanelWidth, 0, sw, sh);
+        ColourScaleImage->setGeometry(kDepthPanelWidth + sw, 0, kColourScaleWidth, sh);
         WidthScalePanel->setGeometry(0, sh, s.width(), kWidthPanelHeight);
         WidthScaleImage->setGeometry(0, 0, s.width(), kWidthPanelHeight);
         PlaceCursors();
     }
-    if (watched == DXDraw1 && event->type() == QEvent::Resize) DrawTomogram();
+    if (watched == DXDraw1) {
+        switch (event->type()) {
+            case QEvent::Resize:
+                DrawTomogram();
+                PlaceCursors();
+                break;
+            case QEvent::MouseMove:
+                ShowReadout(static_cast<QMouseEvent*>(event)->position().toPoint());
+                break;
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() == Qt::LeftButton) ClickTomogram(e->position().toPoint());
+                break;
+            }
+            case QEvent::Leave:
+                TomogramStatusBar->clearMessage();
+                break;
+            default:
+                break;
+        }
+    }
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void TCombinatControlForm::PlaceCursors() {
-    const int sw = DXDraw1->width(), sh = DXDraw1->height();
-    cursorX_ = std::clamp(cursorX_, 0, std::max(0, sw - 1));
-    cursorY_ = std::clamp(cursorY_, 0, std::max(0, sh - 1));
-    ColumnRxSplitter->setGeometry(kDepthPanelWidth + cursorX_, 0, 2, sh);
-    RowRxSplitter->setGeometry(kDepthPanelWidth, cursorY_, sw, 2);
+    // The cursors stay on the tomogram and are as long as it is.
+    const QRect r = ImageRect();
+    cursorX_ = std::clamp(cursorX_, r.x(), r.x() + std::max(0, r.width() - 1));
+    cursorY_ = std::clamp(cursorY_, r.y(), r.y() + std::max(0, r.height() - 1));
+    ColumnRxSplitter->setGeometry(kDepthPanelWidth + cursorX_, r.y(), 2, r.height());
+    RowRxSplitter->setGeometry(kDepthPanelWidth + r.x(), cursorY_, r.width(), 2);
     ColumnRxSplitter->raise();
     RowRxSplitter->raise();
 }
 
 TomogramCell TCombinatControlForm::CursorCell() const {
-    return ::calderix::CursorCell(cursorX_, cursorY_, DXDraw1->width(), DXDraw1->height(), record_->ResultWidth,
+    const QRect r = ImageRect();
+    return ::calderix::CursorCell(cursorX_ - r.x(), cursorY_ - r.y(), r.width(), r.height(), record_->ResultWidth,
                                   record_->ResultHeight);
+}
+
+QRect TCombinatControlForm::ImageRect() const {
+    const PixelRect r =
+        TomogramImageRect(record_->ResultWidth, record_->ResultHeight, DXDraw1->width(), DXDraw1->height(), stretch_);
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+void TCombinatControlForm::SetStretchToFit(bool on) {
+    stretch_ = on;
+    StretchItem->setChecked(on);
+    DrawTomogram();
+    PlaceCursors();
+}
+
+void TCombinatControlForm::ClickTomogram(QPoint p) {
+    if (!ImageRect().contains(p)) return;
+    cursorY_ = p.y();
+    MoveColumnCursor(p.x());
+}
+
+QString TCombinatControlForm::ReadoutText() const { return TomogramStatusBar->currentMessage(); }
+
+void TCombinatControlForm::ShowReadout(QPoint p) {
+    const QRect r = ImageRect();
+    std::optional<TomogramPoint> point;
+    if (TomogramMatchesArea(*record_))
+        point = TomogramPointAt(*record_, PixelRect{r.x(), r.y(), r.width(), r.height()}, p.x(), p.y());
+    if (point)
+        TomogramStatusBar->showMessage(QString::fromStdString(TomogramReadoutText(*point)));
+    else
+        TomogramStatusBar->clearMessage();
 }
 
 QString TCombinatControlForm::CursorHintText() const { return ColumnRxSplitter->toolTip(); }
@@ -1050,7 +1180,8 @@ void TCombinatControlForm::MoveColumnCursor(int x) {
 }
 
 void TCombinatControlForm::MoveRowCursor(int y) {
-    cursorY_ = RowCursorTop(y, DXDraw1->height());
+    const QRect r = ImageRect();
+    cursorY_ = RowCursorTop(y, r.y() + r.height());
     MoveColumnCursor(cursorX_);
 }
 
@@ -1071,6 +1202,14 @@ void TCombinatControlForm::UpdateLine(int n) {
     s->setColor(lineColours_[i]->currentData().value<QColor>());
     s->setVisible(true);
     FitAxes(SingleAScanChart);
+    // Samples are a microsecond apart: ticks at round numbers of them.
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical})
+        if (auto* ax = Axis(SingleAScanChart, o)) {
+            ax->setTickType(QValueAxis::TicksDynamic);
+            ax->setTickAnchor(0);
+            ax->setTickInterval(NiceTickInterval(ax->min(), ax->max(), 8));
+            ax->setLabelFormat("%.0f");
+        }
 }
 
 void TCombinatControlForm::ExportToBinaryClick() {
@@ -1155,6 +1294,37 @@ void TCombinatControlForm::HilbertApplyClick() {
                                QString("The envelope library %1 could not be used: %2")
                                    .arg(QString::fromStdString(library), QString::fromStdString(error)));
     DrawTomogram();
+}
+
+// ---- commands of the frame and the report ----
+
+bool TCombinatControlForm::SourceComplete() const {
+    return record_->Config && record_->AScans.size() == static_cast<std::size_t>(kCombinatSlots) &&
+           record_->AScanCount == kCombinatSlots;
+}
+
+calderix::DocumentCommands TCombinatControlForm::Commands() const {
+    calderix::DocumentCommands c;
+    c.save = true;
+    c.exportSegy = c.exportBinary = SourceComplete();
+    return c;
+}
+
+bool TCombinatControlForm::CanReport() const { return TomogramMatchesArea(*record_); }
+
+ReportFillPaperForm* TCombinatControlForm::PrepareReport() {
+    if (!shared_.tomogramReport) return nullptr;
+    const int gradation = scheme_ ? scheme_->BScanColorGradator : 0;
+    if (!shared_.tomogramReport->SetDataObject(*record_, gradation, stretch_)) {
+        shared_.dialogs->Error(this, "Report", "This window holds no tomogram yet; reconstruct one first.");
+        return nullptr;
+    }
+    shared_.tomogramReport->SetSource(windowTitle());
+    return shared_.tomogramReport;
+}
+
+void TCombinatControlForm::PrintReportClick() {
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
 }
 
 // ---- window events ----
@@ -1266,7 +1436,7 @@ void TFileTomoResultForm::UpdateCaption() { setWindowTitle(baseCaption_ + " : " 
 
 void TFileTomoResultForm::showEvent(QShowEvent* event) {
     TCombinatControlForm::showEvent(event);
-    resize(925, 756);
+    if (!isMaximized()) resize(925, 756);
 }
 
 void TFileTomoResultForm::resizeEvent(QResizeEvent* event) {

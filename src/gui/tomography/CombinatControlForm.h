@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "core/tomography/CombinatWindow.h"
+#include "gui/app/DocumentWindow.h"
+#include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
 
 class QTabWidget;
@@ -28,6 +30,7 @@ class QMenu;
 class QAction;
 class QActionGroup;
 class QTimer;
+class QStatusBar;
 class QChartView;
 class QLineSeries;
 class TEditParForm;
@@ -56,11 +59,20 @@ protected:
 // The state a reconstruction running on a worker shares with its window.
 struct ReconstructionJob;
 
-class TCombinatControlForm : public QMdiSubWindow {
+class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
     Q_OBJECT
 public:
     explicit TCombinatControlForm(const SharedForms& shared, QWidget* parent = nullptr);
     ~TCombinatControlForm() override;
+
+    // Save for any combination; the source exports (SEG-Y of the 631
+    // A-scans, binary in both byte orders) once all of them are there.
+    calderix::DocumentCommands Commands() const override;
+    bool SourceComplete() const;
+    // The tomogram report of this window.
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override;
+    void PrintReportClick();
 
     // Loads a source record (or a fresh one without) with the shared scheme.
     virtual void SetCombination(const calderix::TCombinatDataCell* source, calderix::TColorScheme* scheme);
@@ -105,6 +117,15 @@ public:
     // ---- cursors (coordinates relative to the tomogram surface) ----
     void MoveColumnCursor(int x);
     void MoveRowCursor(int y);
+    // A click on the tomogram puts both cursors, and so both slices, there.
+    void ClickTomogram(QPoint p);
+    // The status bar's readout of the point under the mouse (empty outside the tomogram).
+    void ShowReadout(QPoint p);
+    QString ReadoutText() const;
+    // Where the tomogram lies on its surface: square pixels, centred, unless stretched.
+    QRect ImageRect() const;
+    bool StretchToFit() const { return stretch_; }
+    void SetStretchToFit(bool on);
     calderix::TomogramCell CursorCell() const;
     QString CursorHintText() const;
 
@@ -113,6 +134,7 @@ public:
     QImage CompositeShown() const;
     QImage DepthScaleShown() const;
     QImage WidthScaleShown() const;
+    QImage ColourScaleShown() const;
     void DrawTomogram();
     void DrawComposite();
 
@@ -158,6 +180,7 @@ protected:
     QElapsedTimer sinceRepaint_;
     unsigned tomogramDraws_ = 0;  // drawings of the tomogram pane so far
     QString baseCaption_;
+    bool stretch_ = false;
     bool columnDragging_ = false;
     bool rowDragging_ = false;
     int cursorX_ = 0, cursorY_ = 0;
@@ -173,6 +196,8 @@ public:
     TomogramSurface* DXDraw1 = nullptr;
     TomogramSurface* DepthScaleImage = nullptr;
     TomogramSurface* WidthScaleImage = nullptr;
+    TomogramSurface* ColourScaleImage = nullptr;
+    QStatusBar* TomogramStatusBar = nullptr;
     QWidget* DepthScalePanel = nullptr;
     QWidget* WidthScalePanel = nullptr;
     CursorMarker* ColumnRxSplitter = nullptr;
@@ -207,6 +232,8 @@ public:
     QAction* UnipolarItem = nullptr;
     QAction* BipolarItem = nullptr;
     QAction* HilbertItem = nullptr;
+    QAction* StretchItem = nullptr;
+    QAction* ReportItem = nullptr;
     QAction* GradationItems[3] = {};       // image popup
     QAction* MultiGradationItems[3] = {};  // composite popup
 

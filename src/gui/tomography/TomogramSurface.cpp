@@ -4,8 +4,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-void TomogramSurface::SetImage(const QImage& image) {
+void TomogramSurface::SetImage(const QImage& image) { SetImage(image, QPoint(0, 0)); }
+
+void TomogramSurface::SetImage(const QImage& image, QPoint offset) {
     image_ = image;
+    offset_ = offset;
     update();
 }
 
@@ -15,9 +18,12 @@ TomogramSurface::TomogramSurface(QWidget* parent) : QWidget(parent) { setAttribu
 
 void TomogramSurface::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const QRect picture = image_.isNull() ? QRect() : QRect(QPoint(0, 0), image_.size());
+    const QRect picture = image_.isNull() ? QRect() : QRect(offset_, image_.size());
     for (const QRect& r : event->region().subtracted(picture)) p.fillRect(r, palette().window());
-    if (!image_.isNull()) p.drawImage(event->rect() & picture, image_, event->rect() & picture);
+    if (!image_.isNull()) {
+        const QRect target = event->rect() & picture;
+        p.drawImage(target, image_, target.translated(-offset_));
+    }
 }
 
 CursorMarker::CursorMarker(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), orientation_(orientation) {

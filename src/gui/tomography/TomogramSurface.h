@@ -9,13 +9,17 @@ class TomogramSurface : public QWidget {
 public:
     explicit TomogramSurface(QWidget* parent = nullptr);
     void SetImage(const QImage& image);
+    // The picture at `offset`; the surface shows the window colour around it.
+    void SetImage(const QImage& image, QPoint offset);
     const QImage& Image() const { return image_; }
+    QPoint Offset() const { return offset_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage image_;
+    QPoint offset_;
 };
 
 // A cursor line over the tomogram; its owner moves it while it is dragged.

@@ -84,13 +84,13 @@ TEST(AScanReport, PageHoldsValuesAndParameters) {
     const auto page = BuildAScanReport(a, {"Bridge pier 7", "Crack at the joint", 1});
     ASSERT_TRUE(page);
     for (const char* text : {"Bridge pier 7", "Crack at the joint", "812.5 mm", "100.0 dB", "X = ", "A = ",
-                             "Single-element", "100.0", "2.5", "3250", "8", "Wide band", "mm", "Gain, dB"})
+                             "Single-element", "100.0 kHz", "2.5", "3250 m/s", "8", "Wide band", "mm", "Gain, dB"})
         EXPECT_NE(page->FindText(text), nullptr) << text;
     EXPECT_TRUE(page->InsideMargins(9.5));
     EXPECT_EQ(page->width, 210.0);
     EXPECT_EQ(page->height, 297.0);
     // Values are bold and right-aligned, captions left-aligned.
-    const ReportText* value = page->FindText("3250");
+    const ReportText* value = page->FindText("3250 m/s");
     const ReportText* caption = page->FindText("Ultrasonic velocity");
     ASSERT_TRUE(value && caption);
     EXPECT_TRUE(value->bold);

@@ -195,9 +195,12 @@ TEST(ShippedLanguageFiles, EnglishIsCompleteUtf8) {
     EXPECT_EQ(std::count(narrow.begin(), narrow.end(), '?'), std::count(bytes.begin(), bytes.end(), '?'));
     EXPECT_NE(narrow.size(), bytes.size()) << "the file holds multi-byte characters (µ)";
     EXPECT_EQ(LanguageDisplayName(path), "English");
-    auto texts = ReadLanguageTexts(path, 261);
+    auto texts = ReadLanguageTexts(path, 355);
     ASSERT_TRUE(texts.has_value());
     for (int n = 1; n <= 261; ++n) EXPECT_FALSE((*texts)[n - 1].empty()) << "text " << n;
+    // The reports' and tomogram windows' texts.
+    for (int n = 340; n <= 355; ++n)
+        if (n != 349) EXPECT_FALSE((*texts)[n - 1].empty()) << "text " << n;
     SetCurrentLanguageFile(path);
     EXPECT_EQ(LangText(58), "µs");
     EXPECT_EQ(LangText(149), " A-scans") << "the count is written directly before it";

@@ -180,7 +180,7 @@ TEST(TomogramPicture, SchemeColoursCompositeAndLayout) {
 
     TomogramPicture pic = BuildTomogramPicture(rec, false, 200, 150, c);
     EXPECT_EQ(pic.image.Width(), 200);
-    EXPECT_EQ(pic.totalWidth, 200 + kDepthRulerWidth);
+    EXPECT_EQ(pic.totalWidth, 200 + kDepthRulerWidth + kColourScaleWidth);
     EXPECT_EQ(pic.totalHeight, 150 + kWidthRulerHeight);
     EXPECT_EQ(pic.depthRuler.height, 150);
     ASSERT_NE(pic.widthRuler.FindLabel("0"), nullptr);

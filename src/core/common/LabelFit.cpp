@@ -1,0 +1,112 @@
+#include "core/common/LabelFit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace calderix {
+
+namespace {
+
+int LabelWidth(const std::string& text, int fontSize) {
+    const int chars = EstimatedTextWidth(text, 1);
+    return (chars * FontPixels(fontSize) * 3 + 4) / 5;
+}
+
+int LineHeight(int fontSize) { return (FontPixels(fontSize) * 6 + 4) / 5; }
+
+}  // namespace
+
+LabelBox EstimatedLabelBox(const DisplayLabel& l) {
+    const int w = LabelWidth(l.text, l.fontSize);
+    const int left = l.anchor == LabelAnchor::Centre ? l.x - w / 2 : l.x;
+    return {left, l.y, left + w, l.y + LineHeight(l.fontSize)};
+}
+
+bool LabelsOverlap(const DisplayLabel& a, const DisplayLabel& b) {
+    if (a.text.empty() || b.text.empty()) return false;
+    const LabelBox p = EstimatedLabelBox(a), q = EstimatedLabelBox(b);
+    return p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom;
+}
+
+bool IsNumberLabel(const std::string& t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    bool digits = false;
+    for (; i < t.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (std::isdigit(c)) digits = true;
+        else if (c != '.') return false;
+    }
+    return digits;
+}
+
+void FitLabels(DisplayList& list) {
+    const int W = list.width, H = list.height;
+    // Inside the list: a caption too wide loses leading words, then every label is moved in.
+    for (DisplayLabel& l : list.labels) {
+        if (!IsNumberLabel(l.text))
+            while (LabelWidth(l.text, l.fontSize) > W) {
+                const auto space = l.text.find(' ');
+                if (space == std::string::npos) break;
+                l.text.erase(0, space + 1);
+            }
+        const LabelBox b = EstimatedLabelBox(l);
+        const int w = b.right - b.left, h = b.bottom - b.top;
+        const int dx = std::clamp(b.left, 0, std::max(0, W - w)) - b.left;
+        l.x += dx;
+        l.y = std::clamp(l.y, 0, std::max(0, H - h));
+    }
+    std::vector<DisplayLabel> kept;
+    auto inside = [&](const DisplayLabel& m) {
+        const LabelBox b = EstimatedLabelBox(m);
+        return b.top >= 0 && b.bottom <= std::max(H, b.bottom - b.top);
+    };
+    auto meets = [](const DisplayLabel& m, const std::vector<const DisplayLabel*>& others) {
+        return std::any_of(others.begin(), others.end(), [&](const DisplayLabel* k) { return LabelsOverlap(m, *k); });
+    };
+    std::vector<const DisplayLabel*> numbers;
+    for (const DisplayLabel& l : list.labels)
+        if (IsNumberLabel(l.text)) numbers.push_back(&l);
+    // Captions and units first: where they stand, else just below or above a
+    // label they meet; a place clear of the numbers too is preferred.
+    for (const DisplayLabel& l : list.labels) {
+        if (IsNumberLabel(l.text) || l.text.empty()) continue;
+        std::vector<int> places{l.y};
+        std::vector<const DisplayLabel*> keptNow;
+        for (const DisplayLabel& k : kept) keptNow.push_back(&k);
+        std::vector<const DisplayLabel*> all = keptNow;
+        all.insert(all.end(), numbers.begin(), numbers.end());
+        for (const DisplayLabel* o : all)
+            if (LabelsOverlap(l, *o)) {
+                const LabelBox b = EstimatedLabelBox(*o);
+                places.push_back(b.bottom);
+                places.push_back(b.top - (EstimatedLabelBox(l).bottom - l.y));
+            }
+        std::optional<DisplayLabel> clear, fallback;
+        for (int y : places) {
+            DisplayLabel m = l;
+            m.y = y;
+            if (!inside(m) || meets(m, keptNow)) continue;
+            if (!fallback) fallback = m;
+            if (!meets(m, numbers)) {
+                clear = m;
+                break;
+            }
+        }
+        if (clear) kept.push_back(*clear);
+        else if (fallback) kept.push_back(*fallback);
+    }
+    // Then the numbers that meet none of them. How far apart the numbers of
+    // a scale stand is the scale's own choice of its label step.
+    const std::size_t captions = kept.size();
+    for (const DisplayLabel& l : list.labels) {
+        if (!IsNumberLabel(l.text)) continue;
+        if (std::none_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(captions),
+                         [&](const DisplayLabel& k) { return LabelsOverlap(l, k); }))
+            kept.push_back(l);
+    }
+    list.labels = std::move(kept);
+}
+
+}  // namespace calderix

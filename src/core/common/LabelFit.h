@@ -1,0 +1,28 @@
+#pragma once
+// Keeping the labels of a scale readable: every label inside its picture,
+// none written over another. Judged by the room a label takes when drawn
+// (about three fifths of the font's pixel height per character, six fifths
+// of it per line), which is what the eye sees on screen and paper.
+#include "core/common/DisplayList.h"
+
+namespace calderix {
+
+struct LabelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+LabelBox EstimatedLabelBox(const DisplayLabel& label);
+bool LabelsOverlap(const DisplayLabel& a, const DisplayLabel& b);
+
+// Whether a label is a number ("25", "-0.5", "+100"), as opposed to a
+// caption or a unit.
+bool IsNumberLabel(const std::string& text);
+
+// Fits the labels of a list: a caption wider than the list loses its leading
+// words ("Distance Z," becomes "Z,"); every label is moved inside the list;
+// a caption or unit that meets an earlier one moves below it, or goes when
+// there is no room (a place clear of the numbers is preferred); a number
+// that meets a caption or a unit goes (the scale keeps its tick). The
+// spacing of the numbers themselves is the scale's label step.
+void FitLabels(DisplayList& list);
+
+}  // namespace calderix
