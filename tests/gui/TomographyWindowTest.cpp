@@ -36,21 +36,13 @@
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/tomography/TomogramSurface.h"
 #include "support/GuiHarness.h"
+#include "support/WaitFor.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The dialog script that types `value` into the spin edit and presses OK.
 std::function<int(QDialog*)> Enter(double value) {

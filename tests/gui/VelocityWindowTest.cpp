@@ -30,23 +30,15 @@
 #include "gui/velocity/VelocityTools.h"
 #include "gui/velocity/VelocityWindowTools.h"
 #include "support/GuiHarness.h"
+#include "support/WaitFor.h"
 #include "support/RunCli.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::WaitFor;
 using calderix::test::RunCli;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Depth per pixel read from the depth scale's labels: the last numeric label
 // over its row (the first row is the scale's top).

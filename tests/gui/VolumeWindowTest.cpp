@@ -28,21 +28,14 @@
 #include "gui/volume/VolumeForm.h"
 #include "gui/volume/VolumeSurface.h"
 #include "support/GuiHarness.h"
+#include "support/WaitFor.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done) { return calderix::test::WaitFor(done, 120000); }
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons, Qt::NoModifier);
