@@ -414,6 +414,8 @@ TEST(Reports, OneEchoReadsTheSameInWindowsReportsAndTheCommandLine) {
         EXPECT_TRUE(HoldsText(text, "Z = " + Fixed(ms, 1) + " " + us)) << ms << "\n" << text;
     }
     EXPECT_TRUE(h.dialogs.errors.empty());
+}
+
 // The fill-in dialog's object and operator: typed once, kept for the next
 // report (and the next start, through the settings), and printed in the
 // footer with the date, the window the report comes from and the page number.
