@@ -8,6 +8,18 @@
 
 namespace calderix::fft {
 
+namespace {
+
+// FFTW keeps its planner's tables in memory of its own until told to let go.
+// A plug-in is unloaded while the program runs on, so the tables are given
+// back when the plug-in goes (this object is made on loading, before any plan,
+// and so is destroyed after every plan a plug-in keeps).
+struct PlannerRelease {
+    ~PlannerRelease() { fftw_cleanup(); }
+} plannerRelease;
+
+}  // namespace
+
 struct RealFft::Impl {
     double* signal = nullptr;
     fftw_complex* spectrum = nullptr;

@@ -5,7 +5,7 @@ import glob
 import os
 import re
 
-from packaging_support import BUILD, check, check_cli_runs, clean_env, finish, project_version, run, scratch
+from packaging_support import BIN, BUILD, check, check_cli_runs, clean_env, finish, project_version, run, scratch
 
 version = project_version()
 with scratch() as d:

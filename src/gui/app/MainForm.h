@@ -319,7 +319,11 @@ private:
     void ReleaseButtonOnClose(Window* w, int& marker, QToolButton* button, QPointer<Window>& ref) {
         QObject* self = w;
         connect(w, &QObject::destroyed, this, [&marker, &ref, self, button = QPointer<QToolButton>(button)] {
-            if (ref && ref.data() != self) return;  // replaced by another window of its kind
+            // Replaced by another window of its kind? The tracked object is
+            // read as a QObject: a QWidget emits destroyed() while its guards
+            // still point at it, and QPointer<Window>::data() would downcast
+            // a window that is already half destroyed.
+            if (ref && reinterpret_cast<const QPointer<QObject>&>(ref).data() != self) return;
             marker = 0;
             if (button) button->setChecked(false);
         });

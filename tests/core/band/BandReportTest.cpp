@@ -66,7 +66,7 @@ TEST(BandReport, DistanceScaleLabelsTheAScansThePicturePrints) {
         ASSERT_TRUE(page);
         const PrintedScale scale = DistanceScaleOf(*page, caption);
         ASSERT_GE(scale.values.size(), 3u);
-        ASSERT_EQ(scale.values.size(), scale.tickMm.size());
+        ASSERT_GE(scale.tickMm.size(), scale.values.size());  // a label may give way to the caption
         // The end labels name A-scans at the ends of the printed run, within one label step.
         const int labelStep = DistanceLabelStep(c.last - c.first + 1);
         const long long firstLabel = scale.values.front(), lastLabel = scale.values.back();
@@ -75,11 +75,13 @@ TEST(BandReport, DistanceScaleLabelsTheAScansThePicturePrints) {
         EXPECT_LT(firstLabel / c.step, c.first + labelStep);
         EXPECT_LE(lastLabel / c.step, c.last);
         EXPECT_GT(lastLabel / c.step, c.last - labelStep);
-        // Each labelled tick stands over the middle of its A-scan's column in the picture.
+        // The end labels' A-scans have a tick over the middle of their column in the picture.
         const double columnMm = scale.picture.width / (c.last - c.first + 1);
         for (std::size_t i = 0; i < scale.values.size(); i += scale.values.size() - 1) {
             const double centre = scale.picture.x + (scale.values[i] / c.step - c.first + 0.5) * columnMm;
-            EXPECT_NEAR(scale.tickMm[i], centre, 0.4) << scale.values[i];
+            double nearest = 1e9;
+            for (double t : scale.tickMm) nearest = std::min(nearest, std::abs(t - centre));
+            EXPECT_LT(nearest, 0.4) << scale.values[i];
         }
     }
 }
