@@ -67,22 +67,28 @@ TEST(BandReport, DistanceScaleLabelsTheAScansThePicturePrints) {
         const PrintedScale scale = DistanceScaleOf(*page, caption);
         ASSERT_GE(scale.values.size(), 3u);
         ASSERT_GE(scale.tickMm.size(), scale.values.size());  // a label may give way to the caption
-        // The end labels name A-scans at the ends of the printed run, within one label step.
+        // Every printed number names an A-scan of the printed run and stands at the
+        // tick over the middle of that A-scan's column; numbers may give way to
+        // their neighbours or the caption, the ticks span the run to within one
+        // label step at both ends.
         const int labelStep = DistanceLabelStep(c.last - c.first + 1);
-        const long long firstLabel = scale.values.front(), lastLabel = scale.values.back();
-        EXPECT_EQ(firstLabel % c.step, 0);
-        EXPECT_GE(firstLabel / c.step, c.first);
-        EXPECT_LT(firstLabel / c.step, c.first + labelStep);
-        EXPECT_LE(lastLabel / c.step, c.last);
-        EXPECT_GT(lastLabel / c.step, c.last - labelStep);
-        // The end labels' A-scans have a tick over the middle of their column in the picture.
         const double columnMm = scale.picture.width / (c.last - c.first + 1);
-        for (std::size_t i = 0; i < scale.values.size(); i += scale.values.size() - 1) {
-            const double centre = scale.picture.x + (scale.values[i] / c.step - c.first + 0.5) * columnMm;
+        for (long long value : scale.values) {
+            EXPECT_EQ(value % c.step, 0) << value;
+            EXPECT_GE(value / c.step, c.first) << value;
+            EXPECT_LE(value / c.step, c.last) << value;
+            const double centre = scale.picture.x + (value / c.step - c.first + 0.5) * columnMm;
             double nearest = 1e9;
             for (double t : scale.tickMm) nearest = std::min(nearest, std::abs(t - centre));
-            EXPECT_LT(nearest, 0.4) << scale.values[i];
+            EXPECT_LT(nearest, 0.4) << value;
         }
+        const auto [lowest, highest] = std::minmax_element(scale.tickMm.begin(), scale.tickMm.end());
+        const double firstTicked = (*lowest - scale.picture.x) / columnMm - 0.5 + c.first;
+        const double lastTicked = (*highest - scale.picture.x) / columnMm - 0.5 + c.first;
+        EXPECT_GT(firstTicked, c.first - 0.5);
+        EXPECT_LT(firstTicked, c.first + labelStep);
+        EXPECT_LT(lastTicked, c.last + 0.5);
+        EXPECT_GT(lastTicked, c.last - labelStep);
     }
 }
 
