@@ -323,7 +323,7 @@ private:
             // read as a QObject: a QWidget emits destroyed() while its guards
             // still point at it, and QPointer<Window>::data() would downcast
             // a window that is already half destroyed.
-            if (ref && reinterpret_cast<const QPointer<QObject>&>(ref).data() != self) return;
+            if (QObject* tracked = reinterpret_cast<const QPointer<QObject>&>(ref).data(); tracked && tracked != self) return;
             marker = 0;
             if (button) button->setChecked(false);
         });
