@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/common/PictureRows.h"
 #include "core/common/Rounding.h"
 #include "core/settings/ColorScheme.h"
 
@@ -169,99 +170,67 @@ RasterImage BuildImage(const BandPicture& band, int W, int H, int smoothing, int
     const double cw = static_cast<double>(w) / n;
     const int cwi = w / n;
     const std::vector<double> factors = Factors(band, L);
-    std::vector<int> v(static_cast<std::size_t>(L));
-    // Last sample of each row when rows hold several samples (the same for every column).
-    std::vector<int> rowEnd;
-    if (static_cast<double>(L) / h > 1) {
-        const double q = static_cast<double>(L) / h;
-        rowEnd.resize(static_cast<std::size_t>(std::max(h - 1, 0)));
-        for (int r = 0; r <= h - 2; ++r) rowEnd[r] = std::min(RoundPixel((r + 1) * static_cast<long double>(q)), L - 1);
-    }
-
-    auto fillSpan = [](std::int8_t* row, int x0, int x1, std::int8_t value) {
-        for (int x = x0; x <= x1; ++x) row[x] = value;
-    };
-
-    const bool manySamples = static_cast<double>(L) / h > 1;
-    // Rows holding one sample or less are filled column by column into a
-    // whole buffer; otherwise each row is made from the cells when painted.
-    std::vector<std::int8_t> buffer(manySamples ? 0 : static_cast<std::size_t>(w) * h, 0);
-    // Cells of the image when rows hold several samples: column-wise peaks
-    // first, then written row by row.
-    std::vector<std::int8_t> cells(manySamples ? static_cast<std::size_t>(n) * std::max(h - 1, 0) : 0);
-    std::vector<int> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
-    for (int a = 0; a < n; ++a) {
-        const auto samples = band.ascans[static_cast<std::size_t>(f + a)];
-        const int have = std::min(static_cast<int>(samples.size()), L);
-        for (int j = 0; j < have; ++j) {
-            const int b = ImageByte(samples[j], factors[j]);
-            v[j] = isSigned ? b : std::abs(b);
-        }
-        std::fill(v.begin() + have, v.end(), 0);
-        if (manySamples) {
-            // Each row keeps the peak of its samples; neighbouring rows share
-            // their boundary sample.
-            left[a] = std::max(RoundPixel(a * static_cast<long double>(cw)), 0);
-            right[a] = std::min(left[a] + cwi, w - 1);
-            int e = 0;
-            for (int r = 0; r <= h - 2; ++r) {
-                const int s = rowEnd[r];
-                int cell = isSigned ? -127 : 0;
-                for (int j = e; j <= s; ++j) cell = std::max(cell, v[j]);
-                e = s;
-                cells[static_cast<std::size_t>(r) * n + a] = static_cast<std::int8_t>(cell);
-            }
-        } else {
-            // At least one row per sample: sample j fills its block of rows.
-            const double rh = static_cast<double>(h) / L;
-            const int x0 = std::max(RoundPixel(a * static_cast<long double>(cw)), 0);
-            const int x1 = std::min(RoundPixel((a + 1) * static_cast<long double>(cw)), w - 1);
-            if (x0 > x1) continue;
-            for (int j = 0; j <= L - 2; ++j) {
-                const int y0 = RoundPixel(j * static_cast<long double>(rh));
-                const int dy = RoundPixel((j + 1) * static_cast<long double>(rh) - j * static_cast<long double>(rh));
-                for (int y = std::max(y0, 0); y <= y0 + dy && y < h; ++y)
-                    fillSpan(buffer.data() + static_cast<std::size_t>(y) * w, x0, x1, static_cast<std::int8_t>(v[j]));
-            }
-        }
-    }
-    // Row by row: its values, their box means, their colours, all while the
-    // row is in the cache. A row's colours come straight from the window sums
-    // where it is smoothed.
     const auto table = ColourTable(palette, isSigned);
     const int k = smoothing > 0 ? RoundPixel(cwi / (5.0L / smoothing)) : 0;
     const bool smooth = k > 0 && k < w;
-    const QuotientTable quotient(smooth ? k : 1);
-    std::vector<Colour> sumColours;
-    if (smooth && quotient.Offset() > 0) {
-        sumColours.resize(static_cast<std::size_t>(2 * quotient.Offset() + 1));
-        for (int sum = -quotient.Offset(); sum <= quotient.Offset(); ++sum)
-            sumColours[static_cast<std::size_t>(sum + quotient.Offset())] = table[quotient(sum) + 128];
-    }
-    LineSums sums;
-    std::vector<std::int8_t> line(manySamples ? static_cast<std::size_t>(w) : 0);
-    for (int y = 0; y < h; ++y) {
-        std::int8_t* row;
-        if (manySamples) {
-            row = line.data();
-            std::fill(line.begin(), line.end(), std::int8_t{0});
-            if (y <= h - 2) {
-                const std::int8_t* cell = cells.data() + static_cast<std::size_t>(y) * n;
-                for (int a = 0; a < n; ++a) fillSpan(row, left[a], right[a], cell[a]);
-            }
-        } else {
-            row = buffer.data() + static_cast<std::size_t>(y) * w;
+
+    if (static_cast<double>(L) / h > 1) {
+        // Rows holding several samples: each A-scan's column keeps the peak
+        // of each row's samples (neighbouring rows share their boundary
+        // sample); the last row holds none. The cells are gathered first,
+        // then painted row by row.
+        const double q = static_cast<double>(L) / h;
+        std::vector<int> rowEnd(static_cast<std::size_t>(std::max(h - 1, 0)));
+        for (int r = 0; r <= h - 2; ++r) rowEnd[r] = std::min(RoundPixel((r + 1) * static_cast<long double>(q)), L - 1);
+        RangePeaks peaks(rowEnd, L);
+        std::vector<std::int8_t> values(static_cast<std::size_t>(L));
+        std::vector<std::int8_t> cells(static_cast<std::size_t>(n) * rowEnd.size());
+        std::vector<int> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
+        for (int a = 0; a < n; ++a) {
+            left[a] = std::max(RoundPixel(a * static_cast<long double>(cw)), 0);
+            right[a] = std::min(left[a] + cwi, w - 1);
+            ImageValues(band.ascans[static_cast<std::size_t>(f + a)], factors.data(), L, isSigned, values.data());
+            peaks.Peaks(values.data(), cells.data() + a, n);
         }
+        CellRows rows(left, right, w, h, smooth ? k : 0, isSigned, table);
+        for (int y = 0; y < h; ++y)
+            rows.Paint(y <= h - 2 ? cells.data() + static_cast<std::size_t>(y) * n : nullptr, img.Row(y).data());
+        return img;
+    }
+
+    // At least one row per sample: sample j fills its block of rows, column
+    // by column, into a whole buffer.
+    std::vector<std::int8_t> buffer(static_cast<std::size_t>(w) * h, 0);
+    std::vector<std::int8_t> v(static_cast<std::size_t>(L));
+    const double rh = static_cast<double>(h) / L;
+    for (int a = 0; a < n; ++a) {
+        const int x0 = std::max(RoundPixel(a * static_cast<long double>(cw)), 0);
+        const int x1 = std::min(RoundPixel((a + 1) * static_cast<long double>(cw)), w - 1);
+        if (x0 > x1) continue;
+        ImageValues(band.ascans[static_cast<std::size_t>(f + a)], factors.data(), L, isSigned, v.data());
+        for (int j = 0; j <= L - 2; ++j) {
+            const int y0 = RoundPixel(j * static_cast<long double>(rh));
+            const int dy = RoundPixel((j + 1) * static_cast<long double>(rh) - j * static_cast<long double>(rh));
+            for (int y = std::max(y0, 0); y <= y0 + dy && y < h; ++y) {
+                std::int8_t* row = buffer.data() + static_cast<std::size_t>(y) * w;
+                std::fill(row + x0, row + x1 + 1, v[j]);
+            }
+        }
+    }
+    // Row by row: the box means and the colours while the row is in the cache.
+    const SumColours sumColour(k, table, smooth ? static_cast<long long>(w) * h : 0);
+    const Colour* colourOf = smooth ? sumColour.Table() : nullptr;
+    LineSums sums;
+    for (int y = 0; y < h; ++y) {
+        const std::int8_t* row = buffer.data() + static_cast<std::size_t>(y) * w;
         Colour* out = img.Row(y).data();
         int x = 0;
         if (smooth) {
             const int* sum = sums.Window(row, w, k, isSigned);
-            if (!sumColours.empty()) {
-                const Colour* colourOf = sumColours.data() + quotient.Offset();
+            if (colourOf)
                 for (; x < w - k; ++x) out[x] = colourOf[sum[x]];
-            } else {
-                for (; x < w - k; ++x) out[x] = table[quotient(sum[x]) + 128];
-            }
+            else
+                for (; x < w - k; ++x) out[x] = sumColour(sum[x]);
         }
         for (; x < w; ++x) out[x] = table[row[x] + 128];
     }

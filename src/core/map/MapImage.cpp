@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/common/PictureRows.h"
 #include "core/common/Rounding.h"
 #include "core/settings/ColorScheme.h"
 
@@ -15,14 +16,6 @@ std::vector<double> Factors(const MapPicture& map, int count) {
     std::vector<double> f = map.gains;
     if (f.size() < static_cast<std::size_t>(count) + 1) f.resize(static_cast<std::size_t>(count) + 1, 1.0);
     return f;
-}
-
-// Image values of a node's N samples with their gain factors (0 past the samples).
-void NodeBytes(std::span<const std::int32_t> s, const std::vector<double>& g, int N, std::vector<int>& out) {
-    out.resize(static_cast<std::size_t>(N));
-    const int have = std::min(static_cast<int>(s.size()), N);
-    for (int k = 0; k < have; ++k) out[k] = ImageByte(s[k], g[k]);
-    std::fill(out.begin() + have, out.end(), 0);
 }
 
 // The colour of every buffer value, indexed by value + 128.
@@ -42,14 +35,6 @@ RasterImage PictureFor(int W, int H, int signalType, Colour background) {
     return RasterImage(W, H, background);
 }
 
-// Paints the buffer through the colour rule; types 4 and above keep the background.
-void Colourise(RasterImage& img, const std::vector<std::int8_t>& buffer, int signalType, const Palette& palette) {
-    if (signalType >= 4) return;
-    const auto table = ColourTable(signalType, palette);
-    auto px = img.Pixels();
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = table[buffer[i] + 128];
-}
-
 // Last sample of each pixel line of a section with several samples per line.
 std::vector<int> RangeEnds(double ratio, int extent, int N) {
     std::vector<int> ends;
@@ -61,44 +46,49 @@ std::vector<int> RangeEnds(double ratio, int extent, int N) {
 
 int Window(int cells, int smoothing) { return RoundPixel(cells / (5.0L / smoothing)); }
 
-// The section value of samples start..end (inclusive): the signed maximum for
-// the bipolar picture, the largest magnitude for the rectified ones.
-inline int RangePeak(const std::vector<int>& v, int start, int end, bool isSigned) {
-    int x = isSigned ? -127 : 0;
-    if (isSigned)
-        for (int k = start; k <= end; ++k) x = std::max(x, v[k]);
-    else
-        for (int k = start; k <= end; ++k) x = std::max(x, std::abs(v[k]));
-    return x;
-}
-
 // Values along the depth of a section with at least one pixel per sample:
 // sample k at pixel Round(k × extent / N), straight lines between samples,
-// the last sample held to the end.
-void StretchDepth(std::span<const std::int32_t> s, const std::vector<double>& g, int N, int extent, bool isSigned,
-                  std::vector<int>& out) {
-    out.assign(static_cast<std::size_t>(extent), 0);
-    auto value = [&](int k) -> long double {
-        return k < static_cast<int>(s.size()) ? static_cast<long double>(s[k]) * g[k] / 4.0L : 0.0L;
-    };
-    auto store = [&](int p, long double q) {
-        if (p < 0 || p >= extent) return;
-        const int v = ImageLevel(q);
-        out[p] = isSigned ? v : std::abs(v);
-    };
-    for (int k = 0; k + 1 < N; ++k) {
-        const int p0 = RoundPixel(static_cast<long double>(k) * extent / N);
-        const int p1 = RoundPixel(static_cast<long double>(k + 1) * extent / N);
-        const long double a = value(k), b = value(k + 1);
-        if (p1 - p0 == 1) {
-            store(p0, a);
-            continue;
-        }
-        for (int p = p0; p < p1; ++p) store(p, a + (b - a) * (p - p0) / (p1 - p0));
+// the last sample held to the end. The pixel of each sample is the same for
+// every node, so it is worked out once.
+class DepthStretch {
+public:
+    DepthStretch(int N, int extent) : N_(N), extent_(extent), at_(static_cast<std::size_t>(std::max(N, 0))) {
+        for (int k = 0; k < N; ++k) at_[k] = RoundPixel(static_cast<long double>(k) * extent / N);
     }
-    const long double last = value(N - 1);
-    for (int p = RoundPixel(static_cast<long double>(N - 1) * extent / N); p < extent; ++p) store(p, last);
-}
+
+    // out[0 .. extent): the node's values; bytes: its samples' image values
+    // (ImageValues), which a sample alone on its pixels shows as they are.
+    void Stretch(std::span<const std::int32_t> s, const std::vector<double>& g, const std::int8_t* bytes,
+                 bool isSigned, std::int8_t* out) const {
+        const int N = N_, extent = extent_;
+        std::fill(out, out + extent, std::int8_t{0});
+        auto value = [&](int k) -> long double {
+            return k < static_cast<int>(s.size()) ? static_cast<long double>(s[k]) * g[k] / 4.0L : 0.0L;
+        };
+        auto store = [&](int p, int v) {
+            if (p >= 0 && p < extent) out[p] = static_cast<std::int8_t>(v);
+        };
+        for (int k = 0; k + 1 < N; ++k) {
+            const int p0 = at_[k], p1 = at_[k + 1];
+            if (p1 - p0 == 1) {
+                store(p0, bytes[k]);
+                continue;
+            }
+            // Pixels between two samples, in extended precision.
+            const long double a = value(k), b = value(k + 1);
+            for (int p = p0; p < p1; ++p) {
+                const int v = ImageLevel(a + (b - a) * (p - p0) / (p1 - p0));
+                store(p, isSigned ? v : std::abs(v));
+            }
+        }
+        if (N > 0)
+            for (int p = at_[N - 1]; p < extent; ++p) store(p, bytes[N - 1]);
+    }
+
+private:
+    int N_, extent_;
+    std::vector<int> at_;
+};
 
 }  // namespace
 
@@ -229,6 +219,94 @@ bool NodeMarksShown(int W, int H, int columns, int rows) {
     return W >= static_cast<long long>(kNodeMarkSpacing) * columns && H >= static_cast<long long>(kNodeMarkSpacing) * rows;
 }
 
+namespace {
+
+// The smoothed plan, painted straight from the node values: the plan's
+// pixel rows are the rows of node values spread over the columns, so the row
+// sums of a pixel row are those of its node row, worked out once per node
+// row. The same windows and edge rules as SmoothPlan, each pixel coloured
+// from its window sum.
+template <class RowOf>
+void PaintSmoothedPlan(RasterImage& img, const std::vector<std::int8_t>& node, int C, const std::vector<int>& columnOf,
+                       RowOf rowOf, int ky, int kx, bool isSigned, const std::array<Colour, 256>& table) {
+    const int W = img.Width(), H = img.Height();
+    const std::size_t width = static_cast<std::size_t>(W);
+    // Node rows spread over the pixels, and their row sums: the values
+    // x .. min(x + kx, W) − 1 (magnitudes unless signed). The rows a window
+    // step needs are consecutive node rows, at most ky + 1 of them, so a
+    // ring of ky + 2 keeps every live one.
+    const int slots = ky + 2;
+    std::vector<std::int8_t> lines(width * slots);
+    std::vector<std::int32_t> sums(width * slots);
+    std::vector<int> held(static_cast<std::size_t>(slots), -1);
+    std::vector<std::int32_t> prefix(width + 1);
+    auto slotOf = [&](int r) -> std::size_t {
+        const std::size_t slot = static_cast<std::size_t>(r % slots);
+        if (held[slot] == r) return slot;
+        held[slot] = r;
+        std::int8_t* line = lines.data() + slot * width;
+        const std::int8_t* values = node.data() + static_cast<std::size_t>(r) * C;
+        for (int x = 0; x < W; ++x) line[x] = values[columnOf[x]];
+        prefix[0] = 0;
+        for (int x = 0; x < W; ++x) prefix[x + 1] = prefix[x] + (isSigned ? line[x] : std::abs(static_cast<int>(line[x])));
+        std::int32_t* out = sums.data() + slot * width;
+        for (int x = 0; x < W; ++x) out[x] = prefix[std::min(x + kx, W)] - prefix[x];
+        return slot;
+    };
+    auto lineOf = [&](int r) { return lines.data() + slotOf(r) * width; };
+    auto sumsOf = [&](int r) { return sums.data() + slotOf(r) * width; };
+
+    // The windows down the columns: pixel rows y .. min(y + ky, H) − 1.
+    std::vector<std::int32_t> column(width, 0);
+    for (int y = 0; y < ky; ++y) {
+        const std::int32_t* row = sumsOf(rowOf(y));
+        for (int x = 0; x < W; ++x) column[x] += row[x];
+    }
+    const SumColours colourOfSum(ky * kx, table, static_cast<long long>(W) * H);
+    const Colour* colourOf = colourOfSum.Table();
+    for (int y = 0; y < H; ++y) {
+        Colour* out = img.Row(y).data();
+        const std::int32_t* sum = column.data();
+        const std::int8_t* line = lineOf(rowOf(y));
+        if (y <= H - ky - 1) {
+            const int n = W - kx;
+            if (colourOf)
+                for (int x = 0; x < n; ++x) out[x] = colourOf[sum[x]];
+            else
+                for (int x = 0; x < n; ++x) out[x] = colourOfSum(sum[x]);
+            // Rectified pictures also smooth the right band with the columns
+            // that remain; bipolar ones keep its values.
+            if (isSigned)
+                for (int x = n; x < W; ++x) out[x] = table[line[x] + 128];
+            else
+                for (int x = n; x < W; ++x) out[x] = table[static_cast<std::int8_t>(sum[x] / (ky * (W - x))) + 128];
+        } else {
+            // The bottom band: rectified pictures smooth it with the rows
+            // that remain, keeping the bottom-right corner; bipolar ones keep it.
+            int x = 0;
+            if (!isSigned) {
+                const int divisor = (H - y) * kx;
+                for (; x < W - kx; ++x) out[x] = table[static_cast<std::int8_t>(sum[x] / divisor) + 128];
+            }
+            for (; x < W; ++x) out[x] = table[line[x] + 128];
+        }
+        const int leaving = rowOf(y);
+        if (y + ky < H) {
+            const int entering = rowOf(y + ky);
+            if (entering != leaving) {
+                const std::int32_t* in = sumsOf(entering);
+                const std::int32_t* off = sumsOf(leaving);
+                for (int x = 0; x < W; ++x) column[x] += in[x] - off[x];
+            }
+        } else {
+            const std::int32_t* off = sumsOf(leaving);
+            for (int x = 0; x < W; ++x) column[x] -= off[x];
+        }
+    }
+}
+
+}  // namespace
+
 RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, int depth, const Palette& palette,
                            const MapColours& colours) {
     if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.planBackground);
@@ -249,23 +327,13 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
     std::vector<int> columnOf(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) columnOf[x] = std::min(static_cast<int>(Trunc(x / sx)), C - 1);
     auto rowOf = [&](int y) { return std::min(static_cast<int>(Trunc(y / sy)), R - 1); };
-    if (smoothing > 0) {
-        std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H);
-        for (int y = 0; y < H; ++y) {
-            const std::int8_t* values = node.data() + static_cast<std::size_t>(rowOf(y)) * C;
-            std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-            for (int x = 0; x < W; ++x) out[x] = values[columnOf[x]];
-        }
-        // Each row is coloured as soon as it is smoothed, while it is in the cache.
-        const auto table = ColourTable(map.signalType, palette);
-        const bool smoothed = SmoothPlanRows(buffer, W, H, Window(ch, smoothing), Window(cw, smoothing),
-                                             map.signalType, [&](int y) {
-                                                 const std::int8_t* in = buffer.data() + static_cast<std::size_t>(y) * W;
-                                                 Colour* out = img.Row(y).data();
-                                                 for (int x = 0; x < W; ++x) out[x] = table[in[x] + 128];
-                                             });
-        if (!smoothed) Colourise(img, buffer, map.signalType, palette);
-    } else if (map.signalType < 4) {
+    const int ky = smoothing > 0 ? Window(ch, smoothing) : 0, kx = smoothing > 0 ? Window(cw, smoothing) : 0;
+    if (map.signalType >= 4) {
+        // The background stays.
+    } else if (ky >= 1 && kx >= 1 && ky < H && kx < W) {
+        PaintSmoothedPlan(img, node, C, columnOf, rowOf, ky, kx, map.signalType == 2,
+                          ColourTable(map.signalType, palette));
+    } else {
         // Unsmoothed, the pixel rows of one node row are alike: each is
         // coloured once and copied.
         const auto table = ColourTable(map.signalType, palette);
@@ -301,6 +369,7 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
                                const MapColours& colours) {
     if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.sectionBackground);
     RasterImage img = PictureFor(W, H, map.signalType, colours.sectionBackground);
+    if (map.signalType >= 4) return img;
     const int C = map.columns, N = map.samples;
     const int row = std::clamp(map.cursorRow, 0, map.rows - 1);
     const bool isSigned = map.signalType == 2;
@@ -308,35 +377,32 @@ RasterImage BuildBSectionImage(const MapPicture& map, int W, int H, int smoothin
     const double sx = static_cast<double>(W) / C;
     const int cw = W / C;
     const std::vector<double> g = Factors(map, N);
-    std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
-    std::vector<int> v;
 
+    // Each node of the row is a column of cells, one per pixel row: the peak
+    // of the row's samples when rows hold several (the last row holds none),
+    // the stretched samples otherwise. Cells are kept row by row.
+    std::vector<int> left(static_cast<std::size_t>(C)), right(static_cast<std::size_t>(C));
+    std::vector<std::int8_t> cells(static_cast<std::size_t>(H) * C, 0);
+    std::vector<std::int8_t> bytes(static_cast<std::size_t>(N)), depth(static_cast<std::size_t>(H));
     const std::vector<int> ends = RangeEnds(ratio, H, N);
+    RangePeaks peaks(ends, N);
+    const DepthStretch stretch(ratio > 1 ? 0 : N, H);
     for (int u = 0; u < C; ++u) {
         const auto s = map.Node(row, u);
-        const int x0 = std::max(RoundPixel(u * static_cast<long double>(sx)), 0);
+        left[u] = std::max(RoundPixel(u * static_cast<long double>(sx)), 0);
+        right[u] = std::min(ratio > 1 ? left[u] + cw : left[u] + cw - 1, W - 1);
+        ImageValues(s, g.data(), N, isSigned, bytes.data());
         if (ratio > 1) {
-            NodeBytes(s, g, N, v);
-            const int x1 = std::min(x0 + cw, W - 1);
-            int start = 0;
-            for (int y = 0; y <= H - 2; ++y) {
-                const int end = ends[y];
-                const int X = RangePeak(v, start, end, isSigned);
-                start = end;
-                std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-                if (x0 <= x1) std::fill(out + x0, out + x1 + 1, static_cast<std::int8_t>(X));
-            }
+            peaks.Peaks(bytes.data(), cells.data() + u, C);
         } else {
-            StretchDepth(s, g, N, H, isSigned, v);
-            const int x1 = std::min(x0 + cw - 1, W - 1);
-            for (int y = 0; y < H; ++y) {
-                std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-                if (x0 <= x1) std::fill(out + x0, out + x1 + 1, static_cast<std::int8_t>(v[y]));
-            }
+            stretch.Stretch(s, g, bytes.data(), isSigned, depth.data());
+            for (int y = 0; y < H; ++y) cells[static_cast<std::size_t>(y) * C + u] = depth[y];
         }
     }
-    if (smoothing > 0) SmoothLines(buffer, H, W, W, 1, Window(cw, smoothing), map.signalType);
-    Colourise(img, buffer, map.signalType, palette);
+    const int k = smoothing > 0 ? Window(cw, smoothing) : 0;
+    const auto table = ColourTable(map.signalType, palette);
+    CellRows rows(left, right, W, H, k, isSigned, table);
+    for (int y = 0; y < H; ++y) rows.Paint(cells.data() + static_cast<std::size_t>(y) * C, img.Row(y).data());
     return img;
 }
 
@@ -344,40 +410,93 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
                                const MapColours& colours) {
     if (W <= 0 || H <= 0 || !map.Sized()) return RasterImage(W, H, colours.sectionBackground);
     RasterImage img = PictureFor(W, H, map.signalType, colours.sectionBackground);
+    if (map.signalType >= 4) return img;
     const int R = map.rows, N = map.samples;
     const int column = std::clamp(map.cursorColumn, 0, map.columns - 1);
     const bool isSigned = map.signalType == 2;
     const double ratio = static_cast<double>(N) / W;
     const double sy = static_cast<double>(H) / R;
     const int ch = H / R;
+    const std::size_t width = static_cast<std::size_t>(W);
     const std::vector<double> g = Factors(map, N);
-    std::vector<std::int8_t> buffer(static_cast<std::size_t>(W) * H, 0);
-    std::vector<int> v, line(static_cast<std::size_t>(W), 0);
 
+    // One line of values across the depth per node of the column (the last
+    // pixel holds none when pixels hold several samples); line R stays 0.
+    std::vector<std::int8_t> lines(width * (static_cast<std::size_t>(R) + 1), 0);
+    std::vector<std::int8_t> bytes(static_cast<std::size_t>(N));
     const std::vector<int> ends = RangeEnds(ratio, W, N);
+    RangePeaks peaks(ends, N);
+    const DepthStretch stretch(ratio > 1 ? 0 : N, W);
     for (int u = 0; u < R; ++u) {
         const auto s = map.Node(u, column);
-        std::fill(line.begin(), line.end(), 0);
-        if (ratio > 1) {
-            NodeBytes(s, g, N, v);
-            int start = 0;
-            for (int x = 0; x <= W - 2; ++x) {
-                const int end = ends[x];
-                line[x] = RangePeak(v, start, end, isSigned);
-                start = end;
-            }
-        } else {
-            StretchDepth(s, g, N, W, isSigned, line);
-        }
+        std::int8_t* line = lines.data() + static_cast<std::size_t>(u) * width;
+        ImageValues(s, g.data(), N, isSigned, bytes.data());
+        if (ratio > 1)
+            peaks.Peaks(bytes.data(), line, 1);
+        else
+            stretch.Stretch(s, g, bytes.data(), isSigned, line);
+    }
+    // The node each pixel row shows: node u spans rows Round(u × sy) ..
+    // Round((u + 1) × sy), a later node over an earlier one.
+    std::vector<int> nodeOf(static_cast<std::size_t>(H), R);
+    for (int u = 0; u < R; ++u) {
         const int y0 = std::max(RoundPixel(u * static_cast<long double>(sy)), 0);
         const int y1 = std::min(RoundPixel((u + 1) * static_cast<long double>(sy)), H - 1);
-        for (int y = y0; y <= y1; ++y) {
-            std::int8_t* out = buffer.data() + static_cast<std::size_t>(y) * W;
-            for (int x = 0; x < W; ++x) out[x] = static_cast<std::int8_t>(line[x]);
+        for (int y = y0; y <= y1; ++y) nodeOf[y] = u;
+    }
+    auto lineOf = [&](int y) { return lines.data() + static_cast<std::size_t>(nodeOf[y]) * width; };
+    const auto table = ColourTable(map.signalType, palette);
+    auto paintLine = [&](int y) {
+        const std::int8_t* line = lineOf(y);
+        Colour* out = img.Row(y).data();
+        for (int x = 0; x < W; ++x) out[x] = table[line[x] + 128];
+    };
+    auto copyRow = [&](int y) {
+        const Colour* from = img.Row(y - 1).data();
+        std::copy(from, from + W, img.Row(y).data());
+    };
+
+    // Smoothing runs down the columns: row y shows the box mean of rows
+    // y .. y + k − 1; the last k rows keep their values.
+    const int k = smoothing > 0 ? Window(ch, smoothing) : 0;
+    int y = 0;
+    if (k >= 1 && k < H) {
+        std::vector<std::int32_t> sum(width, 0);
+        auto add = [&](int at, int sign) {
+            const std::int8_t* line = lineOf(at);
+            if (isSigned)
+                for (int x = 0; x < W; ++x) sum[x] += sign * line[x];
+            else
+                for (int x = 0; x < W; ++x) sum[x] += sign * std::abs(static_cast<int>(line[x]));
+        };
+        for (int p = 0; p < k; ++p) add(p, 1);
+        const SumColours colourOfSum(k, table, static_cast<long long>(W) * H);
+        const Colour* colourOf = colourOfSum.Table();
+        bool same = false;  // the window holds what it held for the row above
+        for (; y <= H - k - 1; ++y) {
+            if (same) {
+                copyRow(y);
+            } else {
+                Colour* out = img.Row(y).data();
+                if (colourOf)
+                    for (int x = 0; x < W; ++x) out[x] = colourOf[sum[x]];
+                else
+                    for (int x = 0; x < W; ++x) out[x] = colourOfSum(sum[x]);
+            }
+            same = nodeOf[y + k] == nodeOf[y];
+            if (!same) {
+                add(y + k, 1);
+                add(y, -1);
+            }
         }
     }
-    if (smoothing > 0) SmoothLines(buffer, W, H, 1, W, Window(ch, smoothing), map.signalType);
-    Colourise(img, buffer, map.signalType, palette);
+    // Unsmoothed rows: a node's rows are alike, each coloured once.
+    for (; y < H; ++y) {
+        if (y > 0 && nodeOf[y] == nodeOf[y - 1] && (k < 1 || k >= H || y > H - k))
+            copyRow(y);
+        else
+            paintLine(y);
+    }
     return img;
 }
 
