@@ -8,6 +8,7 @@
 
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
+#include "core/common/Rounding.h"
 #include "core/map/MapImage.h"
 #include "support/IndexPalette.h"
 
@@ -254,6 +255,58 @@ TEST(MapImage, SectionSmoothingMatchesTheBoxMeanOfEveryLine) {
                 ASSERT_EQ(got, want) << "type " << type << " k " << k << (columns ? " columns" : " rows");
             }
         }
+}
+
+// The smoothed plan and sections are painted straight from the node values;
+// they must show what smoothing the unsmoothed picture's values would: the
+// plan through SmoothPlan, the B-section along its rows and the D-section
+// down its columns through SmoothLines.
+TEST(MapImage, SmoothedPicturesAreTheSmoothedValuesOfTheUnsmoothedOnes) {
+    std::mt19937 gen(17);
+    std::uniform_int_distribution<int> d(-700, 700);
+    // Sections with more and with fewer samples than pixels down the depth.
+    for (int N : {90, 20}) {
+        TestMap m(5, 7, N);
+        for (auto& node : m.samples)
+            for (auto& v : node) v = d(gen);
+        m.samples[3].resize(static_cast<std::size_t>(N / 2));  // a short node
+        m.Bind();
+        m.picture.cursorRow = 3;
+        m.picture.cursorColumn = 3;
+        m.picture.gains.assign(static_cast<std::size_t>(N) + 1, 1.25);
+        const int W = 40, H = 37;  // no node marks: columns closer than their spacing
+        auto window = [](int cells, int smoothing) { return RoundPixel(cells / (5.0L / smoothing)); };
+        for (int type : {0, 1, 2}) {
+            m.picture.signalType = type;
+            // The values behind an IndexPalette picture (rectified ones as magnitudes).
+            auto values = [&](const RasterImage& img) {
+                std::vector<std::int8_t> v;
+                for (Colour c : img.Pixels()) v.push_back(static_cast<std::int8_t>(type == 2 ? int(c) - 127 : int(c) / 2));
+                return v;
+            };
+            auto image = [&](const std::vector<std::int8_t>& v) {
+                std::vector<Colour> c;
+                for (int x : v) c.push_back(static_cast<Colour>(type == 2 ? x + 127 : 2 * std::abs(x)));
+                return c;
+            };
+            auto pixels = [](const RasterImage& img) { return std::vector<Colour>(img.Pixels().begin(), img.Pixels().end()); };
+            const MapColours c;
+            for (int smoothing = 1; smoothing <= 5; ++smoothing) {
+                auto plan = values(BuildPlanImage(m.picture, W, H, 0, 4, IndexPalette(), c));
+                SmoothPlan(plan, W, H, window(H / 5, smoothing), window(W / 7, smoothing), type);
+                EXPECT_EQ(pixels(BuildPlanImage(m.picture, W, H, smoothing, 4, IndexPalette(), c)), image(plan))
+                    << "plan, type " << type << " smoothing " << smoothing;
+                auto b = values(BuildBSectionImage(m.picture, W, H, 0, IndexPalette(), c));
+                SmoothLines(b, H, W, W, 1, window(W / 7, smoothing), type);
+                EXPECT_EQ(pixels(BuildBSectionImage(m.picture, W, H, smoothing, IndexPalette(), c)), image(b))
+                    << "B-section, N " << N << " type " << type << " smoothing " << smoothing;
+                auto dsec = values(BuildDSectionImage(m.picture, W, H, 0, IndexPalette(), c));
+                SmoothLines(dsec, W, H, 1, W, window(H / 5, smoothing), type);
+                EXPECT_EQ(pixels(BuildDSectionImage(m.picture, W, H, smoothing, IndexPalette(), c)), image(dsec))
+                    << "D-section, N " << N << " type " << type << " smoothing " << smoothing;
+            }
+        }
+    }
 }
 
 TEST(MapReport, CursorLines) {
