@@ -175,7 +175,6 @@ CellRows::CellRows(const std::vector<int>& left, const std::vector<int>& right, 
     if (k_ > 0) {
         line_.resize(static_cast<std::size_t>(width_) + 8);
         steps_.resize(static_cast<std::size_t>(width_));
-        row_.resize(static_cast<std::size_t>(width_));
     }
 }
 
@@ -221,12 +220,22 @@ void CellRows::Paint(const std::int8_t* cells, Colour* out) {
         for (int x = 0; x < n; ++x) step[x] = static_cast<std::int16_t>(Magnitude(line[x + k]) - Magnitude(line[x]));
     }
     if (const Colour* colourOf = sums_.Table()) {
-        Colour* row = row_.data();
-        for (int x = 0; x < n; ++x) {
-            row[x] = colourOf[sum];
+        // Four pixels a step: their sums first, then the look-ups and stores,
+        // which then overlap.
+        int x = 0;
+        for (; x + 4 <= n; x += 4) {
+            const int s1 = sum + step[x], s2 = s1 + step[x + 1], s3 = s2 + step[x + 2];
+            const Colour c0 = colourOf[sum], c1 = colourOf[s1], c2 = colourOf[s2], c3 = colourOf[s3];
+            out[x] = c0;
+            out[x + 1] = c1;
+            out[x + 2] = c2;
+            out[x + 3] = c3;
+            sum = s3 + step[x + 3];
+        }
+        for (; x < n; ++x) {
+            out[x] = colourOf[sum];
             sum += step[x];
         }
-        std::memcpy(out, row, sizeof(Colour) * static_cast<std::size_t>(n));
     } else {
         const SumColours& sums = sums_;
         for (int x = 0; x < n; ++x) {

@@ -95,7 +95,6 @@ private:
     SumColours sums_;
     std::vector<std::int8_t> line_;
     std::vector<std::int16_t> steps_;
-    std::vector<Colour> row_;
 };
 
 }  // namespace calderix

@@ -74,11 +74,26 @@ public:
                 store(p0, bytes[k]);
                 continue;
             }
-            // Pixels between two samples, in extended precision.
+            // Pixels between two samples, in extended precision. The first
+            // is the sample itself while the difference is finite (the
+            // product with 0 is then a zero); a division by a power of two is
+            // the exact multiplication by its inverse.
             const long double a = value(k), b = value(k + 1);
-            for (int p = p0; p < p1; ++p) {
-                const int v = ImageLevel(a + (b - a) * (p - p0) / (p1 - p0));
-                store(p, isSigned ? v : std::abs(v));
+            const long double rise = b - a;
+            const int span = p1 - p0;
+            int p = p0;
+            if (p < p1 && std::isfinite(rise)) store(p++, bytes[k]);
+            if ((span & (span - 1)) == 0) {
+                const long double inverse = 1.0L / span;
+                for (; p < p1; ++p) {
+                    const int v = ImageLevel(a + rise * (p - p0) * inverse);
+                    store(p, isSigned ? v : std::abs(v));
+                }
+            } else {
+                for (; p < p1; ++p) {
+                    const int v = ImageLevel(a + rise * (p - p0) / span);
+                    store(p, isSigned ? v : std::abs(v));
+                }
             }
         }
         if (N > 0)
@@ -270,10 +285,12 @@ void PaintSmoothedPlan(RasterImage& img, const std::vector<std::int8_t>& node, i
         const std::int8_t* line = lineOf(rowOf(y));
         if (y <= H - ky - 1) {
             const int n = W - kx;
-            if (colourOf)
+            if (colourOf) {
+#pragma GCC unroll 4
                 for (int x = 0; x < n; ++x) out[x] = colourOf[sum[x]];
-            else
+            } else {
                 for (int x = 0; x < n; ++x) out[x] = colourOfSum(sum[x]);
+            }
             // Rectified pictures also smooth the right band with the columns
             // that remain; bipolar ones keep its values.
             if (isSigned)
@@ -346,6 +363,7 @@ RasterImage BuildPlanImage(const MapPicture& map, int W, int H, int smoothing, i
                 std::copy(previous, previous + W, out);
             } else {
                 const std::int8_t* values = node.data() + static_cast<std::size_t>(r) * C;
+#pragma GCC unroll 4
                 for (int x = 0; x < W; ++x) out[x] = table[values[columnOf[x]] + 128];
                 shown = r;
             }
@@ -449,6 +467,7 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
     auto paintLine = [&](int y) {
         const std::int8_t* line = lineOf(y);
         Colour* out = img.Row(y).data();
+#pragma GCC unroll 4
         for (int x = 0; x < W; ++x) out[x] = table[line[x] + 128];
     };
     auto copyRow = [&](int y) {
@@ -478,10 +497,12 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
                 copyRow(y);
             } else {
                 Colour* out = img.Row(y).data();
-                if (colourOf)
+                if (colourOf) {
+#pragma GCC unroll 4
                     for (int x = 0; x < W; ++x) out[x] = colourOf[sum[x]];
-                else
+                } else {
                     for (int x = 0; x < W; ++x) out[x] = colourOfSum(sum[x]);
+                }
             }
             same = nodeOf[y + k] == nodeOf[y];
             if (!same) {
