@@ -13,7 +13,6 @@ namespace {
 
 inline int Magnitude(int v) { return v < 0 ? -v : v; }
 
-
 // GainedByte's double-precision rounding of each sample's quarter product
 // (sample × factor / 4) held to −127..127, without branches so that it runs
 // as vector code. The rounding by the 1.5 × 2^52 addition is exact below
@@ -22,34 +21,46 @@ inline int Magnitude(int v) { return v < 0 ? -v : v; }
 // half, infinite or NaN gives kUnsure instead, and GainedByte decides it.
 constexpr std::int32_t kUnsure = 1000;
 
-#define CALDERIX_QUICK_BYTES_BODY                                                              \
-    for (int j = 0; j < count; ++j) {                                                          \
-        const double q = static_cast<double>(s[j]) * (gains[j] * 0.25);                        \
-        constexpr double kMagic = 0x1.8p52;                                                    \
-        const double r = (q + kMagic) - kMagic;                                                \
-        const double d = q - r;                                                                \
-        const bool sure = (d < 0.5 - 0x1p-20) & (d > -0.5 + 0x1p-20);                          \
-        const double v = r < -127.0 ? -127.0 : (r > 127.0 ? 127.0 : r);                         \
-        out[j] = static_cast<std::int32_t>(sure ? v : static_cast<double>(kUnsure));           \
+#if defined(__GNUC__)
+#define CALDERIX_INLINE [[gnu::always_inline]] inline
+#else
+#define CALDERIX_INLINE inline
+#endif
+
+CALDERIX_INLINE void QuickBytesOf(const std::int32_t* s, const double* gains, int count, std::int32_t* out) {
+    for (int j = 0; j < count; ++j) {
+        const double q = static_cast<double>(s[j]) * (gains[j] * 0.25);
+        constexpr double kMagic = 0x1.8p52;
+        const double r = (q + kMagic) - kMagic;
+        const double d = q - r;
+        const bool sure = (d < 0.5 - 0x1p-20) & (d > -0.5 + 0x1p-20);
+        const double v = r < -127.0 ? -127.0 : (r > 127.0 ? 127.0 : r);
+        out[j] = static_cast<std::int32_t>(sure ? v : static_cast<double>(kUnsure));
     }
+}
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 // The same loop in AVX2 for the processors that have it: the same IEEE
 // operations four at a time, so the same values.
 __attribute__((target("avx2"))) void QuickBytesWide(const std::int32_t* s, const double* gains, int count,
                                                     std::int32_t* out) {
-    CALDERIX_QUICK_BYTES_BODY
+    QuickBytesOf(s, gains, count, out);
 }
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Asked before any picture is built; the processor data is filled in first,
+// whatever order the start-up code runs in.
+const bool kHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 void QuickBytes(const std::int32_t* s, const double* gains, int count, std::int32_t* out) {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
     if (kHaveAvx2) return QuickBytesWide(s, gains, count, out);
 #endif
-    CALDERIX_QUICK_BYTES_BODY
+    QuickBytesOf(s, gains, count, out);
 }
-#undef CALDERIX_QUICK_BYTES_BODY
+#undef CALDERIX_INLINE
 
 template <bool kSigned>
 void ImageValuesOf(const std::int32_t* s, const double* gains, int have, std::int8_t* out) {
