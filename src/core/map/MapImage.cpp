@@ -46,6 +46,14 @@ std::vector<int> RangeEnds(double ratio, int extent, int N) {
 
 int Window(int cells, int smoothing) { return RoundPixel(cells / (5.0L / smoothing)); }
 
+// sum[x] += sign × the line's value x (its magnitude unless signed), x < n.
+void AddLineValues(int* sum, const std::int8_t* line, int n, int sign, bool isSigned) {
+    if (isSigned)
+        for (int x = 0; x < n; ++x) sum[x] += sign * line[x];
+    else
+        for (int x = 0; x < n; ++x) sum[x] += sign * std::abs(static_cast<int>(line[x]));
+}
+
 // Values along the depth of a section with at least one pixel per sample:
 // sample k at pixel Round(k × extent / N), straight lines between samples,
 // the last sample held to the end. The pixel of each sample is the same for
@@ -194,13 +202,7 @@ void SmoothLines(std::vector<std::int8_t>& buffer, int lines, int length, std::p
         // window sums before it is replaced, as along a single line.
         const auto at = [&](int p) { return buffer.data() + static_cast<std::size_t>(p) * lines; };
         std::vector<int> sum(static_cast<std::size_t>(lines), 0);
-        auto add = [&](int p, int sign) {
-            const std::int8_t* row = at(p);
-            if (isSigned)
-                for (int x = 0; x < lines; ++x) sum[x] += sign * row[x];
-            else
-                for (int x = 0; x < lines; ++x) sum[x] += sign * std::abs(static_cast<int>(row[x]));
-        };
+        auto add = [&](int p, int sign) { AddLineValues(sum.data(), at(p), lines, sign, isSigned); };
         for (int p = 0; p < k; ++p) add(p, 1);
         std::vector<std::int8_t> next(static_cast<std::size_t>(lines));
         for (int p = 0; p <= length - k - 1; ++p) {
@@ -480,14 +482,8 @@ RasterImage BuildDSectionImage(const MapPicture& map, int W, int H, int smoothin
     const int k = smoothing > 0 ? Window(ch, smoothing) : 0;
     int y = 0;
     if (k >= 1 && k < H) {
-        std::vector<std::int32_t> sum(width, 0);
-        auto add = [&](int at, int sign) {
-            const std::int8_t* line = lineOf(at);
-            if (isSigned)
-                for (int x = 0; x < W; ++x) sum[x] += sign * line[x];
-            else
-                for (int x = 0; x < W; ++x) sum[x] += sign * std::abs(static_cast<int>(line[x]));
-        };
+        std::vector<int> sum(width, 0);
+        auto add = [&](int at, int sign) { AddLineValues(sum.data(), lineOf(at), W, sign, isSigned); };
         for (int p = 0; p < k; ++p) add(p, 1);
         const SumColours colourOfSum(k, table, static_cast<long long>(W) * H);
         const Colour* colourOf = colourOfSum.Table();
