@@ -35,18 +35,13 @@
 #include "gui/settings/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "support/GuiHarness.h"
+#include "support/MenuEntries.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::Entries;
 
 namespace {
-
-QList<QAction*> Entries(QMenu* m) {
-    QList<QAction*> out;
-    for (QAction* a : m->actions())
-        if (!a->isSeparator()) out << a;
-    return out;
-}
 
 QStringList Texts(QMenu* m) {
     QStringList out;

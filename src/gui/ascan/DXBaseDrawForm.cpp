@@ -21,6 +21,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/RecordChange.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
@@ -469,9 +470,11 @@ void TDXBaseDrawForm::SignalViewClick() {
 void TDXBaseDrawForm::FiltersClick() {
     if (!shared_.filters) return;
     shared_.filters->SetFilterTarget(record_.get());
+    const bool wasFiltered = !record_->Filters.empty();
     if (shared_.dialogs->Exec(shared_.filters) != QDialog::Accepted) return;
     record_->RestoreOriginal();
     record_->ApplyFilters();
+    if (wasFiltered || !record_->Filters.empty()) MarkRecordChanged(this);
     Redraw(true);
     Readout();
 }

@@ -27,6 +27,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/RecordChange.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
@@ -829,9 +830,12 @@ void TBandControlForm::CopyAScanImageClick() {
 void TBandControlForm::FiltersClick() {
     if (!shared_.bandFilters || !HasAScans()) return;
     shared_.bandFilters->SetBand(band_.get());
+    const bool wasFiltered = !band_->Filters.empty();
     if (shared_.dialogs->Exec(shared_.bandFilters) != QDialog::Accepted) return;
     band_->RestoreAll();
     band_->ApplyFilters();
+    // Saving writes the filtered A-scans: the band now differs from its source.
+    if (wasFiltered || !band_->Filters.empty()) MarkRecordChanged(this);
     Redraw(false);
     StatusUpdate();
 }

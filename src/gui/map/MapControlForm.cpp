@@ -23,6 +23,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/RecordChange.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
@@ -960,6 +961,13 @@ void TMapControlForm::HintsClick() {
     RefreshHint();
 }
 
+namespace {
+// Whether any filter has been through the map's samples (saving writes them filtered).
+bool MapFiltered(const TMapDataCell& map) {
+    return !map.MapFilters.empty() || !map.BSectionFilters.empty() || !map.DSectionFilters.empty();
+}
+}  // namespace
+
 void TMapControlForm::MapFiltersClick() {
     if (!shared_.map || !shared_.map->whole || !Sized()) return;
     shared_.map->whole->SetMap(map_.get());
@@ -973,31 +981,37 @@ void TMapControlForm::MapFiltersClick() {
     QPointer<TMapControlForm> self(this);
     const bool done = RunWholeMapFilters(*map_, shared_.map->progress);
     if (!self) return;
-    if (done)
+    if (done) {
+        if (!before.empty() || MapFiltered(*map_)) MarkRecordChanged(this);
         Redraw(false);
-    else
+    } else {
         map_->MapFilters = before;
+    }
 }
 
 void TMapControlForm::BScanFiltersClick() {
     if (!shared_.map || !shared_.map->bscan || !Sized()) return;
     shared_.map->bscan->SetMap(map_.get());
+    const bool wasFiltered = MapFiltered(*map_);
     if (shared_.dialogs->Exec(shared_.map->bscan) != QDialog::Accepted) return;
     if (shared_.map->bscan->ApplyToAll())
         map_->ApplyBSectionFiltersToAll();
     else
         map_->ApplyBSectionFilters(static_cast<std::size_t>(CursorRow()));
+    if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
     Redraw(false);
 }
 
 void TMapControlForm::DScanFiltersClick() {
     if (!shared_.map || !shared_.map->dscan || !Sized()) return;
     shared_.map->dscan->SetMap(map_.get());
+    const bool wasFiltered = MapFiltered(*map_);
     if (shared_.dialogs->Exec(shared_.map->dscan) != QDialog::Accepted) return;
     if (shared_.map->dscan->ApplyToAll())
         map_->ApplyDSectionFiltersToAll();
     else
         map_->ApplyDSectionFilters(static_cast<std::size_t>(CursorColumn()));
+    if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
     Redraw(false);
 }
 

@@ -80,6 +80,7 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
         std::string error = ApplyEstimate(*band->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(true);
+            changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
         return error;
@@ -87,7 +88,7 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
     result_->undoer = [this](const VelocityValues& previous) {
         if (form_->Band() && form_->Band()->Config && ApplyValues(*form_->Band()->Config, previous).empty()) {
             form_->Redraw(true);
-            MarkRecordChanged(form_, false);
+            MarkRecordChanged(form_, changedBefore_);
         }
     };
 }
@@ -149,6 +150,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         if (error.empty()) {
             form_->ShowParameters();
             changed_ = true;
+            changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
             // The tomogram follows the new velocity and delay.
             if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
@@ -160,7 +162,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         if (!rec || form_->Reconstructing() || !ApplyValues(*rec, previous).empty()) return;
         form_->ShowParameters();
         changed_ = false;
-        MarkRecordChanged(form_, false);
+        MarkRecordChanged(form_, changedBefore_);
         if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
     };
 }
@@ -236,6 +238,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         std::string error = ApplyEstimate(*a->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(false);
+            changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
         return error;
@@ -244,7 +247,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         TSingleAScanDataCell* a = form_->Record();
         if (a && a->Config && ApplyValues(*a->Config, previous).empty()) {
             form_->Redraw(false);
-            MarkRecordChanged(form_, false);
+            MarkRecordChanged(form_, changedBefore_);
         }
     };
 }
