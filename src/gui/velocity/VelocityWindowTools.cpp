@@ -26,6 +26,14 @@
 
 using namespace calderix;
 
+namespace {
+// The changed mark after Undo: as it was before Apply, unless the applied
+// values were saved since, when the window now differs from its file.
+bool UndoneMark(const QWidget* window, bool changedBeforeApply) {
+    return RecordChanged(window) ? changedBeforeApply : true;
+}
+}  // namespace
+
 // ---- band ----
 
 BandCurveOverlayWidget::BandCurveOverlayWidget(QWidget* surface, TBandControlForm* form)
@@ -88,7 +96,7 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
     result_->undoer = [this](const VelocityValues& previous) {
         if (form_->Band() && form_->Band()->Config && ApplyValues(*form_->Band()->Config, previous).empty()) {
             form_->Redraw(true);
-            MarkRecordChanged(form_, changedBefore_);
+            MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
     };
 }
@@ -162,7 +170,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         if (!rec || form_->Reconstructing() || !ApplyValues(*rec, previous).empty()) return;
         form_->ShowParameters();
         changed_ = false;
-        MarkRecordChanged(form_, changedBefore_);
+        MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
     };
 }
@@ -247,7 +255,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         TSingleAScanDataCell* a = form_->Record();
         if (a && a->Config && ApplyValues(*a->Config, previous).empty()) {
             form_->Redraw(false);
-            MarkRecordChanged(form_, changedBefore_);
+            MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
     };
 }
