@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <optional>
 
 namespace calderix {
@@ -105,6 +106,40 @@ void FitLabels(DisplayList& list) {
         if (std::none_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(captions),
                          [&](const DisplayLabel& k) { return LabelsOverlap(l, k); }))
             kept.push_back(l);
+    }
+    list.labels = std::move(kept);
+}
+
+void FitWindowLabels(DisplayList& list) {
+    // A caption that covers numbers gives up its leading words when that
+    // uncovers some of them ("Distance X,mm" over "0 250 500" becomes "X,mm").
+    const auto numbersCovered = [&list](const DisplayLabel& caption) {
+        return std::count_if(list.labels.begin(), list.labels.end(), [&](const DisplayLabel& n) {
+            return IsNumberLabel(n.text) && LabelsOverlap(caption, n);
+        });
+    };
+    for (DisplayLabel& l : list.labels) {
+        if (IsNumberLabel(l.text)) continue;
+        const auto space = l.text.rfind(' ');
+        if (space == std::string::npos) continue;
+        DisplayLabel shorter = l;
+        shorter.text.erase(0, space + 1);
+        if (numbersCovered(shorter) < numbersCovered(l)) l = shorter;
+    }
+    FitLabels(list);
+    constexpr int kGap = 2;  // across; a line's height already holds its leading
+    std::vector<DisplayLabel> kept;
+    std::vector<LabelBox> numbers;
+    for (DisplayLabel& l : list.labels) {
+        if (IsNumberLabel(l.text)) {
+            const LabelBox b = EstimatedLabelBox(l);
+            const bool crowded = std::any_of(numbers.begin(), numbers.end(), [&](const LabelBox& o) {
+                return b.left < o.right + kGap && o.left < b.right + kGap && b.top < o.bottom && o.top < b.bottom;
+            });
+            if (crowded) continue;
+            numbers.push_back(b);
+        }
+        kept.push_back(std::move(l));
     }
     list.labels = std::move(kept);
 }

@@ -25,4 +25,11 @@ bool IsNumberLabel(const std::string& text);
 // spacing of the numbers themselves is the scale's label step.
 void FitLabels(DisplayList& list);
 
+// For a scale in a window, which may be tiled small: a caption that covers
+// numbers keeps only its last word when that uncovers some of them, then
+// FitLabels, then a number
+// that would print over (or within two pixels beside) a number kept before it goes
+// too (the scale keeps its tick), so no two labels run together at any size.
+void FitWindowLabels(DisplayList& list);
+
 }  // namespace calderix

@@ -15,6 +15,7 @@
 #include "core/ascan/AScanImage.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
+#include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
@@ -24,6 +25,7 @@
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
 #include "gui/app/RecordChange.h"
+#include "gui/app/StatusPanel.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
@@ -183,10 +185,7 @@ void TMapControlForm::BuildWidgets() {
     StatusBar1->setMouseTracking(true);
     StatusBar1->installEventFilter(this);
     for (int i = 0; i < 5; ++i) {
-        panels_[i] = new QLabel(StatusBar1);
-        panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kMapStatusPanelWidths[i]);
-        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[i] = new StatusPanel(StatusBar1, QString("StatusPanel%1").arg(i), kMapStatusPanelWidths[i]);
         StatusBar1->addWidget(panels_[i]);
     }
     StatusBar1->setFixedHeight(StatusBar1->sizeHint().height());
@@ -543,17 +542,24 @@ void TMapControlForm::DrawScales() {
     const MapColours colours = MapColoursOf(*scheme_);
     const BandColours bandColours = BandColoursOf(*scheme_);
     const auto& hs = layout_.horizScaleImage;
-    HorizMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
-    HorizMapMarkupImage->SetImage(RenderDisplayList(DrawHorizontalScale(
-        picture_, hs.width, hs.height, S(210) + " X," + S(59), 1, layout_.verticScale.width + 1, colours)));
-    VerticMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
-    VerticMapMarkupImage->SetImage(RenderDisplayList(DrawVerticalScale(
-        picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 1, 1, colours)));
     const BandPicture band = BandPictureOf(map_->Rows[static_cast<std::size_t>(CursorRow())]);
+    scales_[0] = DrawHorizontalScale(picture_, hs.width, hs.height, S(210) + " X," + S(59), 1,
+                                     layout_.verticScale.width + 1, colours);
+    scales_[1] = DrawVerticalScale(picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 1, 1, colours);
+    scales_[2] = DrawDepthScale(band, layout_.depthScale.width, layout_.h, S(210),
+                                S(58 + map_->Config->ASCAN_SCALE_DIMENSION), 0, 1, 1, bandColours);
+    // A window tiled small shortens its captions and leaves out numbers that would run together.
+    for (DisplayList& d : scales_) FitWindowLabels(d);
+    HorizMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
+    HorizMapMarkupImage->SetImage(RenderDisplayList(scales_[0]));
+    VerticMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
+    VerticMapMarkupImage->SetImage(RenderDisplayList(scales_[1]));
     AScanMarkupImage->SetBackground(SchemeColour(bandColours.background));
-    AScanMarkupImage->SetImage(RenderDisplayList(
-        DrawDepthScale(band, layout_.depthScale.width, layout_.h, S(210), S(58 + map_->Config->ASCAN_SCALE_DIMENSION),
-                       0, 1, 1, bandColours)));
+    AScanMarkupImage->SetImage(RenderDisplayList(scales_[2]));
+}
+
+std::vector<TMapControlForm::ScaleShown> TMapControlForm::ScalesShown() const {
+    return {{HorizMapMarkupImage, scales_[0]}, {VerticMapMarkupImage, scales_[1]}, {AScanMarkupImage, scales_[2]}};
 }
 
 void TMapControlForm::DrawColorScale() {
