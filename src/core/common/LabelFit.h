@@ -27,9 +27,12 @@ void FitLabels(DisplayList& list);
 
 // For a scale in a window, which may be tiled small: a caption that covers
 // numbers keeps only its last word when that uncovers some of them, then
-// FitLabels, then a number
-// that would print over (or within two pixels beside) a number kept before it goes
-// too (the scale keeps its tick), so no two labels run together at any size.
+// FitLabels, then DropCrowdedNumbers, so no two labels run together at any size.
 void FitWindowLabels(DisplayList& list);
+
+// Numbers that would print over (or within two pixels beside) one another
+// thin out evenly: every second, third … number along the scale stays,
+// counted from "0" where the scale has one; the ticks all stay.
+void DropCrowdedNumbers(DisplayList& list);
 
 }  // namespace calderix

@@ -256,7 +256,7 @@ TEST(LabelFit, WindowScalesGiveWayWhenSmall) {
     } cases[] = {
         {130, {10, 60, 110}, "X,mm", {"250", "500"}},            // the whole caption covers "0" and "250"
         {400, {10, 140, 270}, "Distance X,mm", {"250", "500"}},  // only "0" is covered either way
-        {100, {40, 60, 75}, "X,mm", {"0", "250"}},               // "500" would run into "250"
+        {100, {40, 60, 75}, "X,mm", {"0", "500"}},               // "250" and "500" would run together: every second stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
