@@ -474,6 +474,7 @@ TEST(ShellHabits, FilterDialogShowsDescriptionsAndAFilteredWindowSaysSo) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), "Filtered: DcRemoval");
     EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(w->isWindowModified());  // a filtered record is a changed one
 }
 
 TEST(ShellHabits, FlashEditorShowsItsNumbersAndApplyRebuildsTheWindowsRecordMenus) {
