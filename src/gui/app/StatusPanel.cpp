@@ -35,7 +35,8 @@ QString StatusPanel::ShownText() const {
         if (space < 0 || equals < 0 || space > equals) break;
         shown = shown.mid(space + 1);
     }
-    return fm.elidedText(shown, Qt::ElideLeft, room);
+    // A note without a reading ("Filtered: BandPass") reads from its start.
+    return fm.elidedText(shown, shown.contains('=') ? Qt::ElideLeft : Qt::ElideRight, room);
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event) {
