@@ -475,7 +475,7 @@ void TBandControlForm::Redraw(bool full) {
     for (AScanSurface* s : {AScanMarkupImage, BScanMarkupImage, UpperBScanMarkUpImage}) s->SetBackground(background);
     const std::string unit = BandDepthUnitText(*band_->Config);
     AScanMarkupImage->SetImage(RenderDisplayList(
-        DrawDepthScale(p, AScanMarkupImage->width(), AScanMarkupImage->height(), S(210), unit, 0, 1, 1, colours)));
+        DrawDepthScale(p, AScanMarkupImage->width(), AScanMarkupImage->height(), S(210), unit, 0, 0, 0, colours)));
     const std::string caption = S(210) + " X," + S(59);
     const int stripLeft = AScanMarkupPanel->x(), stripWidth = AScanMarkupPanel->width();
     const int bw = BScanMarkupImage->width(), bh = BScanMarkupImage->height();
