@@ -23,6 +23,8 @@ using calderix::test::RunCli;
 using calderix::test::ShellQuoted;
 using calderix::test::SimulatedInstrument;
 using calderix::test::TempDir;
+using calderix::test::ReadAll;
+using calderix::test::WriteAll;
 
 namespace {
 

@@ -51,7 +51,7 @@ public:
     }
     void Error(QWidget*, const QString& caption, const QString& text) override {
         errors.push_back({caption, text});
-        if (whileErrorShown) whileErrorShown();
+        if (auto during = whileErrorShown) during();  // a copy: the script may clear or replace the hook
     }
     // Runs while an error box is up, as the event loop of a real box runs
     // timers and queued work.
