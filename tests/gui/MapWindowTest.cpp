@@ -563,7 +563,7 @@ TEST(MapWindow, SmallWindowsKeepLabelsAndStatusTextsApart) {
             const auto scales = w->ScalesShown();
             ASSERT_EQ(scales.size(), 3u);
             for (const auto& [image, list] : scales) {
-                ASSERT_EQ(list.width, image->width() - (image == scales[0].image ? 1 : 0));
+                ASSERT_EQ(list.width, image->width());  // every scale is computed for its image's size
                 std::vector<QRect> boxes;
                 int numbers = 0, captions = 0;
                 for (const DisplayLabel& l : list.labels) {

@@ -428,8 +428,6 @@ DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::st
     d.AddFill(0, 0, W, H, c.planBackground);
     const int size = FontPoints(c.fontSize), fh = FontPixels(c.fontSize);
     const int R = map.rows;
-    // A row number that would print over the caption at the top is left out (its long ticks stay).
-    const int captionBottom = caption.empty() ? topMargin : topMargin + std::abs(fh) + 1;
     if (R > 0) {
         const int step = MapLabelStep(R);
         const double e = static_cast<double>(H - topMargin - bottomMargin) / R;
@@ -440,10 +438,8 @@ DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::st
                 d.AddLine(1, y, 5, y, c.dimensionText);
             } else {
                 const std::string text = std::to_string(static_cast<long long>(f) * map.verticStep);
-                const int top = y - std::abs(fh / 2);
-                if (top >= captionBottom)
-                    d.AddLabel(W / 2 - (EstimatedTextWidth(text, 1) * size) / 2, top, text, c.dimensionText,
-                               c.fontName, c.fontSize);
+                d.AddLabel(W / 2 - (EstimatedTextWidth(text, 1) * size) / 2, y - std::abs(fh / 2), text,
+                           c.dimensionText, c.fontName, c.fontSize);
                 d.AddLine(W - 1, y, W - 9, y, c.dimensionText);
                 d.AddLine(1, y, 9, y, c.dimensionText);
             }
@@ -465,8 +461,6 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
     const int size = FontPoints(c.fontSize), fh = FontPixels(c.fontSize);
     const int labelY = H / 2 - std::abs(fh / 2);
     const int C = map.columns;
-    // A column number that would print over the caption at the left is left out (its long ticks stay).
-    const int captionRight = caption.empty() ? leftMargin : leftMargin + EstimatedTextWidth(caption, c.fontSize) + 2;
     if (C > 0) {
         const int step = MapLabelStep(C);
         const double e = static_cast<double>(W - leftMargin - rightMargin - (reportForm ? 0 : 1)) / C;
@@ -477,9 +471,8 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
                 d.AddLine(x, 1, x, 5, c.dimensionText);
             } else {
                 const std::string text = std::to_string(static_cast<long long>(f) * map.horizStep);
-                const int lx = x - (EstimatedTextWidth(text, 1) * size) / 3;
-                if (lx >= captionRight)
-                    d.AddLabel(lx, labelY, text, c.dimensionText, c.fontName, c.fontSize);
+                d.AddLabel(x - (EstimatedTextWidth(text, 1) * size) / 3, labelY, text, c.dimensionText, c.fontName,
+                           c.fontSize);
                 d.AddLine(x, H - 1, x, H - 10, c.dimensionText);
                 d.AddLine(x, 1, x, 10, c.dimensionText);
             }

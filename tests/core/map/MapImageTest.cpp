@@ -291,8 +291,7 @@ TEST(MapScales, LabelStepsAndPositions) {
     const auto v = DrawVerticalScale(m.picture, 40, 252, "Y", 1, 1, c);
     std::vector<std::string> labels;
     for (const auto& l : v.labels) labels.push_back(l.text);
-    // Row 0's number would print over the caption: it gives way, its long ticks stay.
-    EXPECT_EQ(labels, (std::vector<std::string>{"150", "300", "450", "600", "Y"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"0", "150", "300", "450", "600", "Y"}));
     // e = 250 / 25 = 10: row f at y = 1 + Round((f + 0.5) × 10)
     const auto* l150 = v.FindLabel("150");
     EXPECT_EQ(l150->y, 1 + 55 - 5);

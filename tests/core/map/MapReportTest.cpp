@@ -87,7 +87,7 @@ TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
         ASSERT_EQ(columns.ticks.size(), static_cast<std::size_t>(c.columns));
         for (int f = 0; f < c.columns; ++f)
             EXPECT_NEAR(columns.ticks[f], plan.x + (f + 0.5) * plan.width / c.columns, tolerance) << "column " << f;
-        ASSERT_GE(columns.labels.size(), 2u);  // the first may give way to the caption
+        ASSERT_GE(columns.labels.size(), 2u);  // numbers may give way to the caption
         for (const auto& l : columns.labels)
             EXPECT_LT(std::abs(l.middle - columns.ticks.at(static_cast<std::size_t>(l.value / 20))), l.halfWidth)
                 << l.value;
