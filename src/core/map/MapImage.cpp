@@ -588,9 +588,11 @@ DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::st
 DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::string& caption, int leftMargin,
                                 int rightMargin, const MapColours& c, bool reportForm) {
     DisplayList d;
-    // Drawn into a picture one pixel smaller than the image in each direction.
-    d.width = W - 1;
-    d.height = H - 1;
+    // Drawn into a picture one pixel smaller than the image in each direction,
+    // which stands at the image's corner unstretched: the list keeps the
+    // image's size, so a column's tick lands on the column it labels.
+    d.width = W;
+    d.height = H;
     d.AddFill(0, 0, W - 1, H - 1, c.planBackground);
     const int size = FontPoints(c.fontSize), fh = FontPixels(c.fontSize);
     const int labelY = H / 2 - std::abs(fh / 2);
