@@ -53,12 +53,23 @@ VolumeColours VolumeColoursOf(const TColorScheme& scheme, int lower, int upper) 
 
 namespace {
 
+// VolumePaletteIndex for the pixel loops: |value| / scale is a float, and
+// a float times 127 is exact in a double as in extended precision, so the
+// level rounds the same (half to even, by the magic-number addition).
+inline int FastPaletteIndex(float value, float scale) {
+    if (!(scale > 0) || !std::isfinite(value)) return 0;
+    const double x = static_cast<double>(std::fabs(value) / scale) * 127.0;
+    if (!(x < 127.0)) return 254;
+    constexpr double kMagic = 0x1.8p52;
+    return 2 * static_cast<int>((x + kMagic) - kMagic);
+}
+
 // An image of w × h pixels whose pixel (i, j) is the voxel `voxel(i, j)`.
 template <class F>
 RasterImage Slice(int w, int h, const VolumeColours& c, float scale, F voxel) {
     RasterImage img(w, h, c.tomogram.background);
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) img.SetPixel(i, j, c.tomogram.palette[VolumePaletteIndex(voxel(i, j), scale)]);
+        for (int i = 0; i < w; ++i) img.SetPixel(i, j, c.tomogram.palette[FastPaletteIndex(voxel(i, j), scale)]);
     return img;
 }
 
@@ -212,9 +223,12 @@ std::string VolumeAxisText(char axis, double mm, const std::string& mmUnit) {
 }
 
 std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord) {
+    return VolumeValueText(v, c, amplitudeWord, v.MaxMagnitude());
+}
+
+std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord, float scale) {
     if (v.Empty()) return amplitudeWord + "=";
     c = ClampCursor(v, c);
-    const float scale = v.MaxMagnitude();
     const double value = scale > 0 ? v.At(c.ix, c.iy, c.iz) / scale : 0.0;
     char buf[32];
     std::snprintf(buf, sizeof buf, "=%.3f", value);

@@ -111,6 +111,8 @@ DisplayList VolumeColourBar(const PaneRect& bar, const VolumeColours& c);
 // value as a fraction of the largest magnitude, "<amplitude>=0.912".
 std::string VolumeAxisText(char axis, double mm, const std::string& mm_unit);
 std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord);
+// The same against the volume's largest magnitude, already known.
+std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord, float scale);
 // The caption: "<volume word> <file name>: nx × ny × nz, step mm".
 std::string VolumeCaption(const TomographyVolume& v, const std::string& volumeWord, const std::string& fileName);
 // The data copy: the plan at the cursor's depth as TAB-separated values

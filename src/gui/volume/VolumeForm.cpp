@@ -203,7 +203,7 @@ void TVolumeForm::UpdateStatus() {
     StatusX->setText(QString::fromStdString(VolumeAxisText('X', volume_.X(cursor_.ix), mm)));
     StatusY->setText(QString::fromStdString(VolumeAxisText('Y', volume_.Y(cursor_.iy), mm)));
     StatusZ->setText(QString::fromStdString(VolumeAxisText('Z', volume_.Z(cursor_.iz), mm)));
-    StatusValue->setText(QString::fromStdString(VolumeValueText(volume_, cursor_, VolumeText(kTextAmplitude).toStdString())));
+    StatusValue->setText(QString::fromStdString(VolumeValueText(volume_, cursor_, VolumeText(kTextAmplitude).toStdString(), voxelScale_)));
 }
 
 // ---- building ----

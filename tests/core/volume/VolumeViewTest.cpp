@@ -188,3 +188,39 @@ TEST(VolumeReportPage, CarriesThePlanScalesAgainstThePlan) {
     EXPECT_TRUE(across->list.FindLabel("X, mm"));
     EXPECT_TRUE(down->list.FindLabel("Y, mm"));
 }
+
+TEST(VolumePictures, EveryPixelIsThePaletteEntryOfItsVoxelsLevel) {
+    // Ties of the rounding (k + 0.5 levels), both sides of them, the ends of
+    // the range, values past the scale, not-a-number and random floats.
+    TomographyVolume v;
+    v.Allocate(64, 64, 1);
+    v.step = 1;
+    const float scale = 254.0f;  // level = |v| / 254 × 127 = |v| / 2: ties at odd values
+    std::vector<float> values;
+    for (int k = 0; k <= 260; ++k) {
+        values.push_back(static_cast<float>(k));
+        values.push_back(-static_cast<float>(k));
+        values.push_back(std::nextafter(static_cast<float>(k), 0.0f));
+        values.push_back(std::nextafter(static_cast<float>(k), 1000.0f));
+    }
+    values.push_back(std::nanf(""));
+    values.push_back(INFINITY);
+    unsigned seed = 12345;
+    while (values.size() < v.voxels.size()) {
+        seed = seed * 1103515245u + 12345u;
+        values.push_back(static_cast<float>(seed % 100000u) / 100000.0f * 300.0f - 150.0f);
+    }
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(v.voxels.size()), v.voxels.begin());
+    VolumeColours c;
+    for (int i = 0; i < 256; ++i) c.tomogram.palette[static_cast<std::size_t>(i)] = static_cast<Colour>(i);
+    const RasterImage plan = VolumePlanImage(v, 0, c, scale);
+    ASSERT_EQ(plan.Width(), 64);
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (plan.Pixel(x, y) != static_cast<Colour>(VolumePaletteIndex(v.At(x, y, 0), scale))) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(VolumePaletteIndex(3.0f, scale), 2);   // 1.5 rounds to 2
+    EXPECT_EQ(VolumePaletteIndex(5.0f, scale), 4);   // 2.5 rounds to 2
+    EXPECT_EQ(VolumePaletteIndex(-300.0f, scale), 254);
+}
