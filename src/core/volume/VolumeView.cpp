@@ -166,10 +166,34 @@ VolumeCursor CursorAfterPointer(const TomographyVolume& v, const VolumeWindowLay
     return ClampCursor(v, c);
 }
 
+namespace {
+
+// Every label inside the list and none written over another: after the
+// fitting, a label that comes within half a character height of one kept
+// before it goes (its tick stays), as labels held inside a short strip or
+// ruled more densely than a small pane shows would meet.
+void KeepLabelsApart(DisplayList& d) {
+    FitLabels(d);
+    std::vector<DisplayLabel> kept;
+    for (DisplayLabel& l : d.labels) {
+        const int gap = FontPixels(l.fontSize) / 2;
+        DisplayLabel wide = l;
+        wide.x -= gap;
+        wide.text += std::string(static_cast<std::size_t>(2), ' ');  // the estimate takes spaces as characters
+        if (std::none_of(kept.begin(), kept.end(), [&](const DisplayLabel& k) { return LabelsOverlap(k, wide); }))
+            kept.push_back(std::move(l));
+    }
+    d.labels = std::move(kept);
+}
+
+}  // namespace
+
 DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c) {
     // The ruler covers (width − 1) × (height − 1) pixels; its ticks run over
     // the section's full height.
-    return TomogramDepthRuler(v.nz, v.step, scale.width + 1, scale.height + 1, scale.height - 1, 0, c.tomogram);
+    DisplayList d = TomogramDepthRuler(v.nz, v.step, scale.width + 1, scale.height + 1, scale.height - 1, 0, c.tomogram);
+    KeepLabelsApart(d);
+    return d;
 }
 
 DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical, const PaneRect& scale,
@@ -186,14 +210,7 @@ DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical,
     // wider than the strip spreads them over exactly its width.
     DisplayList d = vertical ? DrawVerticalCellScale(a, scale.width, scale.height, caption, 0, 0, style)
                              : DrawHorizontalCellScale(a, scale.width + 1, scale.height + 1, caption, 0, 0, style);
-    FitLabels(d);
-    // Labels held inside a short strip may still meet a neighbour: the
-    // later one goes, its tick stays.
-    std::vector<DisplayLabel> kept;
-    for (DisplayLabel& l : d.labels)
-        if (std::none_of(kept.begin(), kept.end(), [&](const DisplayLabel& k) { return LabelsOverlap(k, l); }))
-            kept.push_back(std::move(l));
-    d.labels = std::move(kept);
+    KeepLabelsApart(d);
     return d;
 }
 
