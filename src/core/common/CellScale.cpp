@@ -18,7 +18,7 @@ bool CellScaleAxis::Labelled(int cell) const { return Modulo(cell - firstLabel, 
 bool CellScaleAxis::Ticked(int cell) const { return Modulo(cell - firstLabel, std::max(1, tickEvery)) == 0; }
 
 DisplayList DrawVerticalCellScale(const CellScaleAxis& axis, int W, int H, const std::string& caption, int topMargin,
-                                  int bottomMargin, const CellScaleStyle& s) {
+                                  int bottomMargin, const CellScaleStyle& s, bool ticksBothEdges) {
     DisplayList d;
     d.width = W;
     d.height = H;
@@ -32,13 +32,13 @@ DisplayList DrawVerticalCellScale(const CellScaleAxis& axis, int W, int H, const
             if (!axis.Labelled(f)) {
                 if (!axis.Ticked(f)) continue;
                 d.AddLine(W - 1, y, W - 5, y, s.text);
-                d.AddLine(1, y, 5, y, s.text);
+                if (ticksBothEdges) d.AddLine(1, y, 5, y, s.text);
             } else {
                 const std::string text = axis.text ? axis.text(f) : std::string();
                 d.AddLabel(W / 2 - (EstimatedTextWidth(text, 1) * size) / 2, y - std::abs(fh / 2), text, s.text,
                            s.fontName, s.fontSize);
                 d.AddLine(W - 1, y, W - 9, y, s.text);
-                d.AddLine(1, y, 9, y, s.text);
+                if (ticksBothEdges) d.AddLine(1, y, 9, y, s.text);
             }
         }
     }

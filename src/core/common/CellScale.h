@@ -28,9 +28,11 @@ struct CellScaleAxis {
     bool Ticked(int cell) const;
 };
 
-// Cells down a W × H picture (margins above and below), labels centred across.
+// Cells down a W × H picture (margins above and below), labels centred
+// across; ticks on both edges (a strip between two pictures), or only on
+// the right one (a strip left of its picture).
 DisplayList DrawVerticalCellScale(const CellScaleAxis& axis, int W, int H, const std::string& caption, int topMargin,
-                                  int bottomMargin, const CellScaleStyle& style);
+                                  int bottomMargin, const CellScaleStyle& style, bool ticksBothEdges = true);
 // Cells across a picture one pixel smaller than W × H (margins left and
 // right). The report form spreads the cells over W − l − r pixels instead of
 // W − l − r − 1.

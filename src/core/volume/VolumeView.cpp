@@ -208,7 +208,9 @@ DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical,
     const CellScaleAxis a = MillimetreCellAxis(cells, origin, v.step, span, vertical, style.fontSize);
     // The cells lie at the middles of the picture's voxels: a list one pixel
     // wider than the strip spreads them over exactly its width.
-    DisplayList d = vertical ? DrawVerticalCellScale(a, scale.width, scale.height, caption, 0, 0, style)
+    // A vertical scale stands left of its picture: ticks on that side only,
+    // clear of the numbers.
+    DisplayList d = vertical ? DrawVerticalCellScale(a, scale.width, scale.height, caption, 0, 0, style, false)
                              : DrawHorizontalCellScale(a, scale.width + 1, scale.height + 1, caption, 0, 0, style);
     KeepLabelsApart(d);
     return d;

@@ -68,7 +68,7 @@ struct VolumeWindowLayout {
     PaneRect statusBar;
 };
 inline constexpr int kVolumeScaleWidth = 60;
-inline constexpr int kVolumePlanScaleHeight = 32;
+inline constexpr int kVolumePlanScaleHeight = 34;
 inline constexpr int kVolumeColourBarHeight = 28;
 inline constexpr int kVolumeStatusHeight = 22;
 inline constexpr int kVolumeCursorThickness = 2;

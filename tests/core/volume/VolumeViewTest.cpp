@@ -32,7 +32,8 @@ std::vector<int> LongTicks(const DisplayList& d, bool vertical) {
     std::vector<int> at;
     for (const DisplayLine& l : d.lines) {
         const int length = vertical ? std::abs(l.x1 - l.x0) : std::abs(l.y1 - l.y0);
-        const bool nearStart = vertical ? std::min(l.x0, l.x1) <= 1 : std::min(l.y0, l.y1) <= 1;
+        // Across: the ticks from the top edge; down: those on the picture's side.
+        const bool nearStart = vertical ? std::max(l.x0, l.x1) >= d.width - 1 : std::min(l.y0, l.y1) <= 1;
         if (length >= 8 && nearStart) at.push_back(vertical ? l.y0 : l.x0);
     }
     return at;
@@ -69,6 +70,20 @@ TEST(VolumePlanScales, LabelsSayTheMillimetresOfTheirVoxelsAndNeverMeet) {
                     for (std::size_t j = i + 1; j < d.labels.size(); ++j)
                         EXPECT_FALSE(LabelsOverlap(d.labels[i], d.labels[j]))
                             << d.labels[i].text << " meets " << d.labels[j].text;
+                // No tick runs through a label (a tick beside "100" reads as "-100").
+                for (const DisplayLabel& l : d.labels) {
+                    const LabelBox b = EstimatedLabelBox(l);
+                    for (const DisplayLine& t : d.lines) {
+                        // The pixels a line covers: its first point, not its last.
+                        const auto covered = [](int from, int to) {
+                            return from == to ? std::pair{from, to} : from < to ? std::pair{from, to - 1} : std::pair{to + 1, from};
+                        };
+                        const auto [x0, x1] = covered(t.x0, t.x1);
+                        const auto [y0, y1] = covered(t.y0, t.y1);
+                        const bool through = x0 < b.right && b.left <= x1 && y0 < b.bottom && b.top <= y1;
+                        EXPECT_FALSE(through) << l.text << " crossed by the tick at " << t.x0 << ", " << t.y0;
+                    }
+                }
                 // Every number is the block position of a voxel whose middle carries a long tick.
                 for (const DisplayLabel* l : numbers) {
                     const double mm = std::strtod(l->text.c_str(), nullptr);
