@@ -39,7 +39,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// ---- Batches of complex transforms, in place -------------------------------------
+// ---- Complex numbers and work memory for spectra ------------------------------------
 
 // A complex number as two doubles (real, imaginary), the layout both back
 // ends work on.
@@ -47,16 +47,27 @@ using Complex = double[2];
 
 enum Direction : int { kForward = -1, kInverse = +1 };
 
-// Work memory for complex data, aligned as the back end likes it.
+// Work memory for spectra, aligned as the back end likes it.
 Complex* AllocateComplex(std::size_t count);  // nullptr when it cannot be had
 void FreeComplex(Complex* data);
 
-// `howmany` transforms of n contiguous points, one after another, in place.
-// Made once for a shape (and, for FFTW, on a buffer like the ones it will run
-// on: same alignment) and run on any such buffer.
-struct BatchPlan;
-BatchPlan* MakeBatchPlan(Direction direction, std::size_t n, std::size_t howmany, Complex* like);
-void RunBatch(const BatchPlan* plan, Complex* data);
-void DestroyBatchPlan(BatchPlan* plan);
+// ---- Batches of real transforms, out of place ----------------------------------
+
+// Work memory for real lines, aligned as the back end likes it; large blocks
+// are asked to sit on huge pages where the system has them (transposes walk
+// across the lines, and with small pages nearly every step is a new page).
+double* AllocateReal(std::size_t count);  // nullptr when it cannot be had
+void FreeReal(double* data);
+
+// `howmany` real lines of n points, one after another, and their n / 2 + 1
+// bins each, also one line after another. Forward takes the lines to the
+// bins; Inverse takes the bins back to the lines and leaves the bins
+// undefined. Made once for a shape on buffers like those it will run on.
+struct RealBatchPlan;
+RealBatchPlan* MakeRealBatchPlan(Direction direction, std::size_t n, std::size_t howmany, double* lines,
+                                 Complex* bins);
+void RunRealForward(const RealBatchPlan* plan, double* lines, Complex* bins);
+void RunRealInverse(const RealBatchPlan* plan, Complex* bins, double* lines);
+void DestroyRealBatchPlan(RealBatchPlan* plan);
 
 }  // namespace calderix::fft

@@ -1,8 +1,13 @@
 // The transforms through FFTW: real-to-complex and complex-to-real plans for
-// RealFft, many-transform plans for the batches.
+// RealFft, many-transform real plans for the batches.
 #include <fftw3.h>
 
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "Fft.h"
 
@@ -65,26 +70,48 @@ Complex* AllocateComplex(std::size_t count) {
 
 void FreeComplex(Complex* data) { fftw_free(data); }
 
-struct BatchPlan {
+double* AllocateReal(std::size_t count) {
+    const std::size_t bytes = count * sizeof(double);
+    auto* data = static_cast<double*>(fftw_malloc(bytes));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only the whole 2 MB pages inside the block are offered.
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const auto begin = (start + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (start + bytes) & ~(kHuge - 1);
+    if (data && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    return data;
+}
+
+void FreeReal(double* data) { fftw_free(data); }
+
+struct RealBatchPlan {
     fftw_plan plan;
 };
 
-BatchPlan* MakeBatchPlan(Direction direction, std::size_t n, std::size_t howmany, Complex* like) {
-    int size = static_cast<int>(n);
-    const int dist = size;
-    fftw_complex* buffer = reinterpret_cast<fftw_complex*>(like);
-    fftw_plan plan = fftw_plan_many_dft(1, &size, static_cast<int>(howmany), buffer, nullptr, 1, dist, buffer,
-                                        nullptr, 1, dist, direction == kForward ? FFTW_FORWARD : FFTW_BACKWARD,
-                                        FFTW_ESTIMATE);
-    return plan ? new BatchPlan{plan} : nullptr;
+RealBatchPlan* MakeRealBatchPlan(Direction direction, std::size_t n, std::size_t howmany, double* lines,
+                                 Complex* bins) {
+    const int size = static_cast<int>(n), count = static_cast<int>(howmany);
+    const int realDist = size, binDist = size / 2 + 1;
+    fftw_complex* b = reinterpret_cast<fftw_complex*>(bins);
+    fftw_plan plan = direction == kForward
+                         ? fftw_plan_many_dft_r2c(1, &size, count, lines, nullptr, 1, realDist, b, nullptr, 1,
+                                                  binDist, FFTW_ESTIMATE)
+                         : fftw_plan_many_dft_c2r(1, &size, count, b, nullptr, 1, binDist, lines, nullptr, 1,
+                                                  realDist, FFTW_ESTIMATE);
+    return plan ? new RealBatchPlan{plan} : nullptr;
 }
 
-void RunBatch(const BatchPlan* plan, Complex* data) {
-    fftw_complex* d = reinterpret_cast<fftw_complex*>(data);
-    fftw_execute_dft(plan->plan, d, d);
+void RunRealForward(const RealBatchPlan* plan, double* lines, Complex* bins) {
+    fftw_execute_dft_r2c(plan->plan, lines, reinterpret_cast<fftw_complex*>(bins));
 }
 
-void DestroyBatchPlan(BatchPlan* plan) {
+void RunRealInverse(const RealBatchPlan* plan, Complex* bins, double* lines) {
+    fftw_execute_dft_c2r(plan->plan, reinterpret_cast<fftw_complex*>(bins), lines);
+}
+
+void DestroyRealBatchPlan(RealBatchPlan* plan) {
     if (!plan) return;
     fftw_destroy_plan(plan->plan);
     delete plan;

@@ -1,5 +1,5 @@
-// The transforms through KissFFT's header-only complex transform: RealFft as
-// a complex transform of the full length, batches one transform at a time.
+// The transforms through KissFFT's header-only complex transform: RealFft and
+// the real batches as complex transforms of the full length, a line at a time.
 #include <kissfft/kissfft.hh>
 
 #include <cstring>
@@ -53,27 +53,50 @@ Complex* AllocateComplex(std::size_t count) {
 
 void FreeComplex(Complex* data) { ::operator delete(data, std::align_val_t{64}); }
 
-struct BatchPlan {
-    BatchPlan(Direction direction, std::size_t n, std::size_t howmany)
-        : fft(n, direction == kInverse), n(n), howmany(howmany), out(n) {}
-    kissfft<double> fft;
-    std::size_t n, howmany;
-    mutable std::vector<std::complex<double>> out;
-};
-
-BatchPlan* MakeBatchPlan(Direction direction, std::size_t n, std::size_t howmany, Complex*) {
-    return new (std::nothrow) BatchPlan(direction, n, howmany);
+double* AllocateReal(std::size_t count) {
+    return static_cast<double*>(::operator new(count * sizeof(double), std::align_val_t{64}, std::nothrow));
 }
 
-void RunBatch(const BatchPlan* plan, Complex* data) {
-    auto* d = reinterpret_cast<std::complex<double>*>(data);
+void FreeReal(double* data) { ::operator delete(data, std::align_val_t{64}); }
+
+// One complex transform of the full length a line: the forward one on the
+// real line, the inverse one on the bins and their conjugate mirror.
+struct RealBatchPlan {
+    RealBatchPlan(Direction direction, std::size_t n, std::size_t howmany)
+        : fft(n, direction == kInverse), n(n), howmany(howmany), in(n), out(n) {}
+    kissfft<double> fft;
+    std::size_t n, howmany;
+    mutable std::vector<std::complex<double>> in, out;
+};
+
+RealBatchPlan* MakeRealBatchPlan(Direction direction, std::size_t n, std::size_t howmany, double*, Complex*) {
+    return new (std::nothrow) RealBatchPlan(direction, n, howmany);
+}
+
+void RunRealForward(const RealBatchPlan* plan, double* lines, Complex* bins) {
+    const std::size_t n = plan->n, half = n / 2 + 1;
+    auto* b = reinterpret_cast<std::complex<double>*>(bins);
     for (std::size_t i = 0; i < plan->howmany; ++i) {
-        std::complex<double>* line = d + i * plan->n;
-        plan->fft.transform(line, plan->out.data());
-        std::memcpy(static_cast<void*>(line), plan->out.data(), plan->n * sizeof(std::complex<double>));
+        const double* line = lines + i * n;
+        for (std::size_t k = 0; k < n; ++k) plan->in[k] = {line[k], 0.0};
+        plan->fft.transform(plan->in.data(), plan->out.data());
+        std::memcpy(static_cast<void*>(b + i * half), plan->out.data(), half * sizeof(std::complex<double>));
     }
 }
 
-void DestroyBatchPlan(BatchPlan* plan) { delete plan; }
+void RunRealInverse(const RealBatchPlan* plan, Complex* bins, double* lines) {
+    const std::size_t n = plan->n, half = n / 2 + 1;
+    const auto* b = reinterpret_cast<const std::complex<double>*>(bins);
+    for (std::size_t i = 0; i < plan->howmany; ++i) {
+        const std::complex<double>* spectrum = b + i * half;
+        for (std::size_t k = 0; k < half && k < n; ++k) plan->in[k] = spectrum[k];
+        for (std::size_t k = half; k < n; ++k) plan->in[k] = std::conj(spectrum[n - k]);
+        plan->fft.transform(plan->in.data(), plan->out.data());
+        double* line = lines + i * n;
+        for (std::size_t k = 0; k < n; ++k) line[k] = plan->out[k].real();
+    }
+}
+
+void DestroyRealBatchPlan(RealBatchPlan* plan) { delete plan; }
 
 }  // namespace calderix::fft

@@ -70,6 +70,7 @@ void WriteTomogramPng(const TomogramPicture& picture, const std::string& path);
 // keeps every other command; this throws, with the text below, where such a
 // command or option is asked for, before any work is done.
 inline constexpr const char* kNeedsDesktopLibraries = "not in this build: needs the desktop libraries";
+inline constexpr const char* kNeedsVolumeLibraries = "not in this build: needs the XML and SEG-Y libraries";
 void RequireDesktopLibraries(const std::string& what);
 // The program file, in the program folder (where Lib/ and Langs/ are).
 std::string ProgramFile();

@@ -1,6 +1,5 @@
 // calderix-cli volume: a tomography volume from one acquisition or a grid of
 // them, and the info/render handlers of .vti volume files.
-#if defined(CALDERIX_HAVE_VOLUME)
 #include <QImage>
 #include <QPainter>
 
@@ -226,4 +225,3 @@ const FileVerbRegistration renderVti("render", "vti", &Render);
 
 }  // namespace
 }  // namespace calderix::cli
-#endif

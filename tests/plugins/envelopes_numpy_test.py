@@ -47,7 +47,9 @@ class AnalytixAgainstNumpy(unittest.TestCase):
         lib.InitSize.argtypes = [u16, u16]
         lib.InitSize.restype = ctypes.c_uint8
         rng = np.random.default_rng(11)
-        for s, t in [(2048, 31), (300, 37), (5, 3), (1, 9), (64, 64)]:
+        # 64 x 64 and up are worked on in parts, one per core; 301 x 129 in
+        # parts of unequal size.
+        for s, t in [(2048, 31), (300, 37), (5, 3), (1, 9), (64, 64), (301, 129)]:
             self.assertEqual(lib.InitSize(s, t), 1)
             block = rng.integers(-128, 128, (t, s)).astype(np.float64)
             # a smooth burst as well, so the envelope is not just noise

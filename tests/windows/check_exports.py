@@ -18,10 +18,13 @@ BIN = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("CALDERIX_BIN_DIR", "
 OBJDUMP = sys.argv[2] if len(sys.argv) > 2 else "x86_64-w64-mingw32-objdump"
 HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "include", "calderix", "Exports.h")
 
-FILTER = {"Lib/Single": {"FilterFunction"}, "Lib/BandScan": {"BScanFilterFunction"},
-          "Lib/MapScan": {"MapFilterFunction"}}
+# Every shipped filter also carries its one-line description.
+FILTER = {"Lib/Single": {"FilterFunction", "FilterDescription"},
+          "Lib/BandScan": {"BScanFilterFunction", "FilterDescription"},
+          "Lib/MapScan": {"MapFilterFunction", "FilterDescription"}}
 EXPECTED = {
-    "Lib/BandScan/Analytix.dll": {"BScanFilterFunction", "DoubleBScanFilterFunction", "InitSize"},
+    "Lib/BandScan/Analytix.dll": {"BScanFilterFunction", "DoubleBScanFilterFunction", "InitSize",
+                                  "FilterDescription"},
     "Lib/Quillet.dll": {"ExportSingleAScan", "ExportSingleBScan", "ExportSingleCScan"},
     "Tarnwire.dll": {"InitUSB", "CloseUSB", "SendServiceBuffer", "CheckServiceBuffer", "SendBulkBuffer",
                      "CheckBulkBuffer", "USBStatus", "TarnwireControl", "TarnwireCounter",

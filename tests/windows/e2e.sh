@@ -90,15 +90,27 @@ names_in_any_script() {
 }
 check "file names in any script on the command line" names_in_any_script
 
+velocity_same() {
+  # The estimate from the array acquisition, printed the same on both sides.
+  lin velocity "$WORK/lin/source.gtf" --focus >"$WORK/lin/velocity.txt" 2>/dev/null || return 1
+  win velocity "$WORK/lin/source.gtf" --focus >"$WORK/win/velocity.txt" 2>/dev/null || return 1
+  tr -d '\r' <"$WORK/win/velocity.txt" >"$WORK/win/velocity.lf"
+  grep -q "velocity: .* m/s" "$WORK/lin/velocity.txt" || { cat "$WORK/lin/velocity.txt"; return 1; }
+  diff "$WORK/lin/velocity.txt" "$WORK/win/velocity.lf"
+}
+check "velocity --focus: the same estimate" velocity_same
+
 desktop_refused() {
   local out
   out=$(win render "$WORK/lin/result.rtf" -o "$WORK/win/x.png" 2>&1) && return 1
   echo "$out" | grep -q "not in this build: needs the desktop libraries" || { echo "$out"; return 1; }
   out=$(win report "$WORK/lin/any.btf" -o "$WORK/win/x.pdf" 2>&1) && return 1
   echo "$out" | grep -q "not in this build: needs the desktop libraries" || { echo "$out"; return 1; }
-  [ ! -e "$WORK/win/x.png" ]
+  out=$(win volume "$WORK/lin/source.gtf" -o "$WORK/win/x.vti" 2>&1) && return 1
+  echo "$out" | grep -q "not in this build: needs the XML and SEG-Y libraries" || { echo "$out"; return 1; }
+  [ ! -e "$WORK/win/x.png" ] && [ ! -e "$WORK/win/x.vti" ]
 }
-check "render and report: said to need the desktop libraries" desktop_refused
+check "render, report and volume: said to need the libraries they are built with" desktop_refused
 
 wrong_transport() {
   local out

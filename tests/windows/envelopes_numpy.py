@@ -37,7 +37,7 @@ class WindowsEnvelopes(unittest.TestCase):
     def test_analytix_double_entry_agrees_within_1e_9(self):
         rng = np.random.default_rng(11)
         src, dst = self.paths()
-        for s, t in [(2048, 31), (300, 37), (5, 3), (1, 9), (64, 64)]:
+        for s, t in [(2048, 31), (300, 37), (5, 3), (1, 9), (64, 64), (301, 129)]:
             block = rng.integers(-128, 128, (t, s)).astype(np.float64)
             block[t // 2, :] = 100 * np.cos(2 * np.pi * 0.05 * np.arange(s))
             want = numpy_envelope(block, pow2(s), pow2(t))

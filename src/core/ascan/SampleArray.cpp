@@ -57,7 +57,6 @@ struct BlockPrefault::Worker {
 };
 
 BlockPrefault::BlockPrefault(const std::shared_ptr<SampleBlock>& block, std::size_t parts) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (!block || parts == 0) return;
     const std::size_t bytes = block->size() * sizeof(std::int32_t);
     if (bytes < kMapThreshold || bytes % parts != 0) return;  // small blocks come from the heap
@@ -70,24 +69,14 @@ BlockPrefault::BlockPrefault(const std::shared_ptr<SampleBlock>& block, std::siz
             const std::size_t part = bytes / parts;
             for (std::size_t at = 0; at < part && !w->stop.load(std::memory_order_relaxed); at += kHugePage) {
                 const std::size_t n = std::min(kHugePage, part - at);
-                for (std::size_t k = 0; k < parts; ++k) {
-                    // Whole pages only: the part boundaries need not be page aligned.
-                    auto from = reinterpret_cast<std::uintptr_t>(base + k * part + at);
-                    auto to = from + n;
-                    from = (from + 4095) & ~std::uintptr_t{4095};
-                    to &= ~std::uintptr_t{4095};
-                    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
+                for (std::size_t k = 0; k < parts; ++k)
+                    if (!native::PopulatePages(base + k * part + at, n))
                         return;  // not supported here, or out of memory: the writer faults as usual
-                }
             }
         });
     } catch (const std::system_error&) {
         worker_.reset();  // no thread to be had: the writer faults as usual
     }
-#else
-    (void)block;
-    (void)parts;
-#endif
 }
 
 BlockPrefault::~BlockPrefault() {

@@ -24,6 +24,8 @@ void UnmapPages(const PageBlock& block) {
     if (block.base) VirtualFree(block.base, 0, MEM_RELEASE);
 }
 
+bool PopulatePages(void*, std::size_t) { return false; }
+
 #else
 
 // Over-map by one alignment unit so the block can start on its boundary, then
@@ -45,6 +47,21 @@ PageBlock MapZeroedPages(std::size_t bytes, std::size_t alignment) {
 
 void UnmapPages(const PageBlock& block) {
     if (block.base) ::munmap(block.base, block.length);
+}
+
+bool PopulatePages(void* from, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPage = 4096;
+    auto begin = reinterpret_cast<std::uintptr_t>(from);
+    auto end = begin + bytes;
+    begin = (begin + kPage - 1) & ~(kPage - 1);
+    end &= ~(kPage - 1);
+    return end <= begin || ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)from;
+    (void)bytes;
+    return false;
+#endif
 }
 
 #endif

@@ -15,4 +15,9 @@ struct PageBlock {
 PageBlock MapZeroedPages(std::size_t bytes, std::size_t alignment);
 void UnmapPages(const PageBlock& block);
 
+// Asks the system to fault in and clear the whole pages inside
+// [from, from + bytes) now, so that a later writer finds them ready. False
+// when the system cannot (then the writer faults them in as usual).
+bool PopulatePages(void* from, std::size_t bytes);
+
 }  // namespace calderix::native

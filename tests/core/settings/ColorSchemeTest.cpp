@@ -205,7 +205,9 @@ TEST(ColorSchemeFile, WorkingFolderIsReadFirstAndOnlyTheUserCopyIsWritten) {
     std::filesystem::create_directories(dir.Path("work"));
     std::filesystem::create_directories(dir.Path("user"));
     const std::string work = dir.Path("work"), user = dir.Path("user");
-    const std::string local = work + "/colorscheme.cfg", own = user + "/colorscheme.cfg";
+    // Joined as the system joins them (a backslash on Windows).
+    const std::string local = (std::filesystem::path(work) / "colorscheme.cfg").string();
+    const std::string own = (std::filesystem::path(user) / "colorscheme.cfg").string();
     struct Case {
         bool localFile, userFile;
         std::string userDir, read, write;
