@@ -24,9 +24,11 @@
 #include "gui/band/BandControlForm.h"
 #include "gui/map/SmoothControlForm.h"
 #include "support/GuiHarness.h"
+#include "support/MenuEntries.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::Entries;
 using calderix::test::ReadAll;
 using calderix::test::WriteAll;
 using Marker = TBandControlForm::Marker;
@@ -56,13 +58,6 @@ void WriteBand(const std::string& path, int C, int L, F f, int elementWidthIndex
 
 // A few echoes that differ from A-scan to A-scan.
 std::int32_t Echo(int a, int k) { return static_cast<std::int32_t>(400 * std::sin(k * 0.2 + a * 0.05) * std::exp(-k / 300.0)); }
-
-QList<QAction*> Entries(QMenu* m) {
-    QList<QAction*> out;
-    for (QAction* a : m->actions())
-        if (!a->isSeparator()) out << a;
-    return out;
-}
 
 QAction* EntryNamed(QMenu* m, const QString& text) {
     for (QAction* a : m->actions())

@@ -10,7 +10,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "support/GuiHarness.h"
+#include "support/WaitFor.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
@@ -371,6 +375,49 @@ TEST(Desktop, FileDialogsStartInTheFolderChosenLastTime) {
     EXPECT_EQ(shownFilter, "B (*.btf)");
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->filterIndex, 2);
+}
+
+// In the program's own Open dialog, typing a folder name and Enter goes into
+// the folder and keeps the chosen type: the list still shows only record
+// files of that type, and a file chosen there opens.
+TEST(Desktop, TypingAFolderInOpenKeepsTheTypeList) {
+    GuiHarness h;
+    QtDialogs real(&h.settings);
+    h.options.dialogs = &real;
+    TMainForm& form = h.Start();
+    ASSERT_TRUE(QDir(Q(h.Path(""))).mkpath("survey"));
+    WriteAScans(h.Path("survey/scan.dtf"), 1);
+    WriteAll(h.Path("survey/notes.txt"), "hello\r\n");
+    WriteAll(h.Path("survey/old.bak"), "x");
+    QString before, after, folder;
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dlg = form.findChild<QFileDialog*>("OpenDataDialog");
+        if (!dlg) return;
+        before = dlg->selectedNameFilter();
+        auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+        if (!edit) return dlg->reject();
+        edit->setText("survey");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        after = dlg->selectedNameFilter();
+        folder = dlg->directory().absolutePath();
+        auto* view = dlg->findChild<QAbstractItemView*>("listView");
+        // The folder's entries come from a file-system watcher thread.
+        calderix::test::WaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        // The file typed as a user would; Enter opens it.
+        edit->setText("scan.dtf");
+        QApplication::sendEvent(edit, &enter);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    form.FileOpen1Execute();
+    EXPECT_TRUE(before.startsWith("All Calderix files")) << before.toStdString();  // the first time: every record file
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(folder, QDir(Q(h.Path("survey"))).absolutePath());
+    EXPECT_EQ(listed, QStringList{"scan.dtf"});
+    EXPECT_EQ(Windows(form), 1);  // the A-scan chosen in the folder opened
 }
 
 TEST(Desktop, AboutBoxShowsTheVersionTheLicenceAndTheLibraries) {

@@ -28,18 +28,13 @@
 #include "gui/device/FlashMarkupForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
 #include "support/GuiHarness.h"
+#include "support/MenuEntries.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::Entries;
 
 namespace {
-
-QList<QAction*> Entries(QMenu* m) {
-    QList<QAction*> out;
-    for (QAction* a : m->actions())
-        if (!a->isSeparator()) out << a;
-    return out;
-}
 
 void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

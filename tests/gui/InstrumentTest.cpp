@@ -22,9 +22,11 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "support/GuiHarness.h"
+#include "support/MenuEntries.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::Entries;
 
 namespace {
 
@@ -37,13 +39,6 @@ void ExpectDeviceButtons(TMainForm& form, bool enabled) {
         EXPECT_EQ(form.findChild<QToolButton*>(name)->isEnabled(), enabled) << name;
     for (const char* name : {"ConfigManage", "AScansManage", "BandsManage", "MapsManage", "FlashMarkup"})
         EXPECT_EQ(form.findChild<QAction*>(name)->isEnabled(), enabled) << name;
-}
-
-QList<QAction*> Entries(QMenu* m) {
-    QList<QAction*> out;
-    for (QAction* a : m->actions())
-        if (!a->isSeparator()) out << a;
-    return out;
 }
 
 int RequestedNumber(const std::array<unsigned char, 8>& service) { return (service[1] << 8) | service[2]; }

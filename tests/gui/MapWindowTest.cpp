@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
 
+#include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/map/MapImage.h"
@@ -21,6 +23,7 @@
 #include "core/settings/Language.h"
 #include "paint/Paint.h"
 #include "gui/app/ProgressForm.h"
+#include "gui/app/StatusPanel.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"
 #include "gui/map/SmoothControlForm.h"
@@ -504,4 +507,63 @@ TEST(MapWindow, SmoothingComesFromTheSharedDialog) {
     Entry(w->CScanPopupMenu(), L(143))->trigger();
     EXPECT_EQ(w->SmoothLevel, 3);
     EXPECT_EQ(w->PlanShown(), ExpectedPlan(w, w->DepthIndex));
+}
+
+// Tiled small, the map window's scales and status bar give way: no two
+// labels of a scale meet (judged by the font they are painted with), none
+// leaves its strip, the status panels lie side by side inside the bar and
+// each shows a text that fits it. The scales still carry numbers and a
+// caption, and a panel still shows its reading.
+TEST(MapWindow, SmallWindowsKeepLabelsAndStatusTextsApart) {
+    for (const char* language : {"English.txt", "Russian.txt"}) {
+        GuiHarness h;
+        h.settings.WriteString(kLanguageFileNameSetting, language);
+        TMainForm& form = h.Start();
+        form.resize(1400, 1000);
+        form.OpenDeviceMap(1);
+        QApplication::processEvents();
+        TMapControlForm* w = form.DeviceMapWindow;
+        ASSERT_NE(w, nullptr);
+        for (const QSize size : {QSize(300, 250), QSize(360, 280), QSize(450, 330), QSize(640, 480)}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            w->resize(size);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            const auto scales = w->ScalesShown();
+            ASSERT_EQ(scales.size(), 3u);
+            for (const auto& [image, list] : scales) {
+                ASSERT_EQ(list.width, image->width() - (image == scales[0].image ? 1 : 0));
+                std::vector<QRect> boxes;
+                int numbers = 0, captions = 0;
+                for (const DisplayLabel& l : list.labels) {
+                    const QFontMetrics fm(SchemeFont(l.fontName, l.fontSize));
+                    const int width = fm.horizontalAdvance(QString::fromStdString(l.text));
+                    const int left = l.anchor == LabelAnchor::Centre ? l.x - width / 2 : l.x;
+                    const QRect painted(left, l.y, width, fm.ascent() + fm.descent());
+                    EXPECT_GE(painted.left(), 0) << l.text;
+                    EXPECT_LE(painted.right(), list.width) << l.text;
+                    EXPECT_LE(painted.bottom(), list.height) << l.text;
+                    for (const QRect& other : boxes) EXPECT_FALSE(painted.intersects(other)) << l.text;
+                    boxes.push_back(painted);
+                    (IsNumberLabel(l.text) ? numbers : captions) += 1;
+                }
+                EXPECT_GE(numbers, 2) << image->objectName().toStdString();
+                EXPECT_GE(captions, 1) << image->objectName().toStdString();
+            }
+            auto* bar = w->findChild<QStatusBar*>("StatusBar1");
+            std::vector<QRect> panels;
+            for (int i = 0; i < 5; ++i) {
+                auto* p = bar->findChild<StatusPanel*>(QString("StatusPanel%1").arg(i));
+                ASSERT_NE(p, nullptr);
+                if (!p->isVisible()) continue;
+                const QRect g = p->geometry();
+                EXPECT_TRUE(bar->rect().contains(g)) << i;
+                for (const QRect& other : panels) EXPECT_FALSE(g.intersects(other)) << i;
+                panels.push_back(g);
+                EXPECT_LE(p->fontMetrics().horizontalAdvance(p->ShownText()), p->contentsRect().width()) << i;
+                if (i < 2) EXPECT_TRUE(p->ShownText().contains('=')) << p->ShownText().toStdString();
+            }
+            EXPECT_TRUE(w->StatusText(0).startsWith(L(208) + " X=")) << w->StatusText(0).toStdString();  // kept whole
+        }
+    }
 }

@@ -28,6 +28,7 @@
 #include "core/settings/Language.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BScanFiltersForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/config/EditParForms.h"
 #include "gui/device/FlashMarkupForm.h"
@@ -35,18 +36,13 @@
 #include "gui/settings/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "support/GuiHarness.h"
+#include "support/MenuEntries.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::Entries;
 
 namespace {
-
-QList<QAction*> Entries(QMenu* m) {
-    QList<QAction*> out;
-    for (QAction* a : m->actions())
-        if (!a->isSeparator()) out << a;
-    return out;
-}
 
 QStringList Texts(QMenu* m) {
     QStringList out;
@@ -311,6 +307,63 @@ TEST(ShellHabits, DiscardClosesAndSavedOrFileWindowsDoNotAsk) {
     EXPECT_TRUE(h2.dialogs.saveQuestions.empty());
 }
 
+// A band read from a file and then filtered is a changed record: its title
+// says so through a language switch, closing asks, and Save takes the mark
+// away (the file then holds the filtered A-scans).
+TEST(ShellHabits, AChangedFileRecordIsAskedAboutAtExitUntilItIsSaved) {
+    GuiHarness h;
+    h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
+    TMainForm& form = h.Start();
+    TBandControlForm* device = OpenDeviceBand(form, 1);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Band()->SaveToFile(h.Path("band.btf")), 0);
+    device->close();
+    Settle();
+    form.OpenFile(QString::fromStdString(h.Path("band.btf")), 2);
+    auto* w = h.Active<TFileBandControlForm>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(form.UnsavedWindows().isEmpty());  // as read: nothing to lose
+
+    TBScanFiltersForm* dialog = form.BScanFiltersForm();
+    h.dialogs.QueueDialog([dialog](QDialog*) {
+        const int i = static_cast<int>(dialog->ListedNames().indexOf("BandPass.so"));
+        EXPECT_GE(i, 0);
+        dialog->SetTicked(i, true);
+        dialog->BitBtn1Click();
+        return int(QDialog::Accepted);
+    });
+    w->FiltersClick();
+    ASSERT_FALSE(w->Band()->Filters.empty());
+    EXPECT_TRUE(w->isWindowModified());
+    // A new caption (another language) keeps the mark.
+    SwitchLanguage(h, "Русский");
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(w->windowTitle().endsWith("[*]")) << w->windowTitle().toStdString();
+    SwitchLanguage(h, "English");
+
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(h.dialogs.saveQuestions.size(), 1u);
+    const QString shown = QString(w->windowTitle()).replace("[*]", "*");
+    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains(shown)) << h.dialogs.saveQuestions[0].text.toStdString();
+
+    const QString saved = QString::fromStdString(h.Path("filtered.btf"));
+    h.dialogs.QueueFile(saved, 1);
+    form.FileSave1Execute();
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_TRUE(form.UnsavedWindows().isEmpty());
+    TBandDataCell back;
+    ASSERT_EQ(back.LoadFileRecord(saved.toStdString(), 1), 0);
+    TBandDataCell source;
+    ASSERT_EQ(source.LoadFileRecord(h.Path("band.btf"), 1), 0);
+    const std::int32_t* filtered = w->Band()->AScans[0].Samples.data();
+    const std::size_t n = w->Band()->SamplesPerAScan;
+    EXPECT_TRUE(std::equal(filtered, filtered + n, back.AScans[0].OriginalSamples.data()));
+    EXPECT_FALSE(std::equal(filtered, filtered + n, source.AScans[0].OriginalSamples.data()));
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(h.dialogs.saveQuestions.size(), 1u);
+}
+
 TEST(ShellHabits, KeysStepTheBandCursorsAndTheWheelScrollsTheBand) {
     GuiHarness h;
     TMainForm& form = h.Start();
@@ -421,6 +474,7 @@ TEST(ShellHabits, FilterDialogShowsDescriptionsAndAFilteredWindowSaysSo) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), "Filtered: DcRemoval");
     EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(w->isWindowModified());  // a filtered record is a changed one
 }
 
 TEST(ShellHabits, FlashEditorShowsItsNumbersAndApplyRebuildsTheWindowsRecordMenus) {

@@ -125,6 +125,7 @@ TEST(VelocityWindow, BandFitDrawsTheCurveAppliesAndTheDepthScaleFollows) {
     // Save writes the record with the new velocity, its samples as they were.
     h.dialogs.QueueFile(QString::fromStdString(h.Path("saved.btf")), 1);
     form.FileSave1Execute();
+    EXPECT_FALSE(w->isWindowModified());  // saved: nothing left to lose
     TBandDataCell saved;
     ASSERT_EQ(saved.LoadFileRecord(h.Path("saved.btf"), 1), 0);
     EXPECT_EQ(saved.Config->OBJ_USONIC_VELOCITY, std::lround(e.velocity));
@@ -134,7 +135,8 @@ TEST(VelocityWindow, BandFitDrawsTheCurveAppliesAndTheDepthScaleFollows) {
     result->VelocityUndoButton->click();
     EXPECT_EQ(w->Band()->Config->OBJ_USONIC_VELOCITY, 3000);
     EXPECT_EQ(w->DepthScaleShown(), scaleBefore);
-    EXPECT_FALSE(w->isWindowModified());
+    // The file holds the applied velocity: after Undo the window differs from it.
+    EXPECT_TRUE(w->isWindowModified());
 
     // Empty ground: the reason, and nothing to apply.
     tool->FitAt(int(AScanCentreX(picture, 60, W)), int(SampleY(picture, 600, H)));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <string>
 #include <optional>
 
 namespace calderix {
@@ -107,6 +109,70 @@ void FitLabels(DisplayList& list) {
             kept.push_back(l);
     }
     list.labels = std::move(kept);
+}
+
+void FitWindowLabels(DisplayList& list) {
+    // A caption that covers numbers gives up its leading words when that
+    // uncovers some of them ("Distance X,mm" over "0 250 500" becomes "X,mm").
+    const auto numbersCovered = [&list](const DisplayLabel& caption) {
+        return std::count_if(list.labels.begin(), list.labels.end(), [&](const DisplayLabel& n) {
+            return IsNumberLabel(n.text) && LabelsOverlap(caption, n);
+        });
+    };
+    for (DisplayLabel& l : list.labels) {
+        if (IsNumberLabel(l.text)) continue;
+        const auto space = l.text.rfind(' ');
+        if (space == std::string::npos) continue;
+        DisplayLabel shorter = l;
+        shorter.text.erase(0, space + 1);
+        if (numbersCovered(shorter) < numbersCovered(l)) l = shorter;
+    }
+    FitLabels(list);
+    DropCrowdedNumbers(list);
+}
+
+void DropCrowdedNumbers(DisplayList& list) {
+    constexpr int kGap = 2;  // across; a line's height already holds its leading
+    std::vector<std::size_t> numbers;  // indices of the number labels, in their order along the scale
+    for (std::size_t i = 0; i < list.labels.size(); ++i)
+        if (IsNumberLabel(list.labels[i].text)) numbers.push_back(i);
+    if (numbers.size() < 2) return;
+    std::vector<LabelBox> boxes(list.labels.size());
+    int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
+    for (std::size_t i : numbers) {
+        boxes[i] = EstimatedLabelBox(list.labels[i]);
+        minX = std::min(minX, boxes[i].left), maxX = std::max(maxX, boxes[i].left);
+        minY = std::min(minY, boxes[i].top), maxY = std::max(maxY, boxes[i].top);
+    }
+    const bool across = maxX - minX >= maxY - minY;
+    std::stable_sort(numbers.begin(), numbers.end(), [&](std::size_t a, std::size_t b) {
+        return across ? boxes[a].left + boxes[a].right < boxes[b].left + boxes[b].right : boxes[a].top < boxes[b].top;
+    });
+    const auto crowded = [&](std::size_t a, std::size_t b) {
+        const LabelBox &p = boxes[a], &q = boxes[b];
+        return p.left < q.right + kGap && q.left < p.right + kGap && p.top < q.bottom && q.top < p.bottom;
+    };
+    // Every s-th number counted from "0" (or the first), the smallest s at
+    // which no two that remain meet: the numbers left keep an even spacing.
+    std::size_t anchor = 0;
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        if (list.labels[numbers[k]].text == "0") anchor = k;
+    std::vector<bool> keep(list.labels.size(), true);
+    for (std::size_t stride = 1; stride <= numbers.size(); ++stride) {
+        std::vector<std::size_t> kept;
+        for (std::size_t k = anchor % stride; k < numbers.size(); k += stride) kept.push_back(numbers[k]);
+        bool apart = true;
+        for (std::size_t k = 0; apart && k + 1 < kept.size(); ++k)
+            for (std::size_t m = k + 1; apart && m < kept.size(); ++m) apart = !crowded(kept[k], kept[m]);
+        if (!apart) continue;
+        for (std::size_t i : numbers) keep[i] = false;
+        for (std::size_t i : kept) keep[i] = true;
+        break;
+    }
+    std::vector<DisplayLabel> out;
+    for (std::size_t i = 0; i < list.labels.size(); ++i)
+        if (keep[i]) out.push_back(std::move(list.labels[i]));
+    list.labels = std::move(out);
 }
 
 }  // namespace calderix

@@ -25,4 +25,14 @@ bool IsNumberLabel(const std::string& text);
 // spacing of the numbers themselves is the scale's label step.
 void FitLabels(DisplayList& list);
 
+// For a scale in a window, which may be tiled small: a caption that covers
+// numbers keeps only its last word when that uncovers some of them, then
+// FitLabels, then DropCrowdedNumbers, so no two labels run together at any size.
+void FitWindowLabels(DisplayList& list);
+
+// Numbers that would print over (or within two pixels beside) one another
+// thin out evenly: every second, third … number along the scale stays,
+// counted from "0" where the scale has one; the ticks all stay.
+void DropCrowdedNumbers(DisplayList& list);
+
 }  // namespace calderix

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/band/BandReport.h"
+#include "core/common/LabelFit.h"
 #include "core/common/ReportLayout.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/config/ReportParameters.h"
@@ -61,6 +62,8 @@ std::optional<ReportPage> BuildTomogramReport(const TCombinatDataCell& rec, cons
     {
         DisplayList width = TomogramWidthRuler(cols, rec.ReconstrStep, RW + IW + 1, WH + 1, RW + shown.x + shown.width,
                                                RW + shown.x + 1, colours);
+        // A narrow picture (a deep area at square pixels) has no room for every number.
+        DropCrowdedNumbers(width);
         width.Append(TomogramRulerUnits(RW, WH, colours));
         page.Add(ReportGraphic{area.Px(0, IH, RW + IW, WH), std::move(width)});
     }

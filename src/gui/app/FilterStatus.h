@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/plugins/PluginFolder.h"
+#include "gui/app/StatusPanel.h"
 
 // Shows (or hides, for a record without filters) the note at the right end
 // of `bar`; the label is made on first use.
@@ -14,9 +15,7 @@ inline void ShowFilterStatus(QStatusBar* bar, const std::vector<std::string>& fi
     const QString text = QString::fromStdString(calderix::FilteredStatusText(fileNames));
     if (!label) {
         if (text.isEmpty()) return;
-        label = new QLabel(bar);
-        label->setObjectName("FilterStatusLabel");
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label = new StatusPanel(bar, "FilterStatusLabel", 0);
         label->setStyleSheet("color: #0000a0;");
         bar->addPermanentWidget(label);
     }

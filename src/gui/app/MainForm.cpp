@@ -30,6 +30,7 @@
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/ProgressForm.h"
+#include "gui/app/RecordChange.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
 #include "gui/band/BScanReportFillPaperForm.h"
@@ -510,14 +511,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-// Records downloaded or acquired and not saved are lost at exit: the user
-// chooses to save them (each through the usual Save), to discard them, or to
-// stay. A save the user cancels keeps the program open.
+// Records downloaded or acquired and not saved, and records changed since
+// they were opened or saved, are lost at exit: the user chooses to save them
+// (each through the usual Save), to discard them, or to stay. A save the user
+// cancels keeps the program open.
 bool TMainForm::MayClose() {
     const QList<QMdiSubWindow*> unsaved = UnsavedWindows();
     if (unsaved.isEmpty()) return true;
     QString list;
-    for (QMdiSubWindow* w : unsaved) list += "\n    " + w->windowTitle();
+    for (QMdiSubWindow* w : unsaved) list += "\n    " + QString(w->windowTitle()).replace("[*]", "*");
     const auto answer = dialogs_->AskSaveChanges(
         this, LangOr(391, "Unsaved records"),
         LangOr(392, "These windows hold records that are not saved:") + list);
@@ -526,7 +528,7 @@ bool TMainForm::MayClose() {
     for (QMdiSubWindow* w : unsaved) {
         mdiArea_->setActiveSubWindow(w);
         FileSave1Execute();
-        if (w->property("unsavedRecord").toBool()) return false;
+        if (UnsavedWindows().contains(w)) return false;
     }
     return true;
 }

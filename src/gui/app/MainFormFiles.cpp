@@ -17,6 +17,7 @@
 #include "core/settings/Language.h"
 #include "gui/app/DocumentKinds.h"
 #include "gui/app/DocumentWindow.h"
+#include "gui/app/RecordChange.h"
 #include "gui/app/GuiNotifier.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
@@ -392,14 +393,18 @@ QString TMainForm::SuggestedName(QMdiSubWindow* w) const {
                                                     config->NameUtf8()));
 }
 
+// The window holds a record as it came: downloaded or acquired and not yet
+// saved (unsaved), or just saved. Either way it holds no changes of its own.
 void TMainForm::MarkUnsaved(QWidget* w, bool unsaved) {
-    if (w) w->setProperty("unsavedRecord", unsaved);
+    if (!w) return;
+    w->setProperty("unsavedRecord", unsaved);
+    if (RecordChanged(w)) MarkRecordChanged(w, false);
 }
 
 QList<QMdiSubWindow*> TMainForm::UnsavedWindows() const {
     QList<QMdiSubWindow*> out;
     for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        if (w->property("unsavedRecord").toBool()) out << w;
+        if (w->property("unsavedRecord").toBool() || RecordChanged(w)) out << w;
     return out;
 }
 

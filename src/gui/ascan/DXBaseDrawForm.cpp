@@ -21,6 +21,8 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/RecordChange.h"
+#include "gui/app/StatusPanel.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
@@ -117,10 +119,7 @@ void TDXBaseDrawForm::BuildWidgets() {
     AScanFormStatusBar->setSizeGripEnabled(false);
     const int widths[3] = {150, 150, 50};
     for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(AScanFormStatusBar);
-        panels_[i]->setObjectName(QString("AScanFormStatusPanel%1").arg(i));
-        panels_[i]->setMinimumWidth(widths[i]);
-        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[i] = new StatusPanel(AScanFormStatusBar, QString("AScanFormStatusPanel%1").arg(i), widths[i]);
         AScanFormStatusBar->addWidget(panels_[i], i == 2 ? 1 : 0);
     }
 
@@ -469,9 +468,11 @@ void TDXBaseDrawForm::SignalViewClick() {
 void TDXBaseDrawForm::FiltersClick() {
     if (!shared_.filters) return;
     shared_.filters->SetFilterTarget(record_.get());
+    const bool wasFiltered = !record_->Filters.empty();
     if (shared_.dialogs->Exec(shared_.filters) != QDialog::Accepted) return;
     record_->RestoreOriginal();
     record_->ApplyFilters();
+    if (wasFiltered || !record_->Filters.empty()) MarkRecordChanged(this);
     Redraw(true);
     Readout();
 }

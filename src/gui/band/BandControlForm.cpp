@@ -17,6 +17,7 @@
 #include "core/band/BandDataCell.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
+#include "core/common/LabelFit.h"
 #include "core/band/BandView.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
@@ -27,6 +28,8 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/RecordChange.h"
+#include "gui/app/StatusPanel.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
@@ -158,10 +161,7 @@ void TBandControlForm::BuildWidgets() {
     CoordStatusBar->setSizeGripEnabled(false);
     const int widths[4] = {200, 200, 200, 50};
     for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(CoordStatusBar);
-        panels_[i]->setObjectName(QString("CoordStatusPanel%1").arg(i));
-        panels_[i]->setMinimumWidth(widths[i]);
-        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[i] = new StatusPanel(CoordStatusBar, QString("CoordStatusPanel%1").arg(i), widths[i]);
         CoordStatusBar->addWidget(panels_[i], i == 3 ? 1 : 0);
     }
     setWidget(body_);
@@ -474,17 +474,21 @@ void TBandControlForm::Redraw(bool full) {
     const QColor background = SchemeColour(colours.background);
     for (AScanSurface* s : {AScanMarkupImage, BScanMarkupImage, UpperBScanMarkUpImage}) s->SetBackground(background);
     const std::string unit = BandDepthUnitText(*band_->Config);
-    AScanMarkupImage->SetImage(RenderDisplayList(
-        DrawDepthScale(p, AScanMarkupImage->width(), AScanMarkupImage->height(), S(210), unit, 0, 1, 1, colours)));
+    // A window tiled small shortens its captions and leaves out numbers that would run together.
+    DisplayList depth = DrawDepthScale(p, AScanMarkupImage->width(), AScanMarkupImage->height(), S(210), unit, 0, 1, 1, colours);
+    FitWindowLabels(depth);
+    AScanMarkupImage->SetImage(RenderDisplayList(depth));
     const std::string caption = S(210) + " X," + S(59);
     const int stripLeft = AScanMarkupPanel->x(), stripWidth = AScanMarkupPanel->width();
     const int bw = BScanMarkupImage->width(), bh = BScanMarkupImage->height();
     DisplayList bottom = DrawPercentScale(bw, bh, kEdgeTop, 3, 1, stripLeft + stripWidth, 5, 25, colours);
     bottom.Append(DrawDistanceScale(p, bw, bh, caption, kEdgeTop, AScanDrawPanel->width() + stripWidth + 1, 1, colours));
+    FitWindowLabels(bottom);
     BScanMarkupImage->SetImage(RenderDisplayList(bottom));
     const int tw = UpperBScanMarkUpImage->width(), th = UpperBScanMarkUpImage->height();
     DisplayList top = ClearScaleImage(tw, th, colours);
     top.Append(DrawDistanceScale(p, tw, th, caption, kEdgeBottom, stripWidth + 1, 1, colours));
+    FitWindowLabels(top);
     UpperBScanMarkUpImage->SetImage(RenderDisplayList(top));
     DrawColourBar();
     // The band's cursors in the scheme's cursor colour, so they stand out on the image.
@@ -829,9 +833,12 @@ void TBandControlForm::CopyAScanImageClick() {
 void TBandControlForm::FiltersClick() {
     if (!shared_.bandFilters || !HasAScans()) return;
     shared_.bandFilters->SetBand(band_.get());
+    const bool wasFiltered = !band_->Filters.empty();
     if (shared_.dialogs->Exec(shared_.bandFilters) != QDialog::Accepted) return;
     band_->RestoreAll();
     band_->ApplyFilters();
+    // Saving writes the filtered A-scans: the band now differs from its source.
+    if (wasFiltered || !band_->Filters.empty()) MarkRecordChanged(this);
     Redraw(false);
     StatusUpdate();
 }

@@ -15,6 +15,7 @@
 #include "core/ascan/AScanImage.h"
 #include "core/band/BandImage.h"
 #include "core/band/BandScale.h"
+#include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
@@ -23,6 +24,8 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/RecordChange.h"
+#include "gui/app/StatusPanel.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
@@ -182,10 +185,7 @@ void TMapControlForm::BuildWidgets() {
     StatusBar1->setMouseTracking(true);
     StatusBar1->installEventFilter(this);
     for (int i = 0; i < 5; ++i) {
-        panels_[i] = new QLabel(StatusBar1);
-        panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kMapStatusPanelWidths[i]);
-        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[i] = new StatusPanel(StatusBar1, QString("StatusPanel%1").arg(i), kMapStatusPanelWidths[i]);
         StatusBar1->addWidget(panels_[i]);
     }
     StatusBar1->setFixedHeight(StatusBar1->sizeHint().height());
@@ -542,17 +542,24 @@ void TMapControlForm::DrawScales() {
     const MapColours colours = MapColoursOf(*scheme_);
     const BandColours bandColours = BandColoursOf(*scheme_);
     const auto& hs = layout_.horizScaleImage;
-    HorizMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
-    HorizMapMarkupImage->SetImage(RenderDisplayList(DrawHorizontalScale(
-        picture_, hs.width, hs.height, S(210) + " X," + S(59), 1, layout_.verticScale.width + 1, colours)));
-    VerticMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
-    VerticMapMarkupImage->SetImage(RenderDisplayList(DrawVerticalScale(
-        picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 1, 1, colours)));
     const BandPicture band = BandPictureOf(map_->Rows[static_cast<std::size_t>(CursorRow())]);
+    scales_[0] = DrawHorizontalScale(picture_, hs.width, hs.height, S(210) + " X," + S(59), 1,
+                                     layout_.verticScale.width + 1, colours);
+    scales_[1] = DrawVerticalScale(picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 1, 1, colours);
+    scales_[2] = DrawDepthScale(band, layout_.depthScale.width, layout_.h, S(210),
+                                S(58 + map_->Config->ASCAN_SCALE_DIMENSION), 0, 1, 1, bandColours);
+    // A window tiled small shortens its captions and leaves out numbers that would run together.
+    for (DisplayList& d : scales_) FitWindowLabels(d);
+    HorizMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
+    HorizMapMarkupImage->SetImage(RenderDisplayList(scales_[0]));
+    VerticMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
+    VerticMapMarkupImage->SetImage(RenderDisplayList(scales_[1]));
     AScanMarkupImage->SetBackground(SchemeColour(bandColours.background));
-    AScanMarkupImage->SetImage(RenderDisplayList(
-        DrawDepthScale(band, layout_.depthScale.width, layout_.h, S(210), S(58 + map_->Config->ASCAN_SCALE_DIMENSION),
-                       0, 1, 1, bandColours)));
+    AScanMarkupImage->SetImage(RenderDisplayList(scales_[2]));
+}
+
+std::vector<TMapControlForm::ScaleShown> TMapControlForm::ScalesShown() const {
+    return {{HorizMapMarkupImage, scales_[0]}, {VerticMapMarkupImage, scales_[1]}, {AScanMarkupImage, scales_[2]}};
 }
 
 void TMapControlForm::DrawColorScale() {
@@ -960,6 +967,13 @@ void TMapControlForm::HintsClick() {
     RefreshHint();
 }
 
+namespace {
+// Whether any filter has been through the map's samples (saving writes them filtered).
+bool MapFiltered(const TMapDataCell& map) {
+    return !map.MapFilters.empty() || !map.BSectionFilters.empty() || !map.DSectionFilters.empty();
+}
+}  // namespace
+
 void TMapControlForm::MapFiltersClick() {
     if (!shared_.map || !shared_.map->whole || !Sized()) return;
     shared_.map->whole->SetMap(map_.get());
@@ -973,31 +987,37 @@ void TMapControlForm::MapFiltersClick() {
     QPointer<TMapControlForm> self(this);
     const bool done = RunWholeMapFilters(*map_, shared_.map->progress);
     if (!self) return;
-    if (done)
+    if (done) {
+        if (!before.empty() || MapFiltered(*map_)) MarkRecordChanged(this);
         Redraw(false);
-    else
+    } else {
         map_->MapFilters = before;
+    }
 }
 
 void TMapControlForm::BScanFiltersClick() {
     if (!shared_.map || !shared_.map->bscan || !Sized()) return;
     shared_.map->bscan->SetMap(map_.get());
+    const bool wasFiltered = MapFiltered(*map_);
     if (shared_.dialogs->Exec(shared_.map->bscan) != QDialog::Accepted) return;
     if (shared_.map->bscan->ApplyToAll())
         map_->ApplyBSectionFiltersToAll();
     else
         map_->ApplyBSectionFilters(static_cast<std::size_t>(CursorRow()));
+    if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
     Redraw(false);
 }
 
 void TMapControlForm::DScanFiltersClick() {
     if (!shared_.map || !shared_.map->dscan || !Sized()) return;
     shared_.map->dscan->SetMap(map_.get());
+    const bool wasFiltered = MapFiltered(*map_);
     if (shared_.dialogs->Exec(shared_.map->dscan) != QDialog::Accepted) return;
     if (shared_.map->dscan->ApplyToAll())
         map_->ApplyDSectionFiltersToAll();
     else
         map_->ApplyDSectionFilters(static_cast<std::size_t>(CursorColumn()));
+    if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
     Redraw(false);
 }
 

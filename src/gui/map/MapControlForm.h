@@ -138,6 +138,12 @@ public:
     QImage DSectionShown() const;
     QImage AScanShown() const;
     QImage ColorScaleShown() const;
+    // The three scales as last drawn (column, row, depth), each with the image it is painted on.
+    struct ScaleShown {
+        const QWidget* image = nullptr;
+        calderix::DisplayList list;
+    };
+    std::vector<ScaleShown> ScalesShown() const;
     QImage PlanImage() const;
     QImage BSectionImage() const;
     QImage DSectionImage() const;
@@ -200,6 +206,7 @@ private:
     calderix::TColorScheme* scheme_ = nullptr;
     calderix::MapPicture picture_;
     calderix::MapPaneLayout layout_;
+    calderix::DisplayList scales_[3];  // column, row and depth scale as drawn
     calderix::DepthDragFilter depthDrag_;
     bool rowDrag_ = false, columnDrag_ = false, depthDragging_ = false, gateDrag_ = false;
     bool upperDrag_ = false, lowerDrag_ = false;

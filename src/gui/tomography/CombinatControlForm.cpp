@@ -35,6 +35,7 @@
 #include <mutex>
 
 #include "core/common/Errors.h"
+#include "core/common/LabelFit.h"
 #include "core/plugins/PluginFolder.h"
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
@@ -1027,24 +1028,28 @@ void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* 
     const TomogramColours colours = TomogramColoursOf(*scheme_);
     const int dw = depth->width() + 1, dh = depth->height() + 1;
     const int ww = width->width() + 1, wh = width->height() + 1;
+    // A small window or a narrow picture has no room for every number: they thin out evenly.
+    const auto show = [](TomogramSurface* surface, DisplayList list, const DisplayList& units = {}) {
+        DropCrowdedNumbers(list);
+        list.Append(units);
+        surface->SetImage(RenderDisplayList(list));
+    };
+    const DisplayList units = TomogramRulerUnits(depth->width(), wh - 1, colours);
     if (composite) {
-        depth->SetImage(
-            RenderDisplayList(TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh, dh - 1, 1, colours)));
-        DisplayList list = TomogramMultiWidthRuler(record_->MultiWidth, record_->ReconstrStep, ww, wh, ww - 1,
-                                                   depth->width() + 1, colours);
-        list.Append(TomogramRulerUnits(depth->width(), wh - 1, colours));
-        width->SetImage(RenderDisplayList(list));
+        show(depth, TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh, dh - 1, 1, colours));
+        show(width,
+             TomogramMultiWidthRuler(record_->MultiWidth, record_->ReconstrStep, ww, wh, ww - 1, depth->width() + 1,
+                                     colours),
+             units);
         return;
     }
     // The rulers span the tomogram's own part of the pane, so their ticks
     // stand at the rows and columns they name.
     const QRect r = ImageRect();
-    depth->SetImage(RenderDisplayList(TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh,
-                                                         r.y() + r.height(), r.y() + 1, colours)));
+    show(depth, TomogramDepthRuler(record_->ResultHeight, record_->ReconstrStep, dw, dh, r.y() + r.height(), r.y() + 1,
+                                   colours));
     const int left = depth->width() + r.x() + 1, right = depth->width() + r.x() + r.width();
-    DisplayList list = TomogramWidthRuler(record_->ResultWidth, record_->ReconstrStep, ww, wh, right, left, colours);
-    list.Append(TomogramRulerUnits(depth->width(), wh - 1, colours));
-    width->SetImage(RenderDisplayList(list));
+    show(width, TomogramWidthRuler(record_->ResultWidth, record_->ReconstrStep, ww, wh, right, left, colours), units);
     const int type = record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0;
     if (ColourScaleImage->width() > 0 && ColourScaleImage->height() > 0)
         ColourScaleImage->SetImage(

@@ -40,13 +40,6 @@ QString VelocityText(int n) {
     }
 }
 
-void MarkRecordChanged(QMdiSubWindow* window, bool changed) {
-    if (!window) return;
-    QString title = window->windowTitle();
-    if (!title.contains("[*]")) window->setWindowTitle(title + " [*]");
-    window->setWindowModified(changed);
-}
-
 void AttachVelocityTools(QMdiSubWindow* window, const SharedForms& shared) {
     if (!window || window->findChild<QObject*>("VelocityTool", Qt::FindDirectChildrenOnly)) return;
     if (auto* band = qobject_cast<TBandControlForm*>(window))

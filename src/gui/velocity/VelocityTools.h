@@ -11,6 +11,7 @@
 
 #include "core/velocity/ApplyVelocity.h"
 #include "core/velocity/VelocityEstimate.h"
+#include "gui/app/RecordChange.h"
 
 class QLabel;
 class QMdiSubWindow;
@@ -24,8 +25,6 @@ struct SharedForms;
 // others are left alone). Safe to call once per window.
 void AttachVelocityTools(QMdiSubWindow* window, const SharedForms& shared);
 
-// The window's title shows that its record was changed.
-void MarkRecordChanged(QMdiSubWindow* window, bool changed = true);
 
 // The estimate, its evidence in words, Apply and Undo; for the focus sweep
 // also its progress, Cancel and the chart of sharpness against velocity.

@@ -26,6 +26,14 @@
 
 using namespace calderix;
 
+namespace {
+// The changed mark after Undo: as it was before Apply, unless the applied
+// values were saved since, when the window now differs from its file.
+bool UndoneMark(const QWidget* window, bool changedBeforeApply) {
+    return RecordChanged(window) ? changedBeforeApply : true;
+}
+}  // namespace
+
 // ---- band ----
 
 BandCurveOverlayWidget::BandCurveOverlayWidget(QWidget* surface, TBandControlForm* form)
@@ -80,6 +88,7 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
         std::string error = ApplyEstimate(*band->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(true);
+            changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
         return error;
@@ -87,7 +96,7 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
     result_->undoer = [this](const VelocityValues& previous) {
         if (form_->Band() && form_->Band()->Config && ApplyValues(*form_->Band()->Config, previous).empty()) {
             form_->Redraw(true);
-            MarkRecordChanged(form_, false);
+            MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
     };
 }
@@ -149,6 +158,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         if (error.empty()) {
             form_->ShowParameters();
             changed_ = true;
+            changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
             // The tomogram follows the new velocity and delay.
             if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
@@ -160,7 +170,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         if (!rec || form_->Reconstructing() || !ApplyValues(*rec, previous).empty()) return;
         form_->ShowParameters();
         changed_ = false;
-        MarkRecordChanged(form_, false);
+        MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
     };
 }
@@ -236,6 +246,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         std::string error = ApplyEstimate(*a->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(false);
+            changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
         return error;
@@ -244,7 +255,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         TSingleAScanDataCell* a = form_->Record();
         if (a && a->Config && ApplyValues(*a->Config, previous).empty()) {
             form_->Redraw(false);
-            MarkRecordChanged(form_, false);
+            MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
     };
 }

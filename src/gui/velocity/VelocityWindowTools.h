@@ -57,6 +57,7 @@ private:
     QPoint menuAt_;
     VelocityResultForm* result_ = nullptr;
     BandCurveOverlayWidget* overlay_ = nullptr;
+    bool changedBefore_ = false;  // the record's changed mark before Apply, for Undo
 };
 
 class CombinatVelocityTool : public QObject {
@@ -83,6 +84,7 @@ private:
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool changed_ = false;  // an estimate is applied
+    bool changedBefore_ = false;
 };
 
 class AScanVelocityTool : public QObject {
@@ -99,4 +101,5 @@ private:
     TDXBaseDrawForm* form_;
     const SharedForms& shared_;
     VelocityResultForm* result_ = nullptr;
+    bool changedBefore_ = false;
 };

@@ -4,6 +4,7 @@
 // label written over another or cut off by its picture's edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ascan/AScanReport.h"
@@ -11,6 +12,7 @@
 #include "core/band/BandDataCell.h"
 #include "core/band/BandReport.h"
 #include "core/common/ColourScale.h"
+#include "core/common/LabelFit.h"
 #include "core/common/ReportLayout.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/config/ReportParameters.h"
@@ -240,4 +242,45 @@ TEST(ColourScale, BarRunsThroughThePaletteAndLabelsStayInside) {
     ASSERT_TRUE(top);
     EXPECT_EQ(top->colour, 254u);
     EXPECT_EQ(v.FindLabel("1")->y, 0);  // held inside the list at the top
+}
+
+// A window's scale strip as small as tiling makes it: a caption over the
+// numbers keeps its last word when that frees some of them, no two labels
+// meet, and the numbers that remain keep their places.
+TEST(LabelFit, WindowScalesGiveWayWhenSmall) {
+    const struct {
+        int width;
+        std::vector<int> numberX;  // "0", "250", "500" as the scale placed them
+        std::string caption;       // as shown
+        std::vector<std::string> numbers;
+    } cases[] = {
+        {130, {10, 60, 110}, "X,mm", {"250", "500"}},            // the whole caption covers "0" and "250"
+        {400, {10, 140, 270}, "Distance X,mm", {"250", "500"}},  // only "0" is covered either way
+        {100, {40, 60, 75}, "X,mm", {"0", "500"}},               // "250" and "500" would run together: every second stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        DisplayList d;
+        d.width = c.width;
+        d.height = 20;
+        const char* texts[] = {"0", "250", "500"};
+        for (std::size_t i = 0; i < 3; ++i) d.AddLabel(c.numberX[i], 4, texts[i], 0, "Sans", 8);
+        d.AddLabel(2, 4, "Distance X,mm", 0, "Sans", 8);
+        FitWindowLabels(d);
+        std::vector<std::string> numbers;
+        std::string caption;
+        for (std::size_t i = 0; i < d.labels.size(); ++i) {
+            const DisplayLabel& l = d.labels[i];
+            if (IsNumberLabel(l.text)) {
+                numbers.push_back(l.text);
+                EXPECT_EQ(l.x, c.numberX[static_cast<std::size_t>(std::find(texts, texts + 3, l.text) - texts)]);
+            } else {
+                caption = l.text;
+            }
+            for (std::size_t j = i + 1; j < d.labels.size(); ++j)
+                EXPECT_FALSE(LabelsOverlap(l, d.labels[j])) << l.text << " and " << d.labels[j].text;
+        }
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(numbers, c.numbers);
+    }
 }

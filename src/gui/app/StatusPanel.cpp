@@ -1,0 +1,51 @@
+#include "gui/app/StatusPanel.h"
+
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+
+StatusPanel::StatusPanel(QWidget* parent, const QString& objectName, int usualWidth)
+    : QLabel(parent), usualWidth_(usualWidth) {
+    setObjectName(objectName);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize StatusPanel::sizeHint() const {
+    const QSize whole = QLabel::sizeHint();
+    return {std::max(usualWidth_, whole.width()), whole.height()};
+}
+
+QSize StatusPanel::minimumSizeHint() const {
+    // Room for the frame and a character or two.
+    const int frame = 2 * frameWidth() + 2 * margin();
+    return {frame + fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2, QLabel::minimumSizeHint().height()};
+}
+
+QString StatusPanel::ShownText() const {
+    const int room = std::max(0, contentsRect().width() - 2 * margin());
+    const QFontMetrics fm = fontMetrics();
+    // A reading loses its leading words first ("Cursor X=250 mm" shows "X=250 mm"),
+    // then is cut at the front: the value and its unit are what it is for.
+    QString shown = text();
+    for (;;) {
+        if (fm.horizontalAdvance(shown) <= room) return shown;
+        const qsizetype space = shown.indexOf(' '), equals = shown.indexOf('=');
+        if (space < 0 || equals < 0 || space > equals) break;
+        shown = shown.mid(space + 1);
+    }
+    // A note without a reading ("Filtered: BandPass") reads from its start.
+    return fm.elidedText(shown, shown.contains('=') ? Qt::ElideLeft : Qt::ElideRight, room);
+}
+
+void StatusPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);  // the sunken frame
+    QPainter p(this);
+    const QString shown = ShownText();
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&p, room, static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), shown, foregroundRole());
+    // The whole text as the tool tip when it does not fit.
+    if (shown != text() && toolTip() != text()) setToolTip(text());
+}
