@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -27,7 +26,6 @@
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
 #include "gui/app/ReportFillPaperForm.h"
-#include "gui/settings/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/volume/NewVolumeGridForm.h"
 #include "gui/volume/Volume3DView.h"
@@ -36,10 +34,13 @@
 #include "gui/volume/VolumeTexts.h"
 #include "paint/Paint.h"
 #include "support/GuiHarness.h"
+#include "support/LanguageSwitch.h"
 #include "support/WaitFor.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::SwitchLanguage;
+using calderix::test::SwitchLanguage;
 
 namespace {
 
@@ -81,18 +82,6 @@ void WriteAcquisition(const std::string& path) {
 
 QPoint Centre(const PaneRect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
-// Chooses the language whose display name contains `name` in the language dialog.
-void SwitchLanguage(GuiHarness& h, const QString& name) {
-    h.dialogs.QueueDialog([name](QDialog* d) {
-        auto* dlg = static_cast<TLanguageSelectDialog*>(d);
-        const int i = dlg->LanguageComboBox->findText(name, Qt::MatchContains);
-        EXPECT_GE(i, 0) << name.toStdString();
-        dlg->LanguageComboBox->setCurrentIndex(i);
-        emit dlg->LanguageComboBox->activated(i);
-        return int(QDialog::Accepted);
-    });
-    h.form->SelectLanguageActionExecute();
-}
 
 TEST(VolumeWindow, CursorsStatusLevelsSaveAndReopen) {
     GuiHarness h;

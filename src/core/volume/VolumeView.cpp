@@ -168,12 +168,12 @@ VolumeCursor CursorAfterPointer(const TomographyVolume& v, const VolumeWindowLay
 
 namespace {
 
-// Every label inside the list and none written over another: after the
-// fitting, a label that comes within half a character height of one kept
-// before it goes (its tick stays), as labels held inside a short strip or
-// ruled more densely than a small pane shows would meet.
+// Every label inside the list and none written over another: the window
+// scales' fitting (crowded numbers thin out evenly), then a label that still
+// comes within half a character height of one kept before it goes (its tick
+// stays), so a caption never runs into the number beside it.
 void KeepLabelsApart(DisplayList& d) {
-    FitLabels(d);
+    FitWindowLabels(d);
     std::vector<DisplayLabel> kept;
     for (DisplayLabel& l : d.labels) {
         const int gap = FontPixels(l.fontSize) / 2;
@@ -203,7 +203,7 @@ DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical,
     const double origin = isX ? v.originX : v.originY;
     const CellScaleStyle style{c.tomogram.dimensionBackground, c.tomogram.dimensionText, c.tomogram.fontName,
                                c.tomogram.fontSize};
-    const std::string caption = std::string(1, isX ? 'X' : 'Y') + ", " + mmUnit;
+    const std::string caption = std::string(1, isX ? 'X' : 'Y') + "," + mmUnit;  // one word, as the map writes "X,mm"
     const int span = vertical ? scale.height : scale.width;
     const CellScaleAxis a = MillimetreCellAxis(cells, origin, v.step, span, vertical, style.fontSize);
     // The cells lie at the middles of the picture's voxels: a list one pixel

@@ -99,7 +99,7 @@ DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, c
 // the y axis, on the map plan's scale: across a strip under a picture
 // `scale.width` pixels wide, or down a strip beside one `scale.height` high.
 // Labels fall on round millimetres as close as they fit; the caption is
-// "X, mm" or "Y, mm" (`mm` the language's unit). The labels are fitted.
+// "X,mm" or "Y,mm" (`mm` the language's unit). The labels are fitted.
 DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical, const PaneRect& scale,
                             const VolumeColours& c, const std::string& mmUnit);
 // The colour bar: the palette from level 0 to 255 across the strip and the

@@ -195,13 +195,13 @@ TEST(VolumeReportPage, CarriesThePlanScalesAgainstThePlan) {
     ASSERT_NE(across, nullptr);
     ASSERT_NE(down, nullptr);
     for (const ReportGraphic* g : {across, down}) {
-        EXPECT_TRUE(g->list.FindLabel("X, mm") || g->list.FindLabel("Y, mm"));
+        EXPECT_TRUE(g->list.FindLabel("X,mm") || g->list.FindLabel("Y,mm"));
         int numbers = 0;
         for (const DisplayLabel& l : g->list.labels) numbers += IsNumberLabel(l.text);
         EXPECT_GE(numbers, 3);
     }
-    EXPECT_TRUE(across->list.FindLabel("X, mm"));
-    EXPECT_TRUE(down->list.FindLabel("Y, mm"));
+    EXPECT_TRUE(across->list.FindLabel("X,mm"));
+    EXPECT_TRUE(down->list.FindLabel("Y,mm"));
 }
 
 TEST(VolumePictures, EveryPixelIsThePaletteEntryOfItsVoxelsLevel) {
