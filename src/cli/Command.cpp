@@ -13,6 +13,7 @@
 #include "core/common/Errors.h"
 #include "core/common/StrictInt.h"
 #include "core/common/TextFile.h"
+#include "core/settings/ColorScheme.h"
 
 namespace calderix::cli {
 
@@ -77,5 +78,13 @@ int Fail(const std::string& message) {
 }
 
 std::string ProgramFile() { return (calderix::ProgramFolder() / "calderix-cli").string(); }
+
+TColorScheme ProgramScheme() {
+    TColorScheme scheme;
+    std::string error, path;
+    if (!LoadProgramColorScheme(scheme, &error, &path))
+        std::cerr << "calderix-cli: " << path << ": " << error << "; default colours used\n";
+    return scheme;
+}
 
 }  // namespace calderix::cli

@@ -16,6 +16,7 @@ class QImage;
 
 namespace calderix {
 struct TomogramPicture;
+class TColorScheme;
 }
 
 namespace calderix::cli {
@@ -72,6 +73,11 @@ void WriteTomogramPng(const TomogramPicture& picture, const std::string& path);
 inline constexpr const char* kNeedsDesktopLibraries = "not in this build: needs the desktop libraries";
 inline constexpr const char* kNeedsVolumeLibraries = "not in this build: needs the XML and SEG-Y libraries";
 void RequireDesktopLibraries(const std::string& what);
+// The colour scheme the desktop program would use here: the working folder's
+// "colorscheme.cfg" when there is one, else the user's copy, else the
+// defaults; a file that cannot be read is named on stderr and the defaults
+// are used. The command line never writes the scheme.
+TColorScheme ProgramScheme();
 // The program file, in the program folder (where Lib/ and Langs/ are).
 std::string ProgramFile();
 

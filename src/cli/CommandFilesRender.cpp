@@ -177,11 +177,7 @@ Palette PaletteFor(const RenderOptions& o) {
 // A depth scale for a map: the band scale on the map's configuration.
 BandPicture DepthScaleSource(const TPetravoxConfigCell& c) {
     BandPicture p;
-    p.samplesPerAScan = c.ASCAN_PIXEL_LENGTH;
-    p.scaleDimension = c.ASCAN_SCALE_DIMENSION;
-    p.indexMarkMks = c.GEN_INDEX_MARK_MKS;
-    p.indexMarkMm = c.GEN_INDEX_MARK_MM;
-    p.dotsPerCell = c.GEN_DOTS_PER_CELL;
+    TakeDepthAxis(p, c);
     return p;
 }
 
@@ -207,7 +203,7 @@ int RenderBand(const TBandDataCell& band, const RenderOptions& o) {
     const int imageW = W - kDepthWidth, imageH = H - kDistanceHeight - kBarHeight;
     Canvas canvas(W, H, colours.background);
     canvas.Put(BuildImage(picture, imageW, imageH, o.smoothing, 0, palette, colours), kDepthWidth, 0);
-    canvas.Put(DrawDepthScale(picture, kDepthWidth, imageH, LangText(210), UnitText(picture.scaleDimension), 0, 1, 1,
+    canvas.Put(DrawDepthScale(picture, kDepthWidth, imageH, LangText(210), UnitText(picture.scaleDimension), 0, 0, 0,
                               colours),
                0, 0);
     DisplayList distance = ClearScaleImage(W, kDistanceHeight, colours);
@@ -243,19 +239,19 @@ int RenderMap(const TMapDataCell& map, const RenderOptions& o, const std::string
     if (view == "plan") {
         const int depth = o.depth >= 0 ? std::min(o.depth, picture.samples - 1) : StrongestDepth(picture);
         canvas.Put(BuildPlanImage(picture, imageW, imageH, o.smoothing, depth, palette, colours), kScaleWidth, 0);
-        canvas.Put(DrawVerticalScale(picture, kScaleWidth, imageH, unit, 1, 1, colours), 0, 0);
-        canvas.Put(DrawHorizontalScale(picture, W, kScaleHeight, unit, kScaleWidth, 0, colours), 0, imageH);
+        canvas.Put(DrawVerticalScale(picture, kScaleWidth, imageH, unit, 0, 0, colours), 0, 0);
+        canvas.Put(DrawHorizontalScale(picture, W, kScaleHeight, unit, kScaleWidth, 0, colours, true), 0, imageH);
         std::cout << "plan at depth sample " << depth << "\n";
     } else if (view == "bsection") {
         canvas.Put(BuildBSectionImage(picture, imageW, imageH, o.smoothing, palette, colours), kScaleWidth, 0);
         canvas.Put(DrawDepthScale(DepthScaleSource(*map.Config), kScaleWidth, imageH, LangText(210),
-                                  UnitText(map.Config->ASCAN_SCALE_DIMENSION), 0, 1, 1, bandColours),
+                                  UnitText(map.Config->ASCAN_SCALE_DIMENSION), 0, 0, 0, bandColours),
                    0, 0);
-        canvas.Put(DrawHorizontalScale(picture, W, kScaleHeight, unit, kScaleWidth, 0, colours), 0, imageH);
+        canvas.Put(DrawHorizontalScale(picture, W, kScaleHeight, unit, kScaleWidth, 0, colours, true), 0, imageH);
         std::cout << "B-section of row " << std::clamp(picture.cursorRow, 0, picture.rows - 1) << "\n";
     } else {
         canvas.Put(BuildDSectionImage(picture, imageW, imageH, o.smoothing, palette, colours), kScaleWidth, 0);
-        canvas.Put(DrawVerticalScale(picture, kScaleWidth, imageH, unit, 1, 1, colours), 0, 0);
+        canvas.Put(DrawVerticalScale(picture, kScaleWidth, imageH, unit, 0, 0, colours), 0, 0);
         std::cout << "D-section of column " << std::clamp(picture.cursorColumn, 0, picture.columns - 1) << "\n";
     }
     canvas.Put(DrawGradator(imageW + 1, kBarHeight + 1, palette, bandColours), kScaleWidth, H - kBarHeight);

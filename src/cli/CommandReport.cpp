@@ -58,18 +58,8 @@ std::string FindLanguage(const std::string& name) {
     throw std::invalid_argument("report: no language '" + name + "'" + (known.empty() ? "" : " (known: " + known + ")"));
 }
 
-// The gradation modes of the window's shared scheme: "colorscheme.cfg" in the
-// working directory, as the program reads it, else the defaults.
-TColorScheme WindowScheme() {
-    TColorScheme scheme;
-    std::error_code ec;
-    if (std::filesystem::exists(kColorSchemeFileName, ec)) {
-        std::string error;
-        if (!LoadColorSchemeOrDefaults(scheme, kColorSchemeFileName, &error))
-            std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
-    }
-    return scheme;
-}
+// The gradation modes of the window's shared scheme, as the program reads it.
+TColorScheme WindowScheme() { return ProgramScheme(); }
 
 std::string RecordError(int code, int k) {
     if (code == 4) return "the file has no record " + std::to_string(k);

@@ -86,15 +86,9 @@ void ApplyParameterOptions(TCombinatDataCell& rec, Args& args) {
 
 // ---- Pictures -------------------------------------------------------------------
 
-// The colour scheme the program would use here ("colorscheme.cfg" in the
-// working folder, else the defaults), with the gradation mode given.
+// The colour scheme the program would use here, with the gradation mode given.
 TomogramColours SchemeColours(int gradation) {
-    TColorScheme scheme;
-    if (std::filesystem::exists(kColorSchemeFileName)) {
-        std::string error;
-        if (!LoadColorSchemeOrDefaults(scheme, kColorSchemeFileName, &error))
-            std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
-    }
+    TColorScheme scheme = ProgramScheme();
     if (gradation >= 0) scheme.BScanColorGradator = static_cast<std::uint8_t>(gradation);
     return TomogramColoursOf(scheme);
 }

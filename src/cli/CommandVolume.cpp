@@ -36,12 +36,7 @@ std::optional<std::pair<double, double>> RangeOption(Args& args, const std::stri
 }
 
 VolumeColours ColoursOption(Args& args) {
-    TColorScheme scheme;
-    if (std::filesystem::exists(kColorSchemeFileName)) {
-        std::string error;
-        if (!LoadColorSchemeOrDefaults(scheme, kColorSchemeFileName, &error))
-            std::cerr << "calderix-cli: " << kColorSchemeFileName << ": " << error << "; default colours used\n";
-    }
+    TColorScheme scheme = ProgramScheme();
     if (const auto g = IntOption(args, "--gradation", 0, 3)) scheme.BScanColorGradator = static_cast<std::uint8_t>(*g);
     const int lower = static_cast<int>(IntOption(args, "--lower", 0, 255).value_or(0));
     const int upper = static_cast<int>(IntOption(args, "--upper", 0, 255).value_or(255));

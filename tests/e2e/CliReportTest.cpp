@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/ascan/SingleAScanDataCell.h"
+#include "core/common/Environment.h"
+#include "core/settings/ColorScheme.h"
 #include "support/PdfText.h"
 #include "support/RunCli.h"
 #include "support/SimulatedInstrument.h"
@@ -21,6 +23,8 @@ using calderix::test::RunCli;
 using calderix::test::ShellQuoted;
 using calderix::test::SimulatedInstrument;
 using calderix::test::TempDir;
+using calderix::test::ReadAll;
+using calderix::test::WriteAll;
 
 namespace {
 
@@ -137,4 +141,35 @@ TEST_F(CliReport, BadInputIsReportedAndLeavesNoFile) {
         if (!c.output.empty()) EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_->Path("no")));
+}
+
+// The report takes the desktop program's colour scheme: the working folder's
+// copy first, else the user's copy; a copy that cannot be read is named and
+// the defaults used; the command line writes neither.
+TEST_F(CliReport, ReadsTheSchemeWhereTheDesktopProgramDoes) {
+    TempDir d;
+    const std::string work = d.Path("work"), config = d.Path("config");
+    const std::string user = config + "/" + kOrganisationName + "/" + kApplicationName + "/" + kColorSchemeFileName;
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(std::filesystem::path(user).parent_path());
+    WriteAll(user, "not a colour scheme\r\n");
+    const auto previousConfig = GetEnvironment("XDG_CONFIG_HOME");
+    const auto previousFolder = std::filesystem::current_path();
+    SetEnvironment("XDG_CONFIG_HOME", config);
+    std::filesystem::current_path(work);
+    const std::string band = ShellQuoted(dump_ + "/bands.btf");
+
+    auto r = RunCli("report " + band + " --record 3 -o " + ShellQuoted(d.Path("a.pdf")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(user), std::string::npos) << r.err;  // the user's copy was read
+    EXPECT_FALSE(std::filesystem::exists(work + "/" + kColorSchemeFileName));
+
+    WriteAll(work + "/" + kColorSchemeFileName, TColorScheme().ToText());
+    r = RunCli("report " + band + " --record 3 -o " + ShellQuoted(d.Path("b.pdf")));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find(kColorSchemeFileName), std::string::npos) << r.err;  // the working folder's copy first
+    EXPECT_EQ(ReadAll(user), "not a colour scheme\r\n");
+
+    std::filesystem::current_path(previousFolder);
+    SetEnvironment("XDG_CONFIG_HOME", previousConfig);
 }

@@ -24,6 +24,7 @@
 #include "paint/Paint.h"
 #include "gui/app/ProgressForm.h"
 #include "gui/app/StatusPanel.h"
+#include "gui/ascan/AScanSurface.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"
 #include "gui/map/SmoothControlForm.h"
@@ -188,6 +189,36 @@ TEST(MapWindow, OpensMapOneOfTheInstrumentWithItsEntriesAndGradation) {
     QApplication::processEvents();
     EXPECT_EQ(form.MapsManageMarker, 0);
     EXPECT_EQ(form.DeviceMapWindow.data(), nullptr);
+}
+
+// The scale strips beside and under the plan put one tick over the middle of
+// every column and beside the middle of every row of the plan, as painted.
+TEST(MapWindow, ScaleTicksStandAtThePlansColumnsAndRows) {
+    FileMap f;
+    TMapControlForm* w = f.w;
+    ASSERT_NE(w, nullptr);
+    SizePanes(w, 345, 300);
+    const MapPaneLayout& l = w->Layout();
+    const int C = w->Map()->Config->MAP_HORIZ_POINTS_QUAN, R = w->Map()->Config->MAP_VERTIC_POINTS_QUAN;
+    const QRgb text = SchemeColour(MapColoursOf(*w->Scheme()).dimensionText).rgb();
+    const QImage columns = w->findChild<AScanSurface*>("HorizMapMarkupImage")->Image();
+    const QImage rows = w->findChild<AScanSurface*>("VerticMapMarkupImage")->Image();
+    ASSERT_FALSE(columns.isNull());
+    ASSERT_FALSE(rows.isNull());
+    std::vector<int> xs, ys;
+    for (int x = 0; x < std::min(columns.width(), l.w); ++x)
+        if (columns.pixel(x, 2) == text) xs.push_back(x + l.horizScaleImage.x - l.plan.x);
+    ASSERT_EQ(xs.size(), static_cast<std::size_t>(C));
+    for (int c = 0; c < C; ++c) EXPECT_LE(std::abs(xs[c] - (c + 0.5) * l.w / C), 0.6) << "column " << c;
+    // Down the right edge of the row scale, below its caption.
+    const int below = std::abs(FontPixels(MapColoursOf(*w->Scheme()).fontSize)) + 4;
+    for (int y = below; y < rows.height(); ++y)
+        if (rows.pixel(rows.width() - 3, y) == text) ys.push_back(y);
+    std::vector<double> centres;
+    for (int r = 0; r < R; ++r)
+        if ((r + 0.5) * l.h / R >= below) centres.push_back((r + 0.5) * l.h / R);
+    ASSERT_EQ(ys.size(), centres.size());
+    for (std::size_t r = 0; r < ys.size(); ++r) EXPECT_LE(std::abs(ys[r] - centres[r]), 0.6) << "row " << r;
 }
 
 TEST(MapWindow, RowLineDragIgnoresTheEdgeAndColumnClickReadsTheStatus) {
@@ -532,7 +563,7 @@ TEST(MapWindow, SmallWindowsKeepLabelsAndStatusTextsApart) {
             const auto scales = w->ScalesShown();
             ASSERT_EQ(scales.size(), 3u);
             for (const auto& [image, list] : scales) {
-                ASSERT_EQ(list.width, image->width() - (image == scales[0].image ? 1 : 0));
+                ASSERT_EQ(list.width, image->width());  // every scale is computed for its image's size
                 std::vector<QRect> boxes;
                 int numbers = 0, captions = 0;
                 for (const DisplayLabel& l : list.labels) {

@@ -220,6 +220,38 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     EXPECT_TRUE(form.CombinationWindow.isNull());
 }
 
+// A reading that fails shows the link's message box, and the acquisition
+// timer keeps firing while it is up. Those ticks do nothing: before, each
+// one stopped the acquisition again and stacked another message over the
+// first, and ticks that found the link busy counted readings that never came.
+TEST(TomographyWindow, TicksDuringALinkMessageDoNothing) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    TCombinatControlForm* w = form.CombinationWindow;
+    ASSERT_NE(w, nullptr);
+    while (w->Record()->AScanCount < 625) form.CombinatTimerTimer();
+    int countDuringBox = -1;
+    h.dialogs.whileErrorShown = [&] {
+        h.dialogs.whileErrorShown = nullptr;  // the box's own event loop runs once
+        for (int i = 0; i < 8; ++i) form.CombinatTimerTimer();
+        countDuringBox = w->Record()->AScanCount;
+    };
+    h.sim.Control("fail-receive 1");
+    form.CombinatTimerTimer();
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);  // the link's message alone
+    EXPECT_EQ(countDuringBox, 625);
+    EXPECT_EQ(w->Record()->AScanCount, 626);  // the failed reading counts once
+    EXPECT_EQ(w->Label1->text(), "626 of 631");
+    EXPECT_TRUE(form.CombinatTimer()->isActive());
+    // The link took the instrument for gone: the next tick ends the acquisition and says so.
+    form.CombinatTimerTimer();
+    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    ASSERT_EQ(h.dialogs.errors.size(), 2u);
+    EXPECT_TRUE(h.dialogs.errors[1].text.contains("626 A-scans")) << h.dialogs.errors[1].text.toStdString();
+    EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
+}
+
 TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) {
     GuiHarness h;
     TMainForm& form = h.Start();

@@ -44,11 +44,11 @@ namespace {
 // over its row (the first row is the scale's top).
 double DepthPerPixel(const TBandDataCell& band, QSize size, const TColorScheme& scheme) {
     const BandColours colours = BandColoursOf(scheme);
-    const DisplayList d = DrawDepthScale(BandPictureOf(band), size.width(), size.height(), "Depth", "mm", 0, 1, 1, colours);
+    const DisplayList d = DrawDepthScale(BandPictureOf(band), size.width(), size.height(), "Depth", "mm", 0, 0, 0, colours);
     double best = 0;
-    for (const auto& l : d.labels)  // a label sits half a font height above its tick; the ticks start at row 1
+    for (const auto& l : d.labels)  // a label sits half a font height above its tick; depth 0 is the top row
         if (const auto v = ParseStrictInt(l.text); v && *v > 0)
-            best = double(*v) / (l.y + std::abs(FontPixels(colours.fontSize) / 2) - 1);
+            best = double(*v) / (l.y + std::abs(FontPixels(colours.fontSize) / 2));
     return best;
 }
 

@@ -6,7 +6,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/common/DisplayList.h"
 #include "core/common/ReportPage.h"
+#include <functional>
+#include <limits>
 
 namespace calderix::test {
 
@@ -45,6 +48,54 @@ inline PrintedScale DistanceScaleOf(const ReportPage& page, const std::string& c
             out.values.push_back(std::stoll(l.text));
         }
         for (int x : ticks) out.tickMm.push_back(g->box.x + x * mmPerPixel);
+    }
+    return out;
+}
+
+// The pictures and the scale graphics of a page, in page order.
+inline std::vector<const ReportPicture*> PicturesOf(const ReportPage& page) {
+    std::vector<const ReportPicture*> out;
+    for (const ReportElement& e : page.elements)
+        if (const auto* p = std::get_if<ReportPicture>(&e)) out.push_back(p);
+    return out;
+}
+inline std::vector<const ReportGraphic*> GraphicsOf(const ReportPage& page) {
+    std::vector<const ReportGraphic*> out;
+    for (const ReportElement& e : page.elements)
+        if (const auto* g = std::get_if<ReportGraphic>(&e)) out.push_back(g);
+    return out;
+}
+
+// A scale read back from its display list in page millimetres along its
+// axis (x for a scale across the page, y for one down it): every tick the
+// caller's rule picks, and every numeric label with the tick it stands at
+// (the tick nearest the label's middle).
+struct ScaleMarks {
+    std::vector<double> ticks;
+    struct Label {
+        long long value;
+        double tick;       // the tick nearest the label's middle
+        double middle;     // the label's middle
+        double halfWidth;  // half its estimated extent along the axis
+    };
+    std::vector<Label> labels;
+};
+
+inline ScaleMarks MarksOf(const ReportGraphic& g, bool alongX, const std::function<bool(const DisplayLine&)>& isTick) {
+    ScaleMarks out;
+    const double kx = g.box.width / g.list.width, ky = g.box.height / g.list.height;
+    for (const DisplayLine& l : g.list.lines)
+        if (isTick(l)) out.ticks.push_back(alongX ? g.box.x + l.x0 * kx : g.box.y + l.y0 * ky);
+    std::sort(out.ticks.begin(), out.ticks.end());
+    for (const DisplayLabel& l : g.list.labels) {
+        if (l.text.empty() || !std::all_of(l.text.begin(), l.text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const double half = alongX ? EstimatedTextWidth(l.text, l.fontSize) / 2.0 * kx : FontPixels(l.fontSize) / 2.0 * ky;
+        const double middle = alongX ? g.box.x + l.x * kx + half : g.box.y + l.y * ky + half;
+        double nearest = std::numeric_limits<double>::quiet_NaN(), distance = 1e9;
+        for (double t : out.ticks)
+            if (std::abs(t - middle) < distance) distance = std::abs(t - middle), nearest = t;
+        out.labels.push_back({std::stoll(l.text), nearest, middle, half});
     }
     return out;
 }

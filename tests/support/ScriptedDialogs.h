@@ -49,7 +49,13 @@ public:
         saveAnswers.pop_front();
         return a;
     }
-    void Error(QWidget*, const QString& caption, const QString& text) override { errors.push_back({caption, text}); }
+    void Error(QWidget*, const QString& caption, const QString& text) override {
+        errors.push_back({caption, text});
+        if (auto during = whileErrorShown) during();  // a copy: the script may clear or replace the hook
+    }
+    // Runs while an error box is up, as the event loop of a real box runs
+    // timers and queued work.
+    std::function<void()> whileErrorShown;
     bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
         questions.push_back({caption, text});
         if (answers.empty()) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/common/Rounding.h"
 #include "core/settings/ColorScheme.h"
@@ -14,19 +15,30 @@ namespace {
 // Sweep tables of the instrument, indexed by GEN_INDEX_MARK_MKS and
 // GEN_INDEX_MARK_MM; indices outside them fall back to the first entry.
 constexpr int kSweepNumerator[8] = {25, 50, 100, 150, 200, 250, 400, 500};
-constexpr int kSweepDenominator[8] = {25, 35, 40, 40, 40, 40, 40, 40};
 constexpr int kScaleDivision[12] = {2, 5, 10, 20, 50, 100, 200, 250, 500, 1000, 2000, 4000};
-constexpr double kInstrumentScreen = 320.0;  // pixels across the instrument's screen
 constexpr double kTraceStretch = 1.458;      // display units per 128th of the trace height
 
 int SweepNumerator(int m) { return kSweepNumerator[(m >= 0 && m < 8) ? m : 0]; }
-int SweepDenominator(int m) { return kSweepDenominator[(m >= 0 && m < 8) ? m : 0]; }
 int ScaleDivision(int m) { return kScaleDivision[(m >= 0 && m < 12) ? m : 0]; }
 
-// Divisions of the instrument's screen across the time or depth axis.
+// Divisions of the time or depth axis of the trace: the instrument's screen
+// divisions for a record that fills its sweep, and the record's own extent always.
 double InstrumentDivisions(const AScanTrace& t) {
-    if (t.scaleDimension == 0) return kInstrumentScreen / SweepDenominator(t.indexMarkMks);
-    return t.dotsPerCell > 0 ? kInstrumentScreen / t.dotsPerCell : 0.0;
+    return SweepAxisOf(t.SampleCount(), t.scaleDimension, t.velocity, t.indexMarkMks, t.indexMarkMm).divisions;
+}
+
+// The next round step above `step`, and the next below it: 1, 2, 5, 10, 20, 50 …
+long long NextStepUp(long long step) {
+    for (long long base = 1;; base *= 10)
+        for (long long m : {1LL, 2LL, 5LL})
+            if (m * base > step) return m * base;
+}
+long long NextStepDown(long long step) {
+    long long best = 0;
+    for (long long base = 1; base < step; base *= 10)
+        for (long long m : {1LL, 2LL, 5LL})
+            if (m * base < step) best = m * base;
+    return best;
 }
 
 // Display values of the samples the renderers read (count may exceed N).
@@ -355,12 +367,14 @@ DisplayList DrawTimeScale(const AScanTrace& t, int width, int height, int leftOf
     d.width = width;
     d.height = height;
     d.AddFill(0, 0, width, height, c.dimensionBackground);
-    const double D = InstrumentDivisions(t);
-    const int step = t.scaleDimension == 0 ? SweepNumerator(t.indexMarkMks) : ScaleDivision(t.indexMarkMm);
+    const SweepAxis axis = SweepAxisOf(t.SampleCount(), t.scaleDimension, t.velocity, t.indexMarkMks, t.indexMarkMm);
+    const double D = axis.divisions;
+    const int step = axis.step;
     if (D > 0) {
         const int n = RoundPixel(D);
         const double s = (width - leftOffset - 1) / D;
-        for (int i = 0; i <= n; ++i) {
+        // No tick past the end of the record (a rounded-up count would put one there).
+        for (int i = 0; i <= n && i <= D + 1e-9; ++i) {
             const int x = RoundPixel(static_cast<long double>(i) * s) + leftOffset + (i > 0 ? 1 : 0);
             d.AddLine(x, 1, x, 4, c.dimensionText);
             if (i < n) {
@@ -373,6 +387,26 @@ DisplayList DrawTimeScale(const AScanTrace& t, int width, int height, int leftOf
     d.AddLabel(width - 1 - 3 * (EstimatedTextWidth(unitText, c.fontSize) / 2), 13, unitText, c.dimensionText,
                c.fontName, c.fontSize);
     return d;
+}
+
+SweepAxis SweepAxisOf(int samples, int scaleDimension, int velocity, int indexMarkMks, int indexMarkMm,
+                      int stepFactor) {
+    SweepAxis axis;
+    const double extent = ScalePosition(samples, scaleDimension, velocity);
+    const int factor = std::max(stepFactor, 1);
+    long long step = static_cast<long long>(scaleDimension == 0 ? SweepNumerator(indexMarkMks)
+                                                                : ScaleDivision(indexMarkMm)) * factor;
+    if (!(extent > 0) || step <= 0) return axis;
+    const double most = 20.0 / factor, fewest = 5.0 / factor;
+    while (extent / static_cast<double>(step) > most && step < (1LL << 40)) step = NextStepUp(step);
+    while (extent / static_cast<double>(step) < fewest) {
+        const long long smaller = NextStepDown(step);
+        if (smaller <= 0 || extent / static_cast<double>(smaller) > most) break;
+        step = smaller;
+    }
+    axis.step = static_cast<int>(std::min<long long>(step, std::numeric_limits<int>::max()));
+    axis.divisions = extent / static_cast<double>(axis.step);
+    return axis;
 }
 
 double ScalePosition(double sample, int scaleDimension, int velocity) {

@@ -107,6 +107,22 @@ DisplayList DrawAmplitudeScale(int width, int height, int signalType, const ASca
 DisplayList DrawTimeScale(const AScanTrace& trace, int width, int height, int leftOffset, const std::string& unitText,
                           const AScanColours& colours);
 
+// The divisions of a time or depth axis over `samples` samples: the label
+// step in the axis' unit (microseconds, or millimetres at the velocity) and
+// the number of steps the record spans. The step is the configuration's
+// (sweep numerator or scale division, times stepFactor), so a record that
+// matches its sweep gets the instrument's own divisions; the extent is the
+// record's own, so a record longer or shorter than its sweep, or measured at
+// another velocity than its divisions were set for, is still labelled
+// truly, with the step moved along 1, 2, 5, 10 … until the record spans
+// between 5 and 20 steps (2.5 and 10 for a doubled step).
+struct SweepAxis {
+    int step = 0;
+    double divisions = 0.0;  // ScalePosition(samples) / step; 0 when nothing can be labelled
+};
+SweepAxis SweepAxisOf(int samples, int scaleDimension, int velocity, int indexMarkMks, int indexMarkMm,
+                      int stepFactor = 1);
+
 // Position of a (fractional) sample in the scale's unit: microseconds (one
 // sample per microsecond), or millimetres of depth at the velocity, sample ×
 // velocity / 2000. Every X or Z reading of an A-scan, band or map goes

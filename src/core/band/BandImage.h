@@ -20,6 +20,7 @@
 namespace calderix {
 
 class TBandDataCell;
+class TPetravoxConfigCell;
 
 // What the band pictures read from a band record.
 struct BandPicture {
@@ -38,6 +39,7 @@ struct BandPicture {
     int indexMarkMks = 1;           // GEN_INDEX_MARK_MKS
     int indexMarkMm = 5;            // GEN_INDEX_MARK_MM
     double dotsPerCell = 24.615;    // GEN_DOTS_PER_CELL
+    int velocity = 0;               // OBJ_USONIC_VELOCITY (m/s), for the depth axis in millimetres
     std::vector<double> gains;      // time-gain factors g_0 … g_N; missing factors count as 1
     // A fixed run of A-scans spread over the whole picture, whatever its width
     // and the element width: a report prints the A-scans its window showed
@@ -51,6 +53,10 @@ struct BandPicture {
 
 // Fills a BandPicture from a record (its A-scans must outlive the picture).
 BandPicture BandPictureOf(const TBandDataCell& band);
+// The fields of a configuration that place the time or depth axis (sample
+// count, unit, divisions, velocity): what a depth scale beside a band or a
+// map section reads.
+void TakeDepthAxis(BandPicture& picture, const TPetravoxConfigCell& config);
 
 // Colours and font of the band pictures (the band part of a colour scheme).
 struct BandColours {

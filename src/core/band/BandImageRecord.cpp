@@ -7,6 +7,15 @@
 
 namespace calderix {
 
+void TakeDepthAxis(BandPicture& p, const TPetravoxConfigCell& c) {
+    p.samplesPerAScan = c.ASCAN_PIXEL_LENGTH;
+    p.scaleDimension = c.ASCAN_SCALE_DIMENSION;
+    p.indexMarkMks = c.GEN_INDEX_MARK_MKS;
+    p.indexMarkMm = c.GEN_INDEX_MARK_MM;
+    p.dotsPerCell = c.GEN_DOTS_PER_CELL;
+    p.velocity = c.OBJ_USONIC_VELOCITY;
+}
+
 BandPicture BandPictureOf(const TBandDataCell& band) {
     BandPicture p;
     for (const auto& a : band.AScans) p.ascans.push_back(a.Samples.span());
@@ -22,10 +31,7 @@ BandPicture BandPictureOf(const TBandDataCell& band) {
     p.currentAScan = c.BAND_CURRENT_ASCAN;
     p.step = c.BAND_STEP;
     p.strobeY = c.ASCAN_STROB1_Y;
-    p.scaleDimension = c.ASCAN_SCALE_DIMENSION;
-    p.indexMarkMks = c.GEN_INDEX_MARK_MKS;
-    p.indexMarkMm = c.GEN_INDEX_MARK_MM;
-    p.dotsPerCell = c.GEN_DOTS_PER_CELL;
+    TakeDepthAxis(p, c);
     p.gains = band.GainFactors(c.ASCAN_PIXEL_LENGTH);
     return p;
 }

@@ -142,8 +142,8 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
                      BandReportImage(band, state, kBandReportImageWidth * k, H * k));
     AddFramedGraphic(page, area.Mm(110.1, 16.9, 15.1, 87.0),
                      DrawDepthScale(picture, kBandReportScaleWidth, H, LangText(210),
-                                    LangText(static_cast<std::uint16_t>(58 + (c.ASCAN_SCALE_DIMENSION ? 1 : 0))), 0, 1,
-                                    1, colours));
+                                    LangText(static_cast<std::uint16_t>(58 + (c.ASCAN_SCALE_DIMENSION ? 1 : 0))), 0, 0,
+                                    0, colours));
     {
         const AScanColours ascanColours = AScanColoursOf(scheme);
         AScanTrace trace = AScanTraceOf(band.AScans[static_cast<std::size_t>(picture.currentAScan)]);

@@ -4,15 +4,12 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/ascan/AScanImage.h"
 #include "core/common/Rounding.h"
 
 namespace calderix {
 
 namespace {
-
-constexpr int kSweepNumerator[8] = {25, 50, 100, 150, 200, 250, 400, 500};
-constexpr int kSweepDenominator[8] = {25, 35, 40, 40, 40, 40, 40, 40};
-constexpr int kScaleDivision[12] = {2, 5, 10, 20, 50, 100, 200, 250, 500, 1000, 2000, 4000};
 
 int Chars(const std::string& s) { return EstimatedTextWidth(s, 1); }  // characters of a UTF-8 text
 
@@ -118,22 +115,19 @@ DisplayList DrawDepthScale(const BandPicture& band, int W, int H, const std::str
     DisplayList d = ClearScaleImage(W, H, c);
     const int size = FontPoints(c.fontSize);
     const int fh = FontPixels(c.fontSize);
-    double v = 0.0;
-    int t = 0;
-    if (band.scaleDimension == 0) {
-        const int m = (band.indexMarkMks >= 0 && band.indexMarkMks < 8) ? band.indexMarkMks : 0;
-        v = 320.0 / kSweepDenominator[m] / 2;
-        t = kSweepNumerator[m] * 2;
-    } else {
-        const int m = (band.indexMarkMm >= 0 && band.indexMarkMm < 12) ? band.indexMarkMm : 0;
-        v = band.dotsPerCell > 0 ? 320.0 / band.dotsPerCell / 2 : 0.0;
-        t = kScaleDivision[m] * 2;
-    }
+    // Half as many divisions as the A-scan's own time scale, each labelled
+    // with twice the step, over the samples of the A-scans beside it.
+    const SweepAxis axis = SweepAxisOf(band.samplesPerAScan, band.scaleDimension, band.velocity, band.indexMarkMks,
+                                       band.indexMarkMm, 2);
+    const double v = axis.divisions;
+    const int t = axis.step;
     if (v > 0) {
         const int count = RoundPixel(v);
         const double s = (H - topMargin - bottomMargin) / v;
-        for (int i = (flags & 1) ? 0 : 1; i <= count; ++i) {
-            const int y = RoundPixel(i * static_cast<long double>(s)) + topMargin;
+        // No tick past the last sample (a rounded-up count would put one there).
+        for (int i = (flags & 1) ? 0 : 1; i <= count && i <= v + 1e-9; ++i) {
+            // The end of the last sample lies on the image's lower edge: its tick on the last row.
+            const int y = std::min(RoundPixel(i * static_cast<long double>(s)) + topMargin, H - 1);
             d.AddLine(1, y, 5, y, c.dimensionText);
             d.AddLine(W - 1, y, W - 5, y, c.dimensionText);
             if (i < count) {

@@ -49,9 +49,11 @@ DisplayList DrawVerticalCellScale(const CellScaleAxis& axis, int W, int H, const
 DisplayList DrawHorizontalCellScale(const CellScaleAxis& axis, int W, int H, const std::string& caption,
                                     int leftMargin, int rightMargin, const CellScaleStyle& s, bool reportForm) {
     DisplayList d;
-    // Drawn into a picture one pixel smaller than the image in each direction.
-    d.width = W - 1;
-    d.height = H - 1;
+    // Drawn into a picture one pixel smaller than the image in each direction,
+    // which stands at the image's corner unstretched: the list keeps the
+    // image's size, so a cell's tick lands on the cell it labels.
+    d.width = W;
+    d.height = H;
     d.AddFill(0, 0, W - 1, H - 1, s.background);
     const int size = FontPoints(s.fontSize), fh = FontPixels(s.fontSize);
     const int labelY = H / 2 - std::abs(fh / 2);

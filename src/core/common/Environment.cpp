@@ -60,4 +60,19 @@ void SetEnvironment(const char* name, const std::optional<std::string>& value) {
 
 #endif
 
+std::string UserConfigFolder(const std::string& organisation, const std::string& application) {
+    std::filesystem::path base;
+#ifdef _WIN32
+    if (const auto local = GetEnvironment("LOCALAPPDATA"); local && !local->empty()) base = PathFromUtf8(*local);
+#else
+    if (const auto xdg = GetEnvironment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
+        base = *xdg;
+    else if (const auto home = GetEnvironment("HOME"); home && !home->empty())
+        base = std::filesystem::path(*home) / ".config";
+#endif
+    if (base.empty()) return {};
+    if (!organisation.empty()) base /= PathFromUtf8(organisation);
+    return Utf8FromPath(base / PathFromUtf8(application));
+}
+
 }  // namespace calderix

@@ -17,4 +17,16 @@ void SetEnvironment(const char* name, const std::optional<std::string>& value);
 // the wide command line, so file names in any script arrive whole).
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The names the program registers its settings and folders under.
+inline constexpr const char* kOrganisationName = "Orvane";
+inline constexpr const char* kApplicationName = "Calderix";
+
+// The user's configuration folder of a program, where the desktop keeps it
+// (the folder Qt calls the application configuration location):
+// $XDG_CONFIG_HOME (when it is an absolute path) or ~/.config, then
+// organisation/application; on Windows the local application data folder.
+// Empty when the user's home cannot be found.
+std::string UserConfigFolder(const std::string& organisation = kOrganisationName,
+                             const std::string& application = kApplicationName);
+
 }  // namespace calderix

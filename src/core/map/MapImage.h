@@ -103,7 +103,8 @@ int MapLabelStep(int count);
 DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::string& caption, int topMargin,
                               int bottomMargin, const MapColours& colours);
 // Column scale under the plan (W × H image, margins left and right). The
-// report form spreads the columns over W − l − r pixels instead of W − l − r − 1.
+// report form spreads the columns over W − l − r pixels instead of W − l − r − 1,
+// which is what a picture W − l − r pixels wide starting at l needs.
 DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::string& caption, int leftMargin,
                                 int rightMargin, const MapColours& colours, bool reportForm = false);
 

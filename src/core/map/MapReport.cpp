@@ -152,7 +152,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     // Plan, row scale, D-section.
     AddFramedPicture(page, area.Px(0, 56, PW, PH), MapReportPlan(map, state, PW * k, PH * k));
     AddFramedGraphic(page, area.Px(352, 56, SW, PH),
-                     DrawVerticalScale(picture, SW, PH, LangText(210) + " Y," + unit, 1, 1, colours));
+                     DrawVerticalScale(picture, SW, PH, LangText(210) + " Y," + unit, 0, 0, colours));
     {
         RasterImage d(RW * k, PH * k, scheme.BScanBackground);
         DrawDSectionForReport(d, picture, state.smoothing, sections, colours);
@@ -169,15 +169,11 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     }
     {
         BandPicture depth;
-        depth.samplesPerAScan = c.ASCAN_PIXEL_LENGTH;
-        depth.scaleDimension = c.ASCAN_SCALE_DIMENSION;
-        depth.indexMarkMks = c.GEN_INDEX_MARK_MKS;
-        depth.indexMarkMm = c.GEN_INDEX_MARK_MM;
-        depth.dotsPerCell = c.GEN_DOTS_PER_CELL;
+        TakeDepthAxis(depth, c);
         AddFramedGraphic(page, area.Px(352, 328, SW, BH),
                          DrawDepthScale(depth, SW, BH, LangText(210),
                                         LangText(static_cast<std::uint16_t>(58 + (c.ASCAN_SCALE_DIMENSION ? 1 : 0))), 0,
-                                        1, 1, BandColoursOf(scheme)));
+                                        0, 0, BandColoursOf(scheme)));
     }
     {
         const AScanColours ascan = AScanColoursOf(scheme);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/common/DisplayList.h"
+#include "core/common/Environment.h"
 #include "core/common/Errors.h"
 #include "core/common/Rounding.h"
 #include "core/common/StrictInt.h"
@@ -297,6 +298,18 @@ ColorSchemeFiles ColorSchemeFilesFor(const std::string& workingDir, const std::s
     }
     if (!files.write.empty() && fs::exists(files.write, ec)) files.read = files.write;
     return files;
+}
+
+bool LoadProgramColorScheme(TColorScheme& scheme, std::string* error, std::string* path) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    const std::string file = ColorSchemeFilesFor(ec ? std::string() : here.string(), UserConfigFolder()).read;
+    if (path) *path = file;
+    if (file.empty()) {
+        scheme.SetDefaults();
+        return true;
+    }
+    return LoadColorSchemeOrDefaults(scheme, file, error);
 }
 
 }  // namespace calderix

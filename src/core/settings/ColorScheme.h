@@ -101,6 +101,12 @@ struct ColorSchemeFiles {
 };
 ColorSchemeFiles ColorSchemeFilesFor(const std::string& workingDir, const std::string& userConfigDir);
 
+// The scheme the desktop program would start with here: the working
+// folder's "colorscheme.cfg", else the user's copy (UserConfigFolder), else
+// the defaults. False (with defaults, and the reason in `error` and the file
+// in `path`) when the file found cannot be read. Nothing is ever written.
+bool LoadProgramColorScheme(TColorScheme& scheme, std::string* error = nullptr, std::string* path = nullptr);
+
 // Gradation mode names of the views' menus, modes 0..3.
 inline constexpr std::array<const char*, 4> kGradationModeNames = {"B/W direct", "B/W Inverse", "Thermo", "Binary"};
 

@@ -826,10 +826,14 @@ bool TCombinatAcquisition::Tick(TCombinatDataCell& record) {
     if (record.AScanCount > kPairCount || record.AScanCount < 0 ||
         record.AScans.size() != static_cast<std::size_t>(kCombinatSlots))
         return false;
-    // The result of the reading is not examined: a failed reading leaves the
-    // slot's previous samples and the count still advances.
-    readAScan_(*record.AScans[record.AScanCount]);
-    ++record.AScanCount;
+    // A failed reading leaves the slot's previous samples and the count
+    // still advances. A reading the link refused as busy asked nothing of the
+    // instrument, which therefore still holds that pair: the slot is read on
+    // the next tick, so no pair lands in another pair's slot.
+    const int slot = record.AScanCount;
+    if (readAScan_(*record.AScans[static_cast<std::size_t>(slot)]) == kReadingRefusedBusy) return false;
+    // The count is the slot just read plus one, whatever ran meanwhile.
+    record.AScanCount = static_cast<std::int16_t>(std::max<int>(record.AScanCount, slot + 1));
     if (record.AScanCount == kCombinatSlots) {
         record.Allocate(record.ResultWidth, record.ResultHeight, record.ReconstrStep, record.BaseLength);
         return true;

@@ -210,8 +210,10 @@ public:
     void Restart(TCombinatDataCell& record);
     // One timer tick: reads slot AScanCount unless the record is complete; on
     // completion Allocate with the record's own sizes. True when the record
-    // has just become complete (the timer stops then).
+    // has just become complete (the timer stops then). A reading refused as
+    // busy (result kReadingRefusedBusy) leaves the count for the next tick.
     bool Tick(TCombinatDataCell& record);
+    static constexpr int kReadingRefusedBusy = 1;  // the link's "busy" result
 
 private:
     void ReadConfig(TCombinatDataCell& record);

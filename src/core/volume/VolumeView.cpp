@@ -212,6 +212,8 @@ DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical,
     // clear of the numbers.
     DisplayList d = vertical ? DrawVerticalCellScale(a, scale.width, scale.height, caption, 0, 0, style, false)
                              : DrawHorizontalCellScale(a, scale.width + 1, scale.height + 1, caption, 0, 0, style);
+    d.width = scale.width;  // the list one pixel larger than the strip is cut back to it
+    d.height = scale.height;
     KeepLabelsApart(d);
     return d;
 }

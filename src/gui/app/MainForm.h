@@ -433,6 +433,7 @@ private:
     HintController* hints_ = nullptr;
     DeviceMonitor* monitor_ = nullptr;
     QTimer* combinatTimer_ = nullptr;
+    bool inCombinatTick_ = false;  // a CombinatTimerTimer is running
 
     TAboutBox* aboutBox_ = nullptr;
     TLanguageSelectDialog* languageDialog_ = nullptr;

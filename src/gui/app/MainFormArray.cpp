@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 
@@ -90,6 +91,12 @@ void TMainForm::ArrayCombinatoreToolButtonClick() {
 }
 
 void TMainForm::CombinatTimerTimer() {
+    // A tick that arrives while the previous one still runs (a message box
+    // of the link shown inside a reading runs the event loop) is skipped:
+    // it would find the link busy, and two ticks at once would count one
+    // reading twice and run the count past its last slot.
+    if (inCombinatTick_) return;
+    const QScopedValueRollback<bool> running(inCombinatTick_, true);
     // Only the live window takes readings, and only while it is the window in
     // front of the frame. That is the MDI area's current window: its active
     // window is none at all while another program (or a top-level window of

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/common/Environment.h"
 #include "core/common/Version.h"
 #include "gui/app/MainForm.h"
 
@@ -81,8 +82,8 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Orvane");
-    QApplication::setApplicationName("Calderix");
+    QApplication::setOrganizationName(calderix::kOrganisationName);
+    QApplication::setApplicationName(calderix::kApplicationName);
     QApplication::setApplicationVersion(QString::fromUtf8(calderix::kProgramVersion.data(),
                                                           static_cast<qsizetype>(calderix::kProgramVersion.size())));
     QApplication::setDesktopFileName("calderix");

@@ -475,7 +475,7 @@ void TBandControlForm::Redraw(bool full) {
     for (AScanSurface* s : {AScanMarkupImage, BScanMarkupImage, UpperBScanMarkUpImage}) s->SetBackground(background);
     const std::string unit = BandDepthUnitText(*band_->Config);
     // A window tiled small shortens its captions and leaves out numbers that would run together.
-    DisplayList depth = DrawDepthScale(p, AScanMarkupImage->width(), AScanMarkupImage->height(), S(210), unit, 0, 1, 1, colours);
+    DisplayList depth = DrawDepthScale(p, AScanMarkupImage->width(), AScanMarkupImage->height(), S(210), unit, 0, 0, 0, colours);
     FitWindowLabels(depth);
     AScanMarkupImage->SetImage(RenderDisplayList(depth));
     const std::string caption = S(210) + " X," + S(59);

@@ -543,11 +543,14 @@ void TMapControlForm::DrawScales() {
     const BandColours bandColours = BandColoursOf(*scheme_);
     const auto& hs = layout_.horizScaleImage;
     const BandPicture band = BandPictureOf(map_->Rows[static_cast<std::size_t>(CursorRow())]);
-    scales_[0] = DrawHorizontalScale(picture_, hs.width, hs.height, S(210) + " X," + S(59), 1,
-                                     layout_.verticScale.width + 1, colours);
-    scales_[1] = DrawVerticalScale(picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 1, 1, colours);
+    // The columns spread over the plan's width from the plan's left edge, so
+    // each tick stands over the middle of its column in the plan and the B-section.
+    const int left = layout_.plan.x - hs.x;
+    scales_[0] = DrawHorizontalScale(picture_, hs.width, hs.height, S(210) + " X," + S(59), left,
+                                     hs.width - left - layout_.w, colours, true);
+    scales_[1] = DrawVerticalScale(picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 0, 0, colours);
     scales_[2] = DrawDepthScale(band, layout_.depthScale.width, layout_.h, S(210),
-                                S(58 + map_->Config->ASCAN_SCALE_DIMENSION), 0, 1, 1, bandColours);
+                                S(58 + map_->Config->ASCAN_SCALE_DIMENSION), 0, 0, 0, bandColours);
     // A window tiled small shortens its captions and leaves out numbers that would run together.
     for (DisplayList& d : scales_) FitWindowLabels(d);
     HorizMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));

@@ -154,9 +154,11 @@ TEST(AScanTrace, GridLines) {
     // A clipboard copy with a sample count gets no instrument grid.
     const auto counted = RenderTrace(t, 80, 64, {}, 800, 0, 255);
     EXPECT_EQ(counted.Pixel(10, 1), kBack);
-    // Millimetres: D = 320 / GEN_DOTS_PER_CELL; 320 / 40 = 8 again.
+    // Millimetres: 800 samples at 2000 m/s reach 800 mm, 8 divisions of 100 mm again
+    // (the divisions a configuration of 40 dots per cell sets for that depth).
     t.scaleDimension = 1;
     t.dotsPerCell = 40;
+    t.velocity = 2000;
     EXPECT_EQ(RenderTrace(t, 80, 64, {}, 0, 0, 255).Pixel(30, 1), kGrid);
     // Explicit counts: 3 vertical lines at Round(j × 80 / 4).
     EXPECT_EQ(RenderTrace(t, 80, 64, {}, 0, 0, 3).Pixel(60, 2), kGrid);
@@ -300,10 +302,12 @@ TEST(AScanScales, TimeScaleOfSweepIndexTwoHasEightDivisions) {
     EXPECT_EQ(d.labels[8].text, "us");
     EXPECT_EQ(d.labels[8].x, 463 - 1 - 3 * 8);
     EXPECT_EQ(d.labels[8].y, 13);
-    // Millimetres: D = 320 / dots per cell, labelled by the scale division.
+    // Millimetres: the depth of the samples at the velocity in steps of the
+    // scale division: 800 samples at 625 m/s reach 250 mm, 5 divisions of 50 mm.
     t.scaleDimension = 1;
-    t.dotsPerCell = 64;  // 5 divisions
+    t.dotsPerCell = 64;  // what the configuration sets for that depth: 320 / 64 = 5
     t.indexMarkMm = 4;   // 50 mm
+    t.velocity = 625;
     const auto mm = DrawTimeScale(t, 463, 41, 63, "mm", c);
     EXPECT_EQ(mm.lines.size(), 6u);
     EXPECT_NE(mm.FindLabel("200"), nullptr);

@@ -2,16 +2,23 @@
 // the trace picture's measuring line, and the page's geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/ascan/AScanImage.h"
 #include "core/ascan/AScanReport.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/ReportLayout.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "support/ReportLanguage.h"
+#include "support/ReportScale.h"
 
 using namespace calderix;
+using calderix::test::GraphicsOf;
+using calderix::test::MarksOf;
+using calderix::test::PicturesOf;
+using calderix::test::ScaleMarks;
 
 namespace {
 
@@ -29,6 +36,73 @@ TSingleAScanDataCell MakeAScan(int samples) {
 }
 
 }  // namespace
+
+TEST(AScanReport, TimeAndDepthScaleLabelTheSamplesThePicturePrints) {
+    ScopedLanguage english("English");
+    struct Case {
+        const char* what;
+        int samples, sweep, dimension, velocity;
+        bool recalc;  // divisions set for the velocity, as the instrument sets them
+    } cases[] = {
+        {"1600 samples on the 1600 µs sweep", 1600, 4, 0, 4000, false},
+        {"1024 samples on the 457 µs sweep", 1024, 1, 0, 4000, false},
+        {"320 samples on the 1600 µs sweep", 320, 4, 0, 4000, false},
+        {"depth at the velocity of its divisions", 800, 2, 1, 4000, true},
+        {"depth at a velocity changed after the divisions were set", 800, 2, 1, 2500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSingleAScanDataCell a = MakeAScan(c.samples);
+        a.Config->GEN_INDEX_MARK_MKS = static_cast<std::int8_t>(c.sweep);
+        a.Config->ASCAN_SCALE_DIMENSION = static_cast<std::uint8_t>(c.dimension);
+        a.Config->OBJ_USONIC_VELOCITY = 4000;
+        if (c.recalc) a.Config->RecalcScale();
+        a.Config->OBJ_USONIC_VELOCITY = static_cast<std::uint16_t>(c.velocity);
+        ASSERT_EQ(a.SampleCount, c.samples);
+        const auto page = BuildAScanReport(a, {});
+        ASSERT_TRUE(page);
+        const ReportPicture& trace = *PicturesOf(*page).at(0);
+        const ReportGraphic& scale = *GraphicsOf(*page).at(1);
+        // Sample k stands at column k × (W − 1) / N of the W-pixel trace.
+        const double extent = ScalePosition(c.samples, c.dimension, c.velocity);
+        const int W = trace.image.Width();
+        auto pageX = [&](double value) {
+            return trace.box.x + value / extent * (W - 1) / W * trace.box.width;
+        };
+        const ScaleMarks marks = MarksOf(scale, true, [](const DisplayLine& l) { return l.y0 == 1 && l.y1 == 4; });
+        ASSERT_GE(marks.ticks.size(), 4u);
+        ASSERT_GE(marks.labels.size(), 3u);
+        for (const auto& l : marks.labels) {
+            EXPECT_LE(l.value, extent);
+            EXPECT_NEAR(l.tick, pageX(static_cast<double>(l.value)), 0.35) << l.value;
+        }
+        // The ticks run from the first sample to within one division of the last.
+        const double spacing = marks.ticks[1] - marks.ticks[0];
+        EXPECT_NEAR(marks.ticks.front(), pageX(0), 0.35);
+        EXPECT_LE(marks.ticks.back(), trace.box.Right() + 0.35);
+        EXPECT_GT(marks.ticks.back(), pageX(extent) - spacing - 0.35);
+    }
+}
+
+TEST(AScanReport, AmplitudeScaleLabelsTheHeightOfTheTrace) {
+    // A steady echo at display value 44 fills 44 × 1.458 / 128 = 50.1 % of the trace's height.
+    TSingleAScanDataCell a = MakeAScan(800);
+    std::fill(a.Samples.begin(), a.Samples.end(), 4 * 44);
+    const auto page = BuildAScanReport(a, {});
+    ASSERT_TRUE(page);
+    const ReportPicture& trace = *PicturesOf(*page).at(0);
+    const ReportGraphic& scale = *GraphicsOf(*page).at(0);
+    const int x = trace.image.Width() / 2 + 3;
+    int top = trace.image.Height() - 1;
+    while (top > 0 && trace.image.Pixel(x, top - 1) != 0xFFFFFF) --top;
+    const ScaleMarks marks = MarksOf(scale, false, [&](const DisplayLine& l) {
+        return l.y0 == l.y1 && l.x0 == scale.list.width - 1;
+    });
+    const auto fifty = std::find_if(marks.labels.begin(), marks.labels.end(), [](const auto& l) { return l.value == 50; });
+    ASSERT_NE(fifty, marks.labels.end());
+    EXPECT_NEAR(fifty->tick, trace.box.y + top * trace.box.height / trace.image.Height(), 0.35);
+    EXPECT_NEAR(marks.ticks.front(), trace.box.y + trace.box.height / 4, 0.35);  // 75 %
+}
 
 TEST(AScanReport, MeasurementTexts) {
     ScopedLanguage english("English");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandDataCell.h"
 #include "core/band/BandReport.h"
 #include "core/band/BandScale.h"
@@ -17,6 +18,10 @@
 using namespace calderix;
 using calderix::test::DistanceScaleOf;
 using calderix::test::PrintedScale;
+using calderix::test::GraphicsOf;
+using calderix::test::MarksOf;
+using calderix::test::PicturesOf;
+using calderix::test::ScaleMarks;
 
 namespace {
 
@@ -88,6 +93,41 @@ TEST(BandReport, DistanceScaleLabelsTheAScansThePicturePrints) {
         EXPECT_LT(firstTicked, c.first + 2 * labelStep);
         EXPECT_LE(lastTicked, c.last + 0.5 + 1e-6);
         EXPECT_GT(lastTicked, c.last - 2 * labelStep);
+    }
+}
+
+// The depth numbers beside the band stand at the rows of the picture that
+// show those depths, and the scale reaches the last sample.
+TEST(BandReport, DepthScaleLabelsTheSamplesThePicturePrints) {
+    ScopedLanguage english("English");
+    struct Case {
+        const char* what;
+        int samples, sweep, dimension;
+    } cases[] = {
+        {"1200 samples on the 1200 µs sweep", 1200, 3, 0},
+        {"1024 samples on the 457 µs sweep", 1024, 1, 0},
+        {"800 samples in millimetres", 800, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBandDataCell band = MakeBand(40, c.samples, 10);
+        band.Config->GEN_INDEX_MARK_MKS = static_cast<std::int8_t>(c.sweep);
+        band.Config->OBJ_USONIC_VELOCITY = 4000;
+        band.Config->RecalcScale();
+        band.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(c.samples);
+        band.Config->ASCAN_SCALE_DIMENSION = static_cast<std::uint8_t>(c.dimension);
+        const auto page = BuildBandReport(band, BandOpeningState(band, TColorScheme{}), {"", "", 2});
+        ASSERT_TRUE(page);
+        const ReportRect picture = PicturesOf(*page).at(0)->box;
+        const ScaleMarks depth = MarksOf(*GraphicsOf(*page).at(0), false, [](const DisplayLine& l) { return l.x0 == 1; });
+        const double extent = ScalePosition(c.samples, c.dimension, 4000), tolerance = 0.6 * kMmPerReportPixel;
+        ASSERT_GE(depth.labels.size(), 2u);
+        for (const auto& l : depth.labels) {
+            EXPECT_LE(l.value, extent);
+            EXPECT_NEAR(l.tick, picture.y + l.value / extent * picture.height, tolerance) << l.value;
+        }
+        EXPECT_LE(depth.ticks.back(), picture.Bottom() + tolerance);
+        EXPECT_GT(depth.ticks.back(), picture.Bottom() - (depth.ticks[1] - depth.ticks[0]) - tolerance);
     }
 }
 

@@ -303,7 +303,8 @@ TEST(MapScales, LabelStepsAndPositions) {
     TestMap two(2, 2, 4);
     two.picture.horizStep = 100;
     const auto h = DrawHorizontalScale(two.picture, 41, 30, "X", 0, 0, c);
-    EXPECT_EQ(h.width, 40);
+    // The list keeps the image's size (placed unstretched); the fill leaves its last column.
+    EXPECT_EQ(h.width, 41);
     EXPECT_EQ(h.fills[0].right, 40);
     // Screen form: e = (41 − 1) / 2 = 20 -> x = 10, 30; report form: e = 20.5 -> 10, 31.
     EXPECT_EQ(h.lines[0], (DisplayLine{10, 29, 10, 20, c.dimensionText}));

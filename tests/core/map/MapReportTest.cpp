@@ -10,8 +10,15 @@
 #include "core/map/MapReport.h"
 #include "core/settings/ColorScheme.h"
 #include "support/ReportLanguage.h"
+#include "support/ReportScale.h"
+#include "core/ascan/AScanImage.h"
+#include "core/common/DisplayList.h"
 
 using namespace calderix;
+using calderix::test::GraphicsOf;
+using calderix::test::MarksOf;
+using calderix::test::PicturesOf;
+using calderix::test::ScaleMarks;
 
 namespace {
 
@@ -34,6 +41,68 @@ TMapDataCell MakeMap(int rows, int columns, int samples) {
 }
 
 }  // namespace
+
+// The row, column and depth scales of the page stand at the rows, columns
+// and samples of the pictures beside them: one tick per node at the middle
+// of its band in the plan (the D-section shares the rows, the B-section the
+// columns), every number at the tick of its node, and the depth numbers at
+// the rows of the B-section that show those depths.
+TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
+    ScopedLanguage english("English");
+    struct Case {
+        const char* what;
+        int rows, columns, samples, sweep, dimension, velocity;
+    } cases[] = {
+        {"13 × 15 nodes on their own sweep", 13, 15, 800, 2, 0, 4000},
+        {"88 × 60 nodes, 400 samples on the 1600 µs sweep", 88, 60, 400, 4, 0, 4000},
+        {"depth in millimetres", 20, 30, 457, 1, 1, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMapDataCell map = MakeMap(c.rows, c.columns, c.samples);
+        map.Config->MAP_VERTIC_STEP = 30;
+        map.Config->MAP_HORIZ_STEP = 20;
+        map.Config->GEN_INDEX_MARK_MKS = static_cast<std::int8_t>(c.sweep);
+        map.Config->OBJ_USONIC_VELOCITY = static_cast<std::uint16_t>(c.velocity);
+        map.Config->RecalcScale();
+        map.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(c.samples);
+        map.Config->ASCAN_SCALE_DIMENSION = static_cast<std::uint8_t>(c.dimension);
+        const auto page = BuildMapReport(map, MapOpeningState(map, TColorScheme{}), {"", "", 2});
+        ASSERT_TRUE(page);
+        const auto pictures = PicturesOf(*page);
+        const auto graphics = GraphicsOf(*page);
+        const ReportRect plan = pictures.at(0)->box, bSection = pictures.at(2)->box;
+        const double px = kMmPerReportPixel, tolerance = 0.6 * px;  // rounding to whole pixels
+
+        const ScaleMarks rows = MarksOf(*graphics.at(0), false, [](const DisplayLine& l) { return l.x0 == 1; });
+        ASSERT_EQ(rows.ticks.size(), static_cast<std::size_t>(c.rows));
+        for (int r = 0; r < c.rows; ++r)
+            EXPECT_NEAR(rows.ticks[r], plan.y + (r + 0.5) * plan.height / c.rows, tolerance) << "row " << r;
+        ASSERT_GE(rows.labels.size(), 3u);  // the first may give way to the caption
+        for (const auto& l : rows.labels)  // each number covers its row's tick
+            EXPECT_LT(std::abs(l.middle - rows.ticks.at(static_cast<std::size_t>(l.value / 30))), l.halfWidth)
+                << l.value;
+
+        const ScaleMarks columns = MarksOf(*graphics.at(1), true, [](const DisplayLine& l) { return l.y0 == 1; });
+        ASSERT_EQ(columns.ticks.size(), static_cast<std::size_t>(c.columns));
+        for (int f = 0; f < c.columns; ++f)
+            EXPECT_NEAR(columns.ticks[f], plan.x + (f + 0.5) * plan.width / c.columns, tolerance) << "column " << f;
+        ASSERT_GE(columns.labels.size(), 2u);  // numbers may give way to the caption
+        for (const auto& l : columns.labels)
+            EXPECT_LT(std::abs(l.middle - columns.ticks.at(static_cast<std::size_t>(l.value / 20))), l.halfWidth)
+                << l.value;
+
+        const double extent = ScalePosition(c.samples, c.dimension, c.velocity);
+        const ScaleMarks depth = MarksOf(*graphics.at(2), false, [](const DisplayLine& l) { return l.x0 == 1; });
+        ASSERT_GE(depth.labels.size(), 2u);
+        for (const auto& l : depth.labels) {
+            EXPECT_LE(l.value, extent);
+            EXPECT_NEAR(l.tick, bSection.y + l.value / extent * bSection.height, tolerance) << l.value;
+        }
+        EXPECT_LE(depth.ticks.back(), bSection.Bottom() + tolerance);
+        EXPECT_GT(depth.ticks.back(), bSection.Bottom() - (depth.ticks[1] - depth.ticks[0]) - tolerance);
+    }
+}
 
 TEST(MapReport, CursorCells) {
     ScopedLanguage english("English");

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/common/Errors.h"
+#include "core/common/Environment.h"
 #include "core/settings/ColorScheme.h"
 #include "support/TempDir.h"
 
@@ -229,3 +232,26 @@ TEST(ColorSchemeFile, WorkingFolderIsReadFirstAndOnlyTheUserCopyIsWritten) {
         EXPECT_EQ(f.write, c.write) << c.localFile << c.userFile << c.userDir;
     }
 }
+
+#ifndef _WIN32
+TEST(ColorSchemeFile, UserConfigFolderIsWhereTheDesktopKeepsIt) {
+    const auto xdg = GetEnvironment("XDG_CONFIG_HOME"), home = GetEnvironment("HOME");
+    struct Case {
+        std::optional<std::string> xdg, home;
+        std::string folder;
+    } cases[] = {
+        {"/srv/cfg", "/home/u", "/srv/cfg/Orvane/Calderix"},
+        {std::nullopt, "/home/u", "/home/u/.config/Orvane/Calderix"},
+        {"relative/cfg", "/home/u", "/home/u/.config/Orvane/Calderix"},  // only an absolute path counts
+        {"", "/home/u", "/home/u/.config/Orvane/Calderix"},
+        {std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SetEnvironment("XDG_CONFIG_HOME", c.xdg);
+        SetEnvironment("HOME", c.home);
+        EXPECT_EQ(UserConfigFolder(), c.folder) << c.xdg.value_or("-") << " " << c.home.value_or("-");
+    }
+    SetEnvironment("XDG_CONFIG_HOME", xdg);
+    SetEnvironment("HOME", home);
+}
+#endif

@@ -584,6 +584,7 @@ TEST(CombinatRecord, AcquisitionSequence) {
         [&](TSingleAScanDataCell& a) {
             ++ascanReads;
             if (ascanReads == 5) return 5;  // a failed reading leaves the slot as it was
+            if (ascanReads == 8) return 1;  // refused as busy: the instrument still holds the pair
             a.Samples.fill(ascanReads);
             return 0;
         });
@@ -601,15 +602,16 @@ TEST(CombinatRecord, AcquisitionSequence) {
     EXPECT_EQ(rec.TransvWaveVelocity, 3210);
     int ticks = 0;
     while (!acq.Tick(rec)) ASSERT_LT(++ticks, 700);
-    EXPECT_EQ(ticks + 1, 630);
+    EXPECT_EQ(ticks + 1, 631);
     EXPECT_EQ(rec.AScanCount, 631);
-    EXPECT_EQ(ascanReads, 631);
+    EXPECT_EQ(ascanReads, 632);
     EXPECT_EQ(rec.AScans[3]->Samples[0], 4);
     EXPECT_EQ(rec.AScans[4]->Samples[0], 0);  // the failed reading
-    EXPECT_EQ(rec.AScans[630]->Samples[2047], 631);
+    EXPECT_EQ(rec.AScans[7]->Samples[0], 9);  // read again on the tick after the refusal
+    EXPECT_EQ(rec.AScans[630]->Samples[2047], 632);
     EXPECT_EQ(rec.SummData.size(), 30u * 20u * 3u);  // allocated on completion
     EXPECT_FALSE(acq.Tick(rec));  // complete: nothing more is read
-    EXPECT_EQ(ascanReads, 631);
+    EXPECT_EQ(ascanReads, 632);
 
     rec.LongitWaveVelocity = 5000;
     acq.Restart(rec);
