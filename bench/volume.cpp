@@ -187,8 +187,9 @@ struct Window {
 };
 
 void CursorStep(benchmark::State& state) {
-    static Window win;
-    TVolumeForm* w = win.w;
+    // Kept to the end of the process: its widgets must not outlive the application object.
+    static Window* win = new Window;
+    TVolumeForm* w = win->w;
     int dir = 1;
     for (auto _ : state) {
         VolumeCursor c = w->Cursor();

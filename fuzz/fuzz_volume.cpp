@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)VolumeXZImage(v, c.iy, colours);
     (void)VolumeYZImage(v, c.ix, colours);
     (void)VolumeDepthScale(v, {0, 0, 60, 300}, colours);
+    (void)VolumeAxisScale(v, 'X', false, {0, 0, 300, 32}, colours, "mm");
+    (void)VolumeAxisScale(v, 'Y', true, {0, 0, 60, 300}, colours, "mm");
     (void)VolumeValueText(v, c, "Amplitude");
     (void)VolumePlanText(v, c.iz);
     (void)BuildVolumeReport(v, c, colours, {"Volume", "Plan", "x-z", "y-z", "Sources", "mm"}, {"input.vti", "", ""});

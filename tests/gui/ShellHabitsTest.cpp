@@ -36,10 +36,12 @@
 #include "gui/settings/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "support/GuiHarness.h"
+#include "support/LanguageSwitch.h"
 #include "support/MenuEntries.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::SwitchLanguage;
 using calderix::test::Entries;
 
 namespace {
@@ -57,18 +59,6 @@ void Settle() {
 
 QString T(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
 
-// Chooses the language whose display name contains `name` in the language dialog.
-void SwitchLanguage(GuiHarness& h, const QString& name) {
-    h.dialogs.QueueDialog([name](QDialog* d) {
-        auto* dlg = static_cast<TLanguageSelectDialog*>(d);
-        const int i = dlg->LanguageComboBox->findText(name, Qt::MatchContains);
-        EXPECT_GE(i, 0) << name.toStdString();
-        dlg->LanguageComboBox->setCurrentIndex(i);
-        emit dlg->LanguageComboBox->activated(i);
-        return int(QDialog::Accepted);
-    });
-    h.form->SelectLanguageActionExecute();
-}
 
 TBandControlForm* OpenDeviceBand(TMainForm& form, int n) {
     form.OpenDeviceBand(n);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -14,24 +15,32 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <filesystem>
 #include <functional>
 
+#include "core/settings/Language.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
 #include "gui/app/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/volume/NewVolumeGridForm.h"
+#include "gui/volume/Volume3DView.h"
 #include "gui/volume/VolumeForm.h"
 #include "gui/volume/VolumeSurface.h"
+#include "gui/volume/VolumeTexts.h"
+#include "paint/Paint.h"
 #include "support/GuiHarness.h"
+#include "support/LanguageSwitch.h"
 #include "support/WaitFor.h"
 
 using namespace calderix;
 using calderix::test::GuiHarness;
+using calderix::test::SwitchLanguage;
+using calderix::test::SwitchLanguage;
 
 namespace {
 
@@ -72,6 +81,7 @@ void WriteAcquisition(const std::string& path) {
 }
 
 QPoint Centre(const PaneRect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
 
 TEST(VolumeWindow, CursorsStatusLevelsSaveAndReopen) {
     GuiHarness h;
@@ -136,6 +146,104 @@ TEST(VolumeWindow, CursorsStatusLevelsSaveAndReopen) {
     EXPECT_NE(again, w);
     EXPECT_EQ(again->Volume().nz, 30);
     EXPECT_TRUE(h.dialogs.errors.empty()) << h.dialogs.errors.front().text.toStdString();
+}
+
+TEST(VolumeWindow, FollowsALanguageSwitchAndBack) {
+    GuiHarness h;
+    h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
+    TMainForm& main = h.Start();
+    WriteAcquisition(h.Path("a.gtf"));
+    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("a.gtf"))));
+    auto* volumeButton = h.Active<TCombinatControlForm>()->findChild<QPushButton*>("VolumeBitBtn");
+    SaveVolumeFile(TestVolume(), h.Path("v.vti"));
+    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("v.vti"))));
+    auto* w = h.Active<TVolumeForm>();
+    ASSERT_TRUE(w && volumeButton);
+    QAction* fromGrid = main.findChild<QAction*>("NewVolumeFromGridItem");
+    ASSERT_NE(fromGrid, nullptr);
+    const auto mm = [] { return QString::fromStdString(LangText(59)); };
+
+    const auto check = [&](const char* language) {
+        SCOPED_TRACE(language);
+        EXPECT_EQ(w->windowTitle(), VolumeText(kTextVolume) + " v.vti: 20 x 16 x 30, 2 mm");
+        EXPECT_EQ(w->VolumeSaveAction->text(), VolumeText(kTextSaveVolume));
+        EXPECT_EQ(w->VolumeExportSegyAction->text(), VolumeText(kTextExportSegy));
+        EXPECT_EQ(w->VolumeReportAction->text(), VolumeText(kTextReport));
+        EXPECT_EQ(w->VolumeCopyDataAction->text(), QString::fromStdString(LangText(90)));
+        EXPECT_EQ(w->VolumeSlicesCheckBox->text(), VolumeText(kTextSlicesOnly));
+        EXPECT_EQ(w->VolumeCancelButton->text(), VolumeText(kTextCancel));
+        EXPECT_EQ(w->StatusX->text(), "X=10.0 " + mm());
+        EXPECT_EQ(w->StatusValue->text(), VolumeText(kTextAmplitude) + "=-1.000");
+        if (auto* note = w->View3D->findChild<QLabel*>("Volume3DNote")) EXPECT_EQ(note->text(), VolumeText(kTextNeedsOpenGl));
+        EXPECT_EQ(fromGrid->text(), VolumeText(kTextNewFromGrid));
+        EXPECT_EQ(volumeButton->text(), VolumeText(kTextVolumeButton));
+    };
+    check("English");
+    const QString englishVolume = VolumeText(kTextVolume);
+    const QImage englishPicture = w->Picture();
+    SwitchLanguage(h, "Русский");
+    ASSERT_TRUE(main.LanguageFileName.endsWith("Russian.txt"));
+    ASSERT_NE(VolumeText(kTextVolume), englishVolume);
+    check("Russian");
+    // The plan's scales write the language's unit.
+    EXPECT_NE(w->Picture(), englishPicture);
+    SwitchLanguage(h, "English");
+    check("English again");
+    EXPECT_EQ(w->Picture(), englishPicture);
+}
+
+// Pictures kept at pane size must show what painting each slice afresh shows.
+TEST(VolumeWindow, CursorStepsKeepThePixelsOfAFreshWindow) {
+    GuiHarness h;
+    TMainForm& main = h.Start();
+    SaveVolumeFile(TestVolume(), h.Path("v.vti"));
+    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("v.vti"))));
+    auto* w = h.Active<TVolumeForm>();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    QCoreApplication::processEvents();
+    const VolumeCursor steps[] = {{3, 8, 20}, {3, 2, 20}, {3, 2, 7}, {19, 15, 29}, {0, 0, 0}};
+    for (const VolumeCursor& k : steps) {
+        w->SetCursor(k);
+        if (k.iz == 7) w->SetLevels(40, 200);
+        SCOPED_TRACE(testing::Message() << k.ix << ", " << k.iy << ", " << k.iz);
+        ASSERT_EQ(w->Cursor(), k);
+        // A fresh window at the same cursor and levels.
+        DocumentKindContext context = main.DocumentContext();
+        auto* fresh = new TVolumeForm(context.shared, context.scheme);
+        main.MdiArea()->addSubWindow(fresh);
+        fresh->show();
+        fresh->resize(w->size());
+        fresh->SetVolume(w->Volume());
+        fresh->SetLevels(w->LowerLevel(), w->UpperLevel());
+        fresh->SetCursor(k);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(fresh->Surface->size(), w->Surface->size());
+        const QImage picture = w->Picture();
+        EXPECT_EQ(picture, fresh->Picture());
+        fresh->close();
+        // Each pane away from its cursor lines is the slice's voxel picture
+        // stretched over the pane as the painter stretches a picture.
+        const VolumeWindowLayout& l = w->Surface->Layout();
+        const RasterImage slices[] = {VolumePlanImage(w->Volume(), k.iz, w->Colours()),
+                                      VolumeXZImage(w->Volume(), k.iy, w->Colours()),
+                                      VolumeYZImage(w->Volume(), k.ix, w->Colours())};
+        const PaneRect panes[] = {l.plan, l.xzSection, l.yzSection};
+        for (int i = 0; i < 3; ++i) {
+            const PaneRect& q = panes[i];
+            QImage expected(q.width, q.height, QImage::Format_RGB32);
+            {
+                QPainter p(&expected);
+                p.drawImage(QRect(0, 0, q.width, q.height), ToQImage(slices[i]));
+            }
+            const QImage shown = picture.copy(q.x, q.y, q.width, q.height);
+            int differing = 0;
+            for (int y = 0; y < q.height; ++y)
+                for (int x = 0; x < q.width; ++x)
+                    if (shown.pixel(x, y) != expected.pixel(x, y) && shown.pixel(x, y) != qRgb(255, 0, 0)) ++differing;
+            EXPECT_EQ(differing, 0) << "pane " << i;
+        }
+    }
 }
 
 TEST(VolumeWindow, ExportsCopiesAndReport) {

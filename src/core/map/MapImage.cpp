@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/common/CellScale.h"
 #include "core/common/PictureRows.h"
 #include "core/common/Rounding.h"
 #include "core/settings/ColorScheme.h"
@@ -556,66 +557,30 @@ int MapLabelStep(int count) {
     return 1;
 }
 
+namespace {
+
+CellScaleAxis MapAxis(int cells, int step) {
+    CellScaleAxis axis;
+    axis.cells = cells;
+    axis.labelEvery = MapLabelStep(cells);
+    axis.text = [step](int f) { return std::to_string(static_cast<long long>(f) * step); };
+    return axis;
+}
+
+CellScaleStyle MapScaleStyle(const MapColours& c) { return {c.planBackground, c.dimensionText, c.fontName, c.fontSize}; }
+
+}  // namespace
+
 DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::string& caption, int topMargin,
                               int bottomMargin, const MapColours& c) {
-    DisplayList d;
-    d.width = W;
-    d.height = H;
-    d.AddFill(0, 0, W, H, c.planBackground);
-    const int size = FontPoints(c.fontSize), fh = FontPixels(c.fontSize);
-    const int R = map.rows;
-    if (R > 0) {
-        const int step = MapLabelStep(R);
-        const double e = static_cast<double>(H - topMargin - bottomMargin) / R;
-        for (int f = 0; f < R; ++f) {
-            const int y = topMargin + RoundPixel((f + 0.5L) * e);
-            if (f % step != 0) {
-                d.AddLine(W - 1, y, W - 5, y, c.dimensionText);
-                d.AddLine(1, y, 5, y, c.dimensionText);
-            } else {
-                const std::string text = std::to_string(static_cast<long long>(f) * map.verticStep);
-                d.AddLabel(W / 2 - (EstimatedTextWidth(text, 1) * size) / 2, y - std::abs(fh / 2), text,
-                           c.dimensionText, c.fontName, c.fontSize);
-                d.AddLine(W - 1, y, W - 9, y, c.dimensionText);
-                d.AddLine(1, y, 9, y, c.dimensionText);
-            }
-        }
-    }
-    d.AddLabel(2, topMargin, caption, c.dimensionText, c.fontName, c.fontSize);
-    return d;
+    return DrawVerticalCellScale(MapAxis(map.rows, map.verticStep), W, H, caption, topMargin, bottomMargin,
+                                 MapScaleStyle(c));
 }
 
 DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::string& caption, int leftMargin,
                                 int rightMargin, const MapColours& c, bool reportForm) {
-    DisplayList d;
-    // Drawn into a picture one pixel smaller than the image in each direction,
-    // which stands at the image's corner unstretched: the list keeps the
-    // image's size, so a column's tick lands on the column it labels.
-    d.width = W;
-    d.height = H;
-    d.AddFill(0, 0, W - 1, H - 1, c.planBackground);
-    const int size = FontPoints(c.fontSize), fh = FontPixels(c.fontSize);
-    const int labelY = H / 2 - std::abs(fh / 2);
-    const int C = map.columns;
-    if (C > 0) {
-        const int step = MapLabelStep(C);
-        const double e = static_cast<double>(W - leftMargin - rightMargin - (reportForm ? 0 : 1)) / C;
-        for (int f = 0; f < C; ++f) {
-            const int x = leftMargin + RoundPixel((f + 0.5L) * e);
-            if (f % step != 0) {
-                d.AddLine(x, H - 1, x, H - 5, c.dimensionText);
-                d.AddLine(x, 1, x, 5, c.dimensionText);
-            } else {
-                const std::string text = std::to_string(static_cast<long long>(f) * map.horizStep);
-                d.AddLabel(x - (EstimatedTextWidth(text, 1) * size) / 3, labelY, text, c.dimensionText, c.fontName,
-                           c.fontSize);
-                d.AddLine(x, H - 1, x, H - 10, c.dimensionText);
-                d.AddLine(x, 1, x, 10, c.dimensionText);
-            }
-        }
-    }
-    d.AddLabel(leftMargin, labelY, caption, c.dimensionText, c.fontName, c.fontSize);
-    return d;
+    return DrawHorizontalCellScale(MapAxis(map.columns, map.horizStep), W, H, caption, leftMargin, rightMargin,
+                                   MapScaleStyle(c), reportForm);
 }
 
 }  // namespace calderix

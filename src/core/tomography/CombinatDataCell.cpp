@@ -505,6 +505,13 @@ bool TCombinatDataCell::Reconstruct(double y, unsigned threads, SaftRunControl c
 }
 
 bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control) {
+    return ReconstructPlane(y, xShift, threads, control, nullptr);
+}
+
+std::array<std::int64_t, kPairCount> TCombinatDataCell::PairPeaks() const { return SaftPairPeaks(MakeSaftInput(0)); }
+
+bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control,
+                                         const std::array<std::int64_t, kPairCount>* peaks) {
     if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount) {
         ClearSums();
         return true;
@@ -519,6 +526,7 @@ bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threa
     control.clearSums = true;
     SaftInput in = MakeSaftInput(y);
     in.xShift = xShift;
+    in.peaks = peaks;
     return SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads, control);
 }
 

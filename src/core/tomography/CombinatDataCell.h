@@ -132,6 +132,11 @@ public:
     // (c − ResultWidth / 2) × step + xShift (a volume covers its stretch of
     // the block this way).
     bool ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control);
+    // The same with the pairs' peaks known (PairPeaks of these samples and
+    // SAFTDelay), for many planes of one acquisition.
+    bool ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control,
+                          const std::array<std::int64_t, kPairCount>* peaks);
+    std::array<std::int64_t, kPairCount> PairPeaks() const;
     // Adds pair n − 1 (n = 1..630) for the plane SlideShift; no clearing.
     void AddPair(int n, unsigned threads = 0);
     bool AddPair(int n, unsigned threads, SaftRunControl control);

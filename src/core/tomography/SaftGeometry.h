@@ -46,7 +46,16 @@ struct SaftInput {
     // Working samples of slots 0..629 and their lengths.
     std::array<const std::int32_t*, kPairCount> samples{};
     std::array<std::size_t, kPairCount> sampleCounts{};
+    // The largest |sample| of every pair from index saftDelay on, when the
+    // caller already knows them (SaftPairPeaks of the same samples and
+    // delay); else every run finds them itself. Many planes of one
+    // acquisition share them.
+    const std::array<std::int64_t, kPairCount>* peaks = nullptr;
 };
+
+// The largest |sample| of every pair's signal from index saftDelay on (0
+// where the pair has no samples there).
+std::array<std::int64_t, kPairCount> SaftPairPeaks(const SaftInput& in);
 
 // Adds the windows of the given pairs (0-based) into sums, an array of
 // height x width x baseLength 32-bit integers (pixel-major, additions wrap

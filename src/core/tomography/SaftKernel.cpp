@@ -124,6 +124,18 @@ void GiveBackWideBuffer(std::unique_ptr<double[]> buffer, std::size_t capacity) 
 
 }  // namespace
 
+std::array<std::int64_t, kPairCount> SaftPairPeaks(const SaftInput& in) {
+    std::array<std::int64_t, kPairCount> peaks{};
+    for (int k = 0; k < kPairCount; ++k) {
+        if (in.samples[k] == nullptr) continue;
+        std::int64_t m = 0;
+        for (std::size_t s = in.saftDelay; s < in.sampleCounts[k]; ++s)
+            m = std::max<std::int64_t>(m, std::llabs(in.samples[k][s]));
+        peaks[k] = m;
+    }
+    return peaks;
+}
+
 bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t pairCount, std::int32_t* sums,
                     unsigned threads, const SaftRunControl& control) {
     const std::size_t rowSize = static_cast<std::size_t>(in.width) * in.baseLength;
@@ -254,7 +266,11 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
         const std::size_t i = item - pr.usedCount;
         SaftPairPlan& p = pr.pairs[i];
         std::int64_t m = 0;
-        for (std::int64_t s = 0; s < p.limit; ++s) m = std::max<std::int64_t>(m, std::llabs(p.base[s]));
+        if (in.peaks) {
+            m = (*in.peaks)[p.pair];
+        } else {
+            for (std::int64_t s = 0; s < p.limit; ++s) m = std::max<std::int64_t>(m, std::llabs(p.base[s]));
+        }
         p.fastProducts = finiteTable && static_cast<double>(m) * (maxFactor * maxFactor) < 2147483000.0;
         if (!wide || !p.fastProducts) return;
         p.wideOffset = static_cast<std::int32_t>(offset[p.pair]);

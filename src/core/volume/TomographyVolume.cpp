@@ -225,9 +225,11 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
         const double shift = v.X(c.x0) - a.source.x + width / 2.0 * h;
         SaftRunControl control;
         control.cancel = o.cancel;
+        // What the kernel learns of the samples alone serves every plane.
+        const auto peaks = work.PairPeaks();
         for (int iy = c.y0; iy <= c.y1; ++iy) {
             if (o.cancel && o.cancel->load()) return std::nullopt;
-            if (!work.ReconstructPlane(v.Y(iy) - a.source.y, shift, o.threads, control)) return std::nullopt;
+            if (!work.ReconstructPlane(v.Y(iy) - a.source.y, shift, o.threads, control, &peaks)) return std::nullopt;
             work.ComputeMeasure(p.Measure);
             const double* plane = work.ResultData.data();
             for (int iz = 0; iz < nz; ++iz) {

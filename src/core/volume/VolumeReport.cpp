@@ -9,8 +9,10 @@ namespace calderix {
 namespace {
 
 constexpr double kMargin = 15.0;
-constexpr double kPane = 75.0;       // mm, side of each picture box
-constexpr double kScale = 12.0;      // mm, width of a depth scale beside a section
+constexpr double kPane = 74.0;       // mm, side of each picture box
+constexpr double kScale = 12.0;      // mm, width of a depth scale right of a section
+constexpr double kLeftScale = 16.0;  // mm, width of the plan's y scale (numbers clear of its ticks)
+constexpr double kAxis = 9.5;        // mm, height of the plan's x scale under it
 constexpr double kCaption = 6.0;
 
 ReportText Caption(double x, double y, double w, const std::string& text, double size = 9.0, bool bold = false) {
@@ -39,6 +41,13 @@ void AddDepthScale(ReportPage& page, const TomographyVolume& v, const ReportRect
     list.width = px.width;
     list.height = px.height;
     page.Add(ReportGraphic{box, std::move(list)});
+}
+
+// The plan's x or y scale in a box beside the plan, computed in report pixels.
+void AddAxisScale(ReportPage& page, const TomographyVolume& v, char axis, bool vertical, const ReportRect& box,
+                  const VolumeColours& c, const std::string& mm) {
+    const PaneRect px{0, 0, MmToReportPixels(box.width), MmToReportPixels(box.height)};
+    page.Add(ReportGraphic{box, VolumeAxisScale(v, axis, vertical, px, c, mm)});
 }
 
 std::string At(const std::string& word, char axis, double mm, const std::string& unit) {
@@ -75,23 +84,28 @@ ReportPage BuildVolumeReport(const TomographyVolume& v, VolumeCursor cursor, con
     y += 12;
 
     const Colour cursor3 = 0x000000FF;  // red lines at the cursors
-    const double leftX = kMargin, rightX = kMargin + kPane + kScale + 4;
-    // Top row: plan (x across, y down) and the y–z section with its scale.
+    // Left column: the plan's y scale (and the x–z section's depth scale)
+    // beside the plan and the x–z section; right column: the y–z section and
+    // its depth scale.
+    const double scaleX = kMargin, leftX = kMargin + kLeftScale, rightX = leftX + kPane + 4;
+    // Top row: plan (x across, y down) with its scales and the y–z section with its scale.
     page.Add(Caption(leftX, y, kPane, At(texts.plan, 'Z', v.Z(cursor.iz), texts.mm)));
     page.Add(Caption(rightX, y, kPane, At(texts.yz, 'X', v.X(cursor.ix), texts.mm)));
     y += kCaption;
     AddPicture(page, {leftX, y, kPane, kPane}, VolumePlanImage(v, cursor.iz, colours), cursor.ix, v.nx, cursor.iy, v.ny,
                cursor3);
+    AddAxisScale(page, v, 'Y', true, {scaleX, y, kLeftScale, kPane}, colours, texts.mm);
+    AddAxisScale(page, v, 'X', false, {leftX, y + kPane, kPane, kAxis}, colours, texts.mm);
     AddPicture(page, {rightX, y, kPane, kPane}, VolumeYZImage(v, cursor.ix, colours), cursor.iy, v.ny, cursor.iz, v.nz,
                cursor3);
     AddDepthScale(page, v, {rightX + kPane, y, kScale, kPane}, colours);
-    y += kPane + 4;
+    y += kPane + kAxis + 3;
     // Second row: the x–z section with its scale.
     page.Add(Caption(leftX, y, kPane, At(texts.xz, 'Y', v.Y(cursor.iy), texts.mm)));
     y += kCaption;
     AddPicture(page, {leftX, y, kPane, kPane}, VolumeXZImage(v, cursor.iy, colours), cursor.ix, v.nx, cursor.iz, v.nz,
                cursor3);
-    AddDepthScale(page, v, {leftX + kPane, y, kScale, kPane}, colours);
+    AddDepthScale(page, v, {scaleX, y, kLeftScale, kPane}, colours);
 
     // Beside it: the colour bar and the cursor's voxel.
     const double sideX = rightX, sideW = kPane + kScale;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/common/CellScale.h"
+#include "core/common/LabelFit.h"
 #include "core/common/Rounding.h"
 #include "core/settings/SchemeColours.h"
 #include "core/tomography/CombinatDataCell.h"
@@ -51,46 +53,72 @@ VolumeColours VolumeColoursOf(const TColorScheme& scheme, int lower, int upper) 
 
 namespace {
 
+// VolumePaletteIndex for the pixel loops: |value| / scale is a float, and
+// a float times 127 is exact in a double as in extended precision, so the
+// level rounds the same (half to even, by the magic-number addition).
+inline int FastPaletteIndex(float value, float scale) {
+    if (!(scale > 0) || !std::isfinite(value)) return 0;
+    const double x = static_cast<double>(std::fabs(value) / scale) * 127.0;
+    if (!(x < 127.0)) return 254;
+    constexpr double kMagic = 0x1.8p52;
+    return 2 * static_cast<int>((x + kMagic) - kMagic);
+}
+
 // An image of w × h pixels whose pixel (i, j) is the voxel `voxel(i, j)`.
 template <class F>
-RasterImage Slice(const TomographyVolume& v, int w, int h, const VolumeColours& c, F voxel) {
+RasterImage Slice(int w, int h, const VolumeColours& c, float scale, F voxel) {
     RasterImage img(w, h, c.tomogram.background);
-    const float scale = v.MaxMagnitude();
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) img.SetPixel(i, j, c.tomogram.palette[VolumePaletteIndex(voxel(i, j), scale)]);
+        for (int i = 0; i < w; ++i) img.SetPixel(i, j, c.tomogram.palette[FastPaletteIndex(voxel(i, j), scale)]);
     return img;
 }
 
 }  // namespace
 
-RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c) {
+RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c, float scale) {
     if (v.Empty() || iz < 0 || iz >= v.nz) return {};
-    return Slice(v, v.nx, v.ny, c, [&](int i, int j) { return v.At(i, j, iz); });
+    return Slice(v.nx, v.ny, c, scale, [&](int i, int j) { return v.At(i, j, iz); });
+}
+
+RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours& c, float scale) {
+    if (v.Empty() || iy < 0 || iy >= v.ny) return {};
+    return Slice(v.nx, v.nz, c, scale, [&](int i, int j) { return v.At(i, iy, j); });
+}
+
+RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c, float scale) {
+    if (v.Empty() || ix < 0 || ix >= v.nx) return {};
+    return Slice(v.ny, v.nz, c, scale, [&](int i, int j) { return v.At(ix, i, j); });
+}
+
+RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c) {
+    return VolumePlanImage(v, iz, c, v.MaxMagnitude());
 }
 
 RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours& c) {
-    if (v.Empty() || iy < 0 || iy >= v.ny) return {};
-    return Slice(v, v.nx, v.nz, c, [&](int i, int j) { return v.At(i, iy, j); });
+    return VolumeXZImage(v, iy, c, v.MaxMagnitude());
 }
 
 RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c) {
-    if (v.Empty() || ix < 0 || ix >= v.nx) return {};
-    return Slice(v, v.ny, v.nz, c, [&](int i, int j) { return v.At(ix, i, j); });
+    return VolumeYZImage(v, ix, c, v.MaxMagnitude());
 }
 
 VolumeWindowLayout ArrangeVolumePanes(int clientWidth, int clientHeight) {
     VolumeWindowLayout l;
-    const int paneW = std::max(0, (clientWidth - kVolumeScaleWidth) / 2);
-    const int paneH = std::max(0, (clientHeight - kVolumeColourBarHeight - kVolumeStatusHeight) / 2);
-    const int rightX = paneW + kVolumeScaleWidth;
-    l.plan = {0, 0, paneW, paneH};
-    l.yzDepthScale = {paneW, 0, kVolumeScaleWidth, paneH};
+    const int S = kVolumeScaleWidth, Hs = kVolumePlanScaleHeight;
+    const int paneW = std::max(0, (clientWidth - 2 * S) / 2);
+    const int paneH = std::max(0, (clientHeight - Hs - kVolumeColourBarHeight - kVolumeStatusHeight) / 2);
+    const int leftX = S, rightX = 2 * S + paneW, lowerY = paneH + Hs;
+    l.planYScale = {0, 0, S, paneH};
+    l.plan = {leftX, 0, paneW, paneH};
+    l.yzDepthScale = {leftX + paneW, 0, S, paneH};
     l.yzSection = {rightX, 0, paneW, paneH};
-    l.xzSection = {0, paneH, paneW, paneH};
-    l.xzDepthScale = {paneW, paneH, kVolumeScaleWidth, paneH};
-    l.view3d = {rightX, paneH, paneW, paneH};
-    l.colourBar = {0, 2 * paneH, std::max(0, clientWidth), kVolumeColourBarHeight};
-    l.statusBar = {0, 2 * paneH + kVolumeColourBarHeight, std::max(0, clientWidth), kVolumeStatusHeight};
+    l.planXScale = {leftX, paneH, paneW, Hs};
+    l.yzYScale = {rightX, paneH, paneW, Hs};
+    l.xzSection = {leftX, lowerY, paneW, paneH};
+    l.xzDepthScale = {leftX + paneW, lowerY, S, paneH};
+    l.view3d = {rightX, lowerY, paneW, paneH};
+    l.colourBar = {0, lowerY + paneH, std::max(0, clientWidth), kVolumeColourBarHeight};
+    l.statusBar = {0, lowerY + paneH + kVolumeColourBarHeight, std::max(0, clientWidth), kVolumeStatusHeight};
     return l;
 }
 
@@ -138,10 +166,56 @@ VolumeCursor CursorAfterPointer(const TomographyVolume& v, const VolumeWindowLay
     return ClampCursor(v, c);
 }
 
+namespace {
+
+// Every label inside the list and none written over another: the window
+// scales' fitting (crowded numbers thin out evenly), then a label that still
+// comes within half a character height of one kept before it goes (its tick
+// stays), so a caption never runs into the number beside it.
+void KeepLabelsApart(DisplayList& d) {
+    FitWindowLabels(d);
+    std::vector<DisplayLabel> kept;
+    for (DisplayLabel& l : d.labels) {
+        const int gap = FontPixels(l.fontSize) / 2;
+        DisplayLabel wide = l;
+        wide.x -= gap;
+        wide.text += std::string(static_cast<std::size_t>(2), ' ');  // the estimate takes spaces as characters
+        if (std::none_of(kept.begin(), kept.end(), [&](const DisplayLabel& k) { return LabelsOverlap(k, wide); }))
+            kept.push_back(std::move(l));
+    }
+    d.labels = std::move(kept);
+}
+
+}  // namespace
+
 DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c) {
     // The ruler covers (width − 1) × (height − 1) pixels; its ticks run over
     // the section's full height.
-    return TomogramDepthRuler(v.nz, v.step, scale.width + 1, scale.height + 1, scale.height - 1, 0, c.tomogram);
+    DisplayList d = TomogramDepthRuler(v.nz, v.step, scale.width + 1, scale.height + 1, scale.height - 1, 0, c.tomogram);
+    KeepLabelsApart(d);
+    return d;
+}
+
+DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical, const PaneRect& scale,
+                            const VolumeColours& c, const std::string& mmUnit) {
+    const bool isX = axis == 'X' || axis == 'x';
+    const int cells = isX ? v.nx : v.ny;
+    const double origin = isX ? v.originX : v.originY;
+    const CellScaleStyle style{c.tomogram.dimensionBackground, c.tomogram.dimensionText, c.tomogram.fontName,
+                               c.tomogram.fontSize};
+    const std::string caption = std::string(1, isX ? 'X' : 'Y') + "," + mmUnit;  // one word, as the map writes "X,mm"
+    const int span = vertical ? scale.height : scale.width;
+    const CellScaleAxis a = MillimetreCellAxis(cells, origin, v.step, span, vertical, style.fontSize);
+    // The cells lie at the middles of the picture's voxels: a list one pixel
+    // wider than the strip spreads them over exactly its width.
+    // A vertical scale stands left of its picture: ticks on that side only,
+    // clear of the numbers.
+    DisplayList d = vertical ? DrawVerticalCellScale(a, scale.width, scale.height, caption, 0, 0, style, false)
+                             : DrawHorizontalCellScale(a, scale.width + 1, scale.height + 1, caption, 0, 0, style);
+    d.width = scale.width;  // the list one pixel larger than the strip is cut back to it
+    d.height = scale.height;
+    KeepLabelsApart(d);
+    return d;
 }
 
 DisplayList VolumeColourBar(const PaneRect& bar, const VolumeColours& c) {
@@ -170,9 +244,12 @@ std::string VolumeAxisText(char axis, double mm, const std::string& mmUnit) {
 }
 
 std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord) {
+    return VolumeValueText(v, c, amplitudeWord, v.MaxMagnitude());
+}
+
+std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord, float scale) {
     if (v.Empty()) return amplitudeWord + "=";
     c = ClampCursor(v, c);
-    const float scale = v.MaxMagnitude();
     const double value = scale > 0 ? v.At(c.ix, c.iy, c.iz) / scale : 0.0;
     char buf[32];
     std::snprintf(buf, sizeof buf, "=%.3f", value);

@@ -47,24 +47,36 @@ VolumeColours VolumeColoursOf(const TColorScheme& scheme, int lower, int upper);
 RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c);
 RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours& c);
 RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c);
+// The same against a largest magnitude the caller already knows (a window
+// keeps its volume's MaxMagnitude rather than scan every voxel per picture).
+RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c, float scale);
+RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours& c, float scale);
+RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c, float scale);
 
 // ---- window layout ----
 struct VolumeWindowLayout {
-    PaneRect plan;         // top left
+    PaneRect plan;         // top left, right of its y scale
     PaneRect yzSection;    // top right
-    PaneRect xzSection;    // bottom left
+    PaneRect xzSection;    // bottom left, under the plan
     PaneRect view3d;       // bottom right
+    PaneRect planYScale;   // left of the plan
+    PaneRect planXScale;   // under the plan (its x is the x–z section's too)
+    PaneRect yzYScale;     // under the y–z section
     PaneRect yzDepthScale; // left of the y–z section
     PaneRect xzDepthScale; // right of the x–z section
     PaneRect colourBar;    // across the window under the panes
     PaneRect statusBar;
 };
 inline constexpr int kVolumeScaleWidth = 60;
+inline constexpr int kVolumePlanScaleHeight = 34;
 inline constexpr int kVolumeColourBarHeight = 28;
 inline constexpr int kVolumeStatusHeight = 22;
 inline constexpr int kVolumeCursorThickness = 2;
-// Four equal panes in a 2 × 2 grid around a middle strip for the two depth
-// scales, the colour bar and the status bar below. Negative sizes are 0.
+// Four equal panes in a 2 × 2 grid: a strip of scales left of each column
+// (the plan's y scale, the y–z section's depth scale; the x–z section's
+// depth scale right of it) and one between the rows (the plan's x scale, the
+// y–z section's y scale), the colour bar and the status bar below.
+// Negative sizes are 0.
 VolumeWindowLayout ArrangeVolumePanes(int clientWidth, int clientHeight);
 
 // Pixel line of voxel i in a pane `size` pixels across n voxels: the middle
@@ -83,6 +95,13 @@ VolumeCursor CursorAfterPointer(const TomographyVolume& v, const VolumeWindowLay
 // ---- scales ----
 // Depth scale of a section: the tomogram's depth ruler over nz voxels of the step.
 DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c);
+// Block millimetres of the voxels of the x axis (nx voxels from originX) or
+// the y axis, on the map plan's scale: across a strip under a picture
+// `scale.width` pixels wide, or down a strip beside one `scale.height` high.
+// Labels fall on round millimetres as close as they fit; the caption is
+// "X,mm" or "Y,mm" (`mm` the language's unit). The labels are fitted.
+DisplayList VolumeAxisScale(const TomographyVolume& v, char axis, bool vertical, const PaneRect& scale,
+                            const VolumeColours& c, const std::string& mmUnit);
 // The colour bar: the palette from level 0 to 255 across the strip and the
 // two level markers (triangles at LevelMarkerX of the map window's bar).
 DisplayList VolumeColourBar(const PaneRect& bar, const VolumeColours& c);
@@ -92,6 +111,8 @@ DisplayList VolumeColourBar(const PaneRect& bar, const VolumeColours& c);
 // value as a fraction of the largest magnitude, "<amplitude>=0.912".
 std::string VolumeAxisText(char axis, double mm, const std::string& mm_unit);
 std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord);
+// The same against the volume's largest magnitude, already known.
+std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord, float scale);
 // The caption: "<volume word> <file name>: nx × ny × nz, step mm".
 std::string VolumeCaption(const TomographyVolume& v, const std::string& volumeWord, const std::string& fileName);
 // The data copy: the plan at the cursor's depth as TAB-separated values

@@ -34,6 +34,8 @@ struct DocumentKind {
     std::function<bool(const QString& path, const DocumentKindContext&)> open;
     // Adds the kind's commands to the File menu (above Export).
     std::function<void(QMenu* fileMenu, std::function<DocumentKindContext()> context)> addFileCommands;
+    // Gives those commands the texts of the language now chosen.
+    std::function<void(QMenu* fileMenu)> relabelFileCommands;
     // The kind's window for the acquisition shown in a combination window;
     // empty when the kind has none. The button's object name and text come with it.
     QString acquisitionButtonName;

@@ -23,6 +23,7 @@
 #include "core/common/Commands.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
+#include "gui/app/DocumentKinds.h"
 #include "gui/app/DocumentWindow.h"
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
@@ -239,6 +240,8 @@ void TMainForm::ApplyShellTexts() {
     if (auto* a = findChild<QAction*>("ArrayAcquisitionItem")) a->setText(LangOr(402, "Array acquisition"));
     if (auto* a = findChild<QAction*>("FlashMarkupItem"); a && !L(84).isEmpty()) a->setText(L(84));
     ApplyConfigsToolButton->menu()->setTitle(LangOr(403, "Apply configurations"));
+    for (const auto& k : DocumentKinds())
+        if (k.relabelFileCommands) k.relabelFileCommands(File1);
     if (auto* reconnect = findChild<QAction*>("ReconnectAction")) {
         reconnect->setText(LangOr(381, kReconnectText));
         SetActionHint(reconnect, LangOr(382, kReconnectHint));

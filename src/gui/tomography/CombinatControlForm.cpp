@@ -748,6 +748,9 @@ void TCombinatControlForm::UpdateCaption() { setWindowTitle(baseCaption_); }
 
 void TCombinatControlForm::ApplyLanguage() {
     SetTexts();
+    for (const auto& kind : DocumentKinds())
+        if (auto* b = kind.openFromAcquisition ? findChild<QPushButton*>(kind.acquisitionButtonName) : nullptr)
+            b->setText(kind.acquisitionButtonText());
     baseCaption_ = L(167);
     UpdateCaption();
     ShowParameters();

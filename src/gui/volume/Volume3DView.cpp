@@ -6,6 +6,8 @@
 #include <QOpenGLContext>
 #include <QVBoxLayout>
 
+#include "gui/app/LangActions.h"
+#include "gui/volume/VolumeTexts.h"
 #include "paint/Paint.h"
 
 #if defined(CALDERIX_HAVE_VOLUME_3D)
@@ -48,22 +50,38 @@ Volume3DView::Volume3DView(QWidget* parent) : QWidget(parent), graph_(new Graph)
         graph_->scatter->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
         graph_->scatter->activeTheme()->setType(Q3DTheme::ThemeQt);
         graph_->scatter->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRightHigh);
-        graph_->scatter->setOrthoProjection(false);
-        graph_->scatter->axisX()->setTitle("X, mm");
-        graph_->scatter->axisY()->setTitle("Z, mm");
-        graph_->scatter->axisZ()->setTitle("Y, mm");
+        // The volume item is drawn under an orthographic projection; under
+        // perspective Data Visualization left it out on the renderers we
+        // tried (Mesa's software one among them), showing only the axes and
+        // the slice frames.
+        graph_->scatter->setOrthoProjection(true);
         for (auto* axis : {graph_->scatter->axisX(), graph_->scatter->axisY(), graph_->scatter->axisZ()})
             axis->setTitleVisible(true);
         QWidget* container = QWidget::createWindowContainer(graph_->scatter, this);
         container->setObjectName("Volume3DGraph");
         layout->addWidget(container);
+        ApplyLanguage();
         return;
     }
 #endif
-    note_ = new QLabel("The 3-D view needs OpenGL.", this);
+    note_ = new QLabel(this);
     note_->setObjectName("Volume3DNote");
     note_->setAlignment(Qt::AlignCenter);
+    note_->setWordWrap(true);
     layout->addWidget(note_);
+    ApplyLanguage();
+}
+
+void Volume3DView::ApplyLanguage() {
+    if (note_) note_->setText(VolumeText(kTextNeedsOpenGl));
+#if defined(CALDERIX_HAVE_VOLUME_3D)
+    if (graph_->scatter) {
+        const QString mm = LangOr(59, "mm");
+        graph_->scatter->axisX()->setTitle("X, " + mm);
+        graph_->scatter->axisY()->setTitle("Z, " + mm);
+        graph_->scatter->axisZ()->setTitle("Y, " + mm);
+    }
+#endif
 }
 
 Volume3DView::~Volume3DView() { delete graph_; }

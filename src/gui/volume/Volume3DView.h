@@ -27,6 +27,8 @@ public:
     // Only the three cursor planes instead of the whole volume.
     void SetSlicesOnly(bool on);
     int Threshold() const { return threshold_; }
+    // Axis titles and the note in the current language.
+    void ApplyLanguage();
 
 private:
     void ApplyColours();

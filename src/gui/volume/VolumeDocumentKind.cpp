@@ -53,6 +53,11 @@ void NewVolumeFromGrid(const DocumentKindContext& c) {
     NewWindow(c)->Build(std::move(acq), form.Options());
 }
 
+void LabelNewFromGrid(QAction* a) {
+    a->setText(VolumeText(kTextNewFromGrid));
+    a->setStatusTip(VolumeText(kTextNewFromGridHint).section('|', 1));
+}
+
 }  // namespace
 
 DocumentKind VolumeDocumentKind() {
@@ -61,10 +66,13 @@ DocumentKind VolumeDocumentKind() {
     k.filterText = [] { return VolumeText(kTextVolumeFiles); };
     k.open = &OpenVolume;
     k.addFileCommands = [](QMenu* menu, std::function<DocumentKindContext()> context) {
-        QAction* a = menu->addAction(VolumeText(kTextNewFromGrid));
+        QAction* a = menu->addAction(QString());
         a->setObjectName("NewVolumeFromGridItem");
-        a->setStatusTip(VolumeText(kTextNewFromGridHint).section('|', 1));
+        LabelNewFromGrid(a);
         QObject::connect(a, &QAction::triggered, menu, [context] { NewVolumeFromGrid(context()); });
+    };
+    k.relabelFileCommands = [](QMenu* menu) {
+        if (auto* a = menu->findChild<QAction*>("NewVolumeFromGridItem")) LabelNewFromGrid(a);
     };
     k.acquisitionButtonName = "VolumeBitBtn";
     k.acquisitionButtonText = [] { return VolumeText(kTextVolumeButton); };

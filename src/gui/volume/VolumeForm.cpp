@@ -23,6 +23,7 @@
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
 #include "gui/app/Dialogs.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/volume/Volume3DView.h"
 #include "gui/volume/VolumeReportForm.h"
@@ -121,13 +122,22 @@ TVolumeForm::~TVolumeForm() { StopWorker(); }
 void TVolumeForm::ApplyLocalizedStrings() {
     VolumeSaveAction->setText(VolumeText(kTextSaveVolume));
     VolumeExportSegyAction->setText(VolumeText(kTextExportSegy));
-    VolumeCopyImageAction->setText(QString::fromStdString(LangText(91)).isEmpty() ? "Copy image" : QString::fromStdString(LangText(91)));
-    VolumeCopyDataAction->setText(QString::fromStdString(LangText(90)).isEmpty() ? "Copy data" : QString::fromStdString(LangText(90)));
+    VolumeCopyImageAction->setText(LangOr(91, "Copy image"));
+    VolumeCopyDataAction->setText(LangOr(90, "Copy data"));
     VolumeReportAction->setText(VolumeText(kTextReport));
     if (auto* l = findChild<QLabel*>("VolumeThresholdLabel")) l->setText(VolumeText(kTextThreshold) + " ");
     VolumeSlicesCheckBox->setText(VolumeText(kTextSlicesOnly));
     VolumeCancelButton->setText(VolumeText(kTextCancel));
     VolumeProgressBar->setFormat(VolumeText(kTextBuilding) + " %p%");
+}
+
+void TVolumeForm::ApplyLanguage() {
+    ApplyLocalizedStrings();
+    View3D->ApplyLanguage();
+    Surface->Rebuild();  // the scales' unit
+    if (Building()) setWindowTitle(VolumeText(kTextBuilding));
+    else UpdateCaption();
+    UpdateStatus();
 }
 
 void TVolumeForm::StopWorker() {
@@ -145,6 +155,7 @@ void TVolumeForm::closeEvent(QCloseEvent* event) {
 
 void TVolumeForm::SetVolume(TomographyVolume v, const QString& fileName) {
     volume_ = std::move(v);
+    voxelScale_ = volume_.MaxMagnitude();
     fileName_ = fileName;
     cursor_ = BrightestVoxel(volume_);
     colours_ = VolumeColoursOf(scheme_ ? *scheme_ : TColorScheme(), colours_.lower, colours_.upper);
@@ -192,7 +203,7 @@ void TVolumeForm::UpdateStatus() {
     StatusX->setText(QString::fromStdString(VolumeAxisText('X', volume_.X(cursor_.ix), mm)));
     StatusY->setText(QString::fromStdString(VolumeAxisText('Y', volume_.Y(cursor_.iy), mm)));
     StatusZ->setText(QString::fromStdString(VolumeAxisText('Z', volume_.Z(cursor_.iz), mm)));
-    StatusValue->setText(QString::fromStdString(VolumeValueText(volume_, cursor_, VolumeText(kTextAmplitude).toStdString())));
+    StatusValue->setText(QString::fromStdString(VolumeValueText(volume_, cursor_, VolumeText(kTextAmplitude).toStdString(), voxelScale_)));
 }
 
 // ---- building ----

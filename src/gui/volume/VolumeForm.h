@@ -45,6 +45,8 @@ public:
     void CancelBuild();
 
     const calderix::TomographyVolume& Volume() const { return volume_; }
+    // The volume's largest magnitude, which the pictures' levels are taken against.
+    float VoxelScale() const { return voxelScale_; }
     calderix::VolumeCursor Cursor() const { return cursor_; }
     void SetCursor(calderix::VolumeCursor c);
     const QString& FileName() const { return fileName_; }
@@ -55,6 +57,8 @@ public:
     const calderix::VolumeColours& Colours() const { return colours_; }
     // The scheme's gradation changed (a colour dialog of the program).
     void RefreshColours();
+    // The language changed: every text of the window is read again.
+    Q_INVOKABLE void ApplyLanguage();
 
     // DocumentWindow
     calderix::DocumentCommands Commands() const override;
@@ -103,6 +107,7 @@ private:
     SharedForms shared_;
     calderix::TColorScheme* scheme_ = nullptr;
     calderix::TomographyVolume volume_;
+    float voxelScale_ = 0;
     calderix::VolumeCursor cursor_;
     calderix::VolumeColours colours_;
     QString fileName_;

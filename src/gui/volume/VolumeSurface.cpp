@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStatusBar>
 
+#include "core/settings/Language.h"
 #include "gui/volume/VolumeForm.h"
 #include "paint/Paint.h"
 
@@ -21,11 +22,14 @@ VolumeSurface::VolumeSurface(TVolumeForm* form, QWidget* parent) : QWidget(paren
     setMinimumSize(400, 300);
 }
 
+namespace {
+QRect Rect(const calderix::PaneRect& p) { return QRect(p.x, p.y, p.width, p.height); }
+}  // namespace
+
 void VolumeSurface::Arrange() {
     layout_ = ArrangeVolumePanes(width(), height());
-    const auto r = [](const PaneRect& p) { return QRect(p.x, p.y, p.width, p.height); };
-    status_->setGeometry(r(layout_.statusBar));
-    view3dHost_->setGeometry(r(layout_.view3d));
+    status_->setGeometry(Rect(layout_.statusBar));
+    view3dHost_->setGeometry(Rect(layout_.view3d));
 }
 
 void VolumeSurface::resizeEvent(QResizeEvent*) {
@@ -33,31 +37,64 @@ void VolumeSurface::resizeEvent(QResizeEvent*) {
     Rebuild();
 }
 
+namespace {
+
+// A slice's voxels spread over its pane, each voxel a block of pixels as the
+// painter scales a picture without smoothing.
+QImage AtPaneSize(const RasterImage& voxels, const PaneRect& pane) {
+    if (voxels.Width() == 0 || pane.width <= 0 || pane.height <= 0) return {};
+    QImage out(pane.width, pane.height, QImage::Format_RGB32);
+    QPainter p(&out);
+    p.drawImage(QRect(0, 0, pane.width, pane.height), ToQImage(voxels));
+    return out;
+}
+
+}  // namespace
+
+void VolumeSurface::MakeSlice(Slice which) {
+    const TomographyVolume& v = form_->Volume();
+    const VolumeColours& c = form_->Colours();
+    const VolumeCursor k = form_->Cursor();
+    const float scale = form_->VoxelScale();
+    switch (which) {
+        case Slice::Plan:
+            plan_ = v.Empty() ? QImage() : AtPaneSize(VolumePlanImage(v, k.iz, c, scale), layout_.plan);
+            break;
+        case Slice::XZ:
+            xz_ = v.Empty() ? QImage() : AtPaneSize(VolumeXZImage(v, k.iy, c, scale), layout_.xzSection);
+            break;
+        case Slice::YZ:
+            yz_ = v.Empty() ? QImage() : AtPaneSize(VolumeYZImage(v, k.ix, c, scale), layout_.yzSection);
+            break;
+    }
+}
+
 void VolumeSurface::Rebuild() {
     if (layout_.plan.width == 0 && width() > 0) Arrange();
     const TomographyVolume& v = form_->Volume();
     const VolumeColours& c = form_->Colours();
-    const VolumeCursor k = form_->Cursor();
-    plan_ = v.Empty() ? QImage() : ToQImage(VolumePlanImage(v, k.iz, c));
-    xz_ = v.Empty() ? QImage() : ToQImage(VolumeXZImage(v, k.iy, c));
-    yz_ = v.Empty() ? QImage() : ToQImage(VolumeYZImage(v, k.ix, c));
-    xzScale_ = v.Empty() ? QImage() : RenderDisplayList(VolumeDepthScale(v, layout_.xzDepthScale, c));
-    yzScale_ = v.Empty() ? QImage() : RenderDisplayList(VolumeDepthScale(v, layout_.yzDepthScale, c));
+    for (Slice s : {Slice::Plan, Slice::XZ, Slice::YZ}) MakeSlice(s);
+    const std::string mm = LangText(59).empty() ? "mm" : LangText(59);
+    auto scale = [&](auto draw) { return v.Empty() ? QImage() : RenderDisplayList(draw()); };
+    xzScale_ = scale([&] { return VolumeDepthScale(v, layout_.xzDepthScale, c); });
+    yzScale_ = scale([&] { return VolumeDepthScale(v, layout_.yzDepthScale, c); });
+    planXScale_ = scale([&] { return VolumeAxisScale(v, 'X', false, layout_.planXScale, c, mm); });
+    planYScale_ = scale([&] { return VolumeAxisScale(v, 'Y', true, layout_.planYScale, c, mm); });
+    yzYScale_ = scale([&] { return VolumeAxisScale(v, 'Y', false, layout_.yzYScale, c, mm); });
     colourBar_ = RenderDisplayList(VolumeColourBar(layout_.colourBar, c));
     update();
 }
 
 void VolumeSurface::CursorMoved(VolumeCursor before) {
-    const TomographyVolume& v = form_->Volume();
-    const VolumeColours& c = form_->Colours();
     const VolumeCursor k = form_->Cursor();
-    // Only the pictures whose plane moved are made again.
-    if (!v.Empty()) {
-        if (k.iz != before.iz) plan_ = ToQImage(VolumePlanImage(v, k.iz, c));
-        if (k.iy != before.iy) xz_ = ToQImage(VolumeXZImage(v, k.iy, c));
-        if (k.ix != before.ix) yz_ = ToQImage(VolumeYZImage(v, k.ix, c));
+    // Only the pictures whose plane moved are made again; the others keep
+    // their pixels and get new cursor lines.
+    if (!form_->Volume().Empty()) {
+        if (k.iz != before.iz) MakeSlice(Slice::Plan);
+        if (k.iy != before.iy) MakeSlice(Slice::XZ);
+        if (k.ix != before.ix) MakeSlice(Slice::YZ);
     }
-    update();
+    update(Rect(layout_.plan).united(Rect(layout_.yzSection)).united(Rect(layout_.xzSection)));
 }
 
 void VolumeSurface::PaintPanes(QPainter& p) const {
@@ -65,12 +102,13 @@ void VolumeSurface::PaintPanes(QPainter& p) const {
     const VolumeColours& c = form_->Colours();
     const VolumeCursor k = form_->Cursor();
     p.fillRect(rect(), SchemeColour(c.tomogram.dimensionBackground));
-    const auto r = [](const PaneRect& q) { return QRect(q.x, q.y, q.width, q.height); };
     const QColor cursorColour(255, 0, 0);
     auto pane = [&](const QImage& img, const PaneRect& q, int ci, int cols, int ri, int rows) {
-        p.fillRect(r(q), SchemeColour(c.tomogram.background));
-        if (img.isNull()) return;
-        p.drawImage(r(q), img);
+        if (img.isNull()) {
+            p.fillRect(Rect(q), SchemeColour(c.tomogram.background));
+            return;
+        }
+        p.drawImage(q.x, q.y, img);
         const int x = q.x + VoxelLine(ci, q.width, cols), y = q.y + VoxelLine(ri, q.height, rows);
         p.fillRect(x - kVolumeCursorThickness / 2, q.y, kVolumeCursorThickness, q.height, cursorColour);
         p.fillRect(q.x, y - kVolumeCursorThickness / 2, q.width, kVolumeCursorThickness, cursorColour);
@@ -78,9 +116,15 @@ void VolumeSurface::PaintPanes(QPainter& p) const {
     pane(plan_, layout_.plan, k.ix, v.nx, k.iy, v.ny);
     pane(yz_, layout_.yzSection, k.iy, v.ny, k.iz, v.nz);
     pane(xz_, layout_.xzSection, k.ix, v.nx, k.iz, v.nz);
-    if (!yzScale_.isNull()) p.drawImage(layout_.yzDepthScale.x, layout_.yzDepthScale.y, yzScale_);
-    if (!xzScale_.isNull()) p.drawImage(layout_.xzDepthScale.x, layout_.xzDepthScale.y, xzScale_);
-    if (!colourBar_.isNull()) p.drawImage(layout_.colourBar.x, layout_.colourBar.y, colourBar_);
+    const auto put = [&](const QImage& img, const PaneRect& q) {
+        if (!img.isNull()) p.drawImage(q.x, q.y, img);
+    };
+    put(yzScale_, layout_.yzDepthScale);
+    put(xzScale_, layout_.xzDepthScale);
+    put(planXScale_, layout_.planXScale);
+    put(planYScale_, layout_.planYScale);
+    put(yzYScale_, layout_.yzYScale);
+    put(colourBar_, layout_.colourBar);
 }
 
 void VolumeSurface::paintEvent(QPaintEvent*) {
