@@ -113,7 +113,7 @@ TEST(VolumeWindow, CursorsStatusLevelsSaveAndReopen) {
     EXPECT_EQ(w->Cursor().ix, VoxelAt(inPlan.x() - l.plan.x, l.plan.width, 20));
     EXPECT_EQ(w->Cursor().iy, VoxelAt(inPlan.y() - l.plan.y, l.plan.height, 16));
     EXPECT_EQ(w->Cursor().iz, 20);
-    EXPECT_EQ(w->StatusY->text(), QString("Y=%1 mm").arg(-16 + 2 * w->Cursor().iy, 0, 'f', 1));
+    EXPECT_EQ(w->StatusY->text(), QString("Y=%1 mm").arg(double(-16 + 2 * w->Cursor().iy), 0, 'f', 1));
 
     const QPoint inXZ = Centre(l.xzSection);
     Mouse(s, QEvent::MouseButtonPress, inXZ, Qt::LeftButton);
