@@ -598,3 +598,32 @@ TEST(MapWindow, SmallWindowsKeepLabelsAndStatusTextsApart) {
         }
     }
 }
+
+// A status reading that does not fit gives up words, unit and name, but
+// never shows part of its number: "…3.0 dB" would read as another value.
+TEST(StatusPanel, AReadingIsShownWithItsWholeNumberOrNotAtAll) {
+    struct Case {
+        QString text;
+        QStringList allowed;
+    } cases[] = {
+        {"Cursor Z=343.92 mm", {"Cursor Z=343.92 mm", "Z=343.92 mm", "Z=343.92", "343.92 mm", "343.92", "…", ""}},
+        {"Amplitude=83.0 dB", {"Amplitude=83.0 dB", "Amplitude=83.0", "83.0 dB", "83.0", "…", ""}},
+        {"X=-1250 mm", {"X=-1250 mm", "X=-1250", "-1250 mm", "-1250", "…", ""}},
+    };
+    for (const Case& c : cases) {
+        StatusPanel panel(nullptr, "StatusPanelUnderTest", 100);
+        panel.setText(c.text);
+        QStringList seen;
+        for (int width = 4; width <= 260; ++width) {
+            panel.resize(width, 22);
+            const QString shown = panel.ShownText();
+            EXPECT_TRUE(c.allowed.contains(shown)) << width << " px: " << shown.toStdString();
+            EXPECT_LE(panel.fontMetrics().horizontalAdvance(shown), std::max(0, panel.contentsRect().width()))
+                << width << " px: " << shown.toStdString();
+            if (!seen.contains(shown)) seen << shown;
+        }
+        // Wide enough for the whole text, narrow enough for nothing but "…".
+        EXPECT_TRUE(seen.contains(c.text)) << c.text.toStdString();
+        EXPECT_GE(seen.size(), 4) << seen.join(" | ").toStdString();
+    }
+}

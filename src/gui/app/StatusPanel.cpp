@@ -26,17 +26,26 @@ QSize StatusPanel::minimumSizeHint() const {
 QString StatusPanel::ShownText() const {
     const int room = std::max(0, contentsRect().width() - 2 * margin());
     const QFontMetrics fm = fontMetrics();
-    // A reading loses its leading words first ("Cursor X=250 mm" shows "X=250 mm"),
-    // then is cut at the front: the value and its unit are what it is for.
+    const auto fits = [&](const QString& t) { return fm.horizontalAdvance(t) <= room; };
+    // A reading loses its leading words first ("Cursor X=250 mm" shows "X=250 mm").
     QString shown = text();
     for (;;) {
-        if (fm.horizontalAdvance(shown) <= room) return shown;
+        if (fits(shown)) return shown;
         const qsizetype space = shown.indexOf(' '), equals = shown.indexOf('=');
         if (space < 0 || equals < 0 || space > equals) break;
         shown = shown.mid(space + 1);
     }
-    // A note without a reading ("Filtered: BandPass") reads from its start.
-    return fm.elidedText(shown, shown.contains('=') ? Qt::ElideLeft : Qt::ElideRight, room);
+    const qsizetype equals = shown.indexOf('=');
+    if (equals < 0) return fm.elidedText(shown, Qt::ElideRight, room);  // a note reads from its start
+    // Then its unit, then its name: the number itself is never cut, since
+    // "…3.0 dB" left of "83.0 dB" would read as another value.
+    const QString name = shown.left(equals + 1), value = shown.mid(equals + 1).trimmed();
+    const qsizetype unitAt = value.indexOf(' ');
+    const QString number = unitAt > 0 ? value.left(unitAt) : value;
+    for (const QString& candidate : {name + number, value, number})
+        if (fits(candidate)) return candidate;
+    const QString nothing = QStringLiteral("…");
+    return fits(nothing) ? nothing : QString();
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event) {
