@@ -216,20 +216,10 @@ public:
             Transpose(data, s, lines, ny, t, c0, c1);
             for (std::size_t c = c0; c < c1; ++c) std::fill(lines + c * ny + t, lines + (c + 1) * ny, 0.0);
             fft::RunRealForward(plans[k].blockForward, lines + c0 * ny, spectrum + c0 * colBins);
-            for (std::size_t c = c0; c < c1; ++c) {
-                fft::Complex* bins = spectrum + c * colBins;
-                y0_[c] = bins[0][0];
-                yn_[c] = ny >= 2 ? bins[ny / 2][0] : 0.0;
-                Quadrature(bins, ny);
-            }
+            ColumnQuadrature(spectrum, colBins, ny, c0, c1, y0_.data(), yn_.data());
             fft::RunRealInverse(plans[k].blockBackward, spectrum + c0 * colBins, lines + c0 * ny);
             fft::RunRealForward(plans[k].hxForward, cols + c0 * ny, spectrum + c0 * colBins);
-            for (std::size_t c = c0; c < h1; ++c) {
-                fft::Complex* bins = spectrum + c * colBins;
-                g0_[c] = bins[0][0];
-                gn_[c] = ny >= 2 ? bins[ny / 2][0] : 0.0;
-                Quadrature(bins, ny);
-            }
+            ColumnQuadrature(spectrum, colBins, ny, c0, h1, g0_.data(), gn_.data());
             fft::RunRealInverse(plans[k].hxBackward, spectrum + c0 * colBins, cols + c0 * ny);
         });
 
@@ -292,6 +282,19 @@ private:
         }
         bins[0][0] = bins[0][1] = 0.0;
         bins[half][0] = bins[half][1] = 0.0;
+    }
+
+    // The quadrature operator on the bins of columns c0 .. c1 - 1 (n points
+    // each, `pitch` bins apart), keeping each column's first and middle bin,
+    // which the operator drops, in zero[c] and middle[c].
+    static void ColumnQuadrature(fft::Complex* spectrum, std::size_t pitch, std::size_t n, std::size_t c0,
+                                 std::size_t c1, double* zero, double* middle) {
+        for (std::size_t c = c0; c < c1; ++c) {
+            fft::Complex* bins = spectrum + c * pitch;
+            zero[c] = bins[0][0];
+            middle[c] = n >= 2 ? bins[n / 2][0] : 0.0;
+            Quadrature(bins, n);
+        }
     }
 
     // Columns c0 .. c1 - 1 of the top `rows` rows of `from` (lines of
