@@ -1,5 +1,7 @@
 #pragma once
 // Reads the distance scale of a band report page back from its display list.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -98,6 +100,18 @@ inline ScaleMarks MarksOf(const ReportGraphic& g, bool alongX, const std::functi
         out.labels.push_back({std::stoll(l.text), nearest, middle, half});
     }
     return out;
+}
+
+// A depth scale over `picture`: every number stands at its value's share of
+// `extent` down the picture, and the ticks run to the picture's bottom.
+inline void ExpectDepthScaleOver(const ScaleMarks& depth, const ReportRect& picture, double extent, double tolerance) {
+    ASSERT_GE(depth.labels.size(), 2u);
+    for (const auto& l : depth.labels) {
+        EXPECT_LE(l.value, extent);
+        EXPECT_NEAR(l.tick, picture.y + l.value / extent * picture.height, tolerance) << l.value;
+    }
+    EXPECT_LE(depth.ticks.back(), picture.Bottom() + tolerance);
+    EXPECT_GT(depth.ticks.back(), picture.Bottom() - (depth.ticks[1] - depth.ticks[0]) - tolerance);
 }
 
 }  // namespace calderix::test

@@ -121,13 +121,7 @@ TEST(BandReport, DepthScaleLabelsTheSamplesThePicturePrints) {
         const ReportRect picture = PicturesOf(*page).at(0)->box;
         const ScaleMarks depth = MarksOf(*GraphicsOf(*page).at(0), false, [](const DisplayLine& l) { return l.x0 == 1; });
         const double extent = ScalePosition(c.samples, c.dimension, 4000), tolerance = 0.6 * kMmPerReportPixel;
-        ASSERT_GE(depth.labels.size(), 2u);
-        for (const auto& l : depth.labels) {
-            EXPECT_LE(l.value, extent);
-            EXPECT_NEAR(l.tick, picture.y + l.value / extent * picture.height, tolerance) << l.value;
-        }
-        EXPECT_LE(depth.ticks.back(), picture.Bottom() + tolerance);
-        EXPECT_GT(depth.ticks.back(), picture.Bottom() - (depth.ticks[1] - depth.ticks[0]) - tolerance);
+        ExpectDepthScaleOver(depth, picture, extent, tolerance);
     }
 }
 

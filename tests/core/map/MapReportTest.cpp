@@ -94,13 +94,7 @@ TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
 
         const double extent = ScalePosition(c.samples, c.dimension, c.velocity);
         const ScaleMarks depth = MarksOf(*graphics.at(2), false, [](const DisplayLine& l) { return l.x0 == 1; });
-        ASSERT_GE(depth.labels.size(), 2u);
-        for (const auto& l : depth.labels) {
-            EXPECT_LE(l.value, extent);
-            EXPECT_NEAR(l.tick, bSection.y + l.value / extent * bSection.height, tolerance) << l.value;
-        }
-        EXPECT_LE(depth.ticks.back(), bSection.Bottom() + tolerance);
-        EXPECT_GT(depth.ticks.back(), bSection.Bottom() - (depth.ticks[1] - depth.ticks[0]) - tolerance);
+        ExpectDepthScaleOver(depth, bSection, extent, tolerance);
     }
 }
 
