@@ -1,14 +1,17 @@
 #include "core/common/TextFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <climits>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/common/Errors.h"
 #include "core/common/NativeFile.h"
+#include "core/common/SampleLines.h"
 #include "core/common/StrictInt.h"
 
 namespace calderix {
@@ -17,48 +20,78 @@ namespace {
 constexpr std::size_t kReadChunk = 2 << 20;
 constexpr std::size_t kWriteChunk = 1 << 20;
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+// A second thread that converts one part of the buffer while the reader
+// converts the other; it waits for work between parts and ends with the read.
+class LineConverter {
+public:
+    // Null when no thread can be had (the reader then works alone).
+    static std::unique_ptr<LineConverter> Start() {
+        auto c = std::unique_ptr<LineConverter>(new LineConverter());
+        try {
+            c->thread_ = std::thread([w = c.get()] { w->Loop(); });
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
+        return c;
+    }
+    ~LineConverter() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void Convert(const char* p, const char* e, std::int32_t* out, std::int32_t* copy, std::size_t count) {
+        {
+            const std::lock_guard lock(mutex_);
+            job_ = {p, e, out, copy, count};
+            pending_ = true;
+            done_ = false;
+        }
+        wake_.notify_all();
+    }
+    SampleLinesRead Wait() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return done_; });
+        return result_;
+    }
 
-// High bit set in the lowest zero byte of v (and possibly in some above it).
-inline std::uint64_t ZeroBytes(std::uint64_t v) { return (v - kEveryByte) & ~v & kHighBits; }
+private:
+    LineConverter() = default;
+    struct Job {
+        const char *p, *e;
+        std::int32_t *out, *copy;
+        std::size_t count;
+    };
+    void Loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || quit_; });
+            if (quit_) return;
+            pending_ = false;
+            const Job j = job_;
+            lock.unlock();
+            const SampleLinesRead r = ConvertSampleLines(j.p, j.e, j.out, j.copy, j.count);
+            lock.lock();
+            result_ = r;
+            done_ = true;
+            wake_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Job job_{};
+    SampleLinesRead result_{};
+    bool pending_ = false, done_ = false, quit_ = false;
+    std::thread thread_;
+};
 
-// A sample line that lies wholly in the eight bytes at p: [sign] 1..7 digits,
-// an optional CR, then LF. Gives the value and returns the bytes the line
-// takes with its LF, or 0 when the line needs the general path. Branch-light:
-// the line end, the sign and the digits are found with word operations on the
-// eight bytes read at once (little-endian), and the digits are combined with
-// three multiplications.
-inline unsigned ShortIntLine(const char* p, std::int32_t& value) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    const std::uint64_t lf = ZeroBytes(x ^ (kEveryByte * '\n'));
-    if (!lf) return 0;
-    const unsigned len = static_cast<unsigned>(std::countr_zero(lf)) >> 3;  // bytes before the LF
-    const unsigned c0 = static_cast<unsigned>(x & 0xFF);
-    const unsigned sign = (c0 == '-') | (c0 == '+');
-    const unsigned last = static_cast<unsigned>((x >> (8 * (len - (len > 0)))) & 0xFF);
-    const unsigned cr = (len > 0) & (last == '\r');
-    const int digits = static_cast<int>(len) - static_cast<int>(sign) - static_cast<int>(cr);
-    if (digits <= 0) return 0;
-    // The digits as values 0..9, the first in the lowest byte, moved up so
-    // that the word holds eight digits with leading zeros.
-    std::uint64_t d = ((x >> (8 * sign)) - kEveryByte * '0') << (8 * (8 - digits));
-    if (((d + kEveryByte * 0x76) | d) & kHighBits) return 0;  // a byte that is not a digit
-    constexpr std::uint64_t kPairs = 0x000000FF000000FFull;
-    d = d * 10 + (d >> 8);
-    d = (((d & kPairs) * (100 + (1000000ull << 32))) + (((d >> 16) & kPairs) * (1 + (10000ull << 32)))) >> 32;
-    const auto magnitude = static_cast<std::int32_t>(d);
-    value = c0 == '-' ? -magnitude : magnitude;
-    return len + 1;
-}
-
-std::int32_t LineToInt32(std::string_view l) {
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    auto v = ParseStrictInt(l);
-    if (!v || *v < INT32_MIN || *v > INT32_MAX) return 0;
-    return static_cast<std::int32_t>(*v);
-}
+// A run is split over two cores when this many lines are still wanted and
+// the buffer holds this many bytes of whole lines; below, the hand-over costs
+// more than it gains.
+constexpr std::size_t kSplitLines = std::size_t{1} << 20;
+constexpr std::size_t kSplitBytes = std::size_t{256} << 10;
 }  // namespace
 
 int OpenRegularFile(const std::string& fileName, std::uint64_t& size) {
@@ -180,69 +213,52 @@ bool TextLineReader::AtEnd() {
 
 std::size_t TextLineReader::ReadIntLines(std::int32_t* out, std::size_t count, std::int32_t* copy) {
     std::size_t n = 0;
+    std::unique_ptr<LineConverter> helper;  // the second core's share of a long run, once it pays
+    bool helperTried = false;
     while (n < count) {
-        if (end_ - pos_ < 32 && !eof_) Fill();
-        if (pos_ >= end_) break;
+        if (pos_ >= end_ && !Fill()) break;
         const char* p = buf_.data() + pos_;
         const char* e = buf_.data() + end_;
-        if constexpr (std::endian::native == std::endian::little) {
-            // The run of short lines, a word at a time.
-            const std::size_t first = n;
-            std::int32_t value = 0;
-            unsigned used = 0;
-            while (n < count && e - p >= 8 && (used = ShortIntLine(p, value)) != 0) {
-                out[n] = value;
-                if (copy) copy[n] = value;
-                ++n;
-                p += used;
-            }
-            line_ += static_cast<std::int64_t>(n - first);
-            pos_ = static_cast<std::size_t>(p - buf_.data());
-            if (n == count) break;
-            if (e - p < 32 && !eof_) continue;  // refill first
-        }
-        // One line the word path did not take: [sign] 1..10 digits, then CR LF,
-        // LF or the end of the file.
-        const char* q = p;
-        bool neg = false;
-        if (q < e && *q == '-') {
-            neg = true;
-            ++q;
-        } else if (q < e && *q == '+') {
-            ++q;
-        }
-        const char* d = q;
-        std::uint64_t v = 0;
-        while (q < e && q - d < 11 && static_cast<unsigned>(*q - '0') < 10u) v = v * 10 + static_cast<unsigned>(*q++ - '0');
-        const char* next = nullptr;
-        if (q < e && *q == '\n')
-            next = q + 1;
-        else if (q + 1 < e && q[0] == '\r' && q[1] == '\n')
-            next = q + 2;
-        else if (q == e && eof_)
-            next = q;
-        std::int32_t value = 0;
-        if (next) {
-            const std::size_t digits = static_cast<std::size_t>(q - d);
-            const bool ok = digits > 0 && digits <= 10 && v <= (neg ? 2147483648ull : 2147483647ull);
-            if (ok) value = static_cast<std::int32_t>(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
-            pos_ += static_cast<std::size_t>(next - p);
-        } else {
-            // Anything else: take the whole line and convert it strictly.
-            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
-            if (!nl && !eof_) {
-                Fill();
+        // The whole lines in the buffer; the part of a line at its end waits
+        // for more of the file (or is the last line, without an end mark).
+        const char* whole = e;
+        if (!eof_) {
+            while (whole > p && whole[-1] != '\n') --whole;
+            if (whole == p) {
+                Fill();  // no line ends in the buffer yet: read on (the buffer grows for a long line)
                 continue;
             }
-            const std::size_t len =
-                nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : static_cast<std::size_t>(e - p);
-            value = LineToInt32(std::string_view(p, len));
-            pos_ += len + (nl ? 1 : 0);
         }
-        out[n] = value;
-        if (copy) copy[n] = value;
-        ++n;
-        ++line_;
+        const std::size_t wanted = count - n;
+        SampleLinesRead got{};
+        const bool large = static_cast<std::size_t>(whole - p) >= kSplitBytes;
+        if (!helperTried && large && wanted >= kSplitLines && std::thread::hardware_concurrency() > 1) {
+            helperTried = true;
+            helper = LineConverter::Start();
+        }
+        if (helper && large) {
+            // Two halves at a line boundary near the middle: the lines of the
+            // first are counted (much faster than converted) to give the
+            // second its place, then both convert at once.
+            const std::size_t half = static_cast<std::size_t>(whole - p) / 2;
+            const void* mid = std::memchr(p + half, '\n', static_cast<std::size_t>(whole - p) - half);
+            const char* second = mid ? static_cast<const char*>(mid) + 1 : whole;
+            const std::size_t firstLines = mid ? CountLineFeeds(p, second) : wanted;
+            if (firstLines < wanted) {
+                const std::size_t at = n + firstLines;
+                helper->Convert(second, whole, out + at, copy ? copy + at : nullptr, wanted - firstLines);
+                const SampleLinesRead head = ConvertSampleLines(p, second, out + n, copy ? copy + n : nullptr, firstLines);
+                const SampleLinesRead tail = helper->Wait();
+                got = {head.lines + tail.lines, tail.stop};
+            } else {
+                got = ConvertSampleLines(p, whole, out + n, copy ? copy + n : nullptr, wanted);
+            }
+        } else {
+            got = ConvertSampleLines(p, whole, out + n, copy ? copy + n : nullptr, wanted);
+        }
+        n += got.lines;
+        line_ += static_cast<std::int64_t>(got.lines);
+        pos_ = static_cast<std::size_t>(got.stop - buf_.data());
     }
     return n;
 }
