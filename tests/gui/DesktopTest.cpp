@@ -4,6 +4,8 @@
 // device pixel ratio of 2.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -342,6 +345,33 @@ TEST(Desktop, WindowGeometryIsKeptFromOneRunToTheNext) {
     }
     TMainForm& form = h.Start();
     EXPECT_EQ(form.size(), QSize(910, 630));
+}
+
+TEST(Desktop, FirstStartTakesMostOfTheScreenButNeverLessThanTheDefault) {
+    struct Case {
+        QRect available;
+        QSize size;
+    } cases[] = {
+        {QRect(0, 0, 1600, 1000), QSize(1440, 900)},
+        {QRect(1920, 30, 3840, 2130), QSize(3456, 1917)},  // a second screen below a top panel
+        {QRect(0, 0, 1024, 700), kDefaultMainSize},         // too small for the default: the default
+    };
+    for (const auto& c : cases) {
+        const QRect r = FirstStartGeometry(c.available);
+        EXPECT_EQ(r.size(), c.size) << c.available.width() << "x" << c.available.height();
+        if (c.size == kDefaultMainSize && c.available.width() < c.size.width()) {
+            EXPECT_EQ(r.topLeft(), c.available.topLeft());
+        } else {
+            EXPECT_TRUE(c.available.contains(r));
+            EXPECT_LE(std::abs(r.center().x() - c.available.center().x()), 1);
+            EXPECT_LE(std::abs(r.center().y() - c.available.center().y()), 1);
+        }
+    }
+    // Nothing stored: the frame takes that place on its own screen.
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    ASSERT_NE(form.screen(), nullptr);
+    EXPECT_EQ(form.geometry(), FirstStartGeometry(form.screen()->availableGeometry()));
 }
 
 TEST(Desktop, FileDialogsStartInTheFolderChosenLastTime) {

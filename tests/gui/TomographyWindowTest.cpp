@@ -343,6 +343,23 @@ TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {
     EXPECT_EQ(diagram->count(), 91);
 }
 
+TEST(TomographyWindow, OpensWithTheTomogramAndBothRulersWhole) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("whole.gtf"), 60, 50, 4.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("whole.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->isMaximized());
+    // The tomogram page is not cut by the tabs around it, and the width ruler
+    // under the picture and the colour scale at its right lie wholly inside it.
+    const QWidget* page = w->SAFTTabSheet;
+    const QRect shown(page->mapTo(w->PageControl1, QPoint(0, 0)), page->size());
+    EXPECT_TRUE(w->PageControl1->rect().contains(shown)) << shown.width() << "x" << shown.height() << " in "
+                                                         << w->PageControl1->width() << "x" << w->PageControl1->height();
+    EXPECT_LE(w->WidthScalePanel->geometry().bottom(), page->height() - 1);
+    EXPECT_LE(w->ColourScaleImage->geometry().right(), page->width() - 1);
+}
+
 TEST(TomographyWindow, ParameterDialogs) {
     GuiHarness h;
     h.Start();

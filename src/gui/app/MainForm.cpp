@@ -167,7 +167,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
 
     SetBuiltInTexts();
     UpdateDeviceCommands();
-    resize(1180, 780);
+    resize(kDefaultMainSize);
     RestoreWindowGeometry();
     setAcceptDrops(true);
 }

@@ -82,6 +82,12 @@ struct MainFormOptions {
     QString configDir;
 };
 
+// The frame's size when nothing larger is to be had.
+inline constexpr QSize kDefaultMainSize(1180, 780);
+// Where the frame opens the first time, on a screen whose free area is
+// `available`: most of it, centred, and never below the default size.
+QRect FirstStartGeometry(const QRect& available);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:

@@ -1,13 +1,17 @@
 // What the frame does as a desktop program around the record commands: the
 // File menu's recent files, files dropped on the window, and the window's
 // size and place kept from one run to the next.
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 
 #include "core/settings/Language.h"
@@ -82,9 +86,26 @@ void TMainForm::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) OpenFileByExtension(url.toLocalFile());
 }
 
+QRect FirstStartGeometry(const QRect& available) {
+    // Nine tenths of the screen, so that a combination window (about
+    // 930 × 760 with its controls) opens whole in the frame of a large
+    // screen; never smaller than the frame's own default.
+    const QSize size(std::max(kDefaultMainSize.width(), available.width() * 9 / 10),
+                     std::max(kDefaultMainSize.height(), available.height() * 9 / 10));
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    // A screen smaller than the default: keep the frame's top left corner on it.
+    r.moveTopLeft(QPoint(std::max(r.left(), available.left()), std::max(r.top(), available.top())));
+    return r;
+}
+
 void TMainForm::RestoreWindowGeometry() {
     const auto stored = settings_->ReadString(kGeometrySetting);
-    if (!stored || stored->empty()) return;
+    if (!stored || stored->empty()) {
+        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+            setGeometry(FirstStartGeometry(s->availableGeometry()));
+        return;
+    }
     restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*stored)));
 }
 

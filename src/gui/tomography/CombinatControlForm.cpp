@@ -1340,6 +1340,15 @@ void TCombinatControlForm::PrintReportClick() {
 void TCombinatControlForm::showEvent(QShowEvent* event) {
     QMdiSubWindow::showEvent(event);
     SetTexts();
+    // The window's first size is set before its texts and fonts are known;
+    // on the first showing it grows to what its pages and controls need, so
+    // that the tomogram and its two rulers are not cut off at the bottom or
+    // the right.
+    if (!fittedOnce_ && !isMaximized() && widget()) {
+        fittedOnce_ = true;
+        const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
+        if (!missing.isNull()) resize(size() + missing);
+    }
     PlaceCursors();
 }
 

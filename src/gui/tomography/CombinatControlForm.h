@@ -183,6 +183,7 @@ protected:
     bool stretch_ = false;
     bool columnDragging_ = false;
     bool rowDragging_ = false;
+    bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
     int cursorX_ = 0, cursorY_ = 0;
 
 public:
