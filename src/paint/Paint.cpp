@@ -67,6 +67,7 @@ void PaintLabel(QPainter& p, const DisplayLabel& lab, int dx, int dy) {
     const QFontMetrics fm(f);
     int x = lab.x + dx;
     if (lab.anchor == LabelAnchor::Centre) x -= fm.horizontalAdvance(text) / 2;
+    if (lab.anchor == LabelAnchor::Right) x -= fm.horizontalAdvance(text);
     p.drawText(QPoint(x, lab.y + dy + fm.ascent()), text);
 }
 

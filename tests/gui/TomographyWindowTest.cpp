@@ -346,7 +346,8 @@ TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {
 TEST(TomographyWindow, OpensWithTheTomogramAndBothRulersWhole) {
     GuiHarness h;
     h.Start();
-    WriteSource(h.Path("whole.gtf"), 60, 50, 4.0, 1);
+    // 1200 mm deep: depth numbers up to "1200.0".
+    WriteSource(h.Path("whole.gtf"), 60, 60, 20.0, 1);
     auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("whole.gtf"), 5);
     ASSERT_NE(w, nullptr);
     ASSERT_FALSE(w->isMaximized());
@@ -358,6 +359,16 @@ TEST(TomographyWindow, OpensWithTheTomogramAndBothRulersWhole) {
                                                          << w->PageControl1->width() << "x" << w->PageControl1->height();
     EXPECT_LE(w->WidthScalePanel->geometry().bottom(), page->height() - 1);
     EXPECT_LE(w->ColourScaleImage->geometry().right(), page->width() - 1);
+
+    // No depth number reaches its tick: the two pixel columns before the
+    // ticks hold nothing but the ruler's background.
+    const QImage ruler = w->DepthScaleShown().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(ruler.isNull());
+    const QRgb background = ruler.pixel(2, 2);
+    int marked = 0;
+    for (int x = ruler.width() - 6; x < ruler.width() - 4; ++x)
+        for (int y = 0; y < ruler.height(); ++y) marked += ruler.pixel(x, y) != background;
+    EXPECT_EQ(marked, 0);
 }
 
 TEST(TomographyWindow, ParameterDialogs) {

@@ -47,7 +47,9 @@ struct DisplayLine {
 // How a label's x is meant. Left: x is the left edge of the text (all the
 // positions the scales compute from the estimated width). Centre: x is the
 // centre of the text, for the few labels centred on their real rendered width.
-enum class LabelAnchor { Left, Centre };
+// Right: x is the right edge of the text, for numbers that end beside a tick
+// whatever their length.
+enum class LabelAnchor { Left, Centre, Right };
 
 struct DisplayLabel {
     int x = 0, y = 0;  // y is the top of the text

@@ -21,7 +21,7 @@ int LineHeight(int fontSize) { return (FontPixels(fontSize) * 6 + 4) / 5; }
 
 LabelBox EstimatedLabelBox(const DisplayLabel& l) {
     const int w = LabelWidth(l.text, l.fontSize);
-    const int left = l.anchor == LabelAnchor::Centre ? l.x - w / 2 : l.x;
+    const int left = l.anchor == LabelAnchor::Centre ? l.x - w / 2 : l.anchor == LabelAnchor::Right ? l.x - w : l.x;
     return {left, l.y, left + w, l.y + LineHeight(l.fontSize)};
 }
 

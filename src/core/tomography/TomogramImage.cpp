@@ -140,12 +140,14 @@ DisplayList TomogramDepthRuler(int resultHeight, double step, int imageWidth, in
     if (g <= 0 || g > kMaxRulerDivisions) return list;
     const double p = std::abs(c - d) / static_cast<double>(g);
     const int fontPx = FontPixels(colours.fontSize);
-    const int labelX = list.width - 4 * FontPoints(colours.fontSize) - 5;
+    // The numbers end two pixels before their ticks, so a long one ("1250.0")
+    // is never crossed by its tick.
+    const int labelRight = list.width - 4 - 2;
     for (std::int64_t k = 1; k <= g; ++k) {
         const int y = RoundPixel(k * p + d);
         list.AddLine(list.width - 4, y, list.width, y, colours.dimensionText);
-        list.AddLabel(labelX, y - fontPx, Fixed1(k * kTomogramScaleSteps[i]), colours.dimensionText,
-                      colours.fontName, colours.fontSize);
+        list.AddLabel(labelRight, y - fontPx, Fixed1(k * kTomogramScaleSteps[i]), colours.dimensionText,
+                      colours.fontName, colours.fontSize, LabelAnchor::Right);
     }
     return list;
 }

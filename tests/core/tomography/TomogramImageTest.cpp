@@ -120,7 +120,11 @@ TEST(TomogramImage, DepthRulerDivisions) {
     EXPECT_EQ(r.lines[0].x1, 59);
     EXPECT_EQ(r.lines[0].x0, 55);
     EXPECT_EQ(r.labels[0].y, 21 - 11);
-    EXPECT_EQ(r.labels[0].x, 59 - 4 * 8 - 5);
+    // Every number ends two pixels before its tick, however long it is.
+    for (const auto& l : r.labels) {
+        EXPECT_EQ(l.anchor, LabelAnchor::Right) << l.text;
+        EXPECT_EQ(l.x, 55 - 2) << l.text;
+    }
 }
 
 TEST(TomogramImage, WidthRulersAreCentredOrFromZero) {
