@@ -4,7 +4,7 @@
 // device pixel ratio of 2.
 #include <gtest/gtest.h>
 
-#include <QScreen>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,6 +28,7 @@
 #include "core/common/Version.h"
 #include "core/settings/RecentFiles.h"
 #include "gui/app/AboutBox.h"
+#include "gui/app/StandardIconCache.h"
 #include "paint/Paint.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
@@ -372,6 +374,22 @@ TEST(Desktop, FirstStartTakesMostOfTheScreenButNeverLessThanTheDefault) {
     TMainForm& form = h.Start();
     ASSERT_NE(form.screen(), nullptr);
     EXPECT_EQ(form.geometry(), FirstStartGeometry(form.screen()->availableGeometry()));
+}
+
+TEST(Desktop, DialogButtonIconsAreLookedUpOnceAndLookAsTheStyleDrawsThem) {
+    const QString name = "Fusion";
+    StandardIconCache cached(name);
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+    ASSERT_NE(plain, nullptr);
+    QWidget widget;
+    for (QStyle::StandardPixmap sp : {QStyle::SP_DialogOkButton, QStyle::SP_DialogCancelButton}) {
+        const QIcon first = cached.standardIcon(sp, nullptr, &widget);
+        const QIcon again = cached.standardIcon(sp, nullptr, nullptr);
+        EXPECT_EQ(first.cacheKey(), again.cacheKey()) << sp;  // the same icon, not a second lookup
+        EXPECT_EQ(first.pixmap(16).toImage(), plain->standardIcon(sp, nullptr, &widget).pixmap(16).toImage()) << sp;
+    }
+    // Other icons may depend on the widget asking: they are not kept.
+    EXPECT_NE(cached.standardIcon(QStyle::SP_ArrowBack).cacheKey(), cached.standardIcon(QStyle::SP_ArrowBack).cacheKey());
 }
 
 TEST(Desktop, FileDialogsStartInTheFolderChosenLastTime) {

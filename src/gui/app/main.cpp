@@ -10,6 +10,7 @@
 #include "core/common/Environment.h"
 #include "core/common/Version.h"
 #include "gui/app/MainForm.h"
+#include "gui/app/StandardIconCache.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(calderix::kProgramVersion.data(),
                                                           static_cast<qsizetype>(calderix::kProgramVersion.size())));
     QApplication::setDesktopFileName("calderix");
+    InstallStandardIconCache();
     TMainForm form;
     if (const char* marker = std::getenv("CALDERIX_FIRST_PAINT_FILE"); marker && *marker)
         new FirstPaintMarker(&form, QString::fromLocal8Bit(marker));
