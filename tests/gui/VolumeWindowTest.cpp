@@ -65,6 +65,17 @@ TomographyVolume TestVolume() {
     return v;
 }
 
+// The test volume saved as a file and opened in its window; null when the
+// file did not open.
+TVolumeForm* OpenTestVolume(GuiHarness& h, TMainForm& main) {
+    SaveVolumeFile(TestVolume(), h.Path("v.vti"));
+    if (!main.OpenFileByExtension(QString::fromStdString(h.Path("v.vti")))) {
+        ADD_FAILURE() << "v.vti did not open";
+        return nullptr;
+    }
+    return h.Active<TVolumeForm>();
+}
+
 // A complete acquisition of zeros with a short sweep, so its volume builds quickly.
 void WriteAcquisition(const std::string& path) {
     TCombinatDataCell rec;
@@ -155,9 +166,7 @@ TEST(VolumeWindow, FollowsALanguageSwitchAndBack) {
     WriteAcquisition(h.Path("a.gtf"));
     ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("a.gtf"))));
     auto* volumeButton = h.Active<TCombinatControlForm>()->findChild<QPushButton*>("VolumeBitBtn");
-    SaveVolumeFile(TestVolume(), h.Path("v.vti"));
-    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("v.vti"))));
-    auto* w = h.Active<TVolumeForm>();
+    auto* w = OpenTestVolume(h, main);
     ASSERT_TRUE(w && volumeButton);
     QAction* fromGrid = main.findChild<QAction*>("NewVolumeFromGridItem");
     ASSERT_NE(fromGrid, nullptr);
@@ -196,9 +205,7 @@ TEST(VolumeWindow, FollowsALanguageSwitchAndBack) {
 TEST(VolumeWindow, CursorStepsKeepThePixelsOfAFreshWindow) {
     GuiHarness h;
     TMainForm& main = h.Start();
-    SaveVolumeFile(TestVolume(), h.Path("v.vti"));
-    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("v.vti"))));
-    auto* w = h.Active<TVolumeForm>();
+    auto* w = OpenTestVolume(h, main);
     ASSERT_NE(w, nullptr);
     w->resize(1000, 700);
     QCoreApplication::processEvents();
@@ -249,9 +256,7 @@ TEST(VolumeWindow, CursorStepsKeepThePixelsOfAFreshWindow) {
 TEST(VolumeWindow, ExportsCopiesAndReport) {
     GuiHarness h;
     TMainForm& main = h.Start();
-    SaveVolumeFile(TestVolume(), h.Path("v.vti"));
-    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("v.vti"))));
-    auto* w = h.Active<TVolumeForm>();
+    auto* w = OpenTestVolume(h, main);
     ASSERT_NE(w, nullptr);
 
     // The cube: 3600 header bytes, then per (x, y) trace 240 bytes and 30 floats.
