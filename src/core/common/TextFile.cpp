@@ -276,7 +276,7 @@ std::size_t TextLineReader::SkipLines(std::size_t count) {
             const char* last = buf_.data() + end_;
             while (last > p && last[-1] != '\n') --last;
             if (last > p) {
-                const auto whole = static_cast<std::size_t>(std::count(p, last, '\n'));
+                const auto whole = CountLineFeeds(p, last);
                 n += whole;
                 line_ += whole;
                 pos_ = static_cast<std::size_t>(last - buf_.data());
