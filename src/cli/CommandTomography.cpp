@@ -56,6 +56,7 @@ void LoadRecord(TCombinatDataCell& rec, const std::string& file) {
     const int code = ext == "rtf" ? rec.LoadResultFile(file) : rec.LoadSourceFile(file);
     if (code != 0)
         throw std::runtime_error(file + ": the configuration block cannot be read (code " + std::to_string(code) + ")");
+    RequireCompleteSource(rec, file);
 }
 
 // What a combination window does with a record it is given: a one-sample

@@ -126,6 +126,7 @@ int Velocity(const Args& all) {
         TCombinatDataCell rec;
         if (const int code = rec.LoadSourceFile(file); code != 0)
             return Fail(file + ": the configuration block cannot be read (code " + std::to_string(code) + ")");
+        RequireCompleteSource(rec, file);
         FocusOptions o;
         o.progress = [](int done, int total) { std::cerr << "\rfocus: " << done << " of " << total << std::flush; };
         e = FindVelocityByFocus(rec, o);

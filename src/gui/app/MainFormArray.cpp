@@ -13,6 +13,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatWindow.h"
 #include "gui/app/MainForm.h"
+#include "gui/tomography/ArrayAcquisitionRun.h"
 #include "gui/tomography/CombinatControlForm.h"
 
 using namespace calderix;
@@ -28,9 +29,9 @@ constexpr int kTickMs = 100;
 constexpr std::uint16_t kFreshSide = 200;
 constexpr double kFreshStep = 2.0;
 
-TCombinatAcquisition Acquisition(TPetravoxUSB& link) {
-    return TCombinatAcquisition([&link](TPetravoxConfigCell& c) { return static_cast<int>(link.ReadConfiguration(&c, 0)); },
-                                [&link](TSingleAScanDataCell& a) { return static_cast<int>(link.ReadCurrentAScan(&a)); });
+// The one acquisition sequence of core, with its messages to the user.
+ArrayAcquisitionRun Acquisition(TPetravoxUSB& link, Dialogs& dialogs, QWidget* parent) {
+    return ArrayAcquisitionRun(link, dialogs, parent);
 }
 
 QString FileProblem(const QString& path, const std::exception& e) {
@@ -73,7 +74,15 @@ void TMainForm::ArrayCombinatoreToolButtonClick() {
     TCombinatDataCell temp;
     temp.CreateAScans();
     temp.EnsureConfig(nullptr);
-    Acquisition(*link_).Start(temp);
+    temp.ResultWidth = kFreshSide;
+    temp.ResultHeight = kFreshSide;
+    temp.ReconstrStep = kFreshStep;
+    // Without the instrument's configuration there is no acquisition and no window.
+    const bool running = Acquisition(*link_, *dialogs_, this).Start(temp, true);
+    if (temp.Acquisition.state == AcquisitionState::NoConfiguration) {
+        button->setChecked(false);
+        return;
+    }
     temp.ResultWidth = kFreshSide;
     temp.ResultHeight = kFreshSide;
     temp.ReconstrStep = kFreshStep;
@@ -87,7 +96,7 @@ void TMainForm::ArrayCombinatoreToolButtonClick() {
     AddWindow(w);
     w->SetCombination(&temp, scheme_.get());
     w->RefreshWindow();
-    combinatTimer_->start(kFirstTickMs);
+    if (running) combinatTimer_->start(kFirstTickMs);
 }
 
 void TMainForm::CombinatTimerTimer() {
@@ -105,15 +114,11 @@ void TMainForm::CombinatTimerTimer() {
     if (!w || w != CombinationWindow || w->Record()->AScanCount > kPairCount) return;
     if (!DevicePresent() || link_->USBStatus() == 0) {
         combinatTimer_->stop();
+        Acquisition(*link_, *dialogs_, this).Abandon(*w->Record(), "The instrument was disconnected during the acquisition.");
         w->RefreshWindow();
-        dialogs_->Error(this, L(170).isEmpty() ? QString("Acquisition") : L(170),
-                        QString("The instrument was disconnected during the acquisition. The %1 A-scans acquired so "
-                                "far are kept in the window; acquire again when the instrument is back.")
-                            .arg(w->Record()->AScanCount));
-        w->ReGetDataBitBtn->setEnabled(true);
         return;
     }
-    if (Acquisition(*link_).Tick(*w->Record())) combinatTimer_->stop();
+    if (Acquisition(*link_, *dialogs_, this).Tick(*w->Record())) combinatTimer_->stop();
     w->RefreshWindow();
     combinatTimer_->setInterval(kTickMs);
 }
@@ -126,9 +131,10 @@ void TMainForm::ReAcquireCombination(TCombinatControlForm* w) {
         w->ReGetDataBitBtn->setEnabled(true);
         return;
     }
-    Acquisition(*link_).Restart(*w->Record());
+    const bool running = Acquisition(*link_, *dialogs_, this).Start(*w->Record(), false);
+    MarkUnsaved(w, true);
     w->RefreshWindow();
-    combinatTimer_->start(kFirstTickMs);
+    if (running) combinatTimer_->start(kFirstTickMs);
 }
 
 bool TMainForm::OpenArrayFile(const QString& path, int filterIndex) {
@@ -200,6 +206,7 @@ bool TMainForm::SaveArrayWindow() {
     // The question concerns the file that is written: the name with its extension.
     const QString path = EnsureExtension(choice->path, QString::fromStdString(ext));
     if (!AskOverwrite(path)) return true;
+    if (ext == "gtf" && !ConfirmIncompleteSource(*dialogs_, this, *w->Record())) return true;
     if (!CombinatSaveAllowed(*w->Record(), choice->filterIndex)) {
         dialogs_->Error(this, "Save",
                         ext == "gtf" ? QString("The window holds no acquired A-scans; nothing was written.")

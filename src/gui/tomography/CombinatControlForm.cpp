@@ -766,9 +766,10 @@ void TCombinatControlForm::ShowParameters() {
 void TCombinatControlForm::RefreshWindow() {
     spare_.reset();  // the samples may have changed
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
+    // An acquisition that ended short can be taken again at once.
+    ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
-        ReGetDataBitBtn->setEnabled(true);
         if (PageControl1->currentWidget() == SAFTTabSheet && record_->ResultWidth && record_->ResultHeight &&
             !record_->ResultData.empty())
             DrawTomogram();
@@ -992,7 +993,7 @@ void TCombinatControlForm::EndRun() {
     ReconstructionProgressBar->setVisible(false);
     StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     OpenSequenceBitBtn->setEnabled(true);
-    ReGetDataBitBtn->setEnabled(record_->AScanCount == kCombinatSlots);
+    ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
     UpdateCaption();
 }
 
