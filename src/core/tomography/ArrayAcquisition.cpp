@@ -39,7 +39,8 @@ SlotSet ParseSlotRanges(std::string_view text) {
                                         std::to_string(kCombinatSlots - 1));
         return v;
     };
-    while (!text.empty()) {
+    if (text.empty()) throw std::invalid_argument("no slots are listed");
+    while (true) {
         const auto comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
         const auto dash = item.find('-');
