@@ -218,6 +218,42 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
     }
 }
 
+// A directory write under every fault of the write's three transfers (the
+// command, the instrument's reply, the page): afterwards the record menus are
+// what the instrument holds, the editor closes exactly when the instrument
+// holds the new directory, and a failure says so once. The warning status 8
+// still carries the page: the instrument is rewritten and that is a success.
+TEST(FlashMarkup, UnderEveryFaultTheMenusShowWhatTheInstrumentHolds) {
+    const char* faults[] = {"fail-send 1",   "fail-send 1 8", "fail-receive 1", "fail-receive 1 8",
+                            "fail-send 2",   "fail-send 2 8", "fail-send 2 5",  "write-reply 0",
+                            "unplug 1",      "unplug 2",      "unplug 3",       "fail-send 2 3"};
+    for (const char* fault : faults) {
+        FlashHarness h;
+        TMainForm& form = h.Open();
+        ASSERT_GT(h.MenuRecords("AScansPopupMenu"), 0);
+        h.dialogs.QueueAnswer(true);
+        h.Editor()->ClearMarkUpBitBtn->click();
+        h.sim.Control(fault);
+        h.dialogs.QueueAnswer(true);
+        h.Editor()->ApplyMarkUpBitBtn->click();
+        h.Settle();
+        h.sim.Control("clear-faults");
+        const bool present = form.DevicePresent();
+        if (!present) ASSERT_EQ(form.Link()->Connect(), 0) << fault;  // to ask what it holds
+        const TPetravoxAbsConfigCell stored = h.Stored();
+        const bool written = stored.AScansCount == 0 && stored.MapsCount == 0 && stored.BandsCount == 0;
+        // An instrument that has gone closes the editor unwritten.
+        EXPECT_EQ(h.Editor() == nullptr, written || !present) << fault;
+        EXPECT_EQ(h.dialogs.errors.size(), written ? 0u : 1u) << fault;
+        // The record menus never offer a record the instrument does not hold.
+        EXPECT_EQ(h.MenuRecords("AScansPopupMenu"), present ? stored.AScansCount : 0) << fault;
+        EXPECT_EQ(h.MenuRecords("BandsPopupMenu"), present ? stored.BandsCount : 0) << fault;
+        EXPECT_EQ(h.MenuRecords("MapsPopupMenu"), present ? stored.MapsCount : 0) << fault;
+        if (std::string(fault).ends_with(" 8") && std::string(fault).starts_with("fail-send 2"))
+            EXPECT_TRUE(written) << "the page went under warning status 8";
+    }
+}
+
 TEST(FlashMarkup, AnInvalidDirectoryWarnsAndCannotBeAppliedUntilCleared) {
     FlashHarness h;
     TMainForm& form = h.Start();

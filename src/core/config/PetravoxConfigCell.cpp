@@ -385,6 +385,14 @@ void TPetravoxConfigCell::UnpackDevicePage(std::span<const std::uint8_t, kConfig
     if (BAND_CURRENT_ASCAN > BAND_LAST_ASCAN) BAND_CURRENT_ASCAN = BAND_LAST_ASCAN;
 }
 
+std::array<std::uint8_t, kConfigPageSize> TPetravoxConfigCell::DevicePage() const {
+    TPetravoxConfigCell copy;
+    copy.CopyFrom(this);
+    std::array<std::uint8_t, kConfigPageSize> page{};
+    copy.PackDevicePage(page);
+    return page;
+}
+
 void TPetravoxConfigCell::PackDevicePage(std::span<std::uint8_t, kConfigPageSize> p) {
     std::fill(p.begin(), p.end(), std::uint8_t{0});
     p[0] = static_cast<std::uint8_t>(ConfigNumber & 0xFF);

@@ -160,6 +160,9 @@ public:
     void UnpackDevicePage(std::span<const std::uint8_t, kConfigPageSize> page, std::uint16_t n);
     // Writes the record into a page (cleared first); normalises NameBytes.
     void PackDevicePage(std::span<std::uint8_t, kConfigPageSize> page);
+    // The page PackDevicePage would write, leaving the record as it is: two
+    // configurations the instrument cannot tell apart have the same page.
+    std::array<std::uint8_t, kConfigPageSize> DevicePage() const;
 
     // Copies every field except DEVICE_INDEX and EnvelopeFunction; null does nothing.
     void CopyFrom(const TPetravoxConfigCell* source);

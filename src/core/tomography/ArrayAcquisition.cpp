@@ -1,7 +1,6 @@
 // The acquisition sequence of the array probe, and the gap lists of
 // acquisitions that stopped short.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <stdexcept>
 
@@ -61,14 +60,6 @@ void RequireCompleteSource(const TCombinatDataCell& record, const std::string& f
 }
 
 namespace {
-
-std::array<std::uint8_t, kConfigPageSize> PageOf(const TPetravoxConfigCell& config) {
-    TPetravoxConfigCell copy;
-    copy.CopyFrom(&config);
-    std::array<std::uint8_t, kConfigPageSize> page{};
-    copy.PackDevicePage(page);
-    return page;
-}
 
 std::string ReadingText(int slot) { return "the reading of slot " + std::to_string(slot); }
 
@@ -161,7 +152,7 @@ void TCombinatAcquisition::BeginAgain(TCombinatDataCell& record, int failedSlot)
     }
     // Readings taken under another configuration (changed on the instrument
     // meanwhile) are not of this acquisition.
-    if (PageOf(config) != PageOf(*record.Config)) {
+    if (config.DevicePage() != record.Config->DevicePage()) {
         record.EnsureConfig(&config);
         record.LinkAScanConfigs();
         record.ClearAScans();

@@ -364,6 +364,11 @@ private:
     void SetDeviceRecordEntries(TBandControlForm* w);
     void SetDeviceRecordEntries(TMapControlForm* w);
     void RebuildDeviceRecordEntries();
+    // Reads the instrument's directory again and rebuilds the record menus
+    // from it (after every directory or configuration write, whatever the
+    // write answered). False when the directory could not be read: the menus
+    // then offer no records.
+    bool RereadInstrumentRecords();
     // One caption and hint of the frame in the language table: the target
     // is an action, a menu, a tool button, a label or a window.
     struct FrameText {

@@ -328,6 +328,7 @@ void TMainForm::ApplySingleConfigClick() {
             return;
     }
     const DeviceResult code = calderix::ApplySingleConfig(*link_, *table->Config(), std::uint16_t(slot), *notifier_);
+    RereadInstrumentRecords();
     if (code != DeviceDone) {
         dialogs_->Error(this, kUsbErrorCaption,
                         code == DeviceRefused ? QString("The instrument refused the configuration")
@@ -346,6 +347,7 @@ void TMainForm::ApplyAllConfigsClick() {
     } catch (const std::exception& e) {
         report.error = e.what();
     }
+    if (report.written + report.failed > 0) RereadInstrumentRecords();
     if (!report.error.empty()) dialogs_->Error(this, "File read error", QString::fromStdString(report.error));
     if (report.error.empty() && report.failed)
         dialogs_->Error(this, kUsbErrorCaption,

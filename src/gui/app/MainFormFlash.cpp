@@ -72,26 +72,35 @@ bool TMainForm::WriteFlashMarkup(TFlashMarkupForm& w) {
         dialogs_->Error(this, caption, "The instrument is not connected; the memory markup was not written.");
         return false;
     }
-    std::uint8_t result;
+    DeviceResult result;
+    bool holds;
     {
         HourglassCursor hourglass;
         result = link_->WriteDirectory(&e.Directory());
+        // Written or not, the menus show what the instrument holds now.
+        holds = RereadInstrumentRecords() && DirectoryHolds(*directory_, e.Directory());
     }
-    // The instrument takes the page only after answering 2 ("ready"); any
-    // other answer means nothing was written.
-    if (result != DeviceDone || link_->ServiceBuffer()[0] != 2) {
+    if (!holds) {
         dialogs_->Error(this, caption,
-                        QString("The memory markup could not be written to the instrument (code %1). "
-                                "The editor stays open so you can try again.")
-                            .arg(result != DeviceDone ? int(result) : int(link_->ServiceBuffer()[0])));
+                        QString("The memory markup could not be written to the instrument (code %1). The record "
+                                "menus show what the instrument holds now; the editor stays open so you can try "
+                                "again.")
+                            .arg(int(result)));
         if (!link_->DevicePresent() || link_->USBStatus() == 0) InstrumentLost();
         return false;
     }
-    directory_->CopyFrom(&e.Directory());
-    DirectoryReadValid = true;
+    return true;
+}
+
+bool TMainForm::RereadInstrumentRecords() {
+    if (!link_ || !directory_) return false;
+    const DeviceResult read = link_->ReadDirectory(directory_.get());
+    DirectoryReadValid = read == DeviceDone;
+    // Unknown is not the old list: a record that may have been erased is not offered.
+    if (read == DeviceTransportFailure || read == DeviceBusy) directory_->ClearRecords();
     FillRecordMenus();
     RebuildDeviceRecordEntries();
-    return true;
+    return read == DeviceDone;
 }
 
 void TMainForm::RebuildDeviceRecordEntries() {
