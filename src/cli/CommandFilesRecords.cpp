@@ -105,7 +105,9 @@ int SegyResult(SegyExportResult r, const std::string& out) {
             SegyLibrary lib(SegyLibraryPath());
             return Fail("segy: the SEG-Y writer library " + lib.LibraryPath().string() + " is missing or unusable");
         }
-        case SegyExportResult::Failed: return Fail("segy: " + out + " was not written");
+        case SegyExportResult::Failed:
+            return Fail("segy: " + out + " was not written" +
+                        (SegyLastWriteError().empty() ? std::string() : ": " + SegyLastWriteError()));
     }
     return 1;
 }

@@ -438,7 +438,7 @@ void TMainForm::ExportSegyFile(
                 dialogs_->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
                 break;
             case SegyExportResult::Failed:
-                dialogs_->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                dialogs_->Error(this, "File write error", QString::fromStdString(SegyNotWrittenText(path.toStdString())));
                 break;
         }
     } catch (const std::exception& e) {

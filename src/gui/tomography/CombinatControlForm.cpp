@@ -1257,7 +1257,7 @@ void TCombinatControlForm::ExportToSEGYClick() {
                 shared_.dialogs->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
                 break;
             case SegyExportResult::Failed:
-                shared_.dialogs->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                shared_.dialogs->Error(this, "File write error", QString::fromStdString(SegyNotWrittenText(path.toStdString())));
                 break;
         }
     } catch (const std::exception& e) {
