@@ -8,6 +8,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "core/common/Errors.h"
 #include "core/common/NativeFile.h"
@@ -34,19 +35,27 @@ constexpr int kMaxLinkHops = 40;
 // ---- The test seam: a disk that fills up ------------------------------------------
 
 std::mutex faultMutex;
-bool faultRead = false;
+bool faultSetByTest = false;
+std::optional<std::string> faultEnvironment;  // the variable's text when last looked at
 std::optional<std::uint64_t> faultBytesLeft;
 int faultError = ENOSPC;
 
 // How many of n bytes may still be written (all when no fault is set).
 std::size_t BytesAllowed(std::size_t n, int& error) {
     const std::lock_guard lock(faultMutex);
-    if (!faultRead) {
-        faultRead = true;
-        if (const char* e = std::getenv("CALDERIX_TEST_DISK_FULL_AFTER"); e && *e) {
-            char* end = nullptr;
-            const unsigned long long v = std::strtoull(e, &end, 10);
-            if (end && *end == '\0') faultBytesLeft = v;
+    if (!faultSetByTest) {
+        // Looked at for every write, so a library that stays loaded follows the variable.
+        const char* e = std::getenv("CALDERIX_TEST_DISK_FULL_AFTER");
+        const std::optional<std::string> now = e && *e ? std::optional<std::string>(e) : std::nullopt;
+        if (now != faultEnvironment) {
+            faultEnvironment = now;
+            faultBytesLeft.reset();
+            faultError = ENOSPC;
+            if (now) {
+                char* end = nullptr;
+                const unsigned long long v = std::strtoull(now->c_str(), &end, 10);
+                if (end && *end == '\0') faultBytesLeft = v;
+            }
         }
     }
     if (!faultBytesLeft) return n;
@@ -142,9 +151,10 @@ bool IsTemporaryOf(std::string_view entry, std::string_view fileName) {
 
 void SetWriteFaultForTests(std::optional<std::uint64_t> bytes, int error) {
     const std::lock_guard lock(faultMutex);
-    faultRead = true;
+    faultSetByTest = bytes.has_value();
     faultBytesLeft = bytes;
     faultError = error;
+    faultEnvironment.reset();
 }
 
 #ifdef _WIN32
@@ -207,7 +217,8 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
         const fs::path candidate = folder / PathFromUtf8(stem + RandomPart());
         // CREATE_NEW never opens a file that is there; no sharing keeps
         // other saves from removing it while it is written.
-        HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD e = GetLastError();
             if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
@@ -255,10 +266,21 @@ void ReplacingFile::Commit() {
         const DWORD e = GetLastError();
         if (e != ERROR_INVALID_FUNCTION && e != ERROR_INVALID_HANDLE) Fail(ErrnoOf(e));
     }
+    // Renamed through the open handle: while it is open no other save can
+    // take the temporary for a stale one and delete it.
+    const std::wstring dest = PathFromUtf8(resolved_).wstring();
+    std::vector<char> info(sizeof(FILE_RENAME_INFO) + dest.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(dest.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, dest.data(), rename->FileNameLength);
+    const bool renamed =
+        SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileRenameInfo, rename, static_cast<DWORD>(info.size()));
     CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
-    if (!MoveFileExW(PathFromUtf8(temp_).c_str(), PathFromUtf8(resolved_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!renamed && !MoveFileExW(PathFromUtf8(temp_).c_str(), PathFromUtf8(resolved_).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         Fail(ErrnoOf(GetLastError()), "Cannot replace the file");
     committed_ = true;
 }
@@ -382,11 +404,12 @@ void ReplacingFile::Commit() {
     if (fd_ < 0) Fail(EBADF);
     // A file system that cannot sync (EINVAL) has nothing more to force out.
     if (::fsync(fd_) != 0 && errno != EINVAL) Fail(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+    // Renamed while still open and locked: a save of the same name that
+    // looks for stale temporaries meanwhile leaves this one alone.
     if (std::rename(temp_.c_str(), resolved_.c_str()) != 0) Fail(errno, "Cannot replace the file");
     committed_ = true;
+    ::close(fd_);
+    fd_ = -1;
 }
 
 #endif
