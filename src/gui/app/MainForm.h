@@ -355,6 +355,8 @@ private:
     void CloseFlashMarkupUnwritten();
     void BuildInstrumentCommands();
     void UpdateConnectionStatus();
+    // "Connected", "No instrument", or "No instrument (why the transport library cannot be used)".
+    QString ConnectionText() const;
     void RelabelWindows();
     void ApplyShellTexts();
     void BuildInstrumentMenu(QAction* reconnect);
