@@ -44,8 +44,8 @@ SegyExportResult CallExport(const std::filesystem::path& path, const char* name,
 const std::string& SegyLastWriteError() { return lastWriteError; }
 
 std::string SegyNotWrittenText(const std::string& path) {
-    return "The SEG-Y file " + path + " could not be written" +
-           (lastWriteError.empty() ? std::string(".") : ": " + lastWriteError + ".");
+    return lastWriteError.empty() ? "The SEG-Y file " + path + " could not be written."
+                                  : "The SEG-Y file was not written. " + lastWriteError;
 }
 
 SegyLibrary::SegyLibrary(std::filesystem::path libraryPath)

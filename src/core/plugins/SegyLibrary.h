@@ -23,7 +23,8 @@ enum class SegyExportResult {
 // nothing, as the writer said it (the file and the cause); empty when it gave
 // no reason.
 const std::string& SegyLastWriteError();
-// "The SEG-Y file PATH could not be written: <the writer's reason>."
+// What to tell the user: the writer's reason (which names the file and the
+// cause), or that PATH could not be written.
 std::string SegyNotWrittenText(const std::string& path);
 
 class SegyLibrary {
