@@ -80,6 +80,9 @@ struct MainFormOptions {
     // The user's configuration folder (colorscheme.cfg); empty: the
     // application's configuration location of the system.
     QString configDir;
+    // False when the user's home folder is not known: settings and the colour
+    // scheme are then kept in memory only, and the user is told so once.
+    bool settingsKept = true;
 };
 
 // The frame's size when nothing larger is to be had.
