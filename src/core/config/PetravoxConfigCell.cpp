@@ -272,7 +272,7 @@ bool TPetravoxConfigCell::IsValid() const {
 void TPetravoxConfigCell::CopyFrom(const TPetravoxConfigCell* source) {
     if (!source || source == this) return;
     const std::uint8_t keepDevice = DEVICE_INDEX;
-    const TFilterFunction keepEnvelope = EnvelopeFunction;
+    const FilterCall keepEnvelope = EnvelopeFunction;
     *this = *source;
     DEVICE_INDEX = keepDevice;
     EnvelopeFunction = keepEnvelope;

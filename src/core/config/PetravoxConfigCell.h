@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/config/RecordFileCode.h"
+#include "core/plugins/PluginCall.h"
 #include "core/plugins/PluginContract.h"
 
 namespace calderix {
@@ -52,7 +53,7 @@ public:
 
     // Envelope entry point of the A-scan envelope plug-in, set by a view when
     // the envelope representation is chosen; never stored or sent.
-    TFilterFunction EnvelopeFunction = nullptr;
+    FilterCall EnvelopeFunction;
 
     std::uint16_t ConfigNumber = 0;
     std::uint16_t ConfigIndex = 0;
