@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         if (s.quit.load(std::memory_order_acquire)) return 0;
         std::uint8_t result = 0;
         if (s.size <= capacity) {
+            Prefetch(data, s.size);
             const auto c0 = static_cast<std::uint16_t>(s.counts[0]), c1 = static_cast<std::uint16_t>(s.counts[1]),
                        c2 = static_cast<std::uint16_t>(s.counts[2]);
             switch (s.kind) {

@@ -286,6 +286,7 @@ bool HostedFilter::Run(std::int8_t* bytes, std::size_t size, std::uint16_t a, st
         SwitchOff("stopped working (its host " + (why.empty() ? std::string("lost its place") : why) + ")");
         return false;
     }
+    pluginhost::Prefetch(p.Data(), size);
     std::memcpy(bytes, p.Data(), size);
     result = static_cast<std::uint8_t>(s.result);
     return true;

@@ -42,4 +42,14 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 // call of a loop over traces to arrive, short enough to cost nothing idle.
 inline constexpr int kSpinMicroseconds = 200;
 
+// Asks for every cache line of [p, p + n) at once: the samples of a short
+// call sit in the other process's cache, and fetching them together rather
+// than one by one as the filter walks them is most of what its hand-over
+// costs. Long calls stream from memory anyway.
+inline void Prefetch(const void* p, std::size_t n) {
+    if (n > (std::size_t(64) << 10)) return;
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t i = 0; i < n; i += 64) __builtin_prefetch(c + i);
+}
+
 }  // namespace calderix::pluginhost
