@@ -45,6 +45,7 @@
 #include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
+#include "gui/plugins/PluginFailureMessages.h"
 #include "gui/settings/QtSettingsStore.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/plugins/ProgramFolder.h"
@@ -118,6 +119,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
         });
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
+    new PluginFailureMessages(this, *dialogs_);  // a crashed filter plug-in is said once
     calderix::SetLanguageNotifier(notifier_.get());
 
     setWindowIcon(Icons::Program());

@@ -1,0 +1,26 @@
+#include "gui/plugins/PluginFailureMessages.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/plugins/HostedFilter.h"
+#include "gui/app/Dialogs.h"
+
+PluginFailureMessages::PluginFailureMessages(QWidget* frame, Dialogs& dialogs)
+    : QObject(frame), frame_(frame), dialogs_(dialogs) {
+    QPointer<PluginFailureMessages> self(this);
+    calderix::HostedFilter::SetFailureHandler([self](const std::string& fileName, const std::string& why) {
+        // From whatever thread ran the filter, after the call has returned.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, fileName, why] {
+                if (!self) return;
+                self->dialogs_.Error(self->frame_, "Filter",
+                                     QString::fromStdString(calderix::HostedFilter::SwitchedOffText(fileName)) +
+                                         QString(" (%1).").arg(QString::fromStdString(why)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+PluginFailureMessages::~PluginFailureMessages() { calderix::HostedFilter::SetFailureHandler({}); }
