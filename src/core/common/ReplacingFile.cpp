@@ -149,6 +149,25 @@ bool IsTemporaryOf(std::string_view entry, std::string_view fileName) {
     return false;
 }
 
+std::string FileErrorCause(int e) {
+    switch (e) {
+        case ENOSPC: return "no space left on the disk";
+#ifdef EDQUOT
+        case EDQUOT: return "the disk quota is used up";
+#endif
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "read-only file system";
+        case EFBIG: return "the file is too large for the disk";
+        case ENOENT: return "the folder does not exist";
+        case ENAMETOOLONG: return "the name is too long";
+#ifdef ELOOP
+        case ELOOP: return "too many symbolic links";
+#endif
+        default: return std::strerror(e);
+    }
+}
+
 void SetWriteFaultForTests(std::optional<std::uint64_t> bytes, int error) {
     const std::lock_guard lock(faultMutex);
     faultSetByTest = bytes.has_value();
@@ -186,19 +205,6 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
 }
 
 }  // namespace
-
-std::string FileErrorCause(int e) {
-    switch (e) {
-        case ENOSPC: return "no space left on the disk";
-        case EACCES:
-        case EPERM: return "permission denied";
-        case EROFS: return "read-only file system";
-        case EFBIG: return "the file is too large for the disk";
-        case ENOENT: return "the folder does not exist";
-        case ENAMETOOLONG: return "the name is too long";
-        default: return std::strerror(e);
-    }
-}
 
 ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     const fs::path resolved = Resolve(target);
@@ -275,13 +281,26 @@ void ReplacingFile::Commit() {
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(dest.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, dest.data(), rename->FileNameLength);
-    const bool renamed =
-        SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileRenameInfo, rename, static_cast<DWORD>(info.size()));
+    // The target may be held for a moment by whoever else replaces or reads
+    // it (another save of the same name, a virus scanner): a refusal is tried
+    // again for a while before it counts.
+    auto busy = [](DWORD e) { return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION; };
+    bool renamed = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 200 && !renamed; ++attempt) {
+        renamed = SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileRenameInfo, rename,
+                                             static_cast<DWORD>(info.size()));
+        if (!renamed) {
+            error = GetLastError();
+            if (!busy(error)) break;
+            Sleep(5);
+        }
+    }
     CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
     if (!renamed && !MoveFileExW(PathFromUtf8(temp_).c_str(), PathFromUtf8(resolved_).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        Fail(ErrnoOf(GetLastError()), "Cannot replace the file");
+        Fail(ErrnoOf(error ? error : GetLastError()), "Cannot replace the file");
     committed_ = true;
 }
 
@@ -305,21 +324,6 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
 }
 
 }  // namespace
-
-std::string FileErrorCause(int e) {
-    switch (e) {
-        case ENOSPC: return "no space left on the disk";
-        case EDQUOT: return "the disk quota is used up";
-        case EACCES:
-        case EPERM: return "permission denied";
-        case EROFS: return "read-only file system";
-        case EFBIG: return "the file is too large for the disk";
-        case ENOENT: return "the folder does not exist";
-        case ENAMETOOLONG: return "the name is too long";
-        case ELOOP: return "too many symbolic links";
-        default: return std::strerror(e);
-    }
-}
 
 ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     const fs::path resolved = Resolve(target);
