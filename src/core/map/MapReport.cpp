@@ -71,8 +71,12 @@ TColorScheme MapReportScheme(int sectionGradation, int planGradation) {
     return s;
 }
 
+std::string MapReportDepthText(double currentDepth, int scaleDimension, const DepthModel& depth) {
+    return BandReportDepthText(currentDepth, scaleDimension, depth);
+}
+
 std::string MapReportDepthText(double currentDepth, int scaleDimension, int velocity) {
-    return BandReportDepthText(currentDepth, scaleDimension, velocity);
+    return MapReportDepthText(currentDepth, scaleDimension, DepthModel::Configured(velocity));
 }
 
 std::string MapReportStepText(int cursor, int step) {
@@ -137,7 +141,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     // Measurement row: Z, X, Y, A in four equal cells.
     page.Add(ReportFrame{area.Px(0, 0, 721, 49), kMmPerReportPixel, 0});
     const std::string cells[4][2] = {
-        {"Z = ", MapReportDepthText(state.currentDepth, c.ASCAN_SCALE_DIMENSION, c.OBJ_USONIC_VELOCITY)},
+        {"Z = ", MapReportDepthText(state.currentDepth, c.ASCAN_SCALE_DIMENSION, DepthOf(c))},
         {"X = ", MapReportStepText(picture.cursorColumn, c.MAP_HORIZ_STEP)},
         {"Y = ", MapReportStepText(picture.cursorRow, c.MAP_VERTIC_STEP)},
         {"A = ", MapReportAmplitudeText(state.currentAmplitude)}};

@@ -477,14 +477,31 @@ void TCombinatDataCell::BuildDiagram() {
     }
 }
 
+DepthModel TCombinatDataCell::Depth() const {
+    DepthModel m = DepthModel::Configured(Velocity());
+    m.timeZero = SAFTDelay;
+    if (Config && Config->Calibration) {
+        const DepthModel& c = Config->Calibration->model;
+        if (std::lround(c.velocity) == std::lround(m.velocity) && SaftDelayOf(c) == SAFTDelay) {
+            m.velocitySigma = c.velocitySigma;
+            m.timeZeroSigma = c.timeZeroSigma;
+            m.origin = c.origin;
+            m.method = c.method;
+            m.calibration = c.calibration;
+        }
+    }
+    return m;
+}
+
 SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
     SaftInput in;
     in.width = ResultWidth;
     in.height = ResultHeight;
     in.step = ReconstrStep;
     in.planeY = y;
-    in.velocity = Velocity();
-    in.saftDelay = SAFTDelay;
+    const DepthModel depth = Depth();
+    in.velocity = depth.velocity;
+    in.saftDelay = SaftDelayOf(depth);
     in.baseLength = BaseLength;
     in.diagram = &Diagram;
     in.firstElements = FirstElements;
@@ -604,12 +621,13 @@ void TCombinatDataCell::NormalizeImage() {
 
 bool TCombinatDataCell::CanReconstruct() const {
     if (!Config) return false;
-    const double V = Velocity();
+    const DepthModel depth = Depth();
+    const double V = depth.velocity;
     if (V <= 0) return false;
     const double step = ReconstrStep;
     const double a = ResultHeight * step, b = ResultWidth / 2.0 * step;
     const double rmax = std::sqrt(a * a + b * b + SlideShift * SlideShift);
-    return Config->ASCAN_PIXEL_LENGTH > (SAFTDelay + rmax / V * 1000.0) * 1.0 * 2.0;
+    return Config->ASCAN_PIXEL_LENGTH > (SaftDelayOf(depth) + rmax / V * 1000.0) * 1.0 * 2.0;
 }
 
 void TCombinatDataCell::RunReconstruction(std::uint8_t measure, unsigned threads) {
