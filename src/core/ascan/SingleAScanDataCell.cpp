@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
@@ -123,6 +124,7 @@ int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
     Config->WriteText(w);
     WriteSamplesText(w);
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
     return kRecordOk;
 }
 
@@ -142,6 +144,7 @@ int TSingleAScanDataCell::LoadFromFile(const std::string& fileName) {
     r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
+    ReadDepthCompanion(fileName, 1, *Config);
     return kRecordOk;
 }
 
@@ -161,6 +164,7 @@ int TSingleAScanDataCell::LoadFileRecord(const std::string& fileName, std::uint8
     r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
+    ReadDepthCompanion(fileName, k, *Config);
     return kRecordOk;
 }
 

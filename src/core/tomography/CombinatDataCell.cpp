@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/StrictInt.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
@@ -225,6 +226,7 @@ int TCombinatDataCell::SaveSourceFile(const std::string& fileName) const {
         }
     }
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
     return 0;
 }
 
@@ -276,13 +278,17 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     const std::size_t read = ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
     if (allSamples) *allSamples = read == kBlockSamples;
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
     return 0;
 }
 
 int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     TextLineReader in(fileName);
     EnsureConfig(Config.get());
+    // The parameters, and with them the depth model, stay the window's.
+    const auto calibration = Config->Calibration;
     if (int code = Config->ReadText(in); code != 0) return code;
+    Config->Calibration = calibration;
     Config->ConfigNumber = 0;
     in.SkipLines(9);
     if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
@@ -323,6 +329,7 @@ int TCombinatDataCell::SaveResultFile(const std::string& fileName) const {
     }
     w.Values(ints.data(), ints.size());
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
     return 0;
 }
 
@@ -373,6 +380,7 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
                               "The tomogram's " + std::to_string(values) +
                                   " values end before the file does; it does not read as a tomogram");
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
     return 0;
 }
 
