@@ -96,6 +96,8 @@ std::optional<ReportPage> BuildAScanReport(const TSingleAScanDataCell& record, c
         left.push_back(ReportParameterOf(kind, *config));
     for (K kind : {K::Velocity, K::SweepRange, K::ScaleUnit, K::Gain, K::RefreshRate, K::Filter, K::Averaging})
         right.push_back(ReportParameterOf(kind, *config));
+    const DepthModel depth = DepthOf(*config);
+    if (depth.Calibrated()) left.push_back(ReportParameterOf(K::TimeZero, *config));
     std::vector<double> rows;
     for (int i = 0; i < 7; ++i) rows.push_back(band.Px(0, 452 + 23 * i, 0, 0).y);
     const double rowHeight = ReportPixelsToMm(22);
@@ -106,6 +108,7 @@ std::optional<ReportPage> BuildAScanReport(const TSingleAScanDataCell& record, c
     // Notes under a thick rule.
     page.Add(HorizontalRule(band.left, band.left + ReportPixelsToMm(718), band.Px(0, 618, 0, 0).y));
     page.AddNotes(MemoText(band.Px(8, 624, 705, 249), input.notes, 12.0, false));
+    AddDepthOriginLine(page, depth);
     FitReportLabels(page);
     return page;
 }

@@ -188,6 +188,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
     for (K kind : {K::Velocity, K::SweepRange, K::ScaleUnit, K::Gain, K::RefreshRate, K::Filter, K::BandStep,
                    K::BandLength})
         right.push_back(ReportParameterOf(kind, c, count));
+    if (DepthOf(c).Calibrated()) left.push_back(ReportParameterOf(K::TimeZero, c));
     std::vector<double> rows;
     for (double y : {118.5, 124.9, 131.2, 137.6, 143.9, 150.3, 156.6, 163.0}) rows.push_back(area.top + y - 0.4);
     AddParameterColumn(page, left, area.left, area.left + 90.0, rows, 6.0);
@@ -196,6 +197,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
 
     page.Add(HorizontalRule(area.left, area.left + 190.8, area.top + 170.1));
     page.AddNotes(MemoText(area.Mm(2.1, 171.5, 186.5, 65.9), input.notes, 12.0, false));
+    AddDepthOriginLine(page, DepthOf(c));
     FitReportLabels(page);
     return page;
 }

@@ -199,6 +199,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     for (K kind : {K::PulseVoltage, K::PulsePeriods, K::RefreshRate, K::Filter, K::Averaging, K::MapVerticStep,
                    K::MapHorizStep})
         right.push_back(ReportParameterOf(kind, c));
+    if (DepthOf(c).Calibrated()) right.push_back(ReportParameterOf(K::TimeZero, c));
     std::vector<double> rows;
     for (int i = 0; i < 8; ++i) rows.push_back(area.Px(0, 602 + 23.5 * i, 0, 0).y);
     const double rowHeight = ReportPixelsToMm(22);
@@ -220,6 +221,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     page.Add(HorizontalRule(area.left, area.left + ReportPixelsToMm(721), area.Px(0, 822, 0, 0).y));
     // The notes end above the page's footer.
     page.AddNotes(MemoText(area.Px(8, 826, 705, 120), input.notes, 12.0, false));
+    AddDepthOriginLine(page, DepthOf(c));
     FitReportLabels(page);
     return page;
 }
