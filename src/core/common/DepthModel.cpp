@@ -76,8 +76,8 @@ std::string DepthTimeZeroText(const DepthModel& m) {
 
 std::string DepthStatusText(const DepthModel& m) {
     if (!m.Calibrated()) return {};
-    return DepthText(kTextDepthStatus) + ": " + DepthVelocityText(m) + ", t0 " + DepthTimeZeroText(m) + " \u2014 " +
-           DepthOriginText(m);
+    return DepthText(kTextDepthStatus) + ": " + DepthOriginText(m) + " \u2014 " + DepthVelocityText(m) + ", t0 " +
+           DepthTimeZeroText(m);
 }
 
 }  // namespace calderix

@@ -62,7 +62,8 @@ std::string DepthVelocityText(const DepthModel& model);
 // "14.9 µs ± 0.8" (tenths of a µs).
 std::string DepthTimeZeroText(const DepthModel& model);
 // The status bar's depth panel: empty for a model from the configuration,
-// else "Depth: 2614 m/s ± 30, t0 14.9 µs ± 0.8 — velocity from thickness 188.1 mm".
+// else "Depth: velocity from thickness 188.1 mm — 2614 m/s ± 30, t0 14.9 µs ± 0.8"
+// (where the values came from first: a narrow status bar cuts the end).
 std::string DepthStatusText(const DepthModel& model);
 
 // Language texts of the depth model (numbers 530 …, English built in).

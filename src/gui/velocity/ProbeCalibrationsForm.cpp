@@ -82,7 +82,7 @@ QString ProbeCalibrationStore::Store(const ProbeCalibration& c, QString& error) 
 QString StoreProbeCalibration(const TPetravoxConfigCell& config, const DepthModel& model, const QString& source) {
     ProbeCalibration c = CalibrationOf(config, model);
     c.made = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm").toStdString();
-    c.source = source.toStdString();
+    c.source = QString(source).remove("[*]").trimmed().toStdString();
     QString error;
     const QString name = ProbeCalibrationStore::Program().Store(c, error);
     if (!error.isEmpty()) return error;
@@ -98,7 +98,11 @@ void ShowDepthOrigin(QStatusBar* bar, const DepthModel& model) {
         if (text.isEmpty()) return;
         label = new QLabel(bar);
         label->setObjectName("DepthOriginLabel");
-        bar->addPermanentWidget(label);
+        // It takes the room the window's own panels leave, never theirs; the
+        // whole text is its tool tip.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
+        bar->addPermanentWidget(label, 1);
     }
     label->setText(text);
     label->setToolTip(text);

@@ -207,6 +207,7 @@ void VelocityResultForm::ApplyClick() {
 void VelocityResultForm::StoreClick() {
     if (!previous_ || !storer) return;
     VelocityEstimateLabel->setText(EstimateText() + "\n\n" + storer());
+    adjustSize();
 }
 
 void VelocityResultForm::UndoClick() {

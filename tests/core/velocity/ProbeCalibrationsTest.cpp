@@ -32,6 +32,9 @@ ProbeCalibration Of(int type, int freq, double v, double t0) {
     return c;
 }
 
+// A path in one spelling, whatever separators it was written with.
+std::string Same(const std::string& p) { return std::filesystem::path(p).lexically_normal().generic_string(); }
+
 }  // namespace
 
 TEST(ProbeCalibrations, OnePerProbeRenamedRemovedAndKeptInTheirFile) {
@@ -115,7 +118,7 @@ TEST(ProbeCalibrations, TheStoreIsFoundWhereTheColourSchemeIs) {
     std::filesystem::create_directories(dir.Path("user"));
     ProbeCalibrationFiles f = ProbeCalibrationFilesFor(dir.Path("work"), dir.Path("user"));
     EXPECT_EQ(f.read, "");
-    EXPECT_EQ(f.write, dir.Path("user") + "/probecalibrations.cfg");
+    EXPECT_EQ(Same(f.write), Same(dir.Path("user") + "/probecalibrations.cfg"));
     ProbeCalibrations s;
     s.Store(Of(1, 7, 2613.55, 14.92));
     s.Save(f.write);
@@ -124,6 +127,6 @@ TEST(ProbeCalibrations, TheStoreIsFoundWhereTheColourSchemeIs) {
     EXPECT_FALSE(f.readOnly);
     s.Save(dir.Path("work/probecalibrations.cfg"));
     f = ProbeCalibrationFilesFor(dir.Path("work"), dir.Path("user"));
-    EXPECT_EQ(f.read, dir.Path("work") + "/probecalibrations.cfg");
+    EXPECT_EQ(Same(f.read), Same(dir.Path("work") + "/probecalibrations.cfg"));
     EXPECT_TRUE(f.readOnly);
 }
