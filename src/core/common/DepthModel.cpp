@@ -1,27 +1,19 @@
 #include "core/common/DepthModel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "core/config/ReportParameters.h"
 #include "core/settings/Language.h"
 
 namespace calderix {
 
 namespace {
 
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    std::string s(buf, r.ptr);
-    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    return s;
-}
-
 // A value and, when its uncertainty is known, "± two standard uncertainties".
 std::string WithHalfWidth(const std::string& value, double sigma, int decimals) {
     if (!(sigma > 0) || !std::isfinite(sigma)) return value;
-    return value + " ± " + Fixed(2.0 * sigma, decimals);
+    return value + " ± " + FixedText(2.0 * sigma, decimals);
 }
 
 }  // namespace
@@ -71,7 +63,7 @@ std::string DepthVelocityText(const DepthModel& m) {
 }
 
 std::string DepthTimeZeroText(const DepthModel& m) {
-    return WithHalfWidth(Fixed(m.timeZero, 1) + " " + LangTextOr(58, "µs"), m.timeZeroSigma, 1);
+    return WithHalfWidth(FixedText(m.timeZero, 1) + " " + LangTextOr(58, "µs"), m.timeZeroSigma, 1);
 }
 
 std::string DepthStatusText(const DepthModel& m) {

@@ -19,12 +19,6 @@ namespace {
 constexpr std::string_view kVersionKey = "CALDERIX_DEPTH_MODEL";
 constexpr std::uint64_t kMaxCompanionBytes = 1 << 20;
 
-std::string Number(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 std::optional<double> ParseNumber(std::string_view s) {
     double v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -37,13 +31,6 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view s, int base = 10) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v, base);
     if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
     return v;
-}
-
-// A text on one line.
-std::string OneLine(std::string s) {
-    for (char& c : s)
-        if (c == '\r' || c == '\n') c = ' ';
-    return s;
 }
 
 const char* OriginName(DepthOrigin o) {
@@ -115,13 +102,13 @@ void WriteDepthCompanion(const std::string& recordFile, const TPetravoxConfigCel
     w.Line("RECORD_FILE_HASH:" + HashText(hash));
     w.Line("RECORD:1");
     w.Line("CONFIG_VELOCITY:" + std::to_string(config->OBJ_USONIC_VELOCITY));
-    w.Line("VELOCITY:" + Number(m.velocity));
-    w.Line("VELOCITY_SIGMA:" + Number(m.velocitySigma));
-    w.Line("TIME_ZERO:" + Number(m.timeZero));
-    w.Line("TIME_ZERO_SIGMA:" + Number(m.timeZeroSigma));
+    w.Line("VELOCITY:" + RoundTripText(m.velocity));
+    w.Line("VELOCITY_SIGMA:" + RoundTripText(m.velocitySigma));
+    w.Line("TIME_ZERO:" + RoundTripText(m.timeZero));
+    w.Line("TIME_ZERO_SIGMA:" + RoundTripText(m.timeZeroSigma));
     w.Line(std::string("ORIGIN:") + OriginName(m.origin));
-    w.Line("METHOD:" + OneLine(m.method));
-    w.Line("CALIBRATION:" + OneLine(m.calibration));
+    w.Line("METHOD:" + SingleLine(m.method));
+    w.Line("CALIBRATION:" + SingleLine(m.calibration));
     w.Commit();
 }
 

@@ -20,18 +20,6 @@ namespace {
 constexpr std::string_view kVersionKey = "CALDERIX_PROBE_CALIBRATIONS";
 constexpr std::uint64_t kMaxStoreBytes = 4 << 20;
 
-std::string Number(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-std::string OneLine(std::string s) {
-    for (char& c : s)
-        if (c == '\r' || c == '\n') c = ' ';
-    return s;
-}
-
 }  // namespace
 
 DepthModel ProbeCalibration::Model() const {
@@ -78,7 +66,7 @@ const ProbeCalibration* ProbeCalibrations::Named(const std::string& name) const 
 }
 
 std::string ProbeCalibrations::Store(ProbeCalibration c) {
-    c.name = OneLine(c.name);
+    c.name = SingleLine(c.name);
     if (c.name.empty()) c.name = c.ProbeText();
     auto same = std::find_if(items.begin(), items.end(), [&](const ProbeCalibration& o) {
         return o.probeType == c.probeType && o.frequencyIndex == c.frequencyIndex;
@@ -91,7 +79,7 @@ std::string ProbeCalibrations::Store(ProbeCalibration c) {
 }
 
 std::string ProbeCalibrations::Rename(const std::string& from, const std::string& to) {
-    const std::string name = OneLine(to);
+    const std::string name = SingleLine(to);
     auto it = std::find_if(items.begin(), items.end(), [&](const ProbeCalibration& c) { return c.name == from; });
     if (it == items.end()) return "there is no calibration \u201c" + from + "\u201d";
     if (name.find_first_not_of(' ') == std::string::npos) return "a calibration needs a name";
@@ -169,16 +157,16 @@ void ProbeCalibrations::Save(const std::string& path) const {
     TextFileWriter w(path);
     w.Line(std::string(kVersionKey) + ":1");
     for (const auto& c : items) {
-        w.Line("CALIBRATION:" + OneLine(c.name));
+        w.Line("CALIBRATION:" + SingleLine(c.name));
         w.Line("PRB_TYPE:" + std::to_string(c.probeType));
         w.Line("PRB_FREQ_INDEX:" + std::to_string(c.frequencyIndex));
-        w.Line("VELOCITY:" + Number(c.velocity));
-        w.Line("VELOCITY_SIGMA:" + Number(c.velocitySigma));
-        w.Line("TIME_ZERO:" + Number(c.timeZero));
-        w.Line("TIME_ZERO_SIGMA:" + Number(c.timeZeroSigma));
-        w.Line("METHOD:" + OneLine(c.method));
-        w.Line("MADE:" + OneLine(c.made));
-        w.Line("SOURCE:" + OneLine(c.source));
+        w.Line("VELOCITY:" + RoundTripText(c.velocity));
+        w.Line("VELOCITY_SIGMA:" + RoundTripText(c.velocitySigma));
+        w.Line("TIME_ZERO:" + RoundTripText(c.timeZero));
+        w.Line("TIME_ZERO_SIGMA:" + RoundTripText(c.timeZeroSigma));
+        w.Line("METHOD:" + SingleLine(c.method));
+        w.Line("MADE:" + SingleLine(c.made));
+        w.Line("SOURCE:" + SingleLine(c.source));
     }
     w.Commit();
 }

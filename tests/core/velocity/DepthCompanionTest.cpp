@@ -14,6 +14,7 @@
 #include "core/map/MapDataCell.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/velocity/ApplyVelocity.h"
+#include "core/velocity/VelocityFixture.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
@@ -148,15 +149,7 @@ TEST(DepthCompanion, BandsMapsAndAcquisitionsKeepTheirModelsToo) {
         rec.CreateAScans();
         rec.EnsureConfig(nullptr);
         rec.Config->SetDefaults(0);
-        VelocityEstimate e;
-        e.ok = true;
-        e.method = VelocityMethod::Focus;
-        e.velocity = 2614.3;
-        e.velocitySigma = 20;
-        e.timeZero = 14.9;
-        e.timeZeroSigma = 1;
-        e.timeZeroValid = true;
-        ASSERT_EQ(ApplyEstimate(rec, e), "");
+        ASSERT_EQ(ApplyEstimate(rec, FoundEstimate(VelocityMethod::Focus, 2614.3, 20, 14.9, 1)), "");
         ASSERT_EQ(rec.SaveSourceFile(dir.Path("s.gtf")), 0);
         TCombinatDataCell back;
         back.CreateAScans();

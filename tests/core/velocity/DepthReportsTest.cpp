@@ -79,14 +79,7 @@ TEST(DepthReports, AfterVelocityFromThicknessTheBackWallOfAScan1Reads188mm) {
 }
 
 TEST(DepthReports, BandPagesAndAcquisitionsCarryTheModelTheyUse) {
-    VelocityEstimate e;
-    e.ok = true;
-    e.method = VelocityMethod::DiffractionCurve;
-    e.velocity = 3711.4;
-    e.velocitySigma = 30;
-    e.timeZero = 12.2;
-    e.timeZeroSigma = 0.5;
-    e.timeZeroValid = true;
+    const VelocityEstimate e = FoundEstimate(VelocityMethod::DiffractionCurve, 3711.4, 30, 12.2, 0.5);
 
     TBandDataCell band;
     band.CopyFrom(SimRecords::Get().band);
