@@ -17,6 +17,7 @@ class QImage;
 namespace calderix {
 struct TomogramPicture;
 class TColorScheme;
+class TPetravoxConfigCell;
 }
 
 namespace calderix::cli {
@@ -80,5 +81,20 @@ void RequireDesktopLibraries(const std::string& what);
 TColorScheme ProgramScheme();
 // The program file, in the program folder (where Lib/ and Langs/ are).
 std::string ProgramFile();
+
+// The depth options of report, render and export: --velocity M/S and
+// --time-zero US give the depth model outright; --no-probe-calibration
+// leaves the stored probe calibrations out.
+struct DepthOptions {
+    std::optional<double> velocity, timeZero;
+    bool probeCalibrations = true;
+};
+inline constexpr const char* kDepthOptionsUsage = "[--velocity M/S] [--time-zero US] [--no-probe-calibration]";
+DepthOptions TakeDepthOptions(Args& args);
+// Gives a record just read its depth model as the desktop program does:
+// values given outright, else its own saved calibration, else its probe's
+// stored calibration (probecalibrations.cfg, found as colorscheme.cfg is;
+// one that cannot be read is named on stderr), else its configuration.
+void ApplyDepthOptions(TPetravoxConfigCell& config, const DepthOptions& options);
 
 }  // namespace calderix::cli

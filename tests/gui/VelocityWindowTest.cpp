@@ -114,7 +114,9 @@ TEST(VelocityWindow, BandFitDrawsTheCurveAppliesAndTheDepthScaleFollows) {
                                             w->Band()->AScans[148].Samples.data() + w->Band()->SamplesPerAScan);
     result->VelocityApplyButton->click();
     EXPECT_EQ(w->Band()->Config->OBJ_USONIC_VELOCITY, std::lround(e.velocity));
-    EXPECT_EQ(w->Band()->Config->PRB_DELAY, std::lround(e.timeZero));
+    // The time zero is the band's depth model's; the instrument's probe delay stays.
+    if (e.timeZeroValid) EXPECT_DOUBLE_EQ(DepthOf(*w->Band()->Config).timeZero, e.timeZero);
+    EXPECT_EQ(w->Band()->Config->PRB_DELAY, band.Config->PRB_DELAY);
     EXPECT_TRUE(w->isWindowModified());
     EXPECT_TRUE(w->windowTitle().contains("[*]"));
     const double after = DepthPerPixel(*w->Band(), scaleSize, *w->Scheme());

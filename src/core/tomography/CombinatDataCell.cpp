@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/StrictInt.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
@@ -225,6 +226,7 @@ int TCombinatDataCell::SaveSourceFile(const std::string& fileName) const {
         }
     }
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
     return 0;
 }
 
@@ -276,13 +278,17 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     const std::size_t read = ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
     if (allSamples) *allSamples = read == kBlockSamples;
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
     return 0;
 }
 
 int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     TextLineReader in(fileName);
     EnsureConfig(Config.get());
+    // The parameters, and with them the depth model, stay the window's.
+    const auto calibration = Config->Calibration;
     if (int code = Config->ReadText(in); code != 0) return code;
+    Config->Calibration = calibration;
     Config->ConfigNumber = 0;
     in.SkipLines(9);
     if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
@@ -323,6 +329,7 @@ int TCombinatDataCell::SaveResultFile(const std::string& fileName) const {
     }
     w.Values(ints.data(), ints.size());
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
     return 0;
 }
 
@@ -373,6 +380,7 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
                               "The tomogram's " + std::to_string(values) +
                                   " values end before the file does; it does not read as a tomogram");
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
     return 0;
 }
 
@@ -477,14 +485,31 @@ void TCombinatDataCell::BuildDiagram() {
     }
 }
 
+DepthModel TCombinatDataCell::Depth() const {
+    DepthModel m = DepthModel::Configured(Velocity());
+    m.timeZero = SAFTDelay;
+    if (Config && Config->Calibration) {
+        const DepthModel& c = Config->Calibration->model;
+        if (std::lround(c.velocity) == std::lround(m.velocity) && SaftDelayOf(c) == SAFTDelay) {
+            m.velocitySigma = c.velocitySigma;
+            m.timeZeroSigma = c.timeZeroSigma;
+            m.origin = c.origin;
+            m.method = c.method;
+            m.calibration = c.calibration;
+        }
+    }
+    return m;
+}
+
 SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
     SaftInput in;
     in.width = ResultWidth;
     in.height = ResultHeight;
     in.step = ReconstrStep;
     in.planeY = y;
-    in.velocity = Velocity();
-    in.saftDelay = SAFTDelay;
+    const DepthModel depth = Depth();
+    in.velocity = depth.velocity;
+    in.saftDelay = SaftDelayOf(depth);
     in.baseLength = BaseLength;
     in.diagram = &Diagram;
     in.firstElements = FirstElements;
@@ -604,12 +629,13 @@ void TCombinatDataCell::NormalizeImage() {
 
 bool TCombinatDataCell::CanReconstruct() const {
     if (!Config) return false;
-    const double V = Velocity();
+    const DepthModel depth = Depth();
+    const double V = depth.velocity;
     if (V <= 0) return false;
     const double step = ReconstrStep;
     const double a = ResultHeight * step, b = ResultWidth / 2.0 * step;
     const double rmax = std::sqrt(a * a + b * b + SlideShift * SlideShift);
-    return Config->ASCAN_PIXEL_LENGTH > (SAFTDelay + rmax / V * 1000.0) * 1.0 * 2.0;
+    return Config->ASCAN_PIXEL_LENGTH > (SaftDelayOf(depth) + rmax / V * 1000.0) * 1.0 * 2.0;
 }
 
 void TCombinatDataCell::RunReconstruction(std::uint8_t measure, unsigned threads) {

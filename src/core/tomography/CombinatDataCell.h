@@ -123,6 +123,10 @@ public:
     void BuildBaseSignal();
     void BuildDiagram();
     double Velocity() const { return WaveType == 0 ? LongitWaveVelocity : TransvWaveVelocity; }
+    // The depth model the reconstruction runs with: Velocity() and SAFTDelay
+    // as its time zero; uncertainties and origin from the configuration's
+    // calibration while these fields are still what it set.
+    DepthModel Depth() const;
     // ClearSums, then all 630 pairs for plane position y.
     void Reconstruct(double y, unsigned threads = 0);
     // The same under a control (its cancel flag and row count; the sums are

@@ -36,6 +36,19 @@ QString VelocityText(int n) {
         case 460: return "Finding the velocity…";
         case 461: return "coarse";
         case 462: return "fine";
+        case 536: return "Probe calibrations…";
+        case 537: return "Store for this probe";
+        case 538: return "Rename…";
+        case 539: return "Delete";
+        case 540: return "Close";
+        case 541: return "Name";
+        case 542: return "Probe";
+        case 543: return "Velocity, m/s";
+        case 544: return "Time zero, µs";
+        case 545: return "How";
+        case 546: return "Made";
+        case 547: return "Calibration name";
+        case 548: return "&Tools";
         default: return {};
     }
 }
@@ -108,6 +121,11 @@ VelocityResultForm::VelocityResultForm(QWidget* parent, bool withChart) : QDialo
     }
     buttons->addWidget(VelocityApplyButton);
     buttons->addWidget(VelocityUndoButton);
+    VelocityStoreButton = new QPushButton(VelocityText(537), this);
+    VelocityStoreButton->setObjectName("VelocityStoreButton");
+    VelocityStoreButton->setEnabled(false);
+    buttons->addWidget(VelocityStoreButton);
+    connect(VelocityStoreButton, &QPushButton::clicked, this, &VelocityResultForm::StoreClick);
     v->addLayout(buttons);
     connect(VelocityApplyButton, &QPushButton::clicked, this, &VelocityResultForm::ApplyClick);
     connect(VelocityUndoButton, &QPushButton::clicked, this, &VelocityResultForm::UndoClick);
@@ -129,6 +147,7 @@ void VelocityResultForm::ShowEstimate(const VelocityEstimate& e) {
     VelocityEstimateLabel->setText(EstimateText());
     VelocityApplyButton->setEnabled(e.ok);
     VelocityUndoButton->setEnabled(false);
+    VelocityStoreButton->setEnabled(false);
     if (VelocityCancelButton) VelocityCancelButton->setEnabled(false);
     if (VelocityProgressBar) VelocityProgressBar->setValue(VelocityProgressBar->maximum());
     if (fine_ && coarse_) {
@@ -182,6 +201,13 @@ void VelocityResultForm::ApplyClick() {
     previous_ = previous;
     VelocityApplyButton->setEnabled(false);
     VelocityUndoButton->setEnabled(true);
+    VelocityStoreButton->setEnabled(static_cast<bool>(storer));
+}
+
+void VelocityResultForm::StoreClick() {
+    if (!previous_ || !storer) return;
+    VelocityEstimateLabel->setText(EstimateText() + "\n\n" + storer());
+    adjustSize();
 }
 
 void VelocityResultForm::UndoClick() {
@@ -190,4 +216,5 @@ void VelocityResultForm::UndoClick() {
     previous_.reset();
     VelocityApplyButton->setEnabled(estimate_.ok);
     VelocityUndoButton->setEnabled(false);
+    VelocityStoreButton->setEnabled(false);
 }

@@ -139,16 +139,23 @@ TEST(ApplyVelocity, SetsOnlyVelocityAndTimeZeroAndUndoes) {
     VelocityValues previous;
     ASSERT_EQ(ApplyEstimate(*band.Config, e, &previous), "");
     EXPECT_EQ(band.AScans[5].Config->OBJ_USONIC_VELOCITY, 3513);  // shared by the band's A-scans
-    EXPECT_EQ(band.Config->PRB_DELAY, 11);
-    // Without a time zero the probe delay stays.
+    // The time zero goes into the depth model, never into the instrument's probe delay.
+    EXPECT_EQ(band.Config->PRB_DELAY, original.PRB_DELAY);
+    EXPECT_DOUBLE_EQ(DepthOf(*band.AScans[5].Config).timeZero, 11.4);
+    EXPECT_DOUBLE_EQ(DepthOf(*band.Config).velocity, 3512.6);
+    EXPECT_EQ(DepthOf(*band.Config).origin, DepthOrigin::Estimate);
+    // Without a time zero the one the model has stays.
     e.timeZeroValid = false;
     e.velocity = 3000;
     ASSERT_EQ(ApplyEstimate(*band.Config, e), "");
-    EXPECT_EQ(band.Config->PRB_DELAY, 11);
+    EXPECT_DOUBLE_EQ(DepthOf(*band.Config).timeZero, 11.4);
+    EXPECT_DOUBLE_EQ(DepthOf(*band.Config).velocity, 3000);
+    EXPECT_EQ(band.Config->PRB_DELAY, original.PRB_DELAY);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), band.AScans[5].Samples.data()));
     // Applying the previous values restores the configuration byte for byte.
     ASSERT_EQ(ApplyValues(*band.Config, previous), "");
     EXPECT_EQ(PageOf(*band.Config), PageOf(original));
+    EXPECT_EQ(DepthOf(*band.Config), DepthOf(original));
 
     // Out of range: refused, nothing changed.
     e.velocity = 12000;
