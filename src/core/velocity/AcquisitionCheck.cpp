@@ -23,6 +23,7 @@ constexpr double kMinCorrelation = 0.6;  // a pair whose signal follows the wave
 constexpr int kMinPairs = 100;           // pairs a line needs before it is a direct wave
 constexpr double kLostCoupling = 0.15;
 constexpr double kWeakCoupling = 0.5;
+constexpr double kMaxRelativeHalfWidth = 0.04;  // two standard uncertainties of a direct wave's velocity, at most
 
 // Where each pair's signal first stands clearly above its noise: the box
 // rms over a period crosses six times the noise. -1 where it never does.
@@ -320,7 +321,7 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
     if (velocity < o.minVelocity || velocity > o.maxVelocity)
         return refuse("the first wave runs at " + Fixed(velocity, 0) + " m/s, outside " + Fixed(o.minVelocity, 0) +
                       " to " + Fixed(o.maxVelocity, 0) + " m/s");
-    if (rms > period / 6)
+    if (rms > period / 10)
         return refuse("the first arrivals stray " + Fixed(rms, 1) + " µs from a straight line");
 
     // 3. A wave that runs along the surface arrives in proportion to the
@@ -422,6 +423,11 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
         if (den < 0) crestOffset += std::clamp(0.5 * (a - cc) / den, -0.5, 0.5);
     }
 
+    // A wave along the surface lines up tightly; arrivals that fix the line
+    // only loosely are echoes that happen to come first.
+    if (2 * 1000.0 * sb / (line.b * line.b) > kMaxRelativeHalfWidth * velocity)
+        return refuse("the first arrivals line up only loosely (± " + Fixed(200.0 * sb / line.b, 0) +
+                      " % on the velocity), as echoes do, not as a wave along the surface");
     c.directWave = true;
     e.ok = true;
     e.velocity = velocity;
