@@ -70,7 +70,8 @@ TEST(VelocityCli, BandCurveArrayFocusAndThickness) {
     // contact printed), applied to a new file.
     r = RunCli("velocity " + dir.Path("s.gtf") + " --apply -o " + dir.Path("checked.gtf"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_TRUE(std::regex_match(LastLine(r.out), m, velocityLine)) << r.out;
+    const std::string checkedLine = LastLine(r.out);
+    ASSERT_TRUE(std::regex_match(checkedLine, m, velocityLine)) << r.out;
     EXPECT_NEAR(std::stod(m[1]), 4000, 40);
     EXPECT_NE(r.out.find("Acquisition check: direct wave: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" 36 good"), std::string::npos) << r.out;
