@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/common/Environment.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/TomogramImage.h"
 #include "support/RunCli.h"
@@ -75,6 +76,48 @@ TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
     const auto found = BrightestPixel(chosen.ResultData, chosen.ResultWidth);
     // The void lies 180 mm deep.
     EXPECT_NEAR(found.first, 180.0 / chosen.ReconstrStep, 1.0) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// An acquisition with element 14 lifted off the block (the simulator's own
+// condition): the check finds it lost, acquire-array leaves it out on
+// request, and the reconstruction without it shows the void 180 mm deep.
+TEST(TomographyAcquireCli, ADeadElementIsFoundAndLeftOut) {
+    TempDir dir;
+    calderix::test::CliRun acquired;
+    {
+        const SimulatedInstrument instrument(dir.Path("flash.img"));
+        SetEnvironment("CALDERIX_SIM_ELEMENTS", std::string("14:dead"));
+        acquired = RunCli("instrument acquire-array -o " + dir.Path("s.gtf") + " --leave-out-lost");
+        SetEnvironment("CALDERIX_SIM_ELEMENTS", std::nullopt);
+    }
+    ASSERT_EQ(acquired.exitCode, 0) << acquired.out << acquired.err;
+    EXPECT_NE(acquired.out.find("35 good, 1 lost (14)"), std::string::npos) << acquired.out;
+    EXPECT_NE(acquired.out.find("Left out of the reconstruction: element 14"), std::string::npos) << acquired.out;
+    TCombinatDataCell src;
+    ASSERT_EQ(src.LoadSourceFile(dir.Path("s.gtf")), 0);
+    EXPECT_TRUE(src.ElementsLeftOut.test(13));
+    EXPECT_EQ(src.ElementsLeftOut.count(), 1u);
+    EXPECT_NEAR(src.LongitWaveVelocity, 4000, 40);
+
+    auto r = RunCli("info " + dir.Path("s.gtf"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Elements: 1 of 36 elements left out (14)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 14 lost"), std::string::npos) << r.out;
+
+    // 2 mm pixels, 70 columns (-70 to +68 mm), 150 rows (to 298 mm).
+    r = RunCli("reconstruct " + dir.Path("s.gtf") + " -o " + dir.Path("r.rtf") + " --step 2 --width 70 --height 150");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Reconstructed without 1 of 36 elements left out (14)"), std::string::npos) << r.out;
+    TCombinatDataCell rec;
+    ASSERT_EQ(rec.LoadResultFile(dir.Path("r.rtf")), 0);
+    EXPECT_TRUE(rec.ElementsLeftOut.test(13));
+    const auto peak = BrightestPixel(rec.ResultData, rec.ResultWidth);
+    EXPECT_NEAR(peak.first * 2.0, 180.0, 4.0);
+    EXPECT_NEAR((peak.second - 35) * 2.0, 10.0, 4.0);
 }
 
 }  // namespace

@@ -61,9 +61,8 @@ std::string ElementListText(const ElementSet& elements) {
 
 std::string ElementsLeftOutText(const ElementSet& elements) {
     if (elements.none()) return {};
-    const auto n = elements.count();
-    return std::to_string(n) + " of " + std::to_string(kArrayElements) + (n == 1 ? " element" : " elements") +
-           " left out (" + ElementListText(elements) + ")";
+    return std::to_string(elements.count()) + " of " + std::to_string(kArrayElements) + " elements left out (" +
+           ElementListText(elements) + ")";
 }
 
 void SaveElementUse(const std::string& recordFile, const ElementSet& leftOut) {

@@ -11,6 +11,7 @@
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/SaftGeometry.h"
 #include "core/velocity/ArraySignals.h"
+#include "core/velocity/LinearSolve.h"
 
 namespace calderix {
 
@@ -250,19 +251,29 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
     ElementSet lost;
     double rms = 0, sigmaA = 0, sigmaB = 0;
     Wavelet wl;
-    for (int pass = 0; pass < 4; ++pass) {
+    // Passes 0-2 pick on the carrier (and judge the elements), 3-4 on the
+    // envelope: a pulse whose carrier shifts under its envelope along longer
+    // paths (a lower frequency after more attenuation) would bend the
+    // carrier's line and bias the velocity.
+    std::vector<bool> carrierFound(kPairCount, false);
+    for (int pass = 0; pass < 5; ++pass) {
+        const bool onEnvelope = pass >= 3;
         for (int k = 0; k < kPairCount; ++k)
             align[static_cast<std::size_t>(k)] = pass == 0 || picks[static_cast<std::size_t>(k)].time < 0
                                                      ? line.At(f[static_cast<std::size_t>(k)])
                                                      : picks[static_cast<std::size_t>(k)].time;
         wl = Stack(s, align, use, before, after);
+        const Wavelet quad = onEnvelope ? Quadrature(wl) : Wavelet{};
         const int reach = std::max(1, static_cast<int>(std::lround(pass == 0 ? 0.5 * period : 0.3 * period)));
         for (int k = 0; k < kPairCount; ++k) {
-            picks[static_cast<std::size_t>(k)] = PickPair(s, k, wl, line.At(f[static_cast<std::size_t>(k)]), reach);
+            picks[static_cast<std::size_t>(k)] =
+                PickPair(s, k, wl, line.At(f[static_cast<std::size_t>(k)]), reach, onEnvelope ? &quad : nullptr);
             const bool out = lost.test(static_cast<std::size_t>(g.first[static_cast<std::size_t>(k)])) ||
                              lost.test(static_cast<std::size_t>(g.second[static_cast<std::size_t>(k)]));
-            eligible[static_cast<std::size_t>(k)] = !out && picks[static_cast<std::size_t>(k)].time >= 0 &&
-                                                    picks[static_cast<std::size_t>(k)].correlation >= kMinCorrelation;
+            const bool found = picks[static_cast<std::size_t>(k)].time >= 0 &&
+                               picks[static_cast<std::size_t>(k)].correlation >= kMinCorrelation;
+            if (!onEnvelope) carrierFound[static_cast<std::size_t>(k)] = found;
+            eligible[static_cast<std::size_t>(k)] = !out && found && carrierFound[static_cast<std::size_t>(k)];
             t[static_cast<std::size_t>(k)] = picks[static_cast<std::size_t>(k)].time;
         }
         std::fill(w.begin(), w.end(), 0.0);
@@ -279,7 +290,7 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
 
         // Element coupling from the amplitudes of every pair, the found
         // ones and the others alike (a lost element's pairs hold only noise).
-        if (pass >= 1) {
+        if (pass == 1 || pass == 2) {
             std::vector<double> logAmp(kPairCount);
             std::vector<bool> have(kPairCount, true);
             std::vector<double> amps;
@@ -409,7 +420,33 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
             jackB = std::sqrt(jackB * (n - 1) / n);
         }
     }
-    const double sb = std::max(sigmaB, jackB);
+    // Arrivals that bend a little (the pulse changing along the path, echoes
+    // overlapping the near pairs) leave the slope uncertain by as much as a
+    // bent curve's slope differs from the line's: the slope of a parabola
+    // t = a + b·d + c·d², taken where the pairs' distances have their mean.
+    double bend = 0;
+    {
+        double sw = 0, sd = 0;
+        for (int k = 0; k < kPairCount; ++k) {
+            sw += w[static_cast<std::size_t>(k)];
+            sd += w[static_cast<std::size_t>(k)] * f[static_cast<std::size_t>(k)];
+        }
+        const double mean = sw > 0 ? sd / sw : 0;
+        std::array<double, 9> m{};
+        std::array<double, 3> r{}, q{};
+        for (int k = 0; k < kPairCount; ++k) {
+            const double wk = w[static_cast<std::size_t>(k)];
+            if (wk <= 0) continue;
+            const double x = f[static_cast<std::size_t>(k)] - mean;
+            const double basis[3] = {1, x, x * x};
+            for (int i = 0; i < 3; ++i) {
+                r[static_cast<std::size_t>(i)] += wk * basis[i] * t[static_cast<std::size_t>(k)];
+                for (int j = 0; j < 3; ++j) m[static_cast<std::size_t>(i * 3 + j)] += wk * basis[i] * basis[j];
+            }
+        }
+        if (SolveLinear<3>(m, r, q)) bend = std::abs(q[1] - line.b);
+    }
+    const double sb = std::max({sigmaB, jackB, bend});
     const double sa = std::max(sigmaA, jackA);
 
     // 6. Time zero: the wavelet's largest crest, where the line meets d = 0.

@@ -123,7 +123,37 @@ Wavelet Stack(const Signals& s, const std::array<double, kPairCount>& align, con
 }
 
 
-Pick PickPair(const Signals& s, int k, const Wavelet& wl, double predicted, int reach) {
+Wavelet Quadrature(const Wavelet& wl) {
+    // The Hilbert transform by a discrete Fourier transform of the short
+    // wavelet: every frequency turned by a quarter period.
+    Wavelet q = wl;
+    const std::size_t n = wl.w.size();
+    std::vector<double> re(n), im(n);
+    for (std::size_t f = 0; f < n; ++f) {
+        double a = 0, b = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            const double ph = -2.0 * 3.14159265358979323846 * static_cast<double>(f * t % n) / static_cast<double>(n);
+            a += wl.w[t] * std::cos(ph);
+            b += wl.w[t] * std::sin(ph);
+        }
+        re[f] = a;
+        im[f] = b;
+    }
+    for (std::size_t t = 0; t < n; ++t) {
+        double v = 0;
+        for (std::size_t f = 1; f < n; ++f) {
+            const double sign = 2 * f < n ? 1.0 : 2 * f > n ? -1.0 : 0.0;
+            // −i·sign(f)·X(f), back to time
+            const double xr = sign * im[f], xi = -sign * re[f];
+            const double ph = 2.0 * 3.14159265358979323846 * static_cast<double>(f * t % n) / static_cast<double>(n);
+            v += xr * std::cos(ph) - xi * std::sin(ph);
+        }
+        q.w[t] = v / static_cast<double>(n);
+    }
+    return q;
+}
+
+Pick PickPair(const Signals& s, int k, const Wavelet& wl, double predicted, int reach, const Wavelet* quadrature) {
     Pick p;
     const float* x = s.Trace(k);
     const int base = static_cast<int>(std::lround(predicted));
@@ -132,14 +162,18 @@ Pick PickPair(const Signals& s, int k, const Wavelet& wl, double predicted, int 
     for (int lag = -reach; lag <= reach; ++lag) {
         const int at = base + lag;
         if (at - wl.before < 0 || at + wl.after >= s.length) continue;
-        double xy = 0, xx = 0;
+        double xy = 0, xq = 0, xx = 0;
         for (int tau = -wl.before; tau <= wl.after; ++tau) {
             const double v = x[at + tau];
             xy += v * wl.At(tau);
+            if (quadrature) xq += v * quadrature->At(tau);
             xx += v * v;
         }
-        rho[static_cast<std::size_t>(lag + reach)] = xx > 0 ? xy / std::sqrt(xx) : 0.0;
-        amp[static_cast<std::size_t>(lag + reach)] = xy;  // the wavelet has unit energy
+        // On the carrier: the signed match; on the envelope: its magnitude
+        // with the wavelet and its quadrature, whatever the phase.
+        const double match = quadrature ? std::hypot(xy, xq) : xy;
+        rho[static_cast<std::size_t>(lag + reach)] = xx > 0 ? match / std::sqrt(xx) : 0.0;
+        amp[static_cast<std::size_t>(lag + reach)] = match;  // the wavelet has unit energy
     }
     const auto best = static_cast<std::size_t>(std::max_element(rho.begin(), rho.end()) - rho.begin());
     if (rho[best] <= -1.5) return p;

@@ -68,8 +68,14 @@ double CarrierPeriod(const Signals& s, double fallback);
 // unit energy, averaged; samples τ = −before .. after.
 Wavelet Stack(const Signals& s, const std::array<double, kPairCount>& align, const std::vector<bool>& use, int before,
               int after);
+// The wavelet turned by a quarter period at every frequency (its Hilbert transform).
+Wavelet Quadrature(const Wavelet& wl);
 // The pair's signal matched against the wavelet at lags within ±reach of
-// `predicted`: the best positive correlation, refined between samples.
-Pick PickPair(const Signals& s, int k, const Wavelet& wl, double predicted, int reach);
+// `predicted`: the best positive correlation, refined between samples. With
+// the wavelet's quadrature, the best match of the envelopes instead (the
+// magnitude of both correlations): a pulse whose carrier has shifted under
+// its envelope (a lower frequency after a longer path) is picked where its
+// envelope is, not at a crest beside it.
+Pick PickPair(const Signals& s, int k, const Wavelet& wl, double predicted, int reach, const Wavelet* quadrature = nullptr);
 
 }  // namespace calderix::array_signals

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <numeric>
 #include <sstream>
 
@@ -25,6 +24,7 @@ constexpr double kMinCorrelation = 0.6;
 constexpr double kMinScore = 6.0;          // an echo's focused envelope, in multiples of the noise
 constexpr double kMaxRelativeHalfWidth = 0.025;  // two standard uncertainties, of the velocity
 constexpr int kMinPicks = 100;
+constexpr double kFixingDepth = 110;  // mm: a reflector this shallow shows its curvature over the 100 mm aperture
 
 std::string Fixed(double v, int decimals) {
     char buf[64];
@@ -727,14 +727,21 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
     if (!(velocity >= vmin && velocity <= vmax))
         return refuse("the echoes focus at " + Fixed(velocity, 0) + " m/s, outside " + Fixed(vmin, 0) + " to " + Fixed(vmax, 0) +
                       " m/s (" + reflectors + ")");
-    if (!(2 * velocitySigma <= kMaxRelativeHalfWidth * velocity)) {
+    // What can fix the velocity at all: a reflector no deeper than about the
+    // aperture is wide, a wall's repeat, or a time zero known beforehand.
+    // Reflectors all deeper than that only seem to fix it, by the picks'
+    // own small errors, however tight the fit.
+    bool fixable = prior.on;
+    for (const Reflector& r : m.r) fixable = fixable || r.kind == Reflector::Repeat || r.z <= kFixingDepth;
+    if (!fixable || !(2 * velocitySigma <= kMaxRelativeHalfWidth * velocity)) {
         const double deepest = std::max_element(m.r.begin(), m.r.end(), [](const Reflector& a, const Reflector& b) {
                                    return a.z < b.z;
                                })->z;
         std::string why = "the echoes cannot tell velocity from depth: " + reflectors + " under the probe's 100 mm aperture";
         if (deepest > 100) why += " (deeper than the aperture is wide)";
         why += " leave the velocity open by ± " +
-               (std::isfinite(velocitySigma) ? Fixed(200.0 * velocitySigma / velocity, 0) + " %" : std::string("any amount")) +
+               (!fixable ? std::string("any amount their picks' small errors allow")
+                : std::isfinite(velocitySigma) ? Fixed(200.0 * velocitySigma / velocity, 0) + " %" : std::string("any amount")) +
                "; a time zero known beforehand, a direct wave or a shallower reflector would fix it";
         return refuse(why);
     }
