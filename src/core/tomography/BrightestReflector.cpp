@@ -48,9 +48,11 @@ BrightestReflector FindBrightestReflector(const TCombinatDataCell& rec, double v
     // 1 mm pixels over three coarse pixels each way around it.
     const int span = static_cast<int>(std::ceil(3 * area.step));
     const int top = std::max(1, static_cast<int>(std::floor(z)) - span);
-    const auto height = static_cast<std::uint16_t>(std::clamp(static_cast<int>(std::floor(z)) + span + 1, 10, 500));
+    const int bottom = static_cast<int>(std::floor(z)) + span + 1;
+    const auto height = static_cast<std::uint16_t>(std::max(bottom, 10));
     const auto width = static_cast<std::uint16_t>(std::clamp(2 * span + 1, 10, 500));
-    if (!Run(work, width, height, 1.0, x, threads, cancel)) {
+    // A tomogram holds at most 500 rows: deeper than that, the coarse answer stands.
+    if (bottom > 500 || !Run(work, width, height, 1.0, x, threads, cancel)) {
         r.found = true;  // the coarse answer stands where the fine area would pass the signal's end
         r.depthMm = z;
         r.acrossMm = x;
