@@ -140,8 +140,8 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     AcquisitionCheckLabel = new QLabel(AcquisitionCheckGroupBox);
     AcquisitionCheckLabel->setObjectName("AcquisitionCheckLabel");
     AcquisitionCheckLabel->setWordWrap(true);
-    AcquisitionCheckLabel->setMinimumWidth(190);
-    AcquisitionCheckLabel->setMaximumWidth(260);
+    AcquisitionCheckLabel->setMinimumWidth(150);
+    AcquisitionCheckLabel->setMaximumWidth(210);
     AcquisitionCheckLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(AcquisitionCheckLabel);
     auto* buttons = new QHBoxLayout;
@@ -160,7 +160,7 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     ApplyButton->setEnabled(false);
     UndoButton->setEnabled(false);
     LeaveOutLostBox->setEnabled(false);
-    AcquisitionCheckLabel->setText(VelocityText(472));
+    AcquisitionCheckLabel->setText(VelocityText(474));
 
     // Beside the reconstruction's parameters, in the window's bottom row.
     if (QWidget* group = form->TomographControlGroupBox; group && group->parentWidget())

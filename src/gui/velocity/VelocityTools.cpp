@@ -48,6 +48,7 @@ QString VelocityText(int n) {
         case 471: return "not judged";
         case 472: return "Running the focus sweep…";
         case 473: return "Applied to the velocity and the SAFT delay.";
+        case 474: return "Checked once all readings are in.";
         default: return {};
     }
 }
