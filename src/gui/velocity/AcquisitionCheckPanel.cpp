@@ -41,16 +41,6 @@ QString HealthName(ElementHealth h) {
     }
 }
 
-// The layout that holds `w` directly, searched from `root` down.
-QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
-    if (!root) return nullptr;
-    if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(w) >= 0) return box;
-    for (int i = 0; i < root->count(); ++i)
-        if (QLayout* child = root->itemAt(i)->layout())
-            if (QBoxLayout* found = LayoutHolding(child, w)) return found;
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- the grid ----
