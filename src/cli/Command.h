@@ -15,6 +15,7 @@
 class QImage;
 
 namespace calderix {
+struct AcquisitionCheck;
 struct TomogramPicture;
 class TColorScheme;
 class TPetravoxConfigCell;
@@ -61,6 +62,10 @@ std::optional<double> RealOption(Args& args, const std::string& name, double lo,
 std::string ExtensionOf(const std::string& path);
 // Prints "calderix-cli: message" to stderr and returns 1.
 int Fail(const std::string& message);
+
+// The check of an array acquisition by its direct wave, as every command
+// that reads or takes one prints it: one line, then the 6 × 6 element grid.
+void PrintAcquisitionCheck(const AcquisitionCheck& check);
 
 // Writes a picture as PNG, replacing the file only once it is complete;
 // FileError on failure (the previous file is then left as it was).

@@ -1,4 +1,5 @@
 #include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/ElementUse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +195,22 @@ void TCombinatDataCell::CopyFrom(const TCombinatDataCell* source) {
     WaveType = source->WaveType;
     SlideShift = source->SlideShift;
     SAFTDelay = source->SAFTDelay;
+    ElementsLeftOut = source->ElementsLeftOut;
+}
+
+bool TCombinatDataCell::PairInUse(int k) const {
+    if (k < 0 || k >= kPairCount) return false;
+    const auto& t = ArrayPairTable();
+    return !ElementsLeftOut.test(t.first[static_cast<std::size_t>(k)] - 1u) &&
+           !ElementsLeftOut.test(t.second[static_cast<std::size_t>(k)] - 1u);
+}
+
+std::vector<std::uint16_t> TCombinatDataCell::PairsInUse() const {
+    std::vector<std::uint16_t> pairs;
+    pairs.reserve(kPairCount);
+    for (int k = 0; k < kPairCount; ++k)
+        if (PairInUse(k)) pairs.push_back(static_cast<std::uint16_t>(k));
+    return pairs;
 }
 
 // ---- Files ----------------------------------------------------------------------
@@ -227,6 +244,7 @@ int TCombinatDataCell::SaveSourceFile(const std::string& fileName) const {
     }
     w.Commit();
     WriteDepthCompanion(fileName, Config.get());
+    SaveElementUse(fileName, ElementsLeftOut);
     return 0;
 }
 
@@ -279,6 +297,7 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     if (allSamples) *allSamples = read == kBlockSamples;
     AScanCount = kCombinatSlots;
     if (Config) ReadDepthCompanion(fileName, 1, *Config);
+    ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
 }
 
@@ -330,6 +349,7 @@ int TCombinatDataCell::SaveResultFile(const std::string& fileName) const {
     w.Values(ints.data(), ints.size());
     w.Commit();
     WriteDepthCompanion(fileName, Config.get());
+    SaveElementUse(fileName, ElementsLeftOut);
     return 0;
 }
 
@@ -381,6 +401,7 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
                                   " values end before the file does; it does not read as a tomogram");
     AScanCount = kCombinatSlots;
     if (Config) ReadDepthCompanion(fileName, 1, *Config);
+    ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
 }
 
@@ -541,11 +562,8 @@ bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threa
         ClearSums();
         return true;
     }
-    static const auto pairs = [] {
-        std::array<std::uint16_t, kPairCount> p{};
-        for (int k = 0; k < kPairCount; ++k) p[k] = static_cast<std::uint16_t>(k);
-        return p;
-    }();
+    // Pairs of elements left out weigh 0: they are not summed at all.
+    const std::vector<std::uint16_t> pairs = PairsInUse();
     std::fill(ResultData.begin(), ResultData.end(), 0.0);
     // The workers clear the sums of their own rows as they go.
     control.clearSums = true;
@@ -563,6 +581,7 @@ bool TCombinatDataCell::AddPair(int n, unsigned threads, SaftRunControl control)
     if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount)
         return true;
     const std::uint16_t k = static_cast<std::uint16_t>(n - 1);
+    if (!PairInUse(k)) return true;
     const SaftInput in = MakeSaftInput(SlideShift);
     return SaftAccumulate(in, &k, 1, SummData.data(), threads, control);
 }

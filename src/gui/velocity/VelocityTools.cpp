@@ -15,6 +15,7 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/velocity/AcquisitionCheckPanel.h"
 #include "gui/velocity/VelocityWindowTools.h"
 
 using namespace calderix;
@@ -36,6 +37,18 @@ QString VelocityText(int n) {
         case 460: return "Finding the velocity…";
         case 461: return "coarse";
         case 462: return "fine";
+        case 463: return "Acquisition check";
+        case 464: return "Time zero";
+        case 465: return "Leave out lost elements";
+        case 466: return "left out";
+        case 467: return "Element";
+        case 468: return "good";
+        case 469: return "weak";
+        case 470: return "lost";
+        case 471: return "not judged";
+        case 472: return "Running the focus sweep…";
+        case 473: return "Applied to the velocity and the SAFT delay.";
+        case 474: return "Checked once all readings are in.";
         case 536: return "Probe calibrations…";
         case 537: return "Store for this probe";
         case 538: return "Rename…";
@@ -58,7 +71,7 @@ void AttachVelocityTools(QMdiSubWindow* window, const SharedForms& shared) {
     if (auto* band = qobject_cast<TBandControlForm*>(window))
         new BandVelocityTool(band, shared);
     else if (auto* combination = qobject_cast<TCombinatControlForm*>(window))
-        new CombinatVelocityTool(combination, shared);
+        new AcquisitionCheckTool(combination, new CombinatVelocityTool(combination, shared));
     else if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(window))
         new AScanVelocityTool(ascan, shared);
 }

@@ -135,8 +135,6 @@ void BandVelocityTool::FitAt(int x, int y) {
 
 // ---- combination ----
 
-namespace {
-// The layout that holds `w` directly, searched from `root` down.
 QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
     if (!root) return nullptr;
     if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(w) >= 0) return box;
@@ -145,7 +143,6 @@ QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
             if (QBoxLayout* found = LayoutHolding(child, w)) return found;
     return nullptr;
 }
-}  // namespace
 
 CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const SharedForms& shared)
     : QObject(form), form_(form), shared_(shared) {
