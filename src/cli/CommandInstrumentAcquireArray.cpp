@@ -1,10 +1,14 @@
 // calderix-cli instrument acquire-array: the array probe's acquisition
-// sequence of core, stepped without the desktop's timer, and the source file
-// it makes.
+// sequence of core, stepped without the desktop's timer, the check a complete
+// acquisition makes of itself by its direct wave, and the source file it makes.
 #include <iostream>
+#include <optional>
 
 #include "cli/CommandInstrument.h"
 #include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/ElementUse.h"
+#include "core/velocity/AcquisitionCheck.h"
+#include "core/velocity/ApplyVelocity.h"
 
 namespace calderix::cli {
 namespace {
@@ -15,9 +19,44 @@ std::string LinkSaid(const CollectingNotifier& held) {
     return " The link reported: " + held.errors.back().text + ".";
 }
 
+// The check's velocity and time zero applied to a complete acquisition, and
+// said so; values given on the command line win over it.
+void ApplyCheck(TCombinatDataCell& rec, const AcquisitionCheck& check, std::optional<std::int64_t> velocity,
+                std::optional<std::int64_t> delay, bool leaveOutLost) {
+    PrintAcquisitionCheck(check);
+    if (!check.directWave) {
+        std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, " << rec.SAFTDelay
+                  << " µs); `calderix-cli velocity` tries the focus of the echoes.\n";
+    } else {
+        VelocityValues before;
+        const std::string error = ApplyEstimate(rec, check.estimate, &before);
+        if (error.empty())
+            std::cout << "Applied the direct wave's estimate: velocity " << before.velocity << " -> " << rec.Velocity()
+                      << " m/s, SAFT delay " << before.timeZero << " -> " << rec.SAFTDelay << " µs.\n";
+        else
+            std::cout << "The direct wave's estimate was not applied: " << error << ".\n";
+    }
+    if (velocity) {
+        (rec.WaveType == 0 ? rec.LongitWaveVelocity : rec.TransvWaveVelocity) = static_cast<std::uint16_t>(*velocity);
+        std::cout << "Velocity " << *velocity << " m/s as given.\n";
+    }
+    if (delay) {
+        rec.SAFTDelay = static_cast<std::uint16_t>(*delay);
+        std::cout << "SAFT delay " << *delay << " µs as given.\n";
+    }
+    if (leaveOutLost && check.Lost().any()) {
+        rec.ElementsLeftOut = check.Lost();
+        std::cout << "Left out of the reconstruction: element" << (check.Lost().count() > 1 ? "s " : " ")
+                  << ElementListText(check.Lost()) << " (kept in " << "the .elements file beside the source).\n";
+    }
+}
+
 int AcquireArray(InstrumentSession& s, Args& args) {
     const std::string out = TakeOption(args, "-o");
     const bool saveIncomplete = TakeFlag(args, "--save-incomplete");
+    const auto velocity = IntOption(args, "--velocity", 900, 9990);
+    const auto delay = IntOption(args, "--delay", 0, 100);
+    const bool leaveOutLost = TakeFlag(args, "--leave-out-lost");
     if (!args.empty()) return Fail("instrument acquire-array: unexpected argument '" + args.front() + "'");
     if (out.empty()) return Fail("instrument acquire-array: give the source file with -o SOURCE.gtf");
     TCombinatDataCell rec;
@@ -43,13 +82,14 @@ int AcquireArray(InstrumentSession& s, Args& args) {
     }
     const AcquisitionStatus& st = rec.Acquisition;
     if (st.state == AcquisitionState::Complete) {
-        rec.SaveSourceFile(out);
         std::cout << "Acquired " << kCombinatSlots << " readings into " << out;
         if (st.restarts > 0)
             std::cout << " (the sequence was begun again " << st.restarts << (st.restarts == 1 ? " time" : " times")
                       << " after a failed reading"
                       << (held.errors.empty() ? std::string() : ": " + held.errors.back().text) << ")";
         std::cout << "\n";
+        ApplyCheck(rec, CheckAcquisition(rec), velocity, delay, leaveOutLost);
+        rec.SaveSourceFile(out);
         return 0;
     }
     if (st.state == AcquisitionState::Incomplete && saveIncomplete) {
@@ -67,7 +107,11 @@ int AcquireArray(InstrumentSession& s, Args& args) {
 
 const InstrumentRegistration acquireCmd(
     {"acquire-array",
-     "instrument acquire-array -o SOURCE.gtf [--save-incomplete]   631 live readings of the array probe",
+     "instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost] [--save-incomplete]\n"
+     "      631 live readings of the array probe, checked by their direct wave: its velocity and time\n"
+     "      zero are applied (the velocity of the wave type, the SAFT delay) unless given here;\n"
+     "      --leave-out-lost leaves the elements that lost contact out of every reconstruction;\n"
+     "      an acquisition that stops short is written only with --save-incomplete, its gaps named",
      &AcquireArray});
 
 }  // namespace

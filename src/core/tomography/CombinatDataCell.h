@@ -92,6 +92,11 @@ public:
     // The acquisition in progress or just ended (state None for a record read
     // from a file).
     AcquisitionStatus Acquisition;
+    // Elements left out of the reconstruction (bit e − 1 for element e),
+    // those that lost contact with the block: every pair with one of them
+    // weighs 0. Not part of the .gtf/.rtf text; kept beside them
+    // (core/tomography/ElementUse.h).
+    std::bitset<kArrayElements> ElementsLeftOut;
 
     // Sum s of pixel p.
     std::int32_t& Summ(std::size_t p, std::size_t s) { return SummData[p * BaseLength + s]; }
@@ -118,6 +123,13 @@ public:
     bool IsComplete() const { return AScanCount >= kCombinatSlots && NotAcquired.none(); }
     // The acquisition ended (complete or stopped) or the record never was one.
     bool AcquisitionEnded() const { return Acquisition.state != AcquisitionState::Acquiring; }
+
+    // Whether pair k (0..629) takes part in a reconstruction: neither of its
+    // elements is left out.
+    bool PairInUse(int k) const;
+    // The pairs in use, ascending.
+    std::vector<std::uint16_t> PairsInUse() const;
+    int ElementsLeftOutCount() const { return static_cast<int>(ElementsLeftOut.count()); }
 
     // Working samples of slot k (2048 entries once created).
     std::span<std::int32_t> SlotSamples(int k);
@@ -159,6 +171,10 @@ public:
     void BuildBaseSignal();
     void BuildDiagram();
     double Velocity() const { return WaveType == 0 ? LongitWaveVelocity : TransvWaveVelocity; }
+    // The depth model the reconstruction runs with: Velocity() and SAFTDelay
+    // as its time zero; uncertainties and origin from the configuration's
+    // calibration while these fields are still what it set.
+    DepthModel Depth() const;
     // ClearSums, then all 630 pairs for plane position y.
     void Reconstruct(double y, unsigned threads = 0);
     // The same under a control (its cancel flag and row count; the sums are

@@ -1,4 +1,5 @@
 #include "gui/velocity/VelocityTools.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 #include "gui/app/MainForm.h"
 
 #include <QAction>
@@ -117,6 +118,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
                             "account names none). The program works as usual, but the language, the recent files, "
                             "the window places and the colour scheme are forgotten when it closes.");
         });
+    ProbeCalibrationStore::Program().Open(QDir::currentPath(), configDir_);
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
     new PluginFailureMessages(this, *dialogs_);  // a crashed filter plug-in is said once
@@ -317,6 +319,7 @@ void TMainForm::BuildMenus() {
     Settings1->setObjectName("Settings1");
     MakeItem("LangSel", SelectLanguageAction, Settings1);
 
+    AddProbeCalibrationsMenu(this, dialogs_);
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("Window1");
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::BuildWindowMenu);
