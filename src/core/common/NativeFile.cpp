@@ -85,6 +85,8 @@ void Close(int fd) { _close(fd); }
 
 void AdviseSequential(int) {}
 
+void RemoveFile(const std::string& fileName) { DeleteFileW(Wide(fileName).c_str()); }
+
 #else
 
 int OpenForReading(const std::string& fileName, std::uint64_t& size, std::string& why) {
@@ -124,6 +126,8 @@ long long ReadSome(int fd, void* buffer, std::size_t n) {
 void Close(int fd) { ::close(fd); }
 
 void AdviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+void RemoveFile(const std::string& fileName) { std::remove(fileName.c_str()); }
 
 #endif
 

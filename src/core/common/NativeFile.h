@@ -28,6 +28,9 @@ void Close(int fd);
 // The file will be read front to back (a hint; may do nothing).
 void AdviseSequential(int fd);
 
+// Removes a file; no error when it is absent.
+void RemoveFile(const std::string& fileName);
+
 // The text of errno-style error e.
 std::string ErrorText(int e);
 
