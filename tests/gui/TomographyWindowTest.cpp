@@ -303,8 +303,11 @@ TEST(TomographyWindow, AReAcquisitionCutShortKeepsNothingOfThePreviousOne) {
     ASSERT_TRUE(w->Record()->IsComplete());
     const std::vector<std::int32_t> old500(w->Record()->SlotSamples(500).begin(), w->Record()->SlotSamples(500).end());
 
+    // The completed acquisition checks itself and may reconstruct at once.
+    ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
     h.sim.Control("probe 120 0");
     w->ReGetDataBitBtn->click();
+    ASSERT_EQ(w->Record()->Acquisition.state, AcquisitionState::Acquiring);
     while (w->Record()->AScanCount < 400) form.CombinatTimerTimer();
     h.sim.Control("unplug 1");
     while (form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
@@ -317,6 +320,12 @@ TEST(TomographyWindow, AReAcquisitionCutShortKeepsNothingOfThePreviousOne) {
     EXPECT_FALSE(std::equal(old500.begin(), old500.end(), rec.SlotSamples(500).begin()));
     EXPECT_FALSE(w->StartTomogrBitBtn->isEnabled());
     EXPECT_FALSE(rec.CanReconstruct());
+    // Asked for all the same, the reconstruction is refused and says why.
+    const std::size_t said = h.dialogs.errors.size();
+    w->StartTomogrBitBtnClick();
+    EXPECT_FALSE(w->Reconstructing());
+    ASSERT_EQ(h.dialogs.errors.size(), said + 1);
+    EXPECT_TRUE(h.dialogs.errors.back().text.contains("400-630")) << h.dialogs.errors.back().text.toStdString();
 
     // Declined: nothing written. Accepted: the gaps are named in the file.
     const QString path = QString::fromStdString(h.Path("cut.gtf"));

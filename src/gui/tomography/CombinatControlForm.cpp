@@ -776,8 +776,10 @@ void TCombinatControlForm::RefreshWindow() {
     spare_.reset();  // the samples may have changed
     NoteAcquisitionState();
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
-    // An acquisition that ended short can be taken again at once.
+    // An acquisition that ended short can be taken again at once, and is no
+    // source for a tomogram.
     ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
+    if (!Reconstructing()) StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
         if (PageControl1->currentWidget() == SAFTTabSheet && record_->ResultWidth && record_->ResultHeight &&
@@ -843,6 +845,7 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
+    if (RefuseIncompleteSource()) return;
     // The progress indication: pairs added in the pair-by-pair mode, else
     // rows summed.
     ReconstructionProgressBar->setRange(
@@ -1007,6 +1010,15 @@ void TCombinatControlForm::EndRun() {
     OpenSequenceBitBtn->setEnabled(true);
     ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
     UpdateCaption();
+}
+
+bool TCombinatControlForm::RefuseIncompleteSource() {
+    if (record_->NotAcquired.none()) return false;
+    shared_.dialogs->Error(this, "Reconstruction",
+                           QString("The acquisition is not complete: slots %1 hold no reading. Acquire it again "
+                                   "before a tomogram is made of it.")
+                               .arg(QString::fromStdString(SlotRangesText(record_->NotAcquired, ", "))));
+    return true;
 }
 
 void TCombinatControlForm::ReGetDataBitBtnClick() {
