@@ -14,10 +14,14 @@
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "gui/config/ConfigTableForm.h"
 #include "gui/device/FlashMarkupForm.h"
+#include "support/MenuEntries.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;
+using calderix::test::Entries;
 using calderix::test::GuiHarness;
 
 namespace {
@@ -251,6 +255,39 @@ TEST(FlashMarkup, UnderEveryFaultTheMenusShowWhatTheInstrumentHolds) {
         EXPECT_EQ(h.MenuRecords("MapsPopupMenu"), present ? stored.MapsCount : 0) << fault;
         if (std::string(fault).ends_with(" 8") && std::string(fault).starts_with("fail-send 2"))
             EXPECT_TRUE(written) << "the page went under warning status 8";
+    }
+}
+
+// A configuration written back under every fault of its transfers: the
+// record menus are read again from the instrument whatever the write
+// answered, and the result says what the slot holds (a page sent under
+// warning status 8 is stored).
+TEST(FlashMarkup, AConfigurationWriteUnderEveryFaultLeavesTheMenusAsTheInstrumentHolds) {
+    const struct {
+        const char* fault;
+        bool stored;
+    } cases[] = {{"fail-send 2 8", true}, {"fail-send 2", false}, {"fail-receive 1", false}, {"unplug 3", false}};
+    for (const auto& c : cases) {
+        FlashHarness h;
+        TMainForm& form = h.Start();
+        Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[4]->trigger();
+        TConfigTableForm* t = form.ConfigTableWindow;
+        ASSERT_NE(t, nullptr);
+        t->Config()->OBJ_USONIC_VELOCITY = 1234;
+        h.sim.Control(c.fault);
+        form.ApplySingleConfigClick();
+        h.sim.Control("clear-faults");
+        const bool present = form.DevicePresent();
+        // The last command the program sent: the directory read (7), when the instrument is still there.
+        if (present) EXPECT_EQ(h.sim.LastServiceBuffer()[0], 7) << c.fault << ": the directory is read again";
+        if (!present) ASSERT_EQ(form.Link()->Connect(), 0) << c.fault;
+        const TPetravoxAbsConfigCell stored = h.Stored();
+        EXPECT_EQ(h.MenuRecords("AScansPopupMenu"), present ? stored.AScansCount : 0) << c.fault;
+        EXPECT_EQ(h.MenuRecords("BandsPopupMenu"), present ? stored.BandsCount : 0) << c.fault;
+        TPetravoxConfigCell back;
+        ASSERT_EQ(form.Link()->ReadConfiguration(&back, 5), 0);
+        EXPECT_EQ(back.OBJ_USONIC_VELOCITY == 1234, c.stored) << c.fault;
+        EXPECT_EQ(h.dialogs.errors.empty(), c.stored) << c.fault;
     }
 }
 

@@ -269,6 +269,22 @@ TEST(TomographyWindow, AFailedReadingEndsInOneMessageThatNamesTheGaps) {
     EXPECT_FALSE(w->StartTomogrBitBtn->isEnabled());
 }
 
+// Without the instrument's working configuration there is no acquisition:
+// no window with made-up settings, one message, the button released.
+TEST(TomographyWindow, WithoutTheWorkingConfigurationNoAcquisitionWindowOpens) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    h.sim.Control("fail-send 1");
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    EXPECT_TRUE(form.CombinationWindow.isNull());
+    EXPECT_EQ(form.ArrayCombinatoreMarker, 0);
+    EXPECT_FALSE(form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->isChecked());
+    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("configuration could not be read"))
+        << h.dialogs.errors[0].text.toStdString();
+}
+
 TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) {
     GuiHarness h;
     TMainForm& form = h.Start();
