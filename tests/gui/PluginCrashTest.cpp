@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
@@ -79,12 +80,15 @@ TEST(PluginCrash, TheProgramLivesOnAndTheWindowKeepsItsSamples) {
     w->Redraw(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(h.dialogs.errors.size(), 1u);
+    // The status names no filter: the one ticked does not run.
+    const auto* status = w->findChild<QLabel*>("FilterStatusLabel");
+    EXPECT_TRUE(!status || !status->text().contains("Crash")) << status->text().toStdString();
     // The dialog shows it greyed out, with the reason.
     h.dialogs.QueueDialog([&](QDialog*) {
         const int crash = static_cast<int>(dlg->ListedNames().indexOf("Crash.so"));
         const QListWidgetItem* item = dlg->FiltersCheckListBox->item(crash);
         EXPECT_EQ(item->flags(), Qt::NoItemFlags);
-        EXPECT_TRUE(item->toolTip().contains("stopped working")) << item->toolTip().toStdString();
+        EXPECT_TRUE(item->toolTip().contains("memory access fault")) << item->toolTip().toStdString();
         return QDialog::Rejected;
     });
     w->FiltersClick();

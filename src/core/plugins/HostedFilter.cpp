@@ -67,6 +67,10 @@ std::string HostedFilter::SwitchedOffText(const std::string& fileName) {
     return "The filter " + fileName + " stopped working and was switched off";
 }
 
+std::string HostedFilter::SwitchedOffMessage(const std::string& fileName, const std::string& why) {
+    return SwitchedOffText(fileName) + (why.empty() ? std::string(".") : ": " + why + ".");
+}
+
 HostedFilter::HostedFilter(std::filesystem::path library, PluginKind kind) : library_(std::move(library)), kind_(kind) {}
 
 std::string HostedFilter::FileName() const { return Utf8FromPath(library_.filename()); }
@@ -222,13 +226,13 @@ bool HostedFilter::EnsureRunning(std::size_t size) {
     p->memory = static_cast<int>(::syscall(SYS_memfd_create, "calderix-plugin", 1u /* MFD_CLOEXEC */));
     if (p->memory < 0 || ::ftruncate(p->memory, static_cast<off_t>(p->mapped)) != 0) {
         p->Close();
-        SwitchOff("cannot get shared memory for its host");
+        SwitchOff("it cannot get shared memory for its host process");
         return false;
     }
     void* m = ::mmap(nullptr, p->mapped, PROT_READ | PROT_WRITE, MAP_SHARED, p->memory, 0);
     if (m == MAP_FAILED) {
         p->Close();
-        SwitchOff("cannot get shared memory for its host");
+        SwitchOff("it cannot get shared memory for its host process");
         return false;
     }
     p->shared = new (m) pluginhost::Shared();
@@ -259,8 +263,8 @@ bool HostedFilter::EnsureRunning(std::size_t size) {
     if (!why.empty() || ready != pluginhost::Loaded) {
         std::string reason = ready == pluginhost::LoadFailed
                                  ? std::string(process_->shared->error, strnlen(process_->shared->error, pluginhost::kErrorBytes))
-                                 : "its host " + (why.empty() ? std::string("did not start") : why);
-        SwitchOff("cannot be run: " + reason);
+                                 : "its host process " + (why.empty() ? std::string("did not start") : why);
+        SwitchOff("it cannot be run (" + reason + ")");
         return false;
     }
     return true;
@@ -283,7 +287,7 @@ bool HostedFilter::Run(std::int8_t* bytes, std::size_t size, std::uint16_t a, st
     if (s.hostSleeping.load(std::memory_order_seq_cst)) Futex(s.request, FUTEX_WAKE, 1, nullptr);
     const std::string why = p.WaitChange(s.reply, number - 1, kCallLimit);
     if (!why.empty() || s.reply.load(std::memory_order_acquire) != number) {
-        SwitchOff("stopped working (its host " + (why.empty() ? std::string("lost its place") : why) + ")");
+        SwitchOff("its host process " + (why.empty() ? std::string("lost its place") : why));
         return false;
     }
     pluginhost::Prefetch(p.Data(), size);
@@ -300,7 +304,7 @@ bool HostedFilter::Available() { return false; }
 void HostedFilter::Stop() { process_.reset(); }
 HostedFilter::~HostedFilter() = default;
 bool HostedFilter::EnsureRunning(std::size_t) {
-    SwitchOff("cannot be run in a host process on this system");
+    SwitchOff("it cannot be run in a host process on this system");
     return false;
 }
 bool HostedFilter::Run(std::int8_t*, std::size_t, std::uint16_t, std::uint16_t, std::uint16_t, const std::uint8_t*,

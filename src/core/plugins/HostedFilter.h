@@ -42,7 +42,8 @@ public:
 
     // False once the plug-in crashed, hung or could not be run.
     bool Usable() const;
-    // Why it was switched off ("stopped working (signal 11)"); empty while usable.
+    // Why it was switched off ("its host process ended by a memory access
+    // fault (signal 11)", "it cannot be run (...)"); empty while usable.
     std::string Failure() const;
     const std::filesystem::path& Library() const { return library_; }
     // The library's file name, as the filter dialogs list it.
@@ -60,6 +61,8 @@ public:
     static void SetFailureHandler(std::function<void(const std::string& fileName, const std::string& why)> handler);
     // "The filter Crash.so stopped working and was switched off".
     static std::string SwitchedOffText(const std::string& fileName);
+    // The same, with the reason: "...: its host process ended by a memory access fault (signal 11)."
+    static std::string SwitchedOffMessage(const std::string& fileName, const std::string& why);
 
 private:
     struct Process;

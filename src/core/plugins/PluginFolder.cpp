@@ -70,7 +70,7 @@ std::vector<std::string> ListLibraryFiles(const std::filesystem::path& folder, s
 
 std::string PluginEntry::Problem() const {
     if (!error.empty()) return error;
-    if (hosted && !hosted->Usable()) return hosted->Failure();
+    if (hosted && !hosted->Usable()) return "Switched off after it stopped working: " + hosted->Failure();
     return {};
 }
 

@@ -101,6 +101,15 @@ std::string CleanDescription(const char* text);
 // empty for a record without filters.
 std::string FilteredStatusText(const std::vector<std::string>& fileNames);
 
+// The file names of a filter chain's entries (each with its Function and
+// FileName), without those switched off after their plug-in crashed: what
+// the status says the record is filtered by.
+template <class Entries>
+void AppendRunningFilterNames(const Entries& entries, std::vector<std::string>& names) {
+    for (const auto& f : entries)
+        if (!f.Function.Hosted() || f.Function) names.push_back(f.FileName);
+}
+
 // Sorted file names in `folder` that end with the platform's library suffix
 // (at most `limit`). Exposed for the dialogs' listing and for tests.
 std::vector<std::string> ListLibraryFiles(const std::filesystem::path& folder,

@@ -118,7 +118,11 @@ void TMainForm::CombinatTimerTimer() {
         w->RefreshWindow();
         return;
     }
-    if (Acquisition(*link_, *dialogs_, this).Tick(*w->Record())) combinatTimer_->stop();
+    if (Acquisition(*link_, *dialogs_, this).Tick(*w->Record())) {
+        combinatTimer_->stop();
+        // An acquisition that stopped because the instrument went: the frame shows it gone.
+        if (!w->Record()->IsComplete() && (!DevicePresent() || link_->USBStatus() == 0)) InstrumentLost();
+    }
     w->RefreshWindow();
     combinatTimer_->setInterval(kTickMs);
 }

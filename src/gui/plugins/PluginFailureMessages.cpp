@@ -16,8 +16,7 @@ PluginFailureMessages::PluginFailureMessages(QWidget* frame, Dialogs& dialogs)
             [self, fileName, why] {
                 if (!self) return;
                 self->dialogs_.Error(self->frame_, "Filter",
-                                     QString::fromStdString(calderix::HostedFilter::SwitchedOffText(fileName)) +
-                                         QString(" (%1).").arg(QString::fromStdString(why)));
+                                     QString::fromStdString(calderix::HostedFilter::SwitchedOffMessage(fileName, why)));
             },
             Qt::QueuedConnection);
     });

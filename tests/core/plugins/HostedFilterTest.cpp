@@ -116,14 +116,15 @@ TEST_F(HostedFilters, ACrashCostsOnlyTheHostTheSamplesStayAndItIsSwitchedOffOnce
         EXPECT_FALSE(crash->Usable());
         EXPECT_NE(crash->Failure().find("memory access fault"), std::string::npos) << crash->Failure();
         ASSERT_EQ(failures.size(), 1u);
-        EXPECT_EQ(failures[0].rfind("Crash.so: stopped working", 0), 0u) << failures[0];
+        EXPECT_EQ(failures[0].rfind("Crash.so: its host process ended by a memory access fault", 0), 0u) << failures[0];
         // Switched off: the call is false and calling it does nothing more.
         const FilterCall call(crash);
         EXPECT_FALSE(call);
         EXPECT_FALSE(crash->Run(samples.data(), samples.size(), 2048, 4, 0, block, result));
         EXPECT_EQ(failures.size(), 1u);
     }
-    EXPECT_EQ(HostedFilter::SwitchedOffText("Crash.so"), "The filter Crash.so stopped working and was switched off");
+    EXPECT_EQ(HostedFilter::SwitchedOffMessage("Crash.so", "its host process ended"),
+              "The filter Crash.so stopped working and was switched off: its host process ended.");
 }
 #endif
 
