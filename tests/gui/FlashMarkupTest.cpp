@@ -50,6 +50,15 @@ struct FlashHarness : GuiHarness {
         w->FlashSpaceMouseMove(x);
         w->FlashSpaceMouseUp();
     }
+    // Clears the edited markup and applies it with `fault` set in the simulator.
+    void ClearAndApplyUnder(const char* fault) {
+        dialogs.QueueAnswer(true);
+        Editor()->ClearMarkUpBitBtn->click();
+        sim.Control(fault);
+        dialogs.QueueAnswer(true);
+        Editor()->ApplyMarkUpBitBtn->click();
+        Settle();
+    }
     int MenuRecords(const char* menu) const {
         int n = 0;
         for (QAction* a : form->findChild<QMenu*>(menu)->actions())
@@ -198,12 +207,7 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
         FlashHarness h;
         TMainForm& form = h.Open();
         const TPetravoxAbsConfigCell before = h.Stored();
-        h.dialogs.QueueAnswer(true);
-        h.Editor()->ClearMarkUpBitBtn->click();
-        h.sim.Control(fault);
-        h.dialogs.QueueAnswer(true);
-        h.Editor()->ApplyMarkUpBitBtn->click();
-        h.Settle();
+        h.ClearAndApplyUnder(fault);
         ASSERT_EQ(h.dialogs.errors.size(), 1u) << fault;
         ASSERT_NE(h.Editor(), nullptr) << fault;
         EXPECT_EQ(form.FlashMarkupMarker, 1);
@@ -235,12 +239,7 @@ TEST(FlashMarkup, UnderEveryFaultTheMenusShowWhatTheInstrumentHolds) {
         FlashHarness h;
         TMainForm& form = h.Open();
         ASSERT_GT(h.MenuRecords("AScansPopupMenu"), 0);
-        h.dialogs.QueueAnswer(true);
-        h.Editor()->ClearMarkUpBitBtn->click();
-        h.sim.Control(fault);
-        h.dialogs.QueueAnswer(true);
-        h.Editor()->ApplyMarkUpBitBtn->click();
-        h.Settle();
+        h.ClearAndApplyUnder(fault);
         h.sim.Control("clear-faults");
         const bool present = form.DevicePresent();
         if (!present) ASSERT_EQ(form.Link()->Connect(), 0) << fault;  // to ask what it holds

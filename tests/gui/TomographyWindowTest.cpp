@@ -95,6 +95,14 @@ W* OpenAs(GuiHarness& h, const std::string& path, int index) {
     return h.Active<W>();
 }
 
+// The array tool button's acquisition, with the readings at once rather than
+// 20 ms apart; the live window, or null.
+TCombinatControlForm* StartFastAcquisition(TMainForm& form) {
+    form.Link()->SetSleep([](int) {});
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    return form.CombinationWindow;
+}
+
 bool RunSaft(TCombinatControlForm* w) {
     bool ended = false;
     auto c = QObject::connect(w, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
@@ -242,9 +250,7 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
 TEST(TomographyWindow, AFailedReadingEndsInOneMessageThatNamesTheGaps) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.Link()->SetSleep([](int) {});  // the readings at once, not 20 ms apart
-    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = StartFastAcquisition(form);
     ASSERT_NE(w, nullptr);
     while (w->Record()->AScanCount < 625) form.CombinatTimerTimer();
     h.sim.Control("fail-receive 1");
@@ -311,9 +317,7 @@ TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) 
 TEST(TomographyWindow, AReAcquisitionCutShortKeepsNothingOfThePreviousOne) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.Link()->SetSleep([](int) {});  // the readings at once, not 20 ms apart
-    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = StartFastAcquisition(form);
     ASSERT_NE(w, nullptr);
     while (form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
     ASSERT_TRUE(w->Record()->IsComplete());
