@@ -159,6 +159,8 @@ int BuildVolumeCommand(const Args& in) {
     o.depth = depth;
     o.threads = threads ? static_cast<unsigned>(*threads) : 0u;
     const TomographyVolume plan = PlanVolume(acq, o);
+    if (!png.empty() && !VolumeIndexAt(plan, VolumeSlice::Plan, *atDepth))
+        return Fail("volume: --at-depth lies outside the volume (0 to " + std::to_string(plan.Z(plan.nz - 1)) + " mm)");
     std::string depthFrom;
     if (!o.depth) DefaultVolumeDepthMm(acq, plan.parameters, &depthFrom);
     std::cout << "Building a volume of " << plan.nx << " x " << plan.ny << " x " << plan.nz << " voxels of "

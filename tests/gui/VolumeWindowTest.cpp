@@ -315,8 +315,8 @@ TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     auto* w = h.Active<TVolumeForm>();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !w->Building() && !w->Volume().Empty(); }));
-    EXPECT_EQ(w->Volume().nx, 71);
-    EXPECT_EQ(w->Volume().ny, 71);
+    EXPECT_EQ(w->Volume().nx, 101);  // −100 … 100 mm at 2 mm
+    EXPECT_EQ(w->Volume().ny, 101);
     ASSERT_EQ(w->Volume().sources.size(), 1u);
     EXPECT_EQ(w->Volume().sources[0].file, h.Path("line0.gtf"));
     QCoreApplication::processEvents();  // the tool bar lays out its widgets on its next turn
@@ -339,7 +339,7 @@ TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     auto* grid = h.Active<TVolumeForm>();
     ASSERT_NE(grid, w);
     ASSERT_TRUE(WaitFor([&] { return !grid->Building() && !grid->Volume().Empty(); }));
-    EXPECT_EQ(grid->Volume().nx, 49);  // −70 … 170 mm
+    EXPECT_EQ(grid->Volume().nx, 61);  // −100 … 200 mm
     EXPECT_EQ(grid->Volume().nz, 20);
     EXPECT_EQ(grid->Volume().sources.size(), 2u);
 }

@@ -150,7 +150,10 @@ ReconstructionArea ChooseReconstructionArea(const TCombinatDataCell& rec, std::s
     const double lambda = WavelengthMm(c, v);
     const BlockDepth block = FindBlockDepth(rec, v, rec.SAFTDelay);
     const double depth = block.depthMm;
-    double step = std::floor(lambda + 1e-9) / 10.0;  // a tenth of the wavelength, rounded down to 0.1 mm
+    // A twentieth of the wavelength, rounded down to 0.1 mm: well within the
+    // tenth no pixel may exceed, so the rows catch an echo's peak and not the
+    // lobe of opposite sign beside it.
+    double step = std::floor(lambda / 2 + 1e-9) / 10.0;
     if (depth / step > kMaxPixels) step = std::ceil(depth / kMaxPixels * 10.0 - 1e-9) / 10.0;
     step = std::clamp(step, 1.0, 50.0);
     const double across = 2 * AcquisitionReachMm();

@@ -4,7 +4,7 @@
 // the probe's aperture (an acquisition keeps the window's 10 × 10 pixels of
 // 1 mm) gets an area across the aperture with half an aperture's margin on
 // each side, down to the back wall the acquisition sees (or its deepest echo
-// that stands above the noise), in pixels of at most a tenth of a wavelength.
+// that stands above the noise), in pixels of a twentieth of a wavelength.
 // The volume takes its default depth from the same function.
 #include <cstdint>
 #include <string>
@@ -56,7 +56,7 @@ BlockDepth FindBlockDepth(const TCombinatDataCell& rec);
 
 // The area for a record without a usable one: the aperture and
 // AcquisitionReachMm on each side across, FindBlockDepth down, pixels of a
-// tenth of the wavelength (rounded down to 0.1 mm, at least 1 mm; coarser,
+// twentieth of the wavelength (rounded down to 0.1 mm, at least 1 mm; coarser,
 // in steps of 0.1 mm, only where 500 rows would not reach the depth); the
 // height is cut where the recorded signal ends. The reason gives the choice
 // in words.

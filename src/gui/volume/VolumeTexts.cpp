@@ -28,7 +28,7 @@ QString VolumeText(int id) {
         case kTextLoadManifest: return "Load manifest...";
         case kTextRemove: return "Remove";
         case kTextStep: return "Step, mm";
-        case kTextDepth: return "Depth, mm (0: the sweep's)";
+        case kTextDepth: return "Depth, mm (0: down to the back wall)";
         case kTextSaveManifest: return "Save manifest...";
         case kTextCancel: return "Cancel";
         case kTextNeedsOpenGl: return "The 3-D view needs OpenGL.";

@@ -46,20 +46,23 @@ TEST(ReconstructionArea, AnAreaSmallerThanTheApertureIsNotUsable) {
     }
 }
 
-TEST(ReconstructionArea, ChosenAreaSpansTheApertureWithAMarginInTenthWavelengthPixels) {
+TEST(ReconstructionArea, ChosenAreaSpansTheApertureWithAMarginInTwentiethWavelengthPixels) {
     // Records without samples see no echo: the area goes down to the sweep's depth.
     const struct {
         int velocity, freqIndex, sweepIndex, samples, delay;
         ReconstructionArea expected;
     } cases[] = {
-        // The demo: 50 kHz at 4000 m/s (wavelength 80 mm), 1600 us sweep = 3200 mm.
-        {4000, 7, 4, 2048, 0, {8.0, 25, 400}},
-        // 25 kHz: 16 mm pixels; a 320 us sweep = 640 mm; 200 mm across in 13 pixels.
-        {4000, 2, 0, 2048, 0, {16.0, 13, 40}},
-        // 100 kHz at 4500 m/s: 4.5 mm; 800 us = 1800 mm.
-        {4500, 12, 2, 2048, 0, {4.5, 45, 400}},
-        // 250 kHz: a tenth of a wavelength of 1.6 mm would need 2000 rows; 500 rows of 6.4 mm instead.
+        // 25 kHz at 4000 m/s (wavelength 160 mm): 8 mm pixels; a 320 us sweep = 640 mm; 200 mm across.
+        {4000, 2, 0, 2048, 0, {8.0, 25, 80}},
+        // The demo: 50 kHz, a twentieth of 80 mm = 4 mm would need 800 rows for the
+        // 1600 us sweep's 3200 mm; 500 rows of 6.4 mm instead.
+        {4000, 7, 4, 2048, 0, {6.4, 32, 500}},
+        // 100 kHz at 4500 m/s: 2.2 mm would need 818 rows for 800 us = 1800 mm; 3.6 mm.
+        {4500, 12, 2, 2048, 0, {3.6, 56, 500}},
+        // 250 kHz: the 1 mm pixels the window allows at least, 500 of 6.4 mm for 3200 mm.
         {4000, 15, 4, 2048, 0, {6.4, 32, 500}},
+        // 50 kHz at a 320 us sweep (640 mm): 4 mm pixels, 160 rows.
+        {4000, 7, 0, 2048, 0, {4.0, 50, 160}},
     };
     for (const auto& c : cases) {
         TCombinatDataCell rec;
@@ -124,8 +127,8 @@ TEST(ReconstructionArea, TheBlockReachesToTheBackWallOrItsDeepestEcho) {
         EXPECT_LT(b.depthMm, 360);
         std::string reason;
         const ReconstructionArea a = ChooseReconstructionArea(rec, &reason);
-        EXPECT_DOUBLE_EQ(a.step, 8.0);
-        EXPECT_EQ(a.width, 25);
+        EXPECT_DOUBLE_EQ(a.step, 4.0);
+        EXPECT_EQ(a.width, 50);
         EXPECT_GE(a.height * a.step, 300 + 20);
         EXPECT_LT(a.height * a.step, 360);
         EXPECT_NE(reason.find("the back wall at"), std::string::npos) << reason;

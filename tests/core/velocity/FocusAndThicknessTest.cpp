@@ -59,8 +59,8 @@ TEST(FocusSweep, FindsTheAcquisitionsVelocityAndPutsTheVoidAtItsDepth) {
 
     // The defaults put the void too deep; after applying the estimate it lies
     // where it is, 180 mm down, within a pixel of the old default area (20 mm
-    // pixels hid the estimate's own error: at the area's tenth-wavelength
-    // pixels the void shows 8 mm shallow, at 3921 m/s and 16.8 us).
+    // pixels hid the estimate's own error: at the area's finer pixels the void
+    // shows 8 mm shallow, at 3921 m/s and 16.8 us).
     auto plain = CopyOfArray();
     EXPECT_GT(VoidDepth(*plain), 190.0);
     VelocityValues before;
