@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace calderix {
 
 namespace {
@@ -115,5 +119,17 @@ void RunOnWorkers(unsigned threads, const std::function<void(unsigned)>& work) {
 }
 
 unsigned WorkerPoolHelpers() { return ThePool().Helpers(); }
+
+unsigned AvailableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace calderix

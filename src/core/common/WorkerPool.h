@@ -22,4 +22,8 @@ void RunOnWorkers(unsigned threads, const std::function<void(unsigned worker)>& 
 // The helper threads started so far (they never end before the program).
 unsigned WorkerPoolHelpers();
 
+// The cores this process may run on (its affinity, as `taskset` sets it;
+// the processor's count where the system does not say), at least 1.
+unsigned AvailableCores();
+
 }  // namespace calderix

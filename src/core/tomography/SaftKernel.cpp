@@ -82,7 +82,7 @@ const PolarBoundaries& PolarBoundaries::Get() {
 
 unsigned SaftDefaultThreads() {
     unsigned t = gDefaultThreads.load();
-    if (t == 0) t = std::thread::hardware_concurrency();
+    if (t == 0) t = AvailableCores();
     return t == 0 ? 1 : t;
 }
 
