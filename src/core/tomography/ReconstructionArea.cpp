@@ -126,7 +126,8 @@ BlockDepth FindBlockDepth(const TCombinatDataCell& rec, double velocity, std::ui
     }
     // An echo at the sum of two shallower ones (the same twice: a repeat) is
     // a multiple reflection, not a reflector of its own.
-    auto near = [&](double a, double b) { return std::fabs(a - b) <= std::max(lambda / 4, 0.02 * b); };
+    // A repeat lies where its echoes add up, within the sampling of the stack.
+    auto near = [&](double a, double b) { return std::fabs(a - b) <= std::max(lambda / 10, 0.01 * b); };
     std::vector<double> own;
     for (std::size_t j = 0; j < echoes.size(); ++j) {
         bool repeat = false;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#ifdef _WIN32
+#define malloc_usable_size _msize
+#endif
 
 #include <atomic>
 #include <cstdlib>
