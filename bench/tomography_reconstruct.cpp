@@ -147,7 +147,7 @@ void PairByPair(benchmark::State& state) {
 // The first two-thread run of the process (the pool's helpers start then)
 // and the runs after it; counter x_warm: the first run's time over a warm one's.
 void FirstTwoThreadRun(benchmark::State& state) {
-    auto rec = MakeRecord(200, 100);
+    auto rec = MakeRecord(200, 1);
     double first = 0, warm = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
