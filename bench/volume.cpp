@@ -113,17 +113,18 @@ VolumeBuildOptions Options(CoherenceWeighting w = CoherenceWeighting::None) {
     return o;
 }
 
-// Voxel windows summed: for every acquisition, the voxels of its footprint
-// times its 630 pairs.
+// Voxel windows summed: for every acquisition, the voxels within its reach
+// at their depth, times its 630 pairs.
 double ReachingPairs(const TomographyVolume& v) {
-    const double half = VolumeFootprintHalfWidth();
     double n = 0;
-    for (const auto& s : v.sources) {
-        int cx = 0, cy = 0;
-        for (int ix = 0; ix < v.nx; ++ix) cx += std::fabs(v.X(ix) - s.x) <= half + 1e-6;
-        for (int iy = 0; iy < v.ny; ++iy) cy += std::fabs(v.Y(iy) - s.y) <= half + 1e-6;
-        n += static_cast<double>(cx) * cy * v.nz * kPairCount;
-    }
+    for (const auto& s : v.sources)
+        for (int iz = 0; iz < v.nz; ++iz) {
+            const double reach = VolumeReachAtDepthMm(v.Z(iz)) + 1e-6;
+            int cx = 0, cy = 0;
+            for (int ix = 0; ix < v.nx; ++ix) cx += std::fabs(v.X(ix) - s.x) <= reach;
+            for (int iy = 0; iy < v.ny; ++iy) cy += std::fabs(v.Y(iy) - s.y) <= reach;
+            n += static_cast<double>(cx) * cy * kPairCount;
+        }
     return n;
 }
 
