@@ -15,7 +15,6 @@
 //                      rebuilt and the window painted (target < 8 ms)
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 
 #include <QApplication>
 #include <QMdiArea>
@@ -36,36 +35,9 @@
 
 using namespace calderix;
 
-// ---- memory accounting: every allocation of the process is counted ----
-namespace {
-std::atomic<long long> gLive{0}, gPeak{0};
-void Count(void* p) {
-    if (!p) return;
-    const long long now = gLive.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                          static_cast<long long>(malloc_usable_size(p));
-    long long peak = gPeak.load();
-    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-    }
-}
-void Uncount(void* p) {
-    if (p) gLive.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    Count(p);
-    return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
-    Uncount(p);
-    std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+// Memory: every allocation of the process is counted.
+#include "support/CountedAllocations.h"
+using calderix::test::PeakOf;
 
 namespace {
 
@@ -164,13 +136,11 @@ void CoherentGrid(benchmark::State& state) {
     double t = 0, pairs = 0;
     long long peak = 0, voxelBytes = 0, voxels = 0;
     for (auto _ : state) {
-        const long long before = gLive.load();
-        gPeak = before;
+        std::optional<TomographyVolume> v;
         const auto t0 = std::chrono::steady_clock::now();
-        const auto v = BuildVolume(acq, o);
+        peak = static_cast<long long>(PeakOf([&] { v = BuildVolume(acq, o); }));
         t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(t);
-        peak = gPeak.load() - before;
         voxels = static_cast<long long>(v->voxels.size());
         voxelBytes = voxels * static_cast<long long>(sizeof(float));
         pairs = ReachingPairs(*v);
@@ -239,18 +209,12 @@ void LargeVolumeMemory(benchmark::State& state) {
     double build = 0, write = 0, read = 0;
     long long voxelBytes = 0;
     for (auto _ : state) {
-        auto peakOf = [](auto&& f) {
-            const long long before = gLive.load();
-            gPeak = before;
-            f();
-            return static_cast<double>(gPeak.load() - before);
-        };
         std::optional<TomographyVolume> v;
-        build = peakOf([&] { v = BuildVolume(Grid(1), o); });
+        build = PeakOf([&] { v = BuildVolume(Grid(1), o); });
         voxelBytes = static_cast<long long>(v->voxels.size() * sizeof(float));
-        write = peakOf([&] { SaveVolumeFile(*v, file); });
+        write = PeakOf([&] { SaveVolumeFile(*v, file); });
         v.reset();
-        read = peakOf([&] { benchmark::DoNotOptimize(LoadVolumeFile(file).voxels.data()); });
+        read = PeakOf([&] { benchmark::DoNotOptimize(LoadVolumeFile(file).voxels.data()); });
     }
     std::filesystem::remove_all(dir);
     state.counters["voxel_MB"] = voxelBytes / 1048576.0;

@@ -93,13 +93,18 @@ W* OpenAs(GuiHarness& h, const std::string& path, int index) {
     return h.Active<W>();
 }
 
-bool RunSaft(TCombinatControlForm* w) {
+// Does `start` and waits for the reconstruction it starts to end.
+bool RunAndWait(TCombinatControlForm* w, const std::function<void()>& start) {
     bool ended = false;
     auto c = QObject::connect(w, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
-    w->StartTomogrBitBtn->click();
+    start();
     const bool ok = WaitFor([&] { return ended; });
     QObject::disconnect(c);
     return ok;
+}
+
+bool RunSaft(TCombinatControlForm* w) {
+    return RunAndWait(w, [w] { w->StartTomogrBitBtn->click(); });
 }
 
 }  // namespace
@@ -584,14 +589,7 @@ TEST(TomographyWindow, CoherenceWeightingSwitchesAndSwitchesBack) {
     ASSERT_TRUE(RunSaft(w));
     const std::vector<double> plain = w->Record()->ResultData;
     EXPECT_TRUE(w->WeightingItems[0]->isChecked());
-    auto choose = [&](int item) {
-        bool ended = false;
-        auto c = QObject::connect(w, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
-        w->WeightingItems[item]->trigger();
-        const bool ok = WaitFor([&] { return ended; });
-        QObject::disconnect(c);
-        return ok;
-    };
+    auto choose = [&](int item) { return RunAndWait(w, [&] { w->WeightingItems[item]->trigger(); }); };
     for (int item : {1, 2}) {
         ASSERT_TRUE(choose(item)) << item;
         EXPECT_EQ(static_cast<int>(w->Record()->Weighting), item);
