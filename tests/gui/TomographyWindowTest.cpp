@@ -36,6 +36,7 @@
 #include "gui/app/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/tomography/TomogramSurface.h"
+#include "gui/velocity/AcquisitionCheckPanel.h"
 #include "support/GuiHarness.h"
 #include "support/WaitFor.h"
 
@@ -160,17 +161,26 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     EXPECT_FALSE(form.CombinatTimer()->isActive());
     EXPECT_EQ(w->Label1->text(), "631");
     EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
-    // The arrays are prepared at the default area of the acquisition: 200 mm
-    // across (the aperture and half of it each side) in 4 mm pixels (a
-    // twentieth of the 80 mm wavelength), down past the 420 mm back wall
-    // but not the 3.2 m sweep; nothing is reconstructed yet.
-    const ReconstructionArea area = ChooseReconstructionArea(*w->Record());
+    // The acquisition checks itself at once by its direct wave: the velocity
+    // and time zero are applied, and the tomogram of the acquisition's default
+    // area is reconstructed with them, the void 180 mm deep: 200 mm across
+    // (the aperture and half of it each side) in 4 mm pixels (a twentieth of
+    // the 80 mm wavelength), down past the 420 mm back wall but not the 3.2 m sweep.
+    auto* check = w->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->Checked());
+    EXPECT_TRUE(check->Applied()) << check->AcquisitionCheckLabel->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
+    EXPECT_NEAR(w->Record()->LongitWaveVelocity, 4000, 40);
+    EXPECT_NEAR(w->Record()->SAFTDelay, 17, 1);
     EXPECT_EQ(w->Record()->ResultWidth, 50);
     EXPECT_DOUBLE_EQ(w->Record()->ReconstrStep, 4.0);
     EXPECT_GE(w->Record()->ResultHeight * 4.0, 420.0);
     EXPECT_LE(w->Record()->ResultHeight * 4.0, 520.0);
-    EXPECT_EQ(w->Record()->ResultData.size(), std::size_t{area.width} * area.height);
-    for (double v : w->Record()->ResultData) ASSERT_EQ(v, 0.0);
+    ASSERT_EQ(w->Record()->ResultData.size(), std::size_t{50} * w->Record()->ResultHeight);
+    const auto found = BrightestPixel(w->Record()->ResultData, 50);
+    EXPECT_NEAR(found.first * 4.0, 180.0, 4.0);
+    EXPECT_NEAR((found.second - 25) * 4.0, 10.0, 4.0);
     form.CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
     // The A-scan lines show slots 1 and 3.

@@ -4,6 +4,7 @@
 // configuration they were taken under, the reconstruction parameters and the
 // working and result arrays of the synthetic-aperture reconstruction, and the
 // composite of a numbered sequence of combination files.
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,6 +70,11 @@ public:
     // the sums it is formed from (CoherenceParts arrays the size of SummData).
     CoherenceWeighting Weighting = CoherenceWeighting::None;
     std::vector<std::int32_t> CoherenceSums;
+    // Elements left out of the reconstruction (bit e − 1 for element e),
+    // those that lost contact with the block: every pair with one of them
+    // weighs 0. Not part of the .gtf/.rtf text; kept beside them
+    // (core/tomography/ElementUse.h).
+    std::bitset<kArrayElements> ElementsLeftOut;
 
     // Sum s of pixel p.
     std::int32_t& Summ(std::size_t p, std::size_t s) { return SummData[p * BaseLength + s]; }
@@ -92,6 +98,13 @@ public:
     void CopyFrom(const TCombinatDataCell* source);
     void CopyFrom(const TCombinatDataCell& source) { CopyFrom(&source); }
     bool IsComplete() const { return AScanCount >= kCombinatSlots; }
+
+    // Whether pair k (0..629) takes part in a reconstruction: neither of its
+    // elements is left out.
+    bool PairInUse(int k) const;
+    // The pairs in use, ascending.
+    std::vector<std::uint16_t> PairsInUse() const;
+    int ElementsLeftOutCount() const { return static_cast<int>(ElementsLeftOut.count()); }
 
     // Working samples of slot k (2048 entries once created).
     std::span<std::int32_t> SlotSamples(int k);
@@ -129,6 +142,10 @@ public:
     void BuildBaseSignal();
     void BuildDiagram();
     double Velocity() const { return WaveType == 0 ? LongitWaveVelocity : TransvWaveVelocity; }
+    // The depth model the reconstruction runs with: Velocity() and SAFTDelay
+    // as its time zero; uncertainties and origin from the configuration's
+    // calibration while these fields are still what it set.
+    DepthModel Depth() const;
     // ClearSums, then all 630 pairs for plane position y.
     void Reconstruct(double y, unsigned threads = 0);
     // The same under a control (its cancel flag and row count; the sums are
@@ -148,8 +165,6 @@ public:
     // area, velocity, base length and directivity table. Every run over the
     // record's pairs starts here, with PairsInUse.
     SaftInput SaftInputOf(double y) const;
-    // The pairs a reconstruction sums (0-based slots; every pair of the probe).
-    const std::vector<std::uint16_t>& PairsInUse() const;
     // Adds pair n − 1 (n = 1..630) for the plane SlideShift; no clearing.
     void AddPair(int n, unsigned threads = 0);
     bool AddPair(int n, unsigned threads, SaftRunControl control);

@@ -146,7 +146,9 @@ BlockDepth FindBlockDepth(const TCombinatDataCell& rec, double velocity, std::ui
 
 ReconstructionArea ChooseReconstructionArea(const TCombinatDataCell& rec, std::string* reason) {
     const TPetravoxConfigCell* c = rec.Config.get();
-    const double v = rec.Velocity() > 0 ? rec.Velocity() : 4000.0;  // m/s
+    DepthModel model = rec.Depth();
+    if (!(model.velocity > 0)) model.velocity = 4000.0;
+    const double v = model.velocity;  // m/s
     const double samples = c && c->ASCAN_PIXEL_LENGTH ? c->ASCAN_PIXEL_LENGTH : kCombinatSamples;
     const double lambda = WavelengthMm(c, v);
     const BlockDepth block = FindBlockDepth(rec, v, rec.SAFTDelay);
@@ -166,7 +168,7 @@ ReconstructionArea ChooseReconstructionArea(const TCombinatDataCell& rec, std::s
     auto feasible = [&](int height) {
         const double h = height * step, w = a.width / 2.0 * step;
         const double rmax = std::sqrt(h * h + w * w + rec.SlideShift * rec.SlideShift);
-        return samples > (rec.SAFTDelay + rmax / v * 1000.0) * 2.0;
+        return samples > (SaftDelayOf(model) + rmax / v * 1000.0) * 2.0;
     };
     int h = a.height;
     while (h > kMinPixels && !feasible(h)) --h;

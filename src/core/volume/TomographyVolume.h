@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/DepthModel.h"
 #include "core/tomography/SaftCoherence.h"
 
 namespace calderix {
@@ -126,7 +127,7 @@ struct VolumeBuildOptions {
 
 // The parameters an acquisition's record carries (measure: energy).
 VolumeParameters ParametersOf(const TCombinatDataCell& rec);
-// The depth its sweep recorded, at the given parameters' velocity, in mm.
+// The depth below the surface its sweep recorded, by the parameters' depth model, in mm.
 double SweepDepthMm(const TCombinatDataCell& rec, const VolumeParameters& p);
 // The depth a volume of these acquisitions reaches by default: the deepest
 // of their block depths (FindBlockDepth at the parameters' velocity and
@@ -134,6 +135,8 @@ double SweepDepthMm(const TCombinatDataCell& rec, const VolumeParameters& p);
 // files. `how` gets it in words ("the back wall at 421 mm").
 double DefaultVolumeDepthMm(const std::vector<VolumeAcquisition>& acquisitions, const VolumeParameters& p,
                             std::string* how = nullptr);
+// The depth model the planes are made with: the wave type's velocity, the SAFT delay as time zero.
+DepthModel DepthOf(const VolumeParameters& p);
 
 // The grid the options and acquisitions give (dimensions, step, origin), the
 // parameters it will use; voxels are not allocated. Throws std::invalid_argument

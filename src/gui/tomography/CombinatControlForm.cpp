@@ -757,7 +757,6 @@ void TCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColo
     HilbertItem->setChecked(false);
     envelope_.Forget();
     areaEdited_ = false;
-    completeShown_ = record_->AScanCount == kCombinatSlots;
     ShowWeightingChoice();
     StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     ShowParameters();
@@ -787,15 +786,20 @@ void TCombinatControlForm::ShowParameters() {
     for (int i = 0; i < 9; ++i) ValueLabels[i]->setText(QString::fromStdString(*texts[i]));
 }
 
+void TCombinatControlForm::NoteAcquisitionState() {
+    const bool complete = record_->AScanCount == kCombinatSlots;
+    if (complete && !completeSeen_) {
+        completeSeen_ = true;
+        ApplyDefaultArea();
+        emit AcquisitionCompleted();
+    }
+    if (!complete) completeSeen_ = false;
+}
+
 void TCombinatControlForm::RefreshWindow() {
     spare_.reset();  // the samples may have changed
+    NoteAcquisitionState();
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
-    const bool completed = record_->AScanCount == kCombinatSlots && !completeShown_;
-    completeShown_ = record_->AScanCount == kCombinatSlots;
-    if (completed) {
-        ApplyDefaultArea();
-        emit AcquisitionCompleted(this);
-    }
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
         ReGetDataBitBtn->setEnabled(true);
@@ -846,6 +850,7 @@ void TCombinatControlForm::EditParameter(CombinatParameter p) {
         (p == CombinatParameter::Step || p == CombinatParameter::AreaDepth || p == CombinatParameter::AreaWidth))
         areaEdited_ = true;
     ApplyEditEffect(effect);
+    if (effect != EditEffect::Rejected) emit ParameterEdited(p);
 }
 
 void TCombinatControlForm::ApplyDefaultArea() {
@@ -905,6 +910,7 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
             r.WaveType = record_->WaveType;
             r.SAFTDelay = record_->SAFTDelay;
             r.Weighting = record_->Weighting;
+            r.ElementsLeftOut = record_->ElementsLeftOut;
             r.AScanCount = record_->AScanCount;
             std::memcpy(r.Diagram, record_->Diagram, sizeof r.Diagram);
         } else {

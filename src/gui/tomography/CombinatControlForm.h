@@ -156,11 +156,14 @@ public:
 
 signals:
     void ReAcquireRequested(TCombinatControlForm* window);
-    // The acquisition in the window has just become complete.
-    void AcquisitionCompleted(TCombinatControlForm* window);
     // A reconstruction has ended (finished, failed or cancelled).
     void ReconstructionEnded();
     void Redrawn();
+    // All 631 readings are in: once per acquisition (and once for a source
+    // opened complete), before the window draws them.
+    void AcquisitionCompleted();
+    // The user set a parameter through its dialog.
+    void ParameterEdited(calderix::CombinatParameter p);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -182,6 +185,8 @@ protected:
     void BuildWeightingMenu();
     void ShowWeightingChoice();
     void AppendEnvelopeCaption();
+    // Emits AcquisitionCompleted when the record has just become complete.
+    void NoteAcquisitionState();
 
     const SharedForms& shared_;
     calderix::TomogramEnvelopeView envelope_;
@@ -198,9 +203,9 @@ protected:
     bool columnDragging_ = false;
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
-    bool completeShown_ = false;  // the window has shown its acquisition complete
     bool areaEdited_ = false;     // the area was chosen in the window's fields
     int cursorX_ = 0, cursorY_ = 0;
+    bool completeSeen_ = false;  // AcquisitionCompleted was emitted for the readings the record holds
 
 public:
     // ---- components ----
