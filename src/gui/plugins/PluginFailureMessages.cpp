@@ -6,8 +6,14 @@
 #include "core/plugins/HostedFilter.h"
 #include "gui/app/Dialogs.h"
 
+namespace {
+// The frame whose messages the plug-in host's handler shows (the last one made).
+PluginFailureMessages* installed = nullptr;
+}  // namespace
+
 PluginFailureMessages::PluginFailureMessages(QWidget* frame, Dialogs& dialogs)
     : QObject(frame), frame_(frame), dialogs_(dialogs) {
+    installed = this;
     QPointer<PluginFailureMessages> self(this);
     calderix::HostedFilter::SetFailureHandler([self](const std::string& fileName, const std::string& why) {
         // From whatever thread ran the filter, after the call has returned.
@@ -22,4 +28,8 @@ PluginFailureMessages::PluginFailureMessages(QWidget* frame, Dialogs& dialogs)
     });
 }
 
-PluginFailureMessages::~PluginFailureMessages() { calderix::HostedFilter::SetFailureHandler({}); }
+PluginFailureMessages::~PluginFailureMessages() {
+    if (installed != this) return;  // a later frame has taken over
+    installed = nullptr;
+    calderix::HostedFilter::SetFailureHandler({});
+}
