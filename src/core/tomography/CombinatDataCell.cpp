@@ -114,7 +114,24 @@ void TCombinatDataCell::LinkAScanConfigs() {
         if (a) a->Config = Config;
 }
 
+bool TCombinatDataCell::SlotsContiguous() const {
+    if (!sampleBlock_ || !originalBlock_ || AScans.size() != static_cast<std::size_t>(kCombinatSlots)) return false;
+    const auto& first = AScans.front();
+    const auto& last = AScans.back();
+    constexpr std::size_t kLast = (kCombinatSlots - 1) * kSlotSamples;
+    return first && last && first->Samples.data() == sampleBlock_->data() &&
+           last->Samples.data() == sampleBlock_->data() + kLast &&
+           first->OriginalSamples.data() == originalBlock_->data() &&
+           last->OriginalSamples.data() == originalBlock_->data() + kLast;
+}
+
 void TCombinatDataCell::ClearAScans() {
+    // The A-scans of CreateAScans lie in two blocks: each is cleared at once.
+    if (SlotsContiguous()) {
+        std::memset(sampleBlock_->data(), 0, kBlockSamples * sizeof(std::int32_t));
+        std::memset(originalBlock_->data(), 0, kBlockSamples * sizeof(std::int32_t));
+        return;
+    }
     for (auto& a : AScans)
         if (a) a->ZeroSamples();
 }
@@ -342,10 +359,7 @@ int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     in.SkipLines(9);
     if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
     LinkAScanConfigs();
-    const bool contiguous = sampleBlock_ && AScans[0]->Samples.data() == sampleBlock_->data() &&
-                            AScans[kCombinatSlots - 1]->Samples.data() ==
-                                sampleBlock_->data() + (kCombinatSlots - 1) * kSlotSamples &&
-                            AScans[0]->OriginalSamples.data() == originalBlock_->data();
+    const bool contiguous = SlotsContiguous();
     const std::size_t read = ReadSlotSamples(*this, in, contiguous ? sampleBlock_->data() : nullptr,
                                              contiguous ? originalBlock_->data() : nullptr);
     NotAcquired = read == kBlockSamples ? ReadNotAcquired(in) : SlotSet{};

@@ -234,6 +234,8 @@ private:
     double PixelMeasure(std::size_t p, std::uint8_t measure) const;
     std::size_t MeasuredPixels() const;
     void CheckArraySize(std::size_t width, std::size_t height, std::size_t baseLength) const;
+    // The slots still lie in the two blocks CreateAScans made, in order.
+    bool SlotsContiguous() const;
     std::shared_ptr<SampleBlock> sampleBlock_, originalBlock_;
     // The weighting's stand-in signals of the current samples: made by a
     // whole run, kept for the pair-by-pair run that follows a ClearSums.

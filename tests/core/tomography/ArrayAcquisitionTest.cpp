@@ -82,9 +82,10 @@ struct ModelInstrument {
         const int r = Read(advance);
         if (advance) {
             if (r == 0) {
-                std::fill(a.Samples.begin(), a.Samples.end(), 7);
+                // Its acquisition, its pair, and a mark at the end of the slot.
                 a.Samples[0] = tag;
                 a.Samples[1] = reading;
+                a.Samples[a.Samples.size() - 1] = 7;
             }
             reading = (reading + 1) % kCombinatSlots;
         }
@@ -149,13 +150,16 @@ TEST(ArrayAcquisition, AFaultAtEveryTransferNeverPutsAReadingInAnotherSlot) {
     const Fault kinds[] = {Fault::FailSend, Fault::FailReceiveLost, Fault::FailReceiveKept, Fault::Unplug};
     for (const Fault kind : kinds) {
         int completes = 0, incompletes = 0, noConfig = 0;
+        TCombinatDataCell rec = FreshRecord();  // one record for the sweep: each start empties its slots
         for (long n = 1; n <= kTransfersOfAnAcquisition + 4; ++n) {
-            ModelInstrument instrument{.fault = kind, .at = n};
+            // Each run's readings carry a tag of their own: none of an earlier run may stay.
+            const int tag = static_cast<int>(n) + 1;
+            ModelInstrument instrument{.fault = kind, .at = n, .tag = tag};
             TCombinatAcquisition seq = instrument.Sequence();
-            TCombinatDataCell rec = FreshRecord();
+            rec.Acquisition = {};
             RunToEnd(seq, rec, true);
             const auto wrong = rec.Acquisition.state == AcquisitionState::NoConfiguration ? std::nullopt
-                                                                                          : Misplaced(rec, 1);
+                                                                                          : Misplaced(rec, tag);
             ASSERT_FALSE(wrong) << "fault " << int(kind) << " at transfer " << n << ": " << *wrong;
             switch (rec.Acquisition.state) {
                 case AcquisitionState::Complete: ++completes; break;
