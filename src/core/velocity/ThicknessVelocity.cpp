@@ -31,6 +31,14 @@ std::size_t StrongestPeak(const std::vector<float>& e, std::size_t from, std::si
 
 VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double thicknessMm,
                                        std::optional<double> sample) {
+    ThicknessOptions o;
+    o.sample = sample;
+    return VelocityFromThickness(ascan, thicknessMm, o);
+}
+
+VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double thicknessMm,
+                                       const ThicknessOptions& options) {
+    const std::optional<double>& sample = options.sample;
     VelocityEstimate e;
     e.method = VelocityMethod::Thickness;
     e.thicknessMm = thicknessMm;

@@ -17,4 +17,13 @@ class TSingleAScanDataCell;
 VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double thicknessMm,
                                        std::optional<double> sample = std::nullopt);
 
+struct ThicknessOptions {
+    std::optional<double> sample;  // as above
+    // The record's time zero when it is known (a probe calibration): a
+    // single echo is then timed from it.
+    std::optional<KnownTimeZero> timeZero;
+};
+VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double thicknessMm,
+                                       const ThicknessOptions& options);
+
 }  // namespace calderix

@@ -27,6 +27,16 @@ struct CurvePick {
     double time = 0;       // µs (= samples), refined between samples
     double amplitude = 0;  // envelope at the peak
     double phase = 0;      // carrier phase there, radians
+    double width = 0;      // samples, of the envelope above half the peak
+};
+
+// A time zero known before the estimate (a stored probe calibration, the
+// direct wave of an acquisition): its value and standard uncertainty, µs,
+// and where it came from, in words.
+struct KnownTimeZero {
+    double value = 0;
+    double sigma = 0;
+    std::string origin;
 };
 
 // The fitted curve t(x) = t0 + 2·√(z0² + (x − x0)²) / v.
