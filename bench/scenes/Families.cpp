@@ -130,7 +130,7 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
 
     // The band: sides of 0.6 to 3 depths, a step of a fifth to two thirds of a wavelength.
     double step = Clamp(std::round(lambda * r.Uniform(0.15, 0.7)), 2, 60);
-    double left = z * r.Uniform(easy ? 1.3 : 0.6, 3.0), right = z * r.Uniform(easy ? 1.3 : 0.6, 3.0);
+    double left = z * r.Uniform(easy ? 1.8 : 0.6, 3.0), right = z * r.Uniform(easy ? 1.8 : 0.6, 3.0);
     int count = static_cast<int>((left + right) / step) + 1;
     if (count > 450) {
         step = std::ceil((left + right) / 449);
@@ -139,7 +139,9 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
     out.apexX = left + r.Uniform(-0.5, 0.5) * step;
     out.depth = z;
 
-    const double kind = r.Uniform();
+    // Easy scenes hold a point or a thin bar.
+    double kind = r.Uniform();
+    if (easy && kind >= 0.35 && kind < 0.7) kind = 0.2;
     const double strength = r.Uniform(0.5, 2.0) * (r.Chance(0.2) ? -1 : 1);
     if (kind < 0.35) {
         s.points.push_back({{out.apexX, 0, z}, strength});
@@ -156,10 +158,12 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
 
     ProbeOffsets probe;
     d << ", ";
-    RandomProbe(r, s, 80, probe, d);
+    // The estimators take transmitter and receiver as one point: an easy
+    // scene's dual probe is narrow against the depth.
+    RandomProbe(r, s, easy ? std::min(80.0, z / 4) : 80.0, probe, d);
     RandomMedium(r, s, d);
     if (r.Chance(0.65)) {
-        s.wall.depth = z + std::max(1.5 * lambda, r.Uniform(0.2, 1.5) * z);
+        s.wall.depth = z + std::max(1.5 * lambda, r.Uniform(easy ? 0.8 : 0.2, 1.5) * z);
         s.wall.reflection = r.Chance(0.8) ? -r.Uniform(0.4, 1.0) : r.Uniform(0.2, 0.6);
         s.wall.surfaceReflection = -r.Uniform(0.3, 0.9);
         s.wall.slopeX = Clamp(0.03 * r.Normal(), -0.08, 0.08);

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kMinPicks = 9;            // A-scans that must carry the curve
 constexpr double kPickSnr = 4.0;        // envelope peak over the trace's background
-constexpr double kMaxRelativeSigma = 0.08;  // a flatter curve gives no velocity
+constexpr double kMaxRelativeSigma = 0.04;  // a flatter curve gives no velocity (and a wider
+                                            // interval would rest on a linearisation that no longer holds)
 // A pick weaker than this part of the echo's recent strength is another echo
 // or noise; the curve itself fades only gradually from A-scan to A-scan.
 constexpr double kMinRelativeAmplitude = 0.25;
