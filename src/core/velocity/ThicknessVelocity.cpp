@@ -14,7 +14,7 @@ namespace calderix {
 namespace {
 
 constexpr double kEchoSnr = 6.0;        // a late echo stands this far above the background
-constexpr double kRepeatSnr = 4.0;      // its repeat, this far
+constexpr double kRepeatSnr = 6.0;      // its repeat, this far
 constexpr double kStrongShare = 0.1;    // a back wall is at least this part of the strongest late echo
 constexpr int kMaxCandidates = 16;      // late echoes looked at, strongest first
 constexpr double kPlausibleMin = 800;   // m/s: slower or faster than this a pair is not wall and repeat
@@ -88,13 +88,14 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
     }
     start += static_cast<std::size_t>(period / 2);
     const auto& known = options.timeZero;
-    // Time zeros a record may have: a little before the trigger up to the
-    // probe delay and three periods more (the pulse's rise to its peak).
+    // Time zeros a record may have: a quarter period before the trigger (the
+    // echo's envelope may peak before its onset) up to the probe delay (or
+    // 20 µs) and three periods more (the pulse's rise to its peak).
     const double delay = config ? std::abs(static_cast<double>(config->PRB_DELAY)) : 0.0;
     // With a known one, the pair's own time zero must agree with it within
     // half a period (a repeat's envelope, widened by its longer path, peaks
     // a little late).
-    const double t0Lo = known ? known->value - 3 * known->sigma - 0.5 * period : -period;
+    const double t0Lo = known ? known->value - 3 * known->sigma - 0.5 * period : -0.25 * period;
     const double t0Hi = known ? known->value + 3 * known->sigma + 0.5 * period : 3.0 * period + std::max(delay, 20.0);
 
     // Every echo, the ring-down's included (an echo inside its tail still
@@ -149,7 +150,7 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
         for (const auto& r : echoes) {
             if (r.time <= c.time || r.amplitude >= c.amplitude) continue;
             const double t0 = 2 * c.time - r.time;
-            if (t0 < t0Lo - 0.5 * period || t0 > t0Hi + 0.5 * period) continue;
+            if (t0 < t0Lo || t0 > t0Hi) continue;
             // A repeat cut by the record's end may be the rising edge of one.
             if (r.at + static_cast<std::size_t>(period / 2) >= env.size()) continue;
             const double d = r.time - c.time;
