@@ -80,7 +80,35 @@ double PeakNear(const std::vector<double>& clean, double from, double to) {
     return m;
 }
 
+// The block's velocity, a size of 60 to 600 mm (a depth, a thickness) and a
+// pulse whose wavelength fits the size between `fewest` and `most` times
+// (within the probes' 15–250 kHz); returns the pulse's frequency.
+double RandomVelocityAndPulse(Rng& r, Scene& s, double& size, double fewest, double most, std::ostringstream& d) {
+    s.velocity = r.LogUniform(1800, 5200);
+    size = r.LogUniform(60, 600);
+    const double fLo = std::max(15.0, fewest * s.velocity / size), fHi = std::min(250.0, most * s.velocity / size);
+    const double f = fLo < fHi ? r.LogUniform(fLo, fHi) : Clamp(fLo, 15, 250);
+    s.pulse = RandomPulse(r, f);
+    d << s.pulse.Describe() << ", " << std::lround(s.velocity) << " m/s";
+    return f;
+}
+
+// Now and then the probe's time zero is known beforehand (a calibration):
+// the truth with an error of 0.2 to 1 µs.
+void RandomKnownTimeZero(Rng& r, double chance, double truth, std::optional<double>& known, double& sigma,
+                         std::ostringstream& d) {
+    if (!r.Chance(chance)) return;
+    sigma = r.Uniform(0.2, 1.0);
+    known = truth + sigma * r.Normal();
+    d << ", time zero known ± " << sigma;
+}
+
 }  // namespace
+
+std::optional<KnownTimeZero> KnownTimeZeroOf(const std::optional<double>& value, double sigma) {
+    if (!value) return std::nullopt;
+    return KnownTimeZero{*value, sigma, "calibration"};
+}
 
 int SweepSamplesFor(double needed) {
     for (int s : kSweeps)
@@ -120,13 +148,9 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
     BandScene out;
     Scene& s = out.scene;
     std::ostringstream d;
-    s.velocity = r.LogUniform(1800, 5200);
-    const double z = r.LogUniform(60, 600);
-    const double fLo = std::max(15.0, 2.0 * s.velocity / z), fHi = std::min(250.0, 25.0 * s.velocity / z);
-    const double f = fLo < fHi ? r.LogUniform(fLo, fHi) : Clamp(fLo, 15, 250);
-    s.pulse = RandomPulse(r, f);
+    double z = 0;
+    const double f = RandomVelocityAndPulse(r, s, z, 2.0, 25.0, d);
     const double lambda = s.velocity / f;
-    d << s.pulse.Describe() << ", " << std::lround(s.velocity) << " m/s";
 
     // The band: sides of 0.6 to 3 depths, a step of a fifth to two thirds of a wavelength.
     double step = Clamp(std::round(lambda * r.Uniform(0.15, 0.7)), 2, 60);
@@ -286,11 +310,7 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
     out.band = MakeBand(model, Line{{0, 0, 0}, {1, 0, 0}, step, count}, probe, setup);
     out.seedAScan = std::clamp(static_cast<int>(std::lround(out.apexX / step)) + r.Int(-2, 2), 0, count - 1);
     out.seedSample = out.apexTime + r.Uniform(-0.25, 0.25) * 1000.0 / f;
-    if (r.Chance(0.4)) {
-        out.knownTimeZeroSigma = r.Uniform(0.2, 1.0);
-        out.knownTimeZero = out.timeZero + out.knownTimeZeroSigma * r.Normal();
-        d << ", time zero known ± " << out.knownTimeZeroSigma;
-    }
+    RandomKnownTimeZero(r, 0.4, out.timeZero, out.knownTimeZero, out.knownTimeZeroSigma, d);
     d << ", " << count << " A-scans of " << s.instrument.samples << " at " << step << " mm";
     out.description = d.str();
     return out;
@@ -301,14 +321,11 @@ ThicknessScene MakeThicknessScene(std::uint64_t seed, bool grain, bool easy) {
     ThicknessScene out;
     Scene& s = out.scene;
     std::ostringstream d;
-    s.velocity = r.LogUniform(1800, 5200);
-    const double h = r.LogUniform(60, 600);
-    const double fLo = std::max(15.0, 1.5 * s.velocity / h), fHi = std::min(250.0, 20.0 * s.velocity / h);
-    const double f = fLo < fHi ? r.LogUniform(fLo, fHi) : Clamp(fLo, 15, 250);
+    double h = 0;
+    const double f = RandomVelocityAndPulse(r, s, h, 1.5, 20.0, d);
     const double lambda = s.velocity / f;
-    s.pulse = RandomPulse(r, f);
     out.thicknessMm = h;
-    d << s.pulse.Describe() << ", " << std::lround(s.velocity) << " m/s, " << std::lround(h) << " mm slab, ";
+    d << ", " << std::lround(h) << " mm slab, ";
 
     ProbeOffsets probe;
     RandomProbe(r, s, std::min(60.0, h / 5), probe, d);
@@ -380,11 +397,7 @@ ThicknessScene MakeThicknessScene(std::uint64_t seed, bool grain, bool easy) {
     Model model(s);
     out.velocity = s.velocity;
     out.timeZero = model.TimeZero();
-    if (r.Chance(0.5) || (easy && !repeat)) {
-        out.knownTimeZeroSigma = r.Uniform(0.2, 1.0);
-        out.knownTimeZero = out.timeZero + out.knownTimeZeroSigma * r.Normal();
-        d << ", time zero known ± " << out.knownTimeZeroSigma;
-    }
+    RandomKnownTimeZero(r, easy && !repeat ? 1.0 : 0.5, out.timeZero, out.knownTimeZero, out.knownTimeZeroSigma, d);
     const auto setup = RandomSetup(r, s.velocity, f, out.timeZero);
     out.ascan = MakeAScan(model, {0, 0, 0}, probe, setup, r.Next());
     out.description = d.str();

@@ -10,20 +10,21 @@ namespace calderix::scenes {
 
 namespace {
 
-SceneOutcome FromEstimate(const VelocityEstimate& e, double truth, double timeZeroTruth) {
+// The outcome of an estimate on a scene of either family.
+template <class SceneKind>
+SceneOutcome Outcome(const SceneKind& s, const VelocityEstimate& e, std::string group) {
     SceneOutcome o;
-    o.truth = truth;
+    o.truth = s.velocity;
     o.answered = e.ok;
     o.refusal = e.refusal;
     o.note = e.note;
-    o.timeZeroTruth = timeZeroTruth;
+    o.timeZeroTruth = s.timeZero;
+    o.group = std::move(group);
+    o.description = s.description;
     if (e.ok) {
         o.estimate = e.velocity;
         o.sigma = e.velocitySigma;
-        if (e.timeZeroValid) {
-            o.timeZero = e.timeZero;
-            o.timeZeroSigma = e.timeZeroSigma;
-        }
+        if (e.timeZeroValid) o.timeZero = e.timeZero, o.timeZeroSigma = e.timeZeroSigma;
     }
     return o;
 }
@@ -31,23 +32,19 @@ SceneOutcome FromEstimate(const VelocityEstimate& e, double truth, double timeZe
 SceneOutcome RunBand(std::uint64_t seed, bool grain) {
     const auto s = MakeBandScene(seed, grain);
     DiffractionOptions options;
-    if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-    const auto e = FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, options);
-    auto o = FromEstimate(e, s.velocity, s.timeZero);
-    o.group = s.followable ? "followable" : "not followable (" + s.followNote + ")";
-    o.description = s.description;
-    return o;
+    options.timeZero = KnownTimeZeroOf(s.knownTimeZero, s.knownTimeZeroSigma);
+    return Outcome(s, FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, options),
+                   s.followable ? "followable" : "not followable (" + s.followNote + ")");
 }
 
 SceneOutcome RunThickness(std::uint64_t seed, bool grain) {
     const auto s = MakeThicknessScene(seed, grain);
     ThicknessOptions options;
-    if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-    const auto e = VelocityFromThickness(s.ascan, s.thicknessMm, options);
-    auto o = FromEstimate(e, s.velocity, s.timeZero);
-    o.group = s.repeatInRecord ? "two echoes" : s.knownTimeZero ? "one echo, time zero known" : "one echo, no time zero";
-    o.description = s.description;
-    return o;
+    options.timeZero = KnownTimeZeroOf(s.knownTimeZero, s.knownTimeZeroSigma);
+    return Outcome(s, VelocityFromThickness(s.ascan, s.thicknessMm, options),
+                   s.repeatInRecord   ? "two echoes"
+                   : s.knownTimeZero ? "one echo, time zero known"
+                                     : "one echo, no time zero");
 }
 
 const SceneMethodRegistration band({kBandFitMethod, 0.02, &RunBand});
