@@ -105,11 +105,6 @@ void RandomKnownTimeZero(Rng& r, double chance, double truth, std::optional<doub
 
 }  // namespace
 
-std::optional<KnownTimeZero> KnownTimeZeroOf(const std::optional<double>& value, double sigma) {
-    if (!value) return std::nullopt;
-    return KnownTimeZero{*value, sigma, "calibration"};
-}
-
 int SweepSamplesFor(double needed) {
     for (int s : kSweeps)
         if (s >= needed) return s;

@@ -14,7 +14,6 @@
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
-#include "core/velocity/VelocityEstimate.h"
 #include "scenes/Records.h"
 #include "scenes/Scene.h"
 
@@ -65,9 +64,6 @@ struct ThicknessScene {
 // `easy`: high signal-to-noise, no void or bar, no spikes, and the repeat
 // in the record or the time zero known.
 ThicknessScene MakeThicknessScene(std::uint64_t seed, bool grain, bool easy = false);
-
-// The known time zero a scene hands its estimator, or none.
-std::optional<KnownTimeZero> KnownTimeZeroOf(const std::optional<double>& value, double sigma);
 
 // A pulse of the family: any shape, centre frequency `kHz`.
 PulseSpec RandomPulse(Rng& rng, double kHz);
