@@ -36,7 +36,7 @@ TEST(SceneBench, EasyBandsAndSlabsAreAnsweredAndNeverConfidentlyWrong) {
     for (int seed = 1; seed <= kScenes; ++seed) {
         const auto b = MakeBandScene(static_cast<std::uint64_t>(seed), false, true);
         DiffractionOptions options;
-        options.timeZero = KnownTimeZeroOf(b.knownTimeZero, b.knownTimeZeroSigma);
+        if (b.knownTimeZero) options.timeZero = KnownTimeZero{*b.knownTimeZero, b.knownTimeZeroSigma, "calibration"};
         const auto be = FitDiffractionCurve(TracesOf(b.band), b.seedAScan, b.seedSample, options);
         const auto bo = Outcome(be, b.velocity);
         EXPECT_NE(Judge(bo, 0.02), Verdict::ConfidentlyWrong)
@@ -46,7 +46,7 @@ TEST(SceneBench, EasyBandsAndSlabsAreAnsweredAndNeverConfidentlyWrong) {
 
         const auto t = MakeThicknessScene(static_cast<std::uint64_t>(seed), false, true);
         ThicknessOptions to;
-        to.timeZero = KnownTimeZeroOf(t.knownTimeZero, t.knownTimeZeroSigma);
+        if (t.knownTimeZero) to.timeZero = KnownTimeZero{*t.knownTimeZero, t.knownTimeZeroSigma, "calibration"};
         const auto te = VelocityFromThickness(t.ascan, t.thicknessMm, to);
         const auto too = Outcome(te, t.velocity);
         EXPECT_NE(Judge(too, 0.01), Verdict::ConfidentlyWrong)
