@@ -71,6 +71,33 @@ void RandomGrain(Rng& r, Scene& s, double strength, Vec3 from, Vec3 to, std::ost
     d << ", grain " << std::lround(s.grain.perLitre) << "/l × " << s.grain.strength;
 }
 
+// An echo an ideal picker can time: its matched-filter signal-to-noise
+// ratio (the clean echo's energy over [from, to] against the noise of the
+// summed soundings) reaches kSeenSnr, and its envelope stands 1.5 times above
+// every other echo's within the same span.
+constexpr double kSeenSnr = 6.0;
+
+struct Sight {
+    double snr = 0, signal = 0, clutter = 0;
+    bool Seen() const { return snr >= kSeenSnr && signal >= 1.5 * clutter; }
+    bool Noisy() const { return snr < kSeenSnr; }
+};
+
+Sight SightOf(const Scene& s, const std::vector<double>& clean, const std::vector<double>& env,
+              const std::vector<double>& otherEnv, double from, double to) {
+    Sight out;
+    const double soundings = 1 << s.instrument.averagingIndex;
+    const double sigma = s.noise.rms / std::sqrt(soundings);
+    const long a = std::max(0L, static_cast<long>(std::floor(from)));
+    const long b = std::min(static_cast<long>(clean.size()) - 1, static_cast<long>(std::ceil(to)));
+    double energy = 0;
+    for (long i = a; i <= b; ++i) energy += clean[static_cast<std::size_t>(i)] * clean[static_cast<std::size_t>(i)];
+    out.snr = s.instrument.gain * std::sqrt(energy) / std::max(sigma, 1e-9);
+    out.signal = s.instrument.gain * EnvelopeMax(env, from, to);
+    out.clutter = s.instrument.gain * EnvelopeMax(otherEnv, from, to);
+    return out;
+}
+
 // Peak of |clean| near `time` (µs after the trigger) over one pulse length.
 double PeakNear(const std::vector<double>& clean, double from, double to) {
     double m = 0;
@@ -249,12 +276,9 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
         others.instrument.delayJitter = 0;
         others.instrument.couplingSpread = 0;
         Model otherModel(others);
-        const double soundings = 1 << s.instrument.averagingIndex;
-        const double noisePeak = 3.0 * s.noise.rms / std::sqrt(soundings);
         const double period = 1000.0 / f;
         // Every A-scan from the apex out to one depth either side: the echo
-        // stands 1.5 times above the noise's peaks and the other echoes
-        // there on three A-scans in four, with no gap longer than three
+        // can be seen (SightOf) on three A-scans in four, with no gap longer than three
         // A-scans or a sixth of the depth (where another curve crosses).
         out.followable = true;
         const int apexIndex = static_cast<int>(std::lround(out.apexX / step));
@@ -278,15 +302,15 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
                     left = true;
                     break;
                 }
-                const auto te = AnalyticEnvelope(targetModel.Clean(at + probe.tx, at + probe.rx, kAll));
+                const auto tc = targetModel.Clean(at + probe.tx, at + probe.rx, kAll);
+                const auto te = AnalyticEnvelope(tc);
                 const auto oe = AnalyticEnvelope(otherModel.Clean(at + probe.tx, at + probe.rx, kAll));
-                const double signal = s.instrument.gain * EnvelopeMax(te, peakAt - period, peakAt + period);
-                const double clutter = s.instrument.gain * EnvelopeMax(oe, peakAt - period, peakAt + period);
-                if (signal >= 1.5 * std::max(clutter, noisePeak)) {
+                const Sight sight = SightOf(s, tc, te, oe, peakAt - period, peakAt + period);
+                if (sight.Seen()) {
                     ++visible;
                     gap = 0;
                 } else {
-                    noisy = noisy || noisePeak >= clutter;
+                    noisy = noisy || sight.Noisy();
                     worstGap = std::max(worstGap, ++gap);
                 }
             }
@@ -392,6 +416,28 @@ ThicknessScene MakeThicknessScene(std::uint64_t seed, bool grain, bool easy) {
     Model model(s);
     out.velocity = s.velocity;
     out.timeZero = model.TimeZero();
+    {
+        // Can the wall and its repeat be seen?
+        const double period = 1000.0 / f;
+        Scene quiet = s;
+        quiet.instrument.delayJitter = 0;
+        quiet.instrument.couplingSpread = 0;
+        const Model q(quiet);
+        const auto wallClean = q.Clean(probe.tx, probe.rx, kWall);
+        const auto repeatClean = q.Clean(probe.tx, probe.rx, kRepeats);
+        const auto wallEnv = AnalyticEnvelope(wallClean);
+        const auto repeatEnv = AnalyticEnvelope(repeatClean);
+        const auto otherEnv = AnalyticEnvelope(q.Clean(probe.tx, probe.rx, kAll & ~(kWall | kRepeats)));
+        const double peak = pulse.PeakOffset();
+        auto visible = [&](const std::vector<double>& clean, const std::vector<double>& env, double at) {
+            if (at + period > static_cast<double>(samples)) return false;
+            const auto sg = SightOf(s, clean, env, otherEnv, at - period, at + period);
+            return sg.Seen();
+        };
+        out.wallVisible = visible(wallClean, wallEnv, t1 + peak);
+        out.repeatVisible = repeat && s.wall.repeats > 0 && visible(repeatClean, repeatEnv, t2 + peak);
+        d << (out.wallVisible ? "" : ", wall hidden") << (out.repeatVisible || !repeat ? "" : ", repeat hidden");
+    }
     RandomKnownTimeZero(r, easy && !repeat ? 1.0 : 0.5, out.timeZero, out.knownTimeZero, out.knownTimeZeroSigma, d);
     const auto setup = RandomSetup(r, s.velocity, f, out.timeZero);
     out.ascan = MakeAScan(model, {0, 0, 0}, probe, setup, r.Next());

@@ -54,6 +54,11 @@ struct ThicknessScene {
     double thicknessMm = 0;
     double velocity = 0, timeZero = 0;
     bool repeatInRecord = false;  // the first repeat lies inside the record, clear of its end
+    // The back wall's first echo, and its first repeat, stand 1.5 times above
+    // the noise's peaks and above every other echo within a period of them
+    // (the ring-down, a direct wave, voids and bars, aggregate), after the
+    // shadows of what lies in the way: what an ideal estimator could see.
+    bool wallVisible = false, repeatVisible = false;
     // A time zero the estimator may be given (a probe calibration): the truth
     // plus an error of about `sigma`, or none.
     std::optional<double> knownTimeZero;
