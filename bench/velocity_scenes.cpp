@@ -7,9 +7,10 @@
 // that can or cannot be followed, one echo or two) report those apart.
 //
 //   bench_velocity_scenes [--scenes=N] [--first=SEED] [--method=TEXT] [--grain=no|yes|both]
-//                         [--threads=N] [--list] [--wrong]
+//                         [--threads=N] [--list] [--wrong] [--only=SEED] [--write=DIR]
 // --list prints every scene's line, --wrong those confidently wrong and
-// refused. Google Benchmark's own options are ignored, so `make bench` runs it.
+// refused, --only=SEED one scene, --write=DIR writes each scene's record
+// there (to render with calderix-cli). Google Benchmark's own options are ignored, so `make bench` runs it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,15 @@
 namespace calderix::scenes {
 
 namespace {
+
+// --write=DIR: each scene's record is written there too (band-SEED.btf,
+// slab-SEED.dtf, "-grain" for scenes with grain), to look at with
+// calderix-cli render.
+std::string gWriteDir;
+
+std::string RecordPath(const char* kind, std::uint64_t seed, bool grain, const char* extension) {
+    return gWriteDir + "/" + kind + "-" + std::to_string(seed) + (grain ? "-grain" : "") + extension;
+}
 
 // The outcome of an estimate on a scene of either family.
 template <class SceneKind>
@@ -52,6 +62,7 @@ SceneOutcome Outcome(const SceneKind& s, const VelocityEstimate& e, std::string 
 
 SceneOutcome RunBand(std::uint64_t seed, bool grain) {
     const auto s = MakeBandScene(seed, grain);
+    if (!gWriteDir.empty()) WriteBandFile(RecordPath("band", seed, grain, ".btf"), s.band);
     DiffractionOptions options;
     if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
     return Outcome(s, FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, options),
@@ -60,12 +71,14 @@ SceneOutcome RunBand(std::uint64_t seed, bool grain) {
 
 SceneOutcome RunThickness(std::uint64_t seed, bool grain) {
     const auto s = MakeThicknessScene(seed, grain);
+    if (!gWriteDir.empty()) WriteAScanFile(RecordPath("slab", seed, grain, ".dtf"), s.ascan);
     ThicknessOptions options;
     if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
     return Outcome(s, VelocityFromThickness(s.ascan, s.thicknessMm, options),
-                   s.repeatInRecord   ? "two echoes"
+                   !s.wallVisible     ? "ill-posed: the back wall is hidden"
+                   : s.repeatVisible  ? "two echoes"
                    : s.knownTimeZero ? "one echo, time zero known"
-                                     : "one echo, no time zero");
+                                     : "ill-posed: one echo, no time zero");
 }
 
 const SceneMethodRegistration band({kBandFitMethod, 0.02, &RunBand});
@@ -209,6 +222,7 @@ int main(int argc, char** argv) {
         } else if (a == "--list") o.list = true;
         else if (a == "--wrong") o.wrong = true;
         else if (const char* v = value("--only=")) o.first = std::strtoull(v, nullptr, 10), o.scenes = 1, o.list = true;
+        else if (const char* v = value("--write=")) calderix::scenes::gWriteDir = v;
         else if (a.rfind("--benchmark", 0) == 0) continue;
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
