@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <cstdio>
+#include <cstdlib>
+#include <complex>
+#include <numbers>
 
 namespace calderix::scenes {
 
@@ -72,8 +76,8 @@ void RandomGrain(Rng& r, Scene& s, double strength, Vec3 from, Vec3 to, std::ost
 }
 
 // An echo an ideal picker can time: its matched-filter signal-to-noise
-// ratio (the clean echo's energy over [from, to] against the noise of the
-// summed soundings) reaches kSeenSnr, and its envelope stands 1.5 times above
+// ratio (the clean echo over [from, to] against the noise of the summed
+// soundings, of whatever colour) reaches kSeenSnr, and its envelope stands 1.5 times above
 // every other echo's within the same span.
 constexpr double kSeenSnr = 6.0;
 
@@ -83,6 +87,22 @@ struct Sight {
     bool Noisy() const { return snr < kSeenSnr; }
 };
 
+// The noise's power spectral density at ω (radians per sample), relative:
+// its mean over all frequencies is 1.
+double NoiseShape(const Noise& n, double w) {
+    const std::complex<double> e1 = std::polar(1.0, -w), e2 = std::polar(1.0, -2 * w);
+    switch (n.colour) {
+        case NoiseColour::White: return 1.0;
+        case NoiseColour::Low: return (1 - n.lowPole * n.lowPole) / std::norm(1.0 - n.lowPole * e1);
+        case NoiseColour::Band: {
+            const double r = n.bandQ > 0 ? std::exp(-std::numbers::pi * n.bandKHz / 1000.0 / n.bandQ) : 0.9;
+            const double c = 2 * r * std::cos(2 * std::numbers::pi * n.bandKHz / 1000.0);
+            return 1.0 / std::norm(1.0 - c * e1 + r * r * e2);  // normalised by the caller
+        }
+    }
+    return 1.0;
+}
+
 Sight SightOf(const Scene& s, const std::vector<double>& clean, const std::vector<double>& env,
               const std::vector<double>& otherEnv, double from, double to) {
     Sight out;
@@ -90,9 +110,24 @@ Sight SightOf(const Scene& s, const std::vector<double>& clean, const std::vecto
     const double sigma = s.noise.rms / std::sqrt(soundings);
     const long a = std::max(0L, static_cast<long>(std::floor(from)));
     const long b = std::min(static_cast<long>(clean.size()) - 1, static_cast<long>(std::ceil(to)));
-    double energy = 0;
-    for (long i = a; i <= b; ++i) energy += clean[static_cast<std::size_t>(i)] * clean[static_cast<std::size_t>(i)];
-    out.snr = s.instrument.gain * std::sqrt(energy) / std::max(sigma, 1e-9);
+    // The whitened matched filter's SNR: Σ |S(ω)|² / N(ω) over the echo's
+    // spectrum, so noise in the echo's own band counts fully.
+    std::size_t m = 1;
+    while (m < static_cast<std::size_t>(std::max(b - a + 1, 1L)) * 2) m <<= 1;
+    std::vector<double> re(m, 0.0), im(m, 0.0);
+    for (long i = a; i <= b; ++i) re[static_cast<std::size_t>(i - a)] = clean[static_cast<std::size_t>(i)];
+    Fft(re, im, false);
+    double mean = 0;
+    std::vector<double> shape(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        shape[k] = NoiseShape(s.noise, 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(m));
+        mean += shape[k];
+    }
+    mean /= static_cast<double>(m);
+    double snr2 = 0;
+    for (std::size_t k = 0; k < m; ++k) snr2 += (re[k] * re[k] + im[k] * im[k]) / (shape[k] / mean);
+    snr2 /= static_cast<double>(m);
+    out.snr = s.instrument.gain * std::sqrt(snr2) / std::max(sigma, 1e-9);
     out.signal = s.instrument.gain * EnvelopeMax(env, from, to);
     out.clutter = s.instrument.gain * EnvelopeMax(otherEnv, from, to);
     return out;
@@ -330,6 +365,60 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
     out.seedAScan = std::clamp(static_cast<int>(std::lround(out.apexX / step)) + r.Int(-2, 2), 0, count - 1);
     out.seedSample = out.apexTime + r.Uniform(-0.25, 0.25) * 1000.0 / f;
     RandomKnownTimeZero(r, 0.4, out.timeZero, out.knownTimeZero, out.knownTimeZeroSigma, d);
+    if (out.followable) {
+        // Fisher information of (a = 2000 / v, t0, x0, z) from every A-scan
+        // out to one depth either side: each echo's time known to
+        // σ = noise / √Σ(ds/dt)², white noise of the record's power.
+        const double soundings = 1 << s.instrument.averagingIndex;
+        const double sigma = s.noise.rms / std::sqrt(soundings);
+        const double period = 1000.0 / f, a = 2000.0 / s.velocity;
+        const int apexIndex = static_cast<int>(std::lround(out.apexX / step));
+        const int reach = static_cast<int>(std::ceil(z / step));
+        double info[4][4] = {};
+        for (int k = -reach; k <= reach; ++k) {
+            const int i = apexIndex + k;
+            if (i < 0 || i >= count) continue;
+            const Vec3 at{i * step, 0, 0};
+            const auto tc = targetModel.Clean(at + probe.tx, at + probe.rx, kAll);
+            const double dx = i * step - out.apexX, rr = std::hypot(z, dx);
+            const double peakAt = out.apexTime + a * (rr - z);
+            double slope2 = 0;
+            for (long j = std::max(1L, static_cast<long>(peakAt - 2 * period));
+                 j < std::min(static_cast<long>(tc.size()) - 1, static_cast<long>(peakAt + 2 * period)); ++j) {
+                const double ds = 0.5 * s.instrument.gain * (tc[static_cast<std::size_t>(j + 1)] - tc[static_cast<std::size_t>(j - 1)]);
+                slope2 += ds * ds;
+            }
+            const double w = slope2 / (sigma * sigma);
+            const double g[4] = {rr, 1.0, -a * dx / rr, a * z / rr};
+            for (int u = 0; u < 4; ++u)
+                for (int v = 0; v < 4; ++v) info[u][v] += w * g[u] * g[v];
+        }
+        if (out.knownTimeZero) info[1][1] += 1.0 / (out.knownTimeZeroSigma * out.knownTimeZeroSigma);
+        // (info⁻¹)₀₀ by Gauss-Jordan elimination.
+        double m[4][8] = {};
+        for (int u = 0; u < 4; ++u) {
+            for (int v = 0; v < 4; ++v) m[u][v] = info[u][v];
+            m[u][4 + u] = 1;
+        }
+        bool ok = true;
+        for (int c = 0; c < 4 && ok; ++c) {
+            int piv = c;
+            for (int u = c + 1; u < 4; ++u)
+                if (std::abs(m[u][c]) > std::abs(m[piv][c])) piv = u;
+            if (!(std::abs(m[piv][c]) > 1e-300)) ok = false;
+            else {
+                for (int v = 0; v < 8; ++v) std::swap(m[c][v], m[piv][v]);
+                const double d = m[c][c];
+                for (int v = 0; v < 8; ++v) m[c][v] /= d;
+                for (int u = 0; u < 4; ++u)
+                    if (u != c) {
+                        const double q = m[u][c];
+                        for (int v = 0; v < 8; ++v) m[u][v] -= q * m[c][v];
+                    }
+            }
+        }
+        if (ok && m[0][4] > 0) out.fisherSigma = std::sqrt(m[0][4]) / a;
+    }
     d << ", " << count << " A-scans of " << s.instrument.samples << " at " << step << " mm";
     out.description = d.str();
     return out;

@@ -8,6 +8,7 @@
 // crossing the echoes of interest; and, when asked, grain scatter.
 //
 // Each scene carries its truth and the one record the estimator reads.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ struct BandScene {
     // aggregate and other echoes all the way out.
     bool followable = false;
     std::string followNote;  // why not, when not
+    // The Cramér-Rao bound on the relative standard uncertainty of the
+    // velocity from the curve's A-scans out to one depth either side (each
+    // echo timed as well as white noise of the record's power allows, the
+    // curve t0 + 2·√(z² + (x − x0)²) / v with v, t0, x0 and z unknown, t0
+    // known to its σ when the scene hands one over); NaN when not followable.
+    double fisherSigma = NAN;
     // Where a user would click: an A-scan near the apex and a sample near its echo.
     int seedAScan = 0;
     double seedSample = 0;

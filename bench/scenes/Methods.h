@@ -23,6 +23,9 @@ struct SceneOutcome {
     std::string note;  // what the estimator says its answer rests on
     // Time zero, where the method gives one (NaN otherwise).
     double timeZeroTruth = NAN, timeZero = NAN, timeZeroSigma = NAN;
+    // The best relative standard uncertainty the scene's data allow (a
+    // Cramér-Rao bound), where the method's family gives one (NaN otherwise).
+    double bound = NAN;
 };
 
 struct SceneMethod {
