@@ -65,8 +65,10 @@ SceneOutcome RunBand(std::uint64_t seed, bool grain) {
     if (!gWriteDir.empty()) WriteBandFile(RecordPath("band", seed, grain, ".btf"), s.band);
     DiffractionOptions options;
     if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-    return Outcome(s, FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, options),
-                   s.followable ? "followable" : "not followable (" + s.followNote + ")");
+    auto o = Outcome(s, FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, options),
+                     s.followable ? "followable" : "not followable (" + s.followNote + ")");
+    o.bound = s.fisherSigma;
+    return o;
 }
 
 SceneOutcome RunThickness(std::uint64_t seed, bool grain) {
@@ -167,6 +169,15 @@ void RunMethod(const SceneMethod& m, const Options& o) {
         const char* gt = grain ? "yes" : "no";
         PrintScoreLine("all scenes", gt, all);
         for (const auto& [name, s] : groups) PrintScoreLine(name.c_str(), gt, s);
+        // Scenes whose data allow the tolerance: a Cramér-Rao bound of at
+        // most half of it (so ± 2σ of an ideal estimate lies within).
+        Score posed, bounded;
+        for (const auto& r : out)
+            if (std::isfinite(r.bound)) (r.bound <= 0.5 * m.tolerance ? posed : bounded).Add(r, m.tolerance);
+        if (posed.scenes || bounded.scenes) {
+            PrintScoreLine("  of these, bound at most half the tolerance", gt, posed);
+            PrintScoreLine("  of these, bound over half the tolerance", gt, bounded);
+        }
         for (const auto& [why, n] : reasons) std::printf("      %4d %s\n", n, why.c_str());
         for (const auto& [why, n] : refusals) std::printf("      refused %4d: %s\n", n, why.c_str());
         // Time zero, where the method gives one.
