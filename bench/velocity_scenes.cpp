@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,12 +61,17 @@ SceneOutcome Outcome(const SceneKind& s, const VelocityEstimate& e, std::string 
     return o;
 }
 
+// The time zero a scene hands over (a probe calibration), if any.
+template <class SceneKind>
+std::optional<KnownTimeZero> Calibration(const SceneKind& s) {
+    if (!s.knownTimeZero) return std::nullopt;
+    return KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
+}
+
 SceneOutcome RunBand(std::uint64_t seed, bool grain) {
     const auto s = MakeBandScene(seed, grain);
     if (!gWriteDir.empty()) WriteBandFile(RecordPath("band", seed, grain, ".btf"), s.band);
-    DiffractionOptions options;
-    if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-    auto o = Outcome(s, FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, options),
+    auto o = Outcome(s, FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, {Calibration(s)}),
                      s.followable ? "followable" : "not followable (" + s.followNote + ")");
     o.bound = s.fisherSigma;
     return o;
@@ -74,9 +80,7 @@ SceneOutcome RunBand(std::uint64_t seed, bool grain) {
 SceneOutcome RunThickness(std::uint64_t seed, bool grain) {
     const auto s = MakeThicknessScene(seed, grain);
     if (!gWriteDir.empty()) WriteAScanFile(RecordPath("slab", seed, grain, ".dtf"), s.ascan);
-    ThicknessOptions options;
-    if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-    return Outcome(s, VelocityFromThickness(s.ascan, s.thicknessMm, options),
+    return Outcome(s, VelocityFromThickness(s.ascan, s.thicknessMm, ThicknessOptions{std::nullopt, Calibration(s)}),
                    !s.wallVisible     ? "ill-posed: the back wall is hidden"
                    : s.repeatVisible  ? "two echoes"
                    : s.knownTimeZero ? "one echo, time zero known"
