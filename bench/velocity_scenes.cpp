@@ -17,82 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/velocity/DiffractionFit.h"
-#include "core/velocity/ThicknessVelocity.h"
-#include "scenes/Families.h"
 #include "scenes/Methods.h"
-
-// The band fit and the thickness method on their scene families; the
-// acquisition methods register themselves from files of bench/scenes/.
-namespace calderix::scenes {
-
-namespace {
-
-// --write=DIR: each scene's record is written there too (band-SEED.btf,
-// slab-SEED.dtf, "-grain" for scenes with grain), to look at with
-// calderix-cli render.
-std::string gWriteDir;
-
-std::string RecordPath(const char* kind, std::uint64_t seed, bool grain, const char* extension) {
-    return gWriteDir + "/" + kind + "-" + std::to_string(seed) + (grain ? "-grain" : "") + extension;
-}
-
-// The outcome of an estimate on a scene of either family.
-template <class SceneKind>
-SceneOutcome Outcome(const SceneKind& s, const VelocityEstimate& e, std::string group) {
-    SceneOutcome o;
-    o.truth = s.velocity;
-    o.answered = e.ok;
-    o.refusal = e.refusal;
-    o.note = e.note;
-    o.timeZeroTruth = s.timeZero;
-    o.group = std::move(group);
-    o.description = s.description;
-    if (e.ok) {
-        o.estimate = e.velocity;
-        o.sigma = e.velocitySigma;
-        if (e.timeZeroValid) o.timeZero = e.timeZero, o.timeZeroSigma = e.timeZeroSigma;
-    }
-    return o;
-}
-
-// The time zero a scene hands over (a probe calibration), if any.
-template <class SceneKind>
-std::optional<KnownTimeZero> Calibration(const SceneKind& s) {
-    if (!s.knownTimeZero) return std::nullopt;
-    return KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-}
-
-SceneOutcome RunBand(std::uint64_t seed, bool grain) {
-    const auto s = MakeBandScene(seed, grain);
-    if (!gWriteDir.empty()) WriteBandFile(RecordPath("band", seed, grain, ".btf"), s.band);
-    auto o = Outcome(s, FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, {Calibration(s)}),
-                     s.followable ? "followable" : "not followable (" + s.followNote + ")");
-    o.bound = s.fisherSigma;
-    return o;
-}
-
-SceneOutcome RunThickness(std::uint64_t seed, bool grain) {
-    const auto s = MakeThicknessScene(seed, grain);
-    if (!gWriteDir.empty()) WriteAScanFile(RecordPath("slab", seed, grain, ".dtf"), s.ascan);
-    return Outcome(s, VelocityFromThickness(s.ascan, s.thicknessMm, ThicknessOptions{std::nullopt, Calibration(s)}),
-                   !s.wallVisible     ? "ill-posed: the back wall is hidden"
-                   : s.repeatVisible  ? "two echoes"
-                   : s.knownTimeZero ? "one echo, time zero known"
-                                     : "ill-posed: one echo, no time zero");
-}
-
-const SceneMethodRegistration band({kBandFitMethod, 0.02, &RunBand});
-const SceneMethodRegistration thickness({kThicknessMethod, 0.01, &RunThickness});
-
-}  // namespace
-
-}  // namespace calderix::scenes
 
 using namespace calderix::scenes;
 
@@ -237,7 +166,7 @@ int main(int argc, char** argv) {
         } else if (a == "--list") o.list = true;
         else if (a == "--wrong") o.wrong = true;
         else if (const char* v = value("--only=")) o.first = std::strtoull(v, nullptr, 10), o.scenes = 1, o.list = true;
-        else if (const char* v = value("--write=")) calderix::scenes::gWriteDir = v;
+        else if (const char* v = value("--write=")) SceneRecordDir() = v;
         else if (a.rfind("--benchmark", 0) == 0) continue;
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());

@@ -35,6 +35,10 @@ struct SceneMethod {
 };
 
 std::vector<SceneMethod>& SceneMethods();
+// Where methods write each scene's record besides (empty: nowhere), named
+// KIND-SEED[-grain].EXT; the bench's --write=DIR sets it.
+std::string& SceneRecordDir();
+std::string SceneRecordPath(const char* kind, std::uint64_t seed, bool grain, const char* extension);
 const SceneMethod* FindSceneMethod(const std::string& name);
 
 struct SceneMethodRegistration {

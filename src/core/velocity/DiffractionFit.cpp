@@ -307,7 +307,7 @@ KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const Cu
 // side (a probe may ring a third off its nominal frequency).
 double EchoCarrierKHz(const BandTraces& band, int ascan, double sample) {
     const double nominal = band.carrierKHz > 0 ? band.carrierKHz : 50.0;
-    const int period = PeriodSamples(nominal);
+    const int period = CarrierPeriodSamples(nominal);
     std::vector<double> found;
     for (int a = std::max(0, ascan - 2); a <= std::min(static_cast<int>(band.traces.size()) - 1, ascan + 2); ++a) {
         const auto& tr = band.traces[static_cast<std::size_t>(a)];

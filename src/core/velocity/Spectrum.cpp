@@ -197,11 +197,6 @@ int RemoveSpikes(std::vector<double>& x) {
     return replaced;
 }
 
-int PeriodSamples(double carrierKHz) {
-    if (!(carrierKHz > 0)) return 20;
-    return std::max(4, static_cast<int>(std::lround(1000.0 / carrierKHz)));
-}
-
 TimedPeak TimePeak(const std::vector<double>& v, std::size_t i, double noise) {
     TimedPeak p;
     p.time = static_cast<double>(i);

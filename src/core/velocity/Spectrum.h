@@ -44,9 +44,6 @@ double SpectralPeakKHz(std::span<const double> samples, double loKHz, double hiK
 // two samples. Returns how many spikes were removed.
 int RemoveSpikes(std::vector<double>& samples);
 
-// Samples in one carrier period (at least 4).
-int PeriodSamples(double carrierKHz);
-
 // A peak of an envelope (or of a correlation's magnitude) timed between
 // samples, with its width and standard uncertainty.
 struct TimedPeak {

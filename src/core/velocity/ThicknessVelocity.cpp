@@ -8,6 +8,7 @@
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/velocity/Envelope.h"
 #include "core/velocity/Spectrum.h"
 
 namespace calderix {
@@ -44,7 +45,7 @@ struct Trace {
 
     void Analyse(double kHz) {
         carrierKHz = kHz;
-        period = PeriodSamples(kHz);
+        period = CarrierPeriodSamples(kHz);
         z = BandAnalyticSignal(samples, kHz);
         env.resize(z.size());
         for (std::size_t i = 0; i < z.size(); ++i) env[i] = std::abs(z[i]);

@@ -7,6 +7,8 @@
 //   - a known thickness and the back-wall echo of an A-scan.
 // A result holds the velocity and the time-zero offset with their
 // uncertainties and the evidence they came from, or the reason it was refused.
+// The direct wave between the elements of an array acquisition is a fourth
+// (core/velocity/AcquisitionCheck.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ inline constexpr double kMaxVelocity = 10000.0;
 // estimators count the width's effect in their uncertainty.
 inline constexpr double kDualSeparationMax = 60.0;
 
-enum class VelocityMethod : std::uint8_t { DiffractionCurve, Focus, Thickness };
+enum class VelocityMethod : std::uint8_t { DiffractionCurve, Focus, Thickness, DirectWave };
 
 // One arrival picked on a diffraction curve: the A-scan, its lateral position
 // and the time of the echo's envelope peak.

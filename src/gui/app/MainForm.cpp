@@ -1,4 +1,5 @@
 #include "gui/velocity/VelocityTools.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 #include "gui/app/MainForm.h"
 
 #include <QAction>
@@ -104,6 +105,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     watchDevices_ = options.watchDevices;
     configDir_ = options.configDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                                              : options.configDir;
+    ProbeCalibrationStore::Program().Open(QDir::currentPath(), configDir_);
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
     calderix::SetLanguageNotifier(notifier_.get());
@@ -303,6 +305,7 @@ void TMainForm::BuildMenus() {
     Settings1->setObjectName("Settings1");
     MakeItem("LangSel", SelectLanguageAction, Settings1);
 
+    AddProbeCalibrationsMenu(this, dialogs_);
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("Window1");
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::BuildWindowMenu);

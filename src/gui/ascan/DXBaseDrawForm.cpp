@@ -29,6 +29,7 @@
 #include "gui/ascan/AScanSurface.h"
 #include "gui/ascan/SignalViewTypeForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 
@@ -185,6 +186,7 @@ void TDXBaseDrawForm::SetRecord(const TSingleAScanDataCell* record, TColorScheme
     if (record) {
         record_->CopyFrom(*record);
         record_->AttachConfig(record->Config.get());
+        OpenedRecordDepth(record_->Config.get(), AScanFormStatusBar);
         const bool mm = record_->Config.get() && record_->Config.get()->ASCAN_SCALE_DIMENSION != 0;
         MMScalePopupItem->setChecked(mm);
         MKSScalePopupItem->setChecked(!mm);

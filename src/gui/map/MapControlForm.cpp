@@ -33,6 +33,7 @@
 #include "gui/map/MapReportFillPaperForm.h"
 #include "gui/map/SmoothControlForm.h"
 #include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 
@@ -326,6 +327,7 @@ void TMapControlForm::Open(TMapDataCell&& map, TColorScheme* scheme) {
 
 void TMapControlForm::OpenSteps() {
     map_->LinkConfig();
+    OpenedRecordDepth(map_->Config.get(), StatusBar1);
     RefreshPicture();
     TPetravoxConfigCell& c = *map_->Config;
     MMScalePopupItem->setChecked(c.ASCAN_SCALE_DIMENSION != 0);
