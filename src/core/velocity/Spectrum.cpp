@@ -42,51 +42,8 @@ void FourierTransform(std::vector<std::complex<double>>& x, bool inverse) {
         for (auto& v : x) v /= static_cast<double>(n);
 }
 
-std::vector<double> NoiseSpectrum(std::span<const double> samples, std::size_t m) {
-    std::vector<double> out(m / 2 + 1, 1.0);
-    const std::size_t n = samples.size();
-    // Segments of 64 samples, half overlapping, each Hann-windowed; per
-    // frequency the median over the segments (echoes fill only some).
-    constexpr std::size_t kSegment = 64;
-    if (n < 4 * kSegment) return out;
-    std::vector<std::vector<double>> power;
-    for (std::size_t from = 0; from + kSegment <= n; from += kSegment / 2) {
-        std::vector<std::complex<double>> x(kSegment);
-        double mean = 0;
-        for (std::size_t i = 0; i < kSegment; ++i) mean += samples[from + i];
-        mean /= kSegment;
-        for (std::size_t i = 0; i < kSegment; ++i)
-            x[i] = (0.5 - 0.5 * std::cos(2 * std::numbers::pi * (static_cast<double>(i) + 0.5) / kSegment)) *
-                   (samples[from + i] - mean);
-        FourierTransform(x, false);
-        std::vector<double> p(kSegment / 2 + 1);
-        for (std::size_t k = 0; k <= kSegment / 2; ++k) p[k] = std::norm(x[k]);
-        power.push_back(std::move(p));
-    }
-    std::vector<double> median(kSegment / 2 + 1);
-    std::vector<double> column(power.size());
-    for (std::size_t k = 0; k <= kSegment / 2; ++k) {
-        for (std::size_t s = 0; s < power.size(); ++s) column[s] = power[s][k];
-        auto mid = column.begin() + static_cast<std::ptrdiff_t>(column.size() / 2);
-        std::nth_element(column.begin(), mid, column.end());
-        median[k] = *mid;
-    }
-    double top = 0;
-    for (double v : median) top = std::max(top, v);
-    if (!(top > 0)) return out;
-    // On the fine grid, linearly between the segments' frequencies, held
-    // above a thousandth of the largest (a notch is no reason to amplify).
-    for (std::size_t k = 0; k <= m / 2; ++k) {
-        const double u = static_cast<double>(k) * kSegment / static_cast<double>(m);
-        const auto i = std::min(static_cast<std::size_t>(u), kSegment / 2 - 1);
-        const double f = u - static_cast<double>(i);
-        out[k] = std::max(median[i] * (1 - f) + median[i + 1] * f, 1e-3 * top);
-    }
-    return out;
-}
-
 std::vector<std::complex<double>> BandAnalyticSignal(std::span<const double> samples, double carrierKHz,
-                                                     double spread, bool whiten) {
+                                                     double spread) {
     const std::size_t n = samples.size();
     std::vector<std::complex<double>> out(n);
     if (n < 2 || !(carrierKHz > 0) || !(spread > 0)) return out;
@@ -103,18 +60,6 @@ std::vector<std::complex<double>> BandAnalyticSignal(std::span<const double> sam
     for (std::size_t k = 1; k <= m / 2; ++k) {
         const double u = std::log(static_cast<double>(k) * binKHz / carrierKHz) / spread;
         gain[k] = std::exp(-0.5 * u * u);
-    }
-    if (whiten) {
-        // Divided by the noise's amplitude spectrum, scaled so white noise
-        // is left as it is: the band's mean noise power over each frequency's.
-        const auto noise = NoiseSpectrum(samples, m);
-        double weighted = 0, weights = 0;
-        for (std::size_t k = 1; k <= m / 2; ++k) {
-            weighted += gain[k] * gain[k] * noise[k];
-            weights += gain[k] * gain[k];
-        }
-        const double level = weights > 0 ? weighted / weights : 1.0;
-        for (std::size_t k = 1; k <= m / 2; ++k) gain[k] *= std::min(std::sqrt(level / noise[k]), 10.0);
     }
     x[0] = 0;
     for (std::size_t k = 1; k < m; ++k) x[k] = k > m / 2 ? 0.0 : x[k] * (k == m / 2 ? 1.0 : 2.0) * gain[k];

@@ -19,17 +19,8 @@ void FourierTransform(std::vector<std::complex<double>>& x, bool inverse);
 // zero-phase band-pass around `carrierKHz` (one sample per µs): a Gaussian
 // in log-frequency with standard deviation `spread` (natural log), so a
 // broadband pulse keeps its shape and the noise far off its band goes.
-// With `whiten` the band is divided by the noise's own amplitude spectrum
-// (NoiseSpectrum), so coloured noise (a hum, a resonance near the carrier)
-// weighs no more than white noise of the same power in the band.
 std::vector<std::complex<double>> BandAnalyticSignal(std::span<const double> samples, double carrierKHz,
-                                                     double spread = 0.6, bool whiten = false);
-
-// The noise's power spectrum of `samples` at the m / 2 + 1 frequencies of
-// an m-point transform: per frequency the median over half-overlapping
-// windows of 64 samples (echoes fill few of them); flat when the trace is
-// shorter than 256 samples.
-std::vector<double> NoiseSpectrum(std::span<const double> samples, std::size_t m);
+                                                     double spread = 0.6);
 
 // The frequency, kHz, where the amplitude spectrum of `samples` (a Hann
 // window over them) peaks between loKHz and hiKHz; 0 when the span is too
