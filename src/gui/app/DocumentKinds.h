@@ -11,6 +11,7 @@
 #include "gui/app/SharedForms.h"
 
 class QMdiArea;
+class TCombinatControlForm;
 class QMenu;
 class QWidget;
 
@@ -42,6 +43,11 @@ struct DocumentKind {
     std::function<QString()> acquisitionButtonText;
     std::function<void(const calderix::TCombinatDataCell& record, const QString& fileName, const DocumentKindContext&)>
         openFromAcquisition;
+    // A command of the kind in the window of a live acquisition (the volume's
+    // "Acquire at position..."); empty when the kind has none.
+    QString liveAcquisitionButtonName;
+    std::function<QString()> liveAcquisitionButtonText;
+    std::function<void(TCombinatControlForm& window, const DocumentKindContext&)> liveAcquisitionCommand;
 };
 
 // Every kind this build has.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/tomography/CombinatWindow.h"
+#include "core/tomography/TomogramEnvelope.h"
 #include "gui/app/DocumentWindow.h"
 #include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
@@ -112,7 +113,12 @@ public:
     void ExportToSEGYClick();
     void SetGradation(int mode);
     void SetPresentation(int genSignalType);
+    // The envelope as a view: shown in place of the picture, or the picture back.
     void HilbertApplyClick();
+    bool EnvelopeShown() const { return envelope_.Shown(); }
+    // The coherence weighting of the sums (0 none, 1 sign, 2 phase): a whole
+    // tomogram is reconstructed again with it.
+    void SetWeighting(int weighting);
 
     // ---- cursors (coordinates relative to the tomogram surface) ----
     void MoveColumnCursor(int x);
@@ -167,6 +173,8 @@ protected:
     virtual void UpdateCaption();
     void SetTexts();
     void ApplyEditEffect(calderix::EditEffect effect);
+    // The default area for the acquisition just completed (ChooseReconstructionArea).
+    void ApplyDefaultArea();
     void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();
@@ -174,10 +182,14 @@ protected:
     void FinishReconstruction();
     void EndRun();
     void PlaceCursors();
+    void BuildWeightingMenu();
+    void ShowWeightingChoice();
+    void AppendEnvelopeCaption();
     // Emits AcquisitionCompleted when the record has just become complete.
     void NoteAcquisitionState();
 
     const SharedForms& shared_;
+    calderix::TomogramEnvelopeView envelope_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
     calderix::TColorScheme* scheme_ = nullptr;
     std::shared_ptr<ReconstructionJob> job_;
@@ -191,6 +203,7 @@ protected:
     bool columnDragging_ = false;
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
+    bool areaEdited_ = false;     // the area was chosen in the window's fields
     int cursorX_ = 0, cursorY_ = 0;
     bool completeSeen_ = false;  // AcquisitionCompleted was emitted for the readings the record holds
 
@@ -243,6 +256,7 @@ public:
     QAction* HilbertItem = nullptr;
     QAction* StretchItem = nullptr;
     QAction* ReportItem = nullptr;
+    QAction* WeightingItems[3] = {};       // none, sign coherence, phase coherence
     QAction* GradationItems[3] = {};       // image popup
     QAction* MultiGradationItems[3] = {};  // composite popup
 

@@ -12,13 +12,13 @@
 #include "gui/app/ReadProblem.h"
 #include "gui/volume/NewVolumeGridForm.h"
 #include "gui/volume/VolumeForm.h"
+#include "gui/volume/VolumeGridSession.h"
 #include "gui/volume/VolumeTexts.h"
+#include "gui/volume/VolumeWindows.h"
 
 using namespace calderix;
 
-namespace {
-
-TVolumeForm* NewWindow(const DocumentKindContext& c) {
+TVolumeForm* NewVolumeWindow(const DocumentKindContext& c) {
     auto* w = new TVolumeForm(c.shared, c.scheme);
     if (c.area) {
         c.area->addSubWindow(w);
@@ -32,6 +32,10 @@ TVolumeForm* NewWindow(const DocumentKindContext& c) {
     }
     return w;
 }
+
+namespace {
+
+TVolumeForm* NewWindow(const DocumentKindContext& c) { return NewVolumeWindow(c); }
 
 bool OpenVolume(const QString& path, const DocumentKindContext& c) {
     TomographyVolume v;
@@ -84,6 +88,11 @@ DocumentKind VolumeDocumentKind() {
         a.record = std::move(copy);
         a.source.file = fileName.toStdString();
         NewWindow(c)->Build({std::move(a)}, VolumeBuildOptions{});
+    };
+    k.liveAcquisitionButtonName = "AcquireAtPositionBitBtn";
+    k.liveAcquisitionButtonText = [] { return VolumeText(kTextAcquireAtPosition); };
+    k.liveAcquisitionCommand = [](TCombinatControlForm& window, const DocumentKindContext& c) {
+        VolumeGridSession::Of(window, c)->AcquireAtPositionClick();
     };
     return k;
 }
