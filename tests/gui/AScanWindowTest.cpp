@@ -14,7 +14,7 @@
 #include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
-#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/common/SignalViewTypeForm.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;

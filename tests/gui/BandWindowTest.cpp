@@ -22,7 +22,7 @@
 #include "core/settings/ColorScheme.h"
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/band/BandControlForm.h"
-#include "gui/map/SmoothControlForm.h"
+#include "gui/common/SmoothControlForm.h"
 #include "support/GuiHarness.h"
 #include "support/MenuEntries.h"
 

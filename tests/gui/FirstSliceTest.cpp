@@ -26,7 +26,7 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "gui/device/FlashMarkupForm.h"
-#include "gui/settings/LanguageSelectDialog.h"
+#include "gui/app/LanguageSelectDialog.h"
 #include "support/GuiHarness.h"
 #include "support/MenuEntries.h"
 

@@ -18,7 +18,7 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
-#include "gui/app/ProgressForm.h"
+#include "gui/common/ProgressForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "support/GuiHarness.h"

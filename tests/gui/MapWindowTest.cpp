@@ -22,12 +22,12 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "paint/Paint.h"
-#include "gui/app/ProgressForm.h"
-#include "gui/app/StatusPanel.h"
-#include "gui/ascan/AScanSurface.h"
+#include "gui/common/ProgressForm.h"
+#include "gui/common/StatusPanel.h"
+#include "gui/common/AScanSurface.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"
-#include "gui/map/SmoothControlForm.h"
+#include "gui/common/SmoothControlForm.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;

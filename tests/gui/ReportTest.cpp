@@ -23,7 +23,7 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/SharedForms.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BScanReportFillPaperForm.h"

@@ -33,7 +33,7 @@
 #include "gui/config/EditParForms.h"
 #include "gui/device/FlashMarkupForm.h"
 #include "gui/map/MapControlForm.h"
-#include "gui/settings/LanguageSelectDialog.h"
+#include "gui/app/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"

@@ -25,7 +25,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/volume/NewVolumeGridForm.h"
 #include "gui/volume/Volume3DView.h"

@@ -1,4 +1,4 @@
-#include "gui/app/DocumentKinds.h"
+#include "gui/common/DocumentKinds.h"
 
 #include <QFileInfo>
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/common/FileKind.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/SharedForms.h"
 
 class QMdiArea;
 class QMdiSubWindow;

@@ -14,10 +14,10 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
-#include "gui/app/GuiNotifier.h"
-#include "gui/app/LangActions.h"
+#include "gui/common/GuiNotifier.h"
+#include "gui/common/LangActions.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/band/BandControlForm.h"
 
 using namespace calderix;

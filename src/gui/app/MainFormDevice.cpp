@@ -21,13 +21,13 @@
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
-#include "gui/app/GuiNotifier.h"
-#include "gui/app/LangActions.h"
+#include "gui/common/GuiNotifier.h"
+#include "gui/common/LangActions.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/ProgressForm.h"
+#include "gui/common/ProgressForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
-#include "gui/device/DeviceMonitor.h"
+#include "gui/app/DeviceMonitor.h"
 #include "gui/device/FlashMarkupForm.h"
 
 using namespace calderix;

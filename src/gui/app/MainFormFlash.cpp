@@ -7,7 +7,7 @@
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
-#include "gui/app/GuiNotifier.h"
+#include "gui/common/GuiNotifier.h"
 #include "gui/app/MainForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"

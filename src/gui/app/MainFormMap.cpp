@@ -15,13 +15,13 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
-#include "gui/app/GuiNotifier.h"
-#include "gui/app/LangActions.h"
+#include "gui/common/GuiNotifier.h"
+#include "gui/common/LangActions.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"
-#include "gui/map/SmoothControlForm.h"
+#include "gui/common/SmoothControlForm.h"
 
 using namespace calderix;
 

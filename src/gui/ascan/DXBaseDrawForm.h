@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/ReportingWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QLabel;
 class QMenu;

@@ -24,19 +24,19 @@
 #include "core/settings/Language.h"
 #include <QKeyEvent>
 #include <QWheelEvent>
-#include "gui/app/FilterStatus.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/Hints.h"
-#include "gui/app/Icons.h"
-#include "gui/app/RecordChange.h"
-#include "gui/app/StatusPanel.h"
+#include "gui/common/FilterStatus.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/Hints.h"
+#include "gui/common/Icons.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/StatusPanel.h"
 #include "paint/Paint.h"
-#include "gui/ascan/AScanSurface.h"
-#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/common/AScanSurface.h"
+#include "gui/common/SignalViewTypeForm.h"
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/band/BScanReportFillPaperForm.h"
-#include "gui/map/SmoothControlForm.h"
-#include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/common/SmoothControlForm.h"
+#include "gui/common/ColorSchemeSelectorForm.h"
 
 using namespace calderix;
 using Marker = TBandControlForm::Marker;

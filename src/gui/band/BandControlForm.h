@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/ReportingWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QAction;
 class QActionGroup;

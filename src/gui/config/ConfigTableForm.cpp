@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QTableWidget>
 
-#include "gui/app/Icons.h"
+#include "gui/common/Icons.h"
 
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"

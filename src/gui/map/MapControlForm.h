@@ -15,9 +15,9 @@
 
 #include "core/map/MapImage.h"
 #include "core/map/MapView.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/ReportingWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QAction;
 class QLabel;

@@ -13,7 +13,7 @@
 
 #include "core/map/MapDataCell.h"
 #include "core/settings/Language.h"
-#include "gui/app/ProgressForm.h"
+#include "gui/common/ProgressForm.h"
 
 using namespace calderix;
 

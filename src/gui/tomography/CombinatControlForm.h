@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "core/tomography/CombinatWindow.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/ReportingWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QTabWidget;
 class QWidget;

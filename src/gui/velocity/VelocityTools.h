@@ -11,7 +11,7 @@
 
 #include "core/velocity/ApplyVelocity.h"
 #include "core/velocity/VelocityEstimate.h"
-#include "gui/app/RecordChange.h"
+#include "gui/common/RecordChange.h"
 
 class QLabel;
 class QMdiSubWindow;

@@ -7,9 +7,9 @@
 
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/volume/NewVolumeGridForm.h"
 #include "gui/volume/VolumeForm.h"
 #include "gui/volume/VolumeTexts.h"

@@ -13,8 +13,8 @@
 
 #include "core/volume/TomographyVolume.h"
 #include "core/volume/VolumeView.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "gui/app/ProgressForm.h"
+#include "gui/common/ProgressForm.h"
 
 #include <QApplication>
 #include <QProgressBar>

@@ -1,4 +1,4 @@
-#include "gui/device/DeviceMonitor.h"
+#include "gui/app/DeviceMonitor.h"
 
 #include <QSocketNotifier>
 #include <cstring>

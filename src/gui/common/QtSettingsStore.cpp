@@ -1,4 +1,4 @@
-#include "gui/settings/QtSettingsStore.h"
+#include "gui/common/QtSettingsStore.h"
 
 #include <QSettings>
 

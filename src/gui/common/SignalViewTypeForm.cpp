@@ -1,4 +1,4 @@
-#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/common/SignalViewTypeForm.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

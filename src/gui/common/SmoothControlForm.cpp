@@ -1,4 +1,4 @@
-#include "gui/map/SmoothControlForm.h"
+#include "gui/common/SmoothControlForm.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "core/settings/Language.h"
-#include "gui/app/LangActions.h"
+#include "gui/common/LangActions.h"
 
 namespace {
 QString L(int n) { return QString::fromStdString(calderix::LangText(static_cast<std::uint16_t>(n))); }

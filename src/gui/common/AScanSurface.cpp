@@ -1,4 +1,4 @@
-#include "gui/ascan/AScanSurface.h"
+#include "gui/common/AScanSurface.h"
 
 #include <QPainter>
 

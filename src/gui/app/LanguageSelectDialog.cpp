@@ -1,4 +1,4 @@
-#include "gui/settings/LanguageSelectDialog.h"
+#include "gui/app/LanguageSelectDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

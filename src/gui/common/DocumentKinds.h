@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "gui/app/SharedForms.h"
+#include "gui/common/SharedForms.h"
 
 class QMdiArea;
 class QMenu;

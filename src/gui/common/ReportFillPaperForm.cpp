@@ -1,4 +1,4 @@
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,7 +22,7 @@
 
 #include "core/settings/Language.h"
 #include "core/common/ReportLayout.h"
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 #include "gui/app/MainForm.h"
 #include "paint/Paint.h"
 

@@ -1,7 +1,7 @@
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 
 #include "core/settings/Language.h"
-#include "gui/app/LangActions.h"
+#include "gui/common/LangActions.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "gui/app/RecordChange.h"
+#include "gui/common/RecordChange.h"
 
 #include <QEvent>
 #include <QWidget>

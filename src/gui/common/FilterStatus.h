@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/plugins/PluginFolder.h"
-#include "gui/app/StatusPanel.h"
+#include "gui/common/StatusPanel.h"
 
 // Shows (or hides, for a record without filters) the note at the right end
 // of `bar`; the label is made on first use.

@@ -1,4 +1,4 @@
-#include "gui/app/StandardColours.h"
+#include "gui/common/StandardColours.h"
 
 #include <QPainter>
 #include <QPixmap>

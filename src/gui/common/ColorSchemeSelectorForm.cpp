@@ -1,5 +1,5 @@
-#include "gui/settings/ColorSchemeSelectorForm.h"
-#include "gui/app/StandardColours.h"
+#include "gui/common/ColorSchemeSelectorForm.h"
+#include "gui/common/StandardColours.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

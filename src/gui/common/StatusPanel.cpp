@@ -1,4 +1,4 @@
-#include "gui/app/StatusPanel.h"
+#include "gui/common/StatusPanel.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "gui/app/Hints.h"
+#include "gui/common/Hints.h"
 
 #include <QApplication>
 #include <QHelpEvent>

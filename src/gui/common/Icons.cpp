@@ -1,4 +1,4 @@
-#include "gui/app/Icons.h"
+#include "gui/common/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

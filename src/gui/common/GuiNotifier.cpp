@@ -1,9 +1,9 @@
-#include "gui/app/GuiNotifier.h"
+#include "gui/common/GuiNotifier.h"
 
 #include <QApplication>
 #include <QCursor>
 
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 
 void GuiNotifier::Error(const std::string& caption, const std::string& text) {
     dialogs_.Error(parent_, QString::fromStdString(caption), QString::fromStdString(text));
