@@ -11,6 +11,7 @@
 
 #include "gui/common/Hints.h"
 #include "gui/app/MainForm.h"
+#include "gui/common/DocumentFiles.h"
 #include "gui/common/ProgressForm.h"
 #include "support/GuiHarness.h"
 

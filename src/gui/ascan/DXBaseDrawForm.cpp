@@ -19,6 +19,8 @@
 #include "core/settings/Language.h"
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
+#include "gui/ascan/AScanDocumentKind.h"
+#include "gui/common/DocumentFiles.h"
 #include "gui/common/Hints.h"
 #include "gui/common/Icons.h"
 #include "gui/common/RecordChange.h"
@@ -466,10 +468,10 @@ void TDXBaseDrawForm::SignalViewClick() {
 }
 
 void TDXBaseDrawForm::FiltersClick() {
-    if (!shared_.filters) return;
-    shared_.filters->SetFilterTarget(record_.get());
+    if (!AScanFiltersOf(shared_)) return;
+    AScanFiltersOf(shared_)->SetFilterTarget(record_.get());
     const bool wasFiltered = !record_->Filters.empty();
-    if (shared_.dialogs->Exec(shared_.filters) != QDialog::Accepted) return;
+    if (shared_.dialogs->Exec(AScanFiltersOf(shared_)) != QDialog::Accepted) return;
     record_->RestoreOriginal();
     record_->ApplyFilters();
     if (wasFiltered || !record_->Filters.empty()) MarkRecordChanged(this);
@@ -499,13 +501,14 @@ void TFileDXBaseDrawFormBaseDraw::UpdateCaption() {
 // The report of this A-scan: the page takes the values at the measuring line,
 // which the last readout stored in the record.
 ReportFillPaperForm* TDXBaseDrawForm::PrepareReport() {
-    if (!shared_.ascanReport) return nullptr;
-    if (!shared_.ascanReport->SetDataObject(this, record_.get())) {
+    if (!AScanReportOf(shared_)) return nullptr;
+    if (!AScanReportOf(shared_)->SetDataObject(this, record_.get())) {
         shared_.dialogs->Error(this, "Report", "This A-scan has no configuration; no report can be made.");
         return nullptr;
     }
-    shared_.ascanReport->SetSource(windowTitle());
-    return shared_.ascanReport;
+    AScanReportOf(shared_)->SetSource(windowTitle());
+    AScanReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return AScanReportOf(shared_);
 }
 
 void TDXBaseDrawForm::PrintReportOnThisAScanClick() {
@@ -513,3 +516,36 @@ void TDXBaseDrawForm::PrintReportOnThisAScanClick() {
 }
 
 bool TDXBaseDrawForm::CanReport() const { return record_ && record_->Config; }
+
+// ---- the frame's commands ----
+
+void TDXBaseDrawForm::SaveDocument() {
+    SaveRecordFile(this, *shared_.dialogs, 101, "dtf", SuggestedFileName(), HasSamples(),
+                   [this](const std::string& path) { record_->SaveToFile(path); });
+}
+
+void TDXBaseDrawForm::ExportDocumentSegy() {
+    if (!HasSamples()) return;
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string& programDir) {
+                       return record_->ExportSegy(path, programDir);
+                   });
+}
+
+void TDXBaseDrawForm::ExportDocumentBinary(bool reversed) {
+    if (!HasSamples()) return;
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { record_->ExportBinary(path, reversed); });
+}
+
+void TDXBaseDrawForm::ExportDocumentCsv() {
+    if (!HasSamples()) return;
+    ExportCsvFile(this, *shared_.dialogs, SuggestedFileName(),
+                  [this](const std::string& path, char separator) { record_->ExportCsv(path, separator); });
+}
+
+void TDXBaseDrawForm::CopyDocumentImage() { CopyAScanImageClick(); }
+
+void TDXBaseDrawForm::CopyDocumentData() { CopyAScanDataClick(); }
+
+QString TDXBaseDrawForm::SuggestedFileName() const { return RecordFileName(81, record_ ? record_->Config.get() : nullptr); }

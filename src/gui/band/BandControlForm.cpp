@@ -26,6 +26,8 @@
 #include <QWheelEvent>
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
+#include "gui/band/BandDocumentKind.h"
+#include "gui/common/DocumentFiles.h"
 #include "gui/common/Hints.h"
 #include "gui/common/Icons.h"
 #include "gui/common/RecordChange.h"
@@ -831,10 +833,10 @@ void TBandControlForm::CopyAScanImageClick() {
 }
 
 void TBandControlForm::FiltersClick() {
-    if (!shared_.bandFilters || !HasAScans()) return;
-    shared_.bandFilters->SetBand(band_.get());
+    if (!BScanFiltersOf(shared_) || !HasAScans()) return;
+    BScanFiltersOf(shared_)->SetBand(band_.get());
     const bool wasFiltered = !band_->Filters.empty();
-    if (shared_.dialogs->Exec(shared_.bandFilters) != QDialog::Accepted) return;
+    if (shared_.dialogs->Exec(BScanFiltersOf(shared_)) != QDialog::Accepted) return;
     band_->RestoreAll();
     band_->ApplyFilters();
     // Saving writes the filtered A-scans: the band now differs from its source.
@@ -890,17 +892,18 @@ void TFileBandControlForm::UpdateCaption() {
 // band and the window's smoothing, markers and scheme, so printing changes
 // nothing the window shows.
 ReportFillPaperForm* TBandControlForm::PrepareReport() {
-    if (!shared_.bandReport || !band_ || !scheme_) return nullptr;
+    if (!BandReportOf(shared_) || !band_ || !scheme_) return nullptr;
     // The page prints the A-scans the window shows, under a scale of the same run.
     const calderix::BandReportState state =
         calderix::BandReportStateOf(*band_, smoothing_, static_cast<std::uint8_t>(lowerMarker_),
                                     static_cast<std::uint8_t>(upperMarker_), *scheme_, BandWidth());
-    if (!shared_.bandReport->SetDataObject(*band_, state)) {
+    if (!BandReportOf(shared_)->SetDataObject(*band_, state)) {
         shared_.dialogs->Error(this, "Report", "This band has no configuration or no A-scans; no report can be made.");
         return nullptr;
     }
-    shared_.bandReport->SetSource(windowTitle());
-    return shared_.bandReport;
+    BandReportOf(shared_)->SetSource(windowTitle());
+    BandReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return BandReportOf(shared_);
 }
 
 void TBandControlForm::PrintReportOnThisBScanClick() {
@@ -908,3 +911,30 @@ void TBandControlForm::PrintReportOnThisBScanClick() {
 }
 
 bool TBandControlForm::CanReport() const { return HasAScans(); }
+
+// ---- the frame's commands ----
+
+void TBandControlForm::SaveDocument() {
+    SaveRecordFile(this, *shared_.dialogs, 102, "btf", SuggestedFileName(), HasAScans(),
+                   [this](const std::string& path) { band_->SaveToFile(path); });
+}
+
+void TBandControlForm::ExportDocumentSegy() {
+    if (!HasAScans()) return;
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string& programDir) {
+                       return band_->ExportSegy(path, programDir);
+                   });
+}
+
+void TBandControlForm::ExportDocumentBinary(bool reversed) {
+    if (!HasAScans()) return;
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { band_->ExportBinary(path, reversed); });
+}
+
+void TBandControlForm::CopyDocumentImage() { CopyBScanImageClick(); }
+
+void TBandControlForm::CopyDocumentData() { CopyBScanDataClick(); }
+
+QString TBandControlForm::SuggestedFileName() const { return RecordFileName(82, band_ ? band_->Config.get() : nullptr); }

@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "gui/common/DocumentWindow.h"
-#include "gui/common/ReportingWindow.h"
 #include "gui/common/SharedForms.h"
 
 class QAction;
@@ -33,7 +32,7 @@ struct BandPicture;
 struct BandViewLayout;
 }
 
-class TBandControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TBandControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     // The draggable cursors and markers.
@@ -55,6 +54,13 @@ public:
     bool HasAScans() const;
     // Save, SEG-Y and binary exports and both copies, while the band holds A-scans.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    QString SuggestedFileName() const override;
 
     // ---- view state ----
     int SmoothRate() const { return smoothing_; }

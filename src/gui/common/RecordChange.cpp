@@ -45,3 +45,11 @@ void MarkRecordChanged(QWidget* window, bool changed) {
 }
 
 bool RecordChanged(const QWidget* window) { return window && window->isWindowModified(); }
+
+void MarkUnsaved(QWidget* window, bool unsaved) {
+    if (!window) return;
+    window->setProperty("unsavedRecord", unsaved);
+    if (RecordChanged(window)) MarkRecordChanged(window, false);
+}
+
+bool MarkedUnsaved(const QWidget* window) { return window && window->property("unsavedRecord").toBool(); }

@@ -8,3 +8,9 @@ class QWidget;
 
 void MarkRecordChanged(QWidget* window, bool changed = true);
 bool RecordChanged(const QWidget* window);
+
+// The window holds a record as it came: downloaded or acquired and not yet
+// saved (unsaved), or just saved. Either way it holds no changes of its own.
+// Closing the program asks about windows marked unsaved.
+void MarkUnsaved(QWidget* window, bool unsaved);
+bool MarkedUnsaved(const QWidget* window);

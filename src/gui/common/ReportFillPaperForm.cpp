@@ -23,7 +23,7 @@
 #include "core/settings/Language.h"
 #include "core/common/ReportLayout.h"
 #include "gui/common/Dialogs.h"
-#include "gui/app/MainForm.h"
+#include "gui/common/DocumentFiles.h"
 #include "paint/Paint.h"
 
 namespace {

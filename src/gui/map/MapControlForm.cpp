@@ -22,6 +22,8 @@
 #include "core/settings/Language.h"
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
+#include "gui/map/MapDocumentKind.h"
+#include "gui/common/DocumentFiles.h"
 #include "gui/common/Hints.h"
 #include "gui/common/Icons.h"
 #include "gui/common/RecordChange.h"
@@ -978,17 +980,17 @@ bool MapFiltered(const TMapDataCell& map) {
 }  // namespace
 
 void TMapControlForm::MapFiltersClick() {
-    if (!shared_.map || !shared_.map->whole || !Sized()) return;
-    shared_.map->whole->SetMap(map_.get());
+    if (!MapFormsOf(shared_).whole || !Sized()) return;
+    MapFormsOf(shared_).whole->SetMap(map_.get());
     // The list as it was: a cancelled pass leaves samples and list as before,
     // so the window never names filters its samples have not been through.
     const auto before = map_->MapFilters;
-    if (shared_.dialogs->Exec(shared_.map->whole) != QDialog::Accepted) {
+    if (shared_.dialogs->Exec(MapFormsOf(shared_).whole) != QDialog::Accepted) {
         map_->MapFilters = before;
         return;
     }
     QPointer<TMapControlForm> self(this);
-    const bool done = RunWholeMapFilters(*map_, shared_.map->progress);
+    const bool done = RunWholeMapFilters(*map_, shared_.progress);
     if (!self) return;
     if (done) {
         if (!before.empty() || MapFiltered(*map_)) MarkRecordChanged(this);
@@ -999,11 +1001,11 @@ void TMapControlForm::MapFiltersClick() {
 }
 
 void TMapControlForm::BScanFiltersClick() {
-    if (!shared_.map || !shared_.map->bscan || !Sized()) return;
-    shared_.map->bscan->SetMap(map_.get());
+    if (!MapFormsOf(shared_).bscan || !Sized()) return;
+    MapFormsOf(shared_).bscan->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
-    if (shared_.dialogs->Exec(shared_.map->bscan) != QDialog::Accepted) return;
-    if (shared_.map->bscan->ApplyToAll())
+    if (shared_.dialogs->Exec(MapFormsOf(shared_).bscan) != QDialog::Accepted) return;
+    if (MapFormsOf(shared_).bscan->ApplyToAll())
         map_->ApplyBSectionFiltersToAll();
     else
         map_->ApplyBSectionFilters(static_cast<std::size_t>(CursorRow()));
@@ -1012,11 +1014,11 @@ void TMapControlForm::BScanFiltersClick() {
 }
 
 void TMapControlForm::DScanFiltersClick() {
-    if (!shared_.map || !shared_.map->dscan || !Sized()) return;
-    shared_.map->dscan->SetMap(map_.get());
+    if (!MapFormsOf(shared_).dscan || !Sized()) return;
+    MapFormsOf(shared_).dscan->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
-    if (shared_.dialogs->Exec(shared_.map->dscan) != QDialog::Accepted) return;
-    if (shared_.map->dscan->ApplyToAll())
+    if (shared_.dialogs->Exec(MapFormsOf(shared_).dscan) != QDialog::Accepted) return;
+    if (MapFormsOf(shared_).dscan->ApplyToAll())
         map_->ApplyDSectionFiltersToAll();
     else
         map_->ApplyDSectionFilters(static_cast<std::size_t>(CursorColumn()));
@@ -1025,11 +1027,11 @@ void TMapControlForm::DScanFiltersClick() {
 }
 
 void TMapControlForm::SmoothClick() {
-    if (!shared_.map || !shared_.map->smooth) return;
-    shared_.map->smooth->SetTarget(TSmoothControlForm::Target::Map);
-    shared_.map->smooth->SetSmoothRate(SmoothLevel);
-    shared_.dialogs->Exec(shared_.map->smooth);  // OK is its only way out
-    SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.map->smooth->SmoothRate(), 0, 5));
+    if (!shared_.smoothControl) return;
+    shared_.smoothControl->SetTarget(TSmoothControlForm::Target::Map);
+    shared_.smoothControl->SetSmoothRate(SmoothLevel);
+    shared_.dialogs->Exec(shared_.smoothControl);  // OK is its only way out
+    SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.smoothControl->SmoothRate(), 0, 5));
     Redraw(false);
 }
 
@@ -1051,15 +1053,16 @@ void TFileMapControlForm::UpdateCaption() {
 // The report of this map at its cursors, with the window's smoothing, level
 // markers and scheme; the map itself is only read.
 ReportFillPaperForm* TMapControlForm::PrepareReport() {
-    if (!shared_.mapReport || !map_ || !scheme_) return nullptr;
+    if (!MapReportOf(shared_) || !map_ || !scheme_) return nullptr;
     const calderix::MapReportState state =
         calderix::MapReportStateOf(*map_, SmoothLevel, LowerLevel, UpperLevel, *scheme_);
-    if (!shared_.mapReport->SetDataObject(*map_, state)) {
+    if (!MapReportOf(shared_)->SetDataObject(*map_, state)) {
         shared_.dialogs->Error(this, "Report", "This map has no configuration or no nodes; no report can be made.");
         return nullptr;
     }
-    shared_.mapReport->SetSource(windowTitle());
-    return shared_.mapReport;
+    MapReportOf(shared_)->SetSource(windowTitle());
+    MapReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return MapReportOf(shared_);
 }
 
 void TMapControlForm::PrintMapReportClick() {
@@ -1067,3 +1070,30 @@ void TMapControlForm::PrintMapReportClick() {
 }
 
 bool TMapControlForm::CanReport() const { return Sized(); }
+
+// ---- the frame's commands ----
+
+void TMapControlForm::SaveDocument() {
+    SaveRecordFile(this, *shared_.dialogs, 103, "mtf", SuggestedFileName(), Sized(),
+                   [this](const std::string& path) { map_->SaveToFile(path); });
+}
+
+void TMapControlForm::ExportDocumentSegy() {
+    if (!Sized()) return;
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string& programDir) {
+                       return map_->ExportSegy(path, programDir);
+                   });
+}
+
+void TMapControlForm::ExportDocumentBinary(bool reversed) {
+    if (!Sized()) return;
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { map_->ExportBinary(path, reversed); });
+}
+
+void TMapControlForm::CopyDocumentImage() { CopyCScanImageClick(); }
+
+void TMapControlForm::CopyDocumentData() { CopyCScanDataClick(); }
+
+QString TMapControlForm::SuggestedFileName() const { return RecordFileName(83, map_ ? map_->Config.get() : nullptr); }

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <cstring>
 #include <mutex>
@@ -42,9 +43,12 @@
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/common/Dialogs.h"
+#include "gui/tomography/ArrayDocumentKinds.h"
+#include "gui/common/DocumentFiles.h"
 #include "gui/common/DocumentKinds.h"
+#include "gui/common/StandaloneHost.h"
 #include "gui/common/ReadProblem.h"
-#include "gui/app/MainForm.h"
+#include "gui/common/RecordChange.h"
 #include "gui/common/ProgressForm.h"
 #include "gui/common/StandardColours.h"
 #include "paint/Paint.h"
@@ -582,7 +586,11 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
                 return;
             }
             const auto* file = dynamic_cast<const TFileCombinatControlForm*>(this);
-            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), {shared_, mdiArea(), scheme_, this});
+            // The frame's, or for a window on its own one that shows the view beside it.
+            std::optional<StandaloneHost> own;
+            DocumentHost* host = shared_.host;
+            if (!host) host = &own.emplace(shared_, scheme_, mdiArea());
+            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), *host);
         });
     }
     tg->addLayout(buttons, 0, 4, 4, 1);
@@ -1321,14 +1329,15 @@ calderix::DocumentCommands TCombinatControlForm::Commands() const {
 bool TCombinatControlForm::CanReport() const { return TomogramMatchesArea(*record_); }
 
 ReportFillPaperForm* TCombinatControlForm::PrepareReport() {
-    if (!shared_.tomogramReport) return nullptr;
+    if (!TomogramReportOf(shared_)) return nullptr;
     const int gradation = scheme_ ? scheme_->BScanColorGradator : 0;
-    if (!shared_.tomogramReport->SetDataObject(*record_, gradation, stretch_)) {
+    if (!TomogramReportOf(shared_)->SetDataObject(*record_, gradation, stretch_)) {
         shared_.dialogs->Error(this, "Report", "This window holds no tomogram yet; reconstruct one first.");
         return nullptr;
     }
-    shared_.tomogramReport->SetSource(windowTitle());
-    return shared_.tomogramReport;
+    TomogramReportOf(shared_)->SetSource(windowTitle());
+    TomogramReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return TomogramReportOf(shared_);
 }
 
 void TCombinatControlForm::PrintReportClick() {
@@ -1384,7 +1393,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
     try {
         SequenceFileName(file, 0);
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Conversion error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "Conversion error", ReadProblemMessage(e));
         return;
     }
     std::uint16_t shift = 40;
@@ -1408,7 +1417,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
         record_->MaxValue = work.MaxValue;
         if (record_->Config && work.Config) record_->Config->GEN_SIGNAL_TYPE = work.Config->GEN_SIGNAL_TYPE;
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Composite", ReadProblemText(e));
+        shared_.dialogs->Error(this, "Composite", ReadProblemMessage(e));
     }
     unsetCursor();
     PageControl1->setCurrentWidget(MultiFilesTabSheet);
@@ -1459,4 +1468,52 @@ void TFileTomoResultForm::showEvent(QShowEvent* event) {
 void TFileTomoResultForm::resizeEvent(QResizeEvent* event) {
     TCombinatControlForm::resizeEvent(event);
     if (drawn_) DrawTomogram();
+}
+
+// ---- the frame's commands ----
+
+void TCombinatControlForm::SaveDocument() {
+    Dialogs& dialogs = *shared_.dialogs;
+    const auto choice =
+        dialogs.SaveFile(this, "SaveDataDialog", QString::fromStdString(CombinatSaveFilter()), SuggestedFileName());
+    if (!choice) return;
+    const std::string ext = CombinatSaveExtension(choice->filterIndex);
+    if (ext.empty()) return;
+    // The question concerns the file that is written: the name with its extension.
+    const QString path = EnsureExtension(choice->path, QString::fromStdString(ext));
+    if (!AskOverwrite(dialogs, this, path)) return;
+    if (!CombinatSaveAllowed(*record_, choice->filterIndex)) {
+        dialogs.Error(this, "Save",
+                      ext == "gtf" ? QString("The window holds no acquired A-scans; nothing was written.")
+                                   : QString("The window holds no tomogram of its current area; reconstruct it first. "
+                                             "Nothing was written."));
+        return;
+    }
+    try {
+        if (ext == "gtf")
+            record_->SaveSourceFile(path.toStdString());
+        else
+            record_->SaveResultFile(path.toStdString());
+        MarkUnsaved(this, false);
+    } catch (const std::exception& e) {
+        dialogs.Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+}
+
+void TCombinatControlForm::ExportDocumentSegy() {
+    if (!SourceComplete()) return;
+    // The SEG-Y library of the program's own Lib folder, as the window's image export uses.
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string&) { return record_->ExportSourceSegy(path); });
+}
+
+void TCombinatControlForm::ExportDocumentBinary(bool reversed) {
+    if (!SourceComplete()) return;
+    // "...to binary" writes high bytes first, "...to binary reversed" low bytes first.
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { record_->ExportRawBinary(path, reversed); });
+}
+
+QString TCombinatControlForm::SuggestedFileName() const {
+    return RecordFileName(167, record_ ? record_->Config.get() : nullptr, false);
 }

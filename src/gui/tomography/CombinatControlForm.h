@@ -14,7 +14,6 @@
 
 #include "core/tomography/CombinatWindow.h"
 #include "gui/common/DocumentWindow.h"
-#include "gui/common/ReportingWindow.h"
 #include "gui/common/SharedForms.h"
 
 class QTabWidget;
@@ -59,7 +58,7 @@ protected:
 // The state a reconstruction running on a worker shares with its window.
 struct ReconstructionJob;
 
-class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     explicit TCombinatControlForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -68,6 +67,11 @@ public:
     // Save for any combination; the source exports (SEG-Y of the 631
     // A-scans, binary in both byte orders) once all of them are there.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    QString SuggestedFileName() const override;
     bool SourceComplete() const;
     // The tomogram report of this window.
     ReportFillPaperForm* PrepareReport() override;

@@ -23,6 +23,7 @@
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
 #include "gui/common/Dialogs.h"
+#include "gui/common/DocumentWindow.h"
 #include "gui/common/LangActions.h"
 #include "gui/common/ReadProblem.h"
 #include "gui/volume/Volume3DView.h"
@@ -291,7 +292,7 @@ bool TVolumeForm::SaveTo(const QString& path) {
     try {
         SaveVolumeFile(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     fileName_ = path;
@@ -299,34 +300,36 @@ bool TVolumeForm::SaveTo(const QString& path) {
     return true;
 }
 
-bool TVolumeForm::SaveDocument() {
-    if (volume_.Empty()) return true;
+void TVolumeForm::SaveDocument() {
+    if (volume_.Empty()) return;
     const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti");
-    if (!choice) return true;
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".vti";
     SaveTo(path);
-    return true;
+}
+
+QString TVolumeForm::SuggestedFileName() const {
+    return fileName_.isEmpty() ? QString() : QFileInfo(fileName_).completeBaseName();
 }
 
 bool TVolumeForm::ExportSegyTo(const QString& path) {
     try {
         ExportVolumeSegy(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     return true;
 }
 
-bool TVolumeForm::ExportDocumentSegy() {
-    if (volume_.Empty()) return true;
+void TVolumeForm::ExportDocumentSegy() {
+    if (volume_.Empty()) return;
     const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy");
-    if (!choice) return true;
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".sgy";
     ExportSegyTo(path);
-    return true;
 }
 
 QImage TVolumeForm::Picture() const {
@@ -336,19 +339,22 @@ QImage TVolumeForm::Picture() const {
     return img;
 }
 
-bool TVolumeForm::CopyDocumentImage() {
+void TVolumeForm::CopyDocumentImage() {
     if (!volume_.Empty()) QApplication::clipboard()->setImage(Picture());
-    return true;
 }
 
-bool TVolumeForm::CopyDocumentData() {
+void TVolumeForm::CopyDocumentData() {
     if (!volume_.Empty()) QApplication::clipboard()->setText(QString::fromStdString(VolumePlanText(volume_, cursor_.iz)));
-    return true;
+}
+
+ReportFillPaperForm* TVolumeForm::PrepareReport() {
+    if (volume_.Empty()) return nullptr;
+    if (!report_) report_ = new TVolumeReportFillPaperForm(this, shared_.dialogs);
+    report_->SetVolume(volume_, cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
+    report_->SuggestName = SuggestedNameOf(this);
+    return report_;
 }
 
 void TVolumeForm::ReportClick() {
-    if (volume_.Empty()) return;
-    TVolumeReportFillPaperForm form(this, shared_.dialogs);
-    form.SetVolume(volume_, cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
-    shared_.dialogs->Exec(&form);
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
 }

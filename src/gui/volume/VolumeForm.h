@@ -26,6 +26,7 @@ class QToolBar;
 class QAction;
 class Volume3DView;
 class VolumeSurface;
+class TVolumeReportFillPaperForm;
 
 namespace calderix {
 class TColorScheme;
@@ -62,10 +63,13 @@ public:
 
     // DocumentWindow
     calderix::DocumentCommands Commands() const override;
-    bool SaveDocument() override;
-    bool ExportDocumentSegy() override;
-    bool CopyDocumentImage() override;
-    bool CopyDocumentData() override;
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override { return !volume_.Empty(); }
+    QString SuggestedFileName() const override;
     void ReportClick();
     // Saves without asking (tests and Save of a volume read from a file).
     bool SaveTo(const QString& path);
@@ -123,4 +127,5 @@ private:
     QTimer* poll_ = nullptr;
     QAction* progressAction_ = nullptr;
     QAction* cancelAction_ = nullptr;
+    TVolumeReportFillPaperForm* report_ = nullptr;
 };
