@@ -34,6 +34,7 @@
 #include "gui/common/Dialogs.h"
 #include "gui/common/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/common/DragLine.h"
 #include "gui/tomography/TomogramSurface.h"
 #include "support/FrameAccess.h"
 #include "support/GuiHarness.h"

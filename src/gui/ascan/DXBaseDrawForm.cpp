@@ -19,6 +19,7 @@
 #include "core/settings/Language.h"
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
 #include "gui/ascan/AScanDocumentKind.h"
 #include "gui/common/DocumentFiles.h"
 #include "gui/common/Hints.h"
@@ -37,31 +38,6 @@ using namespace calderix;
 namespace {
 
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-
-// The measuring line: a thin bar over the trace that the user drags.
-class MeasuringLine : public QWidget {
-public:
-    MeasuringLine(QWidget* parent, TDXBaseDrawForm* form) : QWidget(parent), form_(form) {
-        setObjectName("LevelMeasurerSplitter");
-        setCursor(Qt::SplitHCursor);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, QColor(0xff, 0x40, 0x40));
-        setPalette(pal);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) form_->StartDrag(mapToParent(e->position().toPoint()).x());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) form_->DragTo(mapToParent(e->position().toPoint()).x());
-    }
-    void mouseReleaseEvent(QMouseEvent*) override { form_->EndDrag(); }
-
-private:
-    TDXBaseDrawForm* form_;
-};
 
 }  // namespace
 
@@ -102,7 +78,12 @@ void TDXBaseDrawForm::BuildWidgets() {
     AScanDXDraw->setCursor(Qt::CrossCursor);
     AScanDXDraw->setMinimumSize(120, 80);
     dl->addWidget(AScanDXDraw);
-    LevelMeasurerSplitter = new MeasuringLine(AScanDRawPanel, this);
+    // The measuring line: a thin bar over the trace that the user drags.
+    auto* line = new DragLine(AScanDRawPanel, "LevelMeasurerSplitter", Qt::Vertical, QColor(0xff, 0x40, 0x40));
+    line->pressed = [this, line](QPoint p) { StartDrag(line->mapToParent(p).x()); };
+    line->moved = [this, line](QPoint p) { DragTo(line->mapToParent(p).x()); };
+    line->released = [this] { EndDrag(); };
+    LevelMeasurerSplitter = line;
     LevelMeasurerSplitter->setFixedWidth(2);
     MagnitudeMarkerRxSplitter = MakeMagnitudeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter", 5, 3);
     MagnitudeMarkerRxSplitter2 = MakeMagnitudeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter2", 3, 3);

@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
 #include "gui/band/BandDocumentKind.h"
 #include "gui/common/DocumentFiles.h"
 #include "gui/common/Hints.h"
@@ -50,38 +51,18 @@ std::string S(int n) { return LangText(static_cast<std::uint16_t>(n)); }
 
 constexpr int kSplitter = 2;  // thickness of the cursors and markers
 
-// A cursor or marker bar the user drags; it reports the mouse in the body's
-// coordinates along its axis.
-class DragBar : public QWidget {
-public:
-    DragBar(QWidget* parent, const char* name, TBandControlForm* form, Marker marker, bool vertical, QColor colour)
-        : QWidget(parent), form_(form), marker_(marker), vertical_(vertical) {
-        setObjectName(name);
-        setCursor(vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, colour);
-        setPalette(pal);
-    }
-
-protected:
-    int Along(QMouseEvent* e) const {
-        const QPoint p = mapTo(window(), e->position().toPoint());
-        return vertical_ ? p.x() : p.y();
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) form_->StartDrag(marker_, Along(e));
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) form_->DragTo(Along(e));
-    }
-    void mouseReleaseEvent(QMouseEvent*) override { form_->EndDrag(); }
-
-private:
-    TBandControlForm* form_;
-    Marker marker_;
-    bool vertical_;
-};
+// A cursor or marker bar the user drags; it reports the mouse in the
+// window's coordinates along its axis.
+DragLine* MakeDragBar(QWidget* parent, const char* name, TBandControlForm* form, Marker marker, bool vertical,
+                      QColor colour) {
+    auto* bar = new DragLine(parent, name, vertical ? Qt::Vertical : Qt::Horizontal, colour);
+    bar->setCursor(vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    auto along = [bar](QPoint p) { return bar->Along(bar->mapTo(bar->window(), p)); };
+    bar->pressed = [form, marker, along](QPoint p) { form->StartDrag(marker, along(p)); };
+    bar->moved = [form, along](QPoint p) { form->DragTo(along(p)); };
+    bar->released = [form] { form->EndDrag(); };
+    return bar;
+}
 
 QWidget* MakePanel(QWidget* parent, const char* name) {
     auto* p = new QWidget(parent);
@@ -143,15 +124,15 @@ void TBandControlForm::BuildWidgets() {
     BScanMarkupPanel = MakePanel(body_, "BScanMarkupPanel");
     BScanMarkupImage = new AScanSurface(BScanMarkupPanel, "BScanMarkupImage");
 
-    CurrAScanSplitter = new DragBar(BScanDrawPanel, "CurrAScanSplitter", this, Marker::CurrentAScan, true, QColor(0xff, 0xff, 0xff));
-    CurrDepthSplitter = new DragBar(BScanDrawPanel, "CurrDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
-    ThreshLevelSplitter = new DragBar(AScanDrawPanel, "ThreshLevelSplitter", this, Marker::Threshold, true, QColor(0xff, 0x40, 0x40));
+    CurrAScanSplitter = MakeDragBar(BScanDrawPanel, "CurrAScanSplitter", this, Marker::CurrentAScan, true, QColor(0xff, 0xff, 0xff));
+    CurrDepthSplitter = MakeDragBar(BScanDrawPanel, "CurrDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
+    ThreshLevelSplitter = MakeDragBar(AScanDrawPanel, "ThreshLevelSplitter", this, Marker::Threshold, true, QColor(0xff, 0x40, 0x40));
     ThreshLevelSplitter->hide();
-    CurrAScanDepthSplitter = new DragBar(AScanDrawPanel, "CurrAScanDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
+    CurrAScanDepthSplitter = MakeDragBar(AScanDrawPanel, "CurrAScanDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
     MagMarkerRxSplitter = MakeMagnitudeMark(AScanDrawPanel, "MagMarkerRxSplitter", 3, 5);
     MagMarkerRxSplitter2 = MakeMagnitudeMark(AScanDrawPanel, "MagMarkerRxSplitter2", 3, 3);
-    ColorGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorGradatorSplitter", this, Marker::UpperColour, true, QColor(0, 0, 0));
-    ColorLowerGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorLowerGradatorSplitter", this, Marker::LowerColour, true, QColor(0, 0, 0));
+    ColorGradatorSplitter = MakeDragBar(ColorGradatorPanel, "ColorGradatorSplitter", this, Marker::UpperColour, true, QColor(0, 0, 0));
+    ColorLowerGradatorSplitter = MakeDragBar(ColorGradatorPanel, "ColorLowerGradatorSplitter", this, Marker::LowerColour, true, QColor(0, 0, 0));
 
     BandScroll1 = new QScrollBar(Qt::Horizontal, body_);
     BandScroll1->setObjectName("BandScroll1");

@@ -22,6 +22,7 @@
 #include "core/settings/Language.h"
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
 #include "gui/map/MapDocumentKind.h"
 #include "gui/common/DocumentFiles.h"
 #include "gui/common/Hints.h"
@@ -43,37 +44,17 @@ QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 std::string S(int n) { return LangText(static_cast<std::uint16_t>(n)); }
 }  // namespace
 
-// A cursor line or level marker: a thin bar the user drags. It reports the
-// mouse position inside itself along the axis it moves on.
-class MapCursorLine : public QWidget {
+// A cursor line or level marker: a thin bar the user drags. The map's
+// handlers take the mouse position inside it along the axis it moves on.
+class MapCursorLine : public DragLine {
 public:
     MapCursorLine(QWidget* parent, const char* name, bool horizontal, QColor colour)
-        : QWidget(parent), horizontal_(horizontal) {
-        setObjectName(name);
-        setCursor(horizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, colour);
-        setPalette(pal);
+        : DragLine(parent, name, horizontal ? Qt::Horizontal : Qt::Vertical, colour) {}
+    void SetHandlers(std::function<void()> down, std::function<void(int)> move, std::function<void()> up) {
+        pressed = [down](QPoint) { down(); };
+        moved = [this, move](QPoint p) { move(Along(p)); };
+        released = std::move(up);
     }
-    std::function<void()> down, up;
-    std::function<void(int)> moved;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && down) down();
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (!(e->buttons() & Qt::LeftButton) || !moved) return;
-        const QPoint p = e->position().toPoint();
-        moved(horizontal_ ? p.y() : p.x());
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (up) up();
-    }
-
-private:
-    bool horizontal_;
 };
 
 namespace {
@@ -157,29 +138,17 @@ void TMapControlForm::BuildWidgets() {
     MagMarkerRxSplitter2 = MakeMagnitudeMark(body_, "MagMarkerRxSplitter2", 3, 3);
 
     for (MapCursorLine* l : {MapHorizSplitter, DScanHorizSplitter}) {
-        l->down = [this] { MapHorizSplitterMouseDown(); };
-        l->moved = [this](int v) { MapHorizSplitterMouseMove(v); };
-        l->up = [this] { MapHorizSplitterMouseUp(); };
+        l->SetHandlers([this] { MapHorizSplitterMouseDown(); }, [this](int v) { MapHorizSplitterMouseMove(v); }, [this] { MapHorizSplitterMouseUp(); });
     }
     for (MapCursorLine* l : {MapVerticSplitter, BScanVerticSplitter}) {
-        l->down = [this] { MapVerticSplitterMouseDown(); };
-        l->moved = [this](int v) { MapVerticSplitterMouseMove(v); };
-        l->up = [this] { MapVerticSplitterMouseUp(); };
+        l->SetHandlers([this] { MapVerticSplitterMouseDown(); }, [this](int v) { MapVerticSplitterMouseMove(v); }, [this] { MapVerticSplitterMouseUp(); });
     }
     for (MapCursorLine* l : {SelectDepthSplitter, SelectDepthBScanSplitter}) {
-        l->down = [this] { SelectDepthSplitterMouseDown(); };
-        l->moved = [this](int v) { SelectDepthSplitterMouseMove(v); };
-        l->up = [this] { SelectDepthSplitterMouseUp(); };
+        l->SetHandlers([this] { SelectDepthSplitterMouseDown(); }, [this](int v) { SelectDepthSplitterMouseMove(v); }, [this] { SelectDepthSplitterMouseUp(); });
     }
-    ThreshLevelSplitter->down = [this] { ThreshLevelSplitterMouseDown(); };
-    ThreshLevelSplitter->moved = [this](int v) { ThreshLevelSplitterMouseMove(v); };
-    ThreshLevelSplitter->up = [this] { ThreshLevelSplitterMouseUp(); };
-    ColorGradatorSplitter->down = [this] { ColorGradatorSplitterMouseDown(); };
-    ColorGradatorSplitter->moved = [this](int v) { ColorGradatorSplitterMouseMove(v); };
-    ColorGradatorSplitter->up = [this] { ColorGradatorSplitterMouseUp(); };
-    ColorLowerGradatorSplitter->down = [this] { ColorLowerGradatorSplitterMouseDown(); };
-    ColorLowerGradatorSplitter->moved = [this](int v) { ColorLowerGradatorSplitterMouseMove(v); };
-    ColorLowerGradatorSplitter->up = [this] { ColorLowerGradatorSplitterMouseUp(); };
+    ThreshLevelSplitter->SetHandlers([this] { ThreshLevelSplitterMouseDown(); }, [this](int v) { ThreshLevelSplitterMouseMove(v); }, [this] { ThreshLevelSplitterMouseUp(); });
+    ColorGradatorSplitter->SetHandlers([this] { ColorGradatorSplitterMouseDown(); }, [this](int v) { ColorGradatorSplitterMouseMove(v); }, [this] { ColorGradatorSplitterMouseUp(); });
+    ColorLowerGradatorSplitter->SetHandlers([this] { ColorLowerGradatorSplitterMouseDown(); }, [this](int v) { ColorLowerGradatorSplitterMouseMove(v); }, [this] { ColorLowerGradatorSplitterMouseUp(); });
 
     StatusBar1 = new QStatusBar(body_);
     StatusBar1->setObjectName("StatusBar1");
@@ -746,7 +715,7 @@ void TMapControlForm::MapHorizSplitterMouseUp() { rowDrag_ = false; }
 
 void TMapControlForm::MapHorizSplitterMouseMove(int within) {
     if (!rowDrag_ || !Sized()) return;
-    const auto y = DragLine(rowY_, within, layout_.h);
+    const auto y = calderix::DragLine(rowY_, within, layout_.h);
     if (!y) return;
     const int before = CursorRow();
     MoveRowLine(*y);
@@ -763,7 +732,7 @@ void TMapControlForm::MapVerticSplitterMouseUp() { columnDrag_ = false; }
 
 void TMapControlForm::MapVerticSplitterMouseMove(int within) {
     if (!columnDrag_ || !Sized()) return;
-    const auto x = DragLine(columnX_, within, layout_.w);
+    const auto x = calderix::DragLine(columnX_, within, layout_.w);
     if (!x) return;
     const int before = CursorColumn();
     MoveColumnLine(*x);
@@ -781,7 +750,7 @@ void TMapControlForm::SelectDepthSplitterMouseUp() { depthDragging_ = false; }
 void TMapControlForm::SelectDepthSplitterMouseMove(int within) {
     if (!depthDragging_ || !Sized()) return;
     if (!depthDrag_.Accept(within)) return;
-    const auto y = DragLine(depthY_, within, layout_.h);
+    const auto y = calderix::DragLine(depthY_, within, layout_.h);
     if (!y) return;
     MoveDepthLine(*y);
     SetDepthFromLine(false);
@@ -794,7 +763,7 @@ void TMapControlForm::ThreshLevelSplitterMouseUp() { gateDrag_ = false; }
 
 void TMapControlForm::ThreshLevelSplitterMouseMove(int within) {
     if (!gateDrag_ || !Sized()) return;
-    const auto x = DragLine(gateX_, within, layout_.w);
+    const auto x = calderix::DragLine(gateX_, within, layout_.w);
     if (!x) return;
     gateX_ = *x;
     ThreshLevelSplitter->move(gateX_, 0);

@@ -43,6 +43,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
 #include "gui/tomography/ArrayDocumentKinds.h"
 #include "gui/common/DocumentFiles.h"
 #include "gui/common/DocumentKinds.h"
@@ -332,22 +333,20 @@ QWidget* TCombinatControlForm::BuildTomogramTab() {
     DXDraw1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DXDraw1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { imagePopup_->popup(DXDraw1->mapToGlobal(p)); });
-    ColumnRxSplitter = new CursorMarker(Qt::Vertical, tab);
-    ColumnRxSplitter->setObjectName("ColumnRxSplitter");
-    RowRxSplitter = new CursorMarker(Qt::Horizontal, tab);
-    RowRxSplitter->setObjectName("RowRxSplitter");
+    ColumnRxSplitter = new DragLine(tab, "ColumnRxSplitter", Qt::Vertical, QColor(Qt::darkGray));
+    RowRxSplitter = new DragLine(tab, "RowRxSplitter", Qt::Horizontal, QColor(Qt::darkGray));
     ColumnRxSplitter->setToolTip("0.00");
     RowRxSplitter->setToolTip("0.00");
-    connect(ColumnRxSplitter, &CursorMarker::pressed, this, [this] { columnDragging_ = true; });
-    connect(ColumnRxSplitter, &CursorMarker::released, this, [this] { columnDragging_ = false; });
-    connect(ColumnRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
-        if (columnDragging_) MoveColumnCursor(DXDraw1->mapFromGlobal(g).x());
-    });
-    connect(RowRxSplitter, &CursorMarker::pressed, this, [this] { rowDragging_ = true; });
-    connect(RowRxSplitter, &CursorMarker::released, this, [this] { rowDragging_ = false; });
-    connect(RowRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
-        if (rowDragging_) MoveRowCursor(DXDraw1->mapFromGlobal(g).y());
-    });
+    ColumnRxSplitter->pressed = [this](QPoint) { columnDragging_ = true; };
+    ColumnRxSplitter->released = [this] { columnDragging_ = false; };
+    ColumnRxSplitter->moved = [this](QPoint p) {
+        if (columnDragging_) MoveColumnCursor(DXDraw1->mapFromGlobal(ColumnRxSplitter->mapToGlobal(p)).x());
+    };
+    RowRxSplitter->pressed = [this](QPoint) { rowDragging_ = true; };
+    RowRxSplitter->released = [this] { rowDragging_ = false; };
+    RowRxSplitter->moved = [this](QPoint p) {
+        if (rowDragging_) MoveRowCursor(DXDraw1->mapFromGlobal(RowRxSplitter->mapToGlobal(p)).y());
+    };
     tab->installEventFilter(this);
     DXDraw1->installEventFilter(this);
     return tab;

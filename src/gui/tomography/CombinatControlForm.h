@@ -37,7 +37,7 @@ class TEditFloatParForm;
 class TEditStrListForm;
 class TEditStrParForm;
 class TomogramSurface;
-class CursorMarker;
+class DragLine;
 
 namespace calderix {
 class TColorScheme;
@@ -205,8 +205,8 @@ public:
     QStatusBar* TomogramStatusBar = nullptr;
     QWidget* DepthScalePanel = nullptr;
     QWidget* WidthScalePanel = nullptr;
-    CursorMarker* ColumnRxSplitter = nullptr;
-    CursorMarker* RowRxSplitter = nullptr;
+    DragLine* ColumnRxSplitter = nullptr;
+    DragLine* RowRxSplitter = nullptr;
     TomogramSurface* DXDraw2 = nullptr;
     TomogramSurface* MultiDepthScaleImage = nullptr;
     TomogramSurface* MultiWidthScaleImage = nullptr;
