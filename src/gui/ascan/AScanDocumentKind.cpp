@@ -32,14 +32,13 @@ void ShowFileAScan(DocumentHost& host, TDXBaseDrawForm* w, const QString& fileNa
     if (!w) return;
     TSingleAScanDataCell scratch;
     scratch.AttachConfig(nullptr);
-    try {
-        scratch.LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n));
-    } catch (const ConversionError& e) {
-        host.Shared().dialogs->Error(host.DialogParent(), "File read error", ReadProblemMessage(e, ReadOutcome::ShowsWhatWasRead));
-    } catch (const std::exception& e) {
-        host.Shared().dialogs->Error(host.DialogParent(), "File read error", ReadProblemMessage(e, ReadOutcome::ShowsWhatWasRead));
-        return;
-    }
+    const bool read = ReadKeepingWhatWasRead(
+        [&] { scratch.LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n)); },
+        [&](const std::exception& e) {
+            host.Shared().dialogs->Error(host.DialogParent(), "File read error",
+                                         ReadProblemMessage(e, ReadOutcome::ShowsWhatWasRead));
+        });
+    if (!read) return;
     if (!scratch.Config) scratch.AttachConfig(nullptr);
     w->SetRecord(&scratch, host.Scheme());
     w->Redraw(false);
@@ -49,14 +48,9 @@ bool OpenAScanFile(const QString& path, DocumentHost& host) {
     const std::string file = path.toStdString();
     TSingleAScanDataCell scratch;
     scratch.AttachConfig(nullptr);
-    try {
-        scratch.LoadFromFile(file);
-    } catch (const ConversionError& e) {
-        host.ReportReadProblem(e);
-    } catch (const std::exception& e) {
-        host.ReportReadProblem(e);
+    if (!ReadKeepingWhatWasRead([&] { scratch.LoadFromFile(file); },
+                                [&](const std::exception& e) { host.ReportReadProblem(e); }))
         return false;
-    }
     if (!scratch.Config) scratch.AttachConfig(nullptr);
     auto* w = new TFileDXBaseDrawFormBaseDraw(host.Shared());
     w->FileName = path;
@@ -125,25 +119,10 @@ void AScansToolButtonClick(DocumentHost& host) { host.ToggleRecordButton(FileKin
 
 void AddFixedAScanEntries(TDXBaseDrawForm* w) {
     QMenu* m = w->AScanPopupMenu();
-    m->addSeparator();
-    QAction* colours = AddLangAction(m, 121);
-    colours->setObjectName("ColorsItem");
-    QObject::connect(colours, &QAction::triggered, w, &TDXBaseDrawForm::ColorsClick);
-    m->addSeparator();
-    QAction* view = AddLangAction(m, 129);
-    view->setObjectName("SignalViewItem");
-    QObject::connect(view, &QAction::triggered, w, &TDXBaseDrawForm::SignalViewClick);
-    m->addSeparator();
-    QAction* filters = AddLangAction(m, 141);
-    filters->setObjectName("FiltersItem");
-    QObject::connect(filters, &QAction::triggered, w, &TDXBaseDrawForm::FiltersClick);
-    m->addSeparator();
-    QAction* hints = AddLangAction(m, 206);
-    hints->setObjectName("HintsItem");
-    hints->setCheckable(true);
-    hints->setChecked(w->HintsShown());
-    w->HintsAction = hints;
-    QObject::connect(hints, &QAction::triggered, w, &TDXBaseDrawForm::HintsClick);
+    AddFixedEntry(m, "ColorsItem", 121, w, &TDXBaseDrawForm::ColorsClick);
+    AddFixedEntry(m, "SignalViewItem", 129, w, &TDXBaseDrawForm::SignalViewClick);
+    AddFixedEntry(m, "FiltersItem", 141, w, &TDXBaseDrawForm::FiltersClick);
+    AddHintsEntry(m, w);
 }
 
 TAScanFiltersForm* AScanFiltersOf(const SharedForms& shared) {
@@ -165,8 +144,7 @@ DocumentKind AScanDocumentKind() {
     k.open = &OpenAScanFile;
     k.makeSharedForms = [](const SharedForms& s) {
         new TAScanFiltersForm(s.owner, s.programDir);
-        auto* report = new TAScanReportFillPaperForm(s.owner, s.dialogs);
-        report->SetSettings(s.settings);
+        MakeReportForm<TAScanReportFillPaperForm>(s);
     };
     InstrumentRecords r{"AScansToolButton", "AScansPopupMenu", "AScansManage", &Icons::AScans, "A-scans", "A-scans"};
     r.menuTitleText = 78;

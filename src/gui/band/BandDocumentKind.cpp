@@ -150,30 +150,12 @@ void AddFixedBandEntries(DocumentHost& host, TBandControlForm* w) {
             if (auto* b = qobject_cast<TBandControlForm*>(s)) b->Redraw(true);
     });
     QMenu* band = w->BScanPopupMenu();
-    band->addSeparator();
-    QAction* filters = band->addAction(L(136));
-    filters->setObjectName("BandFiltersItem");
-    QObject::connect(filters, &QAction::triggered, w, &TBandControlForm::FiltersClick);
+    AddFixedEntry(band, "BandFiltersItem", 136, w, &TBandControlForm::FiltersClick);
     QMenu* ascan = w->AScanPopupMenu();
-    ascan->addSeparator();
-    QAction* colours = ascan->addAction(L(121));
-    colours->setObjectName("ColorsItem");
-    QObject::connect(colours, &QAction::triggered, w, &TBandControlForm::ColorsClick);
-    ascan->addSeparator();
-    QAction* view = ascan->addAction(L(129));
-    view->setObjectName("SignalViewItem");
-    QObject::connect(view, &QAction::triggered, w, &TBandControlForm::SignalViewClick);
-    ascan->addSeparator();
-    QAction* hints = ascan->addAction(L(206));
-    hints->setObjectName("HintsItem");
-    hints->setCheckable(true);
-    hints->setChecked(w->HintsShown());
-    w->HintsAction = hints;
-    QObject::connect(hints, &QAction::triggered, w, &TBandControlForm::HintsClick);
-    band->addSeparator();
-    QAction* smooth = band->addAction(L(143));
-    smooth->setObjectName("SmoothItem");
-    QObject::connect(smooth, &QAction::triggered, w, &TBandControlForm::SmoothClick);
+    AddFixedEntry(ascan, "ColorsItem", 121, w, &TBandControlForm::ColorsClick);
+    AddFixedEntry(ascan, "SignalViewItem", 129, w, &TBandControlForm::SignalViewClick);
+    AddHintsEntry(ascan, w);
+    AddFixedEntry(band, "SmoothItem", 143, w, &TBandControlForm::SmoothClick);
 }
 
 TBScanFiltersForm* BScanFiltersOf(const SharedForms& shared) {
@@ -194,8 +176,7 @@ DocumentKind BandDocumentKind() {
     k.open = &OpenFileBand;
     k.makeSharedForms = [](const SharedForms& s) {
         new TBScanFiltersForm(s.owner, s.programDir);
-        auto* report = new TBScanReportFillPaperForm(s.owner, s.dialogs);
-        report->SetSettings(s.settings);
+        MakeReportForm<TBScanReportFillPaperForm>(s);
     };
     InstrumentRecords r{"BandsToolButton", "BandsPopupMenu", "BandsManage", &Icons::Bands, "Bands", "Bands"};
     r.menuTitleText = 79;

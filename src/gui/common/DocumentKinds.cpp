@@ -1,7 +1,10 @@
 #include "gui/common/DocumentKinds.h"
 
 #include <QFileInfo>
+#include <QMenu>
 #include <QObject>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVariant>
 
 #include "core/common/Commands.h"
@@ -29,4 +32,24 @@ std::optional<calderix::ToolWindow> InstrumentCommandTool(const QObject* buttonO
     const QVariant v = buttonOrAction->property("instrumentCommand");
     if (!v.isValid()) return std::nullopt;
     return static_cast<calderix::ToolWindow>(v.toInt());
+}
+
+QToolButton* AddInstrumentButton(const InstrumentPlace& place, const char* name, const QIcon& icon, const QString& text,
+                                 calderix::ToolWindow tool, const char* menuName) {
+    auto* b = new QToolButton(place.toolBar);
+    b->setObjectName(name);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setIcon(icon);
+    b->setText(text);
+    if (menuName) {
+        auto* menu = new QMenu(b);
+        menu->setObjectName(menuName);
+        b->setMenu(menu);
+        b->setPopupMode(QToolButton::InstantPopup);
+    } else {
+        b->setPopupMode(QToolButton::DelayedPopup);
+    }
+    MarkInstrumentCommand(b, tool);
+    place.toolBar->addWidget(b);
+    return b;
 }

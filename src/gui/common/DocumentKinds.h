@@ -92,12 +92,18 @@ struct InstrumentPlace {
 };
 
 class QObject;
+class QToolButton;
 namespace calderix {
 enum class ToolWindow;
 }
 void MarkInstrumentCommand(QObject* buttonOrAction, calderix::ToolWindow tool);
 // The tool of a command so marked, or none.
 std::optional<calderix::ToolWindow> InstrumentCommandTool(const QObject* buttonOrAction);
+
+// A tool button of a row's instrument command at the end of the place's tool
+// bar, with a drop-down of that object name when `menuName` is given.
+QToolButton* AddInstrumentButton(const InstrumentPlace& place, const char* name, const QIcon& icon, const QString& text,
+                                 calderix::ToolWindow tool, const char* menuName = nullptr);
 
 // The records of a kind that the instrument stores: the tool button with its
 // drop-down of numbered records and save-all entry, its command, and its

@@ -3,6 +3,7 @@
 // language switch can relabel them in windows that are already open.
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
 #include <QString>
 #include <string>
 #include <functional>
@@ -36,6 +37,45 @@ inline QAction* AddLangAction(QMenu* menu, int text, int number = 0) {
     a->setProperty("langText", text);
     a->setProperty("langNumber", number);
     return a;
+}
+
+// A fixed entry of a window's menu: after a separator, language text
+// `text`, named `name`, running `slot` of `window`.
+template <class Window>
+QAction* AddFixedEntry(QMenu* menu, const char* name, int text, Window* window, void (Window::*slot)()) {
+    menu->addSeparator();
+    QAction* a = AddLangAction(menu, text);
+    a->setObjectName(name);
+    QObject::connect(a, &QAction::triggered, window, slot);
+    return a;
+}
+
+// The fixed hints entry: checked while the window shows its hints.
+template <class Window>
+QAction* AddHintsEntry(QMenu* menu, Window* window) {
+    QAction* hints = AddFixedEntry(menu, "HintsItem", 206, window, &Window::HintsClick);
+    hints->setCheckable(true);
+    hints->setChecked(window->HintsShown());
+    window->HintsAction = hints;
+    return hints;
+}
+
+// A hint "short|long" on an action or a widget: the tooltip and the status-bar text.
+inline void SetHintTexts(QObject* target, const QString& hint) {
+    const auto [tip, status] = SplitHint(hint);
+    if (auto* a = qobject_cast<QAction*>(target)) {
+        a->setToolTip(tip);
+        a->setStatusTip(status);
+    } else if (auto* w = qobject_cast<QWidget*>(target)) {
+        w->setToolTip(tip);
+        w->setStatusTip(status);
+    }
+}
+
+// The hint of language text n, where the language has it.
+inline void SetLangHint(QObject* target, int text) {
+    if (const QString hint = QString::fromStdString(calderix::LangText(static_cast<std::uint16_t>(text))); !hint.isEmpty())
+        SetHintTexts(target, hint);
 }
 
 // Re-reads the texts of every such entry below root.

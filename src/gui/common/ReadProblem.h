@@ -34,3 +34,19 @@ inline QString ReadProblemMessage(const std::exception& e, ReadOutcome outcome =
     if (outcome == ReadOutcome::NothingOpened) text += "\nNothing was opened.";
     return text;
 }
+
+// Runs a reader whose window shows what it could read: a damaged number is
+// told through `report` and what was read is kept (true); any other failure
+// is told and nothing is kept (false).
+template <class Read, class Report>
+bool ReadKeepingWhatWasRead(Read read, Report report) {
+    try {
+        read();
+    } catch (const calderix::ConversionError& e) {
+        report(e);
+    } catch (const std::exception& e) {
+        report(e);
+        return false;
+    }
+    return true;
+}

@@ -97,3 +97,12 @@ private:
     bool previewDone_ = false;
     int previewsOpened_ = 0;
 };
+
+// A kind's report dialog as a single instance of the shared forms: a child of
+// their owner, keeping the object and operator fields in their settings.
+template <class Report, class Shared>
+Report* MakeReportForm(const Shared& shared) {
+    auto* report = new Report(shared.owner, shared.dialogs);
+    report->SetSettings(shared.settings);
+    return report;
+}

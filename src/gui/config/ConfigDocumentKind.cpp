@@ -35,14 +35,12 @@ void ShowFileConfig(DocumentHost& host, TConfigTableForm* w, const QString& file
     TSingleAScanDataCell scratch;
     scratch.AttachConfig(nullptr);
     Dialogs& dialogs = *host.Shared().dialogs;
-    try {
-        scratch.Config->LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n));
-    } catch (const ConversionError& e) {
-        dialogs.Error(host.DialogParent(), "File read error", ReadProblemMessage(e, ReadOutcome::ShowsWhatWasRead));
-    } catch (const std::exception& e) {
-        dialogs.Error(host.DialogParent(), "File read error", ReadProblemMessage(e, ReadOutcome::ShowsWhatWasRead));
-        return;
-    }
+    const bool read = ReadKeepingWhatWasRead(
+        [&] { scratch.Config->LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n)); },
+        [&](const std::exception& e) {
+            dialogs.Error(host.DialogParent(), "File read error", ReadProblemMessage(e, ReadOutcome::ShowsWhatWasRead));
+        });
+    if (!read) return;
     w->SetRecord(scratch.Config.get());
 }
 
@@ -50,14 +48,9 @@ bool OpenConfigFile(const QString& path, DocumentHost& host) {
     const std::string file = path.toStdString();
     TSingleAScanDataCell scratch;
     scratch.AttachConfig(nullptr);
-    try {
-        scratch.Config->LoadFromFile(file);
-    } catch (const ConversionError& e) {
-        host.ReportReadProblem(e);
-    } catch (const std::exception& e) {
-        host.ReportReadProblem(e);
+    if (!ReadKeepingWhatWasRead([&] { scratch.Config->LoadFromFile(file); },
+                                [&](const std::exception& e) { host.ReportReadProblem(e); }))
         return false;
-    }
     auto* w = new TFileConfigTableForm(nullptr, host.Shared().dialogs);
     w->FileName = path;
     w->SetRecord(scratch.Config.get());
@@ -170,18 +163,9 @@ void ApplyAllConfigsClick(DocumentHost& host) {
 // The Apply tool button with its drop-down, and the same drop-down in the Instrument menu.
 void AddApplyCommands(DocumentHost& host, InstrumentPhase phase, const InstrumentPlace& place) {
     if (phase != InstrumentPhase::Writing) return;
-    auto* b = new QToolButton(place.toolBar);
-    b->setObjectName("ApplyConfigsToolButton");
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setIcon(Icons::ApplyConfigs());
-    b->setText("Apply");
-    b->setToolTip("Apply");
-    auto* menu = new QMenu(b);
-    menu->setObjectName("ApplyConfigsPopupMenu");
-    b->setMenu(menu);
-    b->setPopupMode(QToolButton::InstantPopup);
-    MarkInstrumentCommand(b, ToolWindow::ApplyConfigs);
-    place.toolBar->addWidget(b);
+    QToolButton* b = AddInstrumentButton(place, "ApplyConfigsToolButton", Icons::ApplyConfigs(), "Apply",
+                                         ToolWindow::ApplyConfigs, "ApplyConfigsPopupMenu");
+    QMenu* menu = b->menu();
     QAction* single = menu->addAction("Apply configuration");
     single->setObjectName("ApplySingleConfig");
     QObject::connect(single, &QAction::triggered, b, [&host] { ApplySingleConfigClick(host); });
@@ -196,26 +180,14 @@ void AddApplyCommands(DocumentHost& host, InstrumentPhase phase, const Instrumen
 void RelabelApplyCommands(QWidget* frame) {
     auto* b = frame->findChild<QToolButton*>("ApplyConfigsToolButton");
     if (!b) return;
-    auto hint = [](QObject* target, int n) {
-        const QString text = L(n);
-        if (text.isEmpty()) return;
-        const auto [tip, status] = SplitHint(text);
-        if (auto* a = qobject_cast<QAction*>(target)) {
-            a->setToolTip(tip);
-            a->setStatusTip(status);
-        } else if (auto* w = qobject_cast<QWidget*>(target)) {
-            w->setToolTip(tip);
-            w->setStatusTip(status);
-        }
-    };
-    hint(b, 156);
+    SetLangHint(b, 156);
     if (auto* a = frame->findChild<QAction*>("ApplySingleConfig")) {
         if (!L(157).isEmpty()) a->setText(L(157));
-        hint(a, 158);
+        SetLangHint(a, 158);
     }
     if (auto* a = frame->findChild<QAction*>("ApplyAllConfigs")) {
         if (!L(159).isEmpty()) a->setText(L(159));
-        hint(a, 160);
+        SetLangHint(a, 160);
     }
     b->menu()->setTitle(LangOr(403, "Apply configurations"));
 }

@@ -121,15 +121,8 @@ FrameTool FlashMarkupFrameTool() {
     t.name = "FlashMarkup";
     t.addInstrumentTools = [](DocumentHost& host, InstrumentPhase phase, const InstrumentPlace& place) {
         if (phase != InstrumentPhase::Acquisition) return;
-        auto* b = new QToolButton(place.toolBar);
-        b->setObjectName("FlashMarkupToolButton");
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIcon(Icons::FlashMarkup());
-        b->setText("Memory");
-        b->setToolTip("Memory");
-        b->setPopupMode(QToolButton::DelayedPopup);
-        MarkInstrumentCommand(b, ToolWindow::FlashMarkup);
-        place.toolBar->addWidget(b);
+        QToolButton* b = AddInstrumentButton(place, "FlashMarkupToolButton", Icons::FlashMarkup(), "Memory",
+                                             ToolWindow::FlashMarkup);
         auto* tool = new FlashMarkupTool(host, b);
         // The command of the same name, enabled with the instrument.
         auto* command = new QAction("Flash markup", b);
@@ -150,17 +143,8 @@ FrameTool FlashMarkupFrameTool() {
         if (FlashMarkupTool* tool = FlashMarkupToolOf(host.DialogParent())) tool->CloseUnwritten();
     };
     t.relabel = [](QWidget* frame) {
-        auto* b = frame->findChild<QToolButton*>("FlashMarkupToolButton");
-        if (!b) return;
-        if (const QString hint = L(50); !hint.isEmpty()) {
-            const auto [tip, status] = SplitHint(hint);
-            b->setToolTip(tip);
-            b->setStatusTip(status);
-            if (auto* a = frame->findChild<QAction*>("FlashMarkup")) {
-                a->setToolTip(tip);
-                a->setStatusTip(status);
-            }
-        }
+        SetLangHint(frame->findChild<QToolButton*>("FlashMarkupToolButton"), 50);
+        SetLangHint(frame->findChild<QAction*>("FlashMarkup"), 50);
         if (auto* a = frame->findChild<QAction*>("FlashMarkupItem"); a && !L(84).isEmpty()) a->setText(L(84));
     };
     return t;

@@ -151,25 +151,15 @@ bool OpenMapFile(const QString& path, DocumentHost& host) {
 }  // namespace
 
 void AddFixedMapEntries(TMapControlForm* w) {
-    auto add = [w](QMenu* m, const char* name, int text, void (TMapControlForm::*slot)()) {
-        m->addSeparator();
-        QAction* a = m->addAction(L(text));
-        a->setObjectName(name);
-        QObject::connect(a, &QAction::triggered, w, slot);
-        return a;
-    };
-    add(w->AScanPopupMenu(), "ColorsItem", 121, &TMapControlForm::ColorsClick);
-    add(w->AScanPopupMenu(), "SignalViewItem", 129, &TMapControlForm::SignalViewClick);
-    QAction* hints = add(w->AScanPopupMenu(), "HintsItem", 206, &TMapControlForm::HintsClick);
-    hints->setCheckable(true);
-    hints->setChecked(w->HintsShown());
-    w->HintsAction = hints;
-    add(w->VerticBScanPopupMenu(), "BScanFiltersItem", 136, &TMapControlForm::BScanFiltersClick);
-    add(w->VerticBScanPopupMenu(), "SmoothItem", 143, &TMapControlForm::SmoothClick);
-    add(w->HorizBScanPopupMenu(), "DScanFiltersItem", 139, &TMapControlForm::DScanFiltersClick);
-    add(w->HorizBScanPopupMenu(), "SmoothItem", 143, &TMapControlForm::SmoothClick);
-    add(w->CScanPopupMenu(), "MapFiltersItem", 140, &TMapControlForm::MapFiltersClick);
-    add(w->CScanPopupMenu(), "SmoothItem", 143, &TMapControlForm::SmoothClick);
+    AddFixedEntry(w->AScanPopupMenu(), "ColorsItem", 121, w, &TMapControlForm::ColorsClick);
+    AddFixedEntry(w->AScanPopupMenu(), "SignalViewItem", 129, w, &TMapControlForm::SignalViewClick);
+    AddHintsEntry(w->AScanPopupMenu(), w);
+    AddFixedEntry(w->VerticBScanPopupMenu(), "BScanFiltersItem", 136, w, &TMapControlForm::BScanFiltersClick);
+    AddFixedEntry(w->VerticBScanPopupMenu(), "SmoothItem", 143, w, &TMapControlForm::SmoothClick);
+    AddFixedEntry(w->HorizBScanPopupMenu(), "DScanFiltersItem", 139, w, &TMapControlForm::DScanFiltersClick);
+    AddFixedEntry(w->HorizBScanPopupMenu(), "SmoothItem", 143, w, &TMapControlForm::SmoothClick);
+    AddFixedEntry(w->CScanPopupMenu(), "MapFiltersItem", 140, w, &TMapControlForm::MapFiltersClick);
+    AddFixedEntry(w->CScanPopupMenu(), "SmoothItem", 143, w, &TMapControlForm::SmoothClick);
 }
 
 TMapReportFillPaperForm* MapReportOf(const SharedForms& shared) {
@@ -188,8 +178,7 @@ DocumentKind MapDocumentKind() {
         new TMapBScanFiltersForm(s.owner, s.programDir);
         new TMapDScanFiltersForm(s.owner, s.programDir);
         new TMapWholeFiltersForm(s.owner, s.programDir);
-        auto* report = new TMapReportFillPaperForm(s.owner, s.dialogs);
-        report->SetSettings(s.settings);
+        MakeReportForm<TMapReportFillPaperForm>(s);
     };
     InstrumentRecords r{"MapsToolButton", "MapsPopupMenu", "MapsManage", &Icons::Maps, "Maps", "Maps"};
     r.menuTitleText = 80;

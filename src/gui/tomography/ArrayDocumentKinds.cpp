@@ -72,15 +72,8 @@ bool OpenTomogramFile(const QString& path, DocumentHost& host) {
 // The live acquisition: its tool button and the Instrument menu's "Array acquisition".
 void AddAcquisitionCommands(DocumentHost& host, InstrumentPhase phase, const InstrumentPlace& place) {
     if (phase != InstrumentPhase::Acquisition) return;
-    auto* b = new QToolButton(place.toolBar);
-    b->setObjectName("ArrayCombinatoreToolButton");
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setIcon(Icons::ArrayCombinatore());
-    b->setText("Array");
-    b->setToolTip("Array");
-    b->setPopupMode(QToolButton::DelayedPopup);
-    MarkInstrumentCommand(b, ToolWindow::Array);
-    place.toolBar->addWidget(b);
+    QToolButton* b =
+        AddInstrumentButton(place, "ArrayCombinatoreToolButton", Icons::ArrayCombinatore(), "Array", ToolWindow::Array);
     auto* acquisition = new ArrayAcquisition(host, b);
     auto* item = new QAction("Array acquisition", place.menu);
     item->setObjectName("ArrayAcquisitionItem");
@@ -97,11 +90,7 @@ void AddAcquisitionCommands(DocumentHost& host, InstrumentPhase phase, const Ins
 }
 
 void RelabelAcquisitionCommands(QWidget* frame) {
-    if (auto* b = frame->findChild<QToolButton*>("ArrayCombinatoreToolButton"); b && !L(162).isEmpty()) {
-        const auto [tip, status] = SplitHint(L(162));
-        b->setToolTip(tip);
-        b->setStatusTip(status);
-    }
+    SetLangHint(frame->findChild<QToolButton*>("ArrayCombinatoreToolButton"), 162);
     if (auto* a = frame->findChild<QAction*>("ArrayAcquisitionItem")) a->setText(LangOr(402, "Array acquisition"));
 }
 
@@ -119,8 +108,7 @@ DocumentKind ArraySourceDocumentKind() {
     k.filterText = [](bool withLanguage) { return withLanguage ? L(163) + "(*.gtf)" : QString(); };
     k.open = &OpenSourceFile;
     k.makeSharedForms = [](const SharedForms& s) {
-        auto* report = new TTomogramReportFillPaperForm(s.owner, s.dialogs);
-        report->SetSettings(s.settings);
+        MakeReportForm<TTomogramReportFillPaperForm>(s);
     };
     k.addInstrumentTools = &AddAcquisitionCommands;
     k.relabel = &RelabelAcquisitionCommands;
