@@ -42,6 +42,8 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramImage.h"
+#include "core/tomography/ReconstructionRun.h"
+#include "gui/common/BackgroundJob.h"
 #include "gui/common/Dialogs.h"
 #include "gui/common/DragLine.h"
 #include "gui/tomography/ArrayDocumentKinds.h"
@@ -142,25 +144,17 @@ void FitAxes(QChartView* view, bool fitY = true) {
 
 }  // namespace
 
-// What a reconstruction on a worker thread shares with its window. The
-// worker works on its own copy of the record, so the window's tomogram stays
-// as it was until the run has finished, and closing the window never leaves
-// the worker with freed memory.
+// What a reconstruction on a worker shares with its window. The worker
+// works on its own copy of the record, so the window's tomogram stays as it
+// was until the run has finished, and closing the window never leaves the
+// worker with freed memory.
 struct ReconstructionJob {
     std::shared_ptr<TCombinatDataCell> rec;
     std::uint8_t measure = 0;
     bool consequential = false;
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    std::atomic<int> pairsDone{0};
-    std::atomic<int> rowsDone{0};  // of a whole run: rows summed so far
     std::mutex mutex;
     std::vector<double> snapshot;  // the latest image of a pair-by-pair run
     bool snapshotNew = false;
-    std::string error;
-    // Called on the worker when the run has ended, so the window takes the
-    // result at once instead of at its next progress poll.
-    std::function<void()> notifyFinished;
     // The finished tomogram is drawn by the worker at the pane's size and in
     // the colours of the start; the window shows it unless the pane was
     // redrawn (resized, recoloured) meanwhile.
@@ -188,40 +182,25 @@ QImage PaneTomogram(const TCombinatDataCell& r, int width, int height, const Tom
                                         : RasterImage(width, height, colours.background));
 }
 
-void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
-    try {
-        TCombinatDataCell& r = *job->rec;
-        r.BuildBaseSignal();
-        r.BuildDiagram();
-        // The kernel polls the cancel flag between bands of rows, so Cancel
-        // stops the work itself, not only what is shown.
-        SaftRunControl control;
-        control.cancel = &job->cancel;
-        control.rowsDone = &job->rowsDone;
-        if (job->consequential) {
-            r.ClearSums();
-            for (int n = 1; n <= kPairCount && !job->cancel.load(); ++n) {
-                if (!r.AddPair(n, 0, control)) break;
-                job->pairsDone.store(n);
-                if (n % 10 == 0) {
-                    r.ComputeImage(job->measure);
-                    std::lock_guard lock(job->mutex);
-                    job->snapshot = r.ResultData;
-                    job->snapshotNew = true;
-                }
-            }
-        } else {
-            if (r.Reconstruct(r.SlideShift, 0, control)) r.ComputeImage(job->measure);
-            job->pairsDone.store(kPairCount);
-        }
-        if (job->drawPicture && !job->cancel.load())
-            job->picture = PaneTomogram(r, job->pictureWidth, job->pictureHeight, job->pictureColours);
-    } catch (const std::exception& e) {
-        std::lock_guard lock(job->mutex);
-        job->error = e.what();
-    }
-    job->finished.store(true);
-    if (job->notifyFinished) job->notifyFinished();
+// The run on the worker: the core's sequence of the reconstruction, its
+// progress (rows summed, or pairs added pair by pair) and interim images.
+void RunJob(ReconstructionJob& job, BackgroundJob::Control& c) {
+    TCombinatDataCell& r = *job.rec;
+    SaftRunControl control;
+    control.cancel = c.CancelFlag();
+    control.rowsDone = &c.Done();
+    ReconstructionSteps steps;
+    steps.measure = job.measure;
+    steps.pairByPair = job.consequential;
+    steps.pairDone = [&c](int n) { c.Done().store(n); };
+    steps.interimImage = [&job](const std::vector<double>& image) {
+        std::lock_guard lock(job.mutex);
+        job.snapshot = image;
+        job.snapshotNew = true;
+    };
+    if (!RunReconstructionSteps(r, steps, control)) return;
+    if (job.drawPicture && !c.Cancelled())
+        job.picture = PaneTomogram(r, job.pictureWidth, job.pictureHeight, job.pictureColours);
 }
 
 }  // namespace
@@ -247,9 +226,9 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
     editFloat_ = new TEditFloatParForm(this);
     editList_ = new TEditStrListForm(this);
     editStr_ = new TEditStrParForm(this);
-    pollTimer_ = new QTimer(this);
-    pollTimer_->setInterval(kPollIntervalMs);
-    connect(pollTimer_, &QTimer::timeout, this, &TCombinatControlForm::PollReconstruction);
+    reconstruction_ = new BackgroundJob(this);
+    reconstruction_->SetProgressInterval(kPollIntervalMs);
+    reconstruction_->progressed = [this](int done, int) { ShowReconstructionProgress(done); };
     // A maximised window takes exactly the area the frame gives it, so it
     // paints all of it: the minimum sizes hold for the normal state only.
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
@@ -275,7 +254,8 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
 }
 
 TCombinatControlForm::~TCombinatControlForm() {
-    if (job_) job_->cancel.store(true);
+    // The run holds its own copy: it stops and ends on its own.
+    reconstruction_->Abandon();
 }
 
 void TCombinatControlForm::BuildWidgets() {
@@ -887,18 +867,13 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
         job->pictureColours = ScreenColours(TomogramColoursOf(*scheme_));
         job->drawsAtStart = tomogramDraws_;
     }
-    QPointer<TCombinatControlForm> self(this);
-    job->notifyFinished = [self] {
-        QMetaObject::invokeMethod(
-            qApp, [self] { if (self) self->PollReconstruction(); }, Qt::QueuedConnection);
-    };
     StartTomogrBitBtn->setEnabled(false);
     CancelTomogrBitBtn->setVisible(true);
     ReGetDataBitBtn->setEnabled(false);
     OpenSequenceBitBtn->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    QThreadPool::globalInstance()->start([job] { RunJob(job); });
-    pollTimer_->start();
+    reconstruction_->Start([job](BackgroundJob::Control& c) { RunJob(*job, c); },
+                           [this](const std::string& error) { FinishReconstruction(error); });
     // The run's controls are painted now, in one pass: the newly shown ones
     // have only asked for a later update, which the event loop would paint
     // in a second pass while the workers run.
@@ -906,57 +881,38 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
-void TCombinatControlForm::PollReconstruction() {
-    if (!job_) {
-        pollTimer_->stop();
-        return;
-    }
-    // A finished run shows its result at once (the progress bar repaints
-    // itself on every new value, and is hidden now anyway).
-    if (job_->finished.load()) {
-        FinishReconstruction();
-        return;
-    }
+void TCombinatControlForm::ShowReconstructionProgress(int done) {
+    if (!job_) return;
+    ReconstructionProgressBar->setValue(done);
+    if (!job_->consequential) return;
+    setWindowTitle(QString::number(done));
     QElapsedTimer& sinceRepaint = sinceRepaint_;
-    if (!job_->consequential) ReconstructionProgressBar->setValue(job_->rowsDone.load());
-    if (job_->consequential) {
-        const int n = job_->pairsDone.load();
-        ReconstructionProgressBar->setValue(n);
-        setWindowTitle(QString::number(n));
-        if (!sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintIntervalMs) {
-            std::vector<double> image;
-            {
-                std::lock_guard lock(job_->mutex);
-                if (job_->snapshotNew) {
-                    image.swap(job_->snapshot);
-                    job_->snapshotNew = false;
-                }
-            }
-            if (!image.empty() && scheme_) {
-                const TCombinatDataCell& r = *job_->rec;
-                const QRect shown = ImageRect();
-                DXDraw1->SetImage(AdoptScreenPixels(RenderTomogram(image, r.ResultHeight, r.ResultWidth, shown.width(),
-                                                              shown.height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
-                                                              ScreenColours(TomogramColoursOf(*scheme_)))),
-                                  shown.topLeft());
-                sinceRepaint.restart();
-            }
+    if (sinceRepaint.isValid() && sinceRepaint.elapsed() < kRepaintIntervalMs) return;
+    std::vector<double> image;
+    {
+        std::lock_guard lock(job_->mutex);
+        if (job_->snapshotNew) {
+            image.swap(job_->snapshot);
+            job_->snapshotNew = false;
         }
     }
+    if (image.empty() || !scheme_) return;
+    const TCombinatDataCell& r = *job_->rec;
+    const QRect shown = ImageRect();
+    DXDraw1->SetImage(AdoptScreenPixels(RenderTomogram(image, r.ResultHeight, r.ResultWidth, shown.width(), shown.height(),
+                                                       r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
+                                                       ScreenColours(TomogramColoursOf(*scheme_)))),
+                      shown.topLeft());
+    sinceRepaint.restart();
 }
 
-void TCombinatControlForm::FinishReconstruction() {
+void TCombinatControlForm::FinishReconstruction(const std::string& error) {
     std::shared_ptr<ReconstructionJob> job = std::move(job_);
     job_.reset();
     EndRun();
-    std::string error;
-    {
-        std::lock_guard lock(job->mutex);
-        error = job->error;
-    }
     if (!error.empty()) {
         shared_.dialogs->Error(this, "Reconstruction", QString::fromStdString(error));
-    } else if (!job->cancel.load()) {
+    } else {
         TCombinatDataCell& r = *job->rec;
         record_->ResultData.swap(r.ResultData);
         record_->SummData.swap(r.SummData);
@@ -985,7 +941,7 @@ void TCombinatControlForm::FinishReconstruction() {
 
 void TCombinatControlForm::CancelReconstruction() {
     if (!job_) return;
-    job_->cancel.store(true);
+    reconstruction_->Abandon();
     job_.reset();
     EndRun();
     DrawTomogram();  // back to the tomogram the window had
@@ -993,7 +949,6 @@ void TCombinatControlForm::CancelReconstruction() {
 }
 
 void TCombinatControlForm::EndRun() {
-    pollTimer_->stop();
     unsetCursor();
     CancelTomogrBitBtn->setVisible(false);
     ReconstructionProgressBar->setVisible(false);

@@ -37,6 +37,7 @@ class TEditFloatParForm;
 class TEditStrListForm;
 class TEditStrParForm;
 class TomogramSurface;
+class BackgroundJob;
 class DragLine;
 
 namespace calderix {
@@ -169,18 +170,18 @@ protected:
     void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();
-    void PollReconstruction();
-    void FinishReconstruction();
+    void ShowReconstructionProgress(int done);
+    void FinishReconstruction(const std::string& error);
     void EndRun();
     void PlaceCursors();
 
     const SharedForms& shared_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
     calderix::TColorScheme* scheme_ = nullptr;
-    std::shared_ptr<ReconstructionJob> job_;
+    std::shared_ptr<ReconstructionJob> job_;  // the run's data while it runs
+    BackgroundJob* reconstruction_ = nullptr;
     // The copy the last finished run worked on; reused while the samples stay.
     std::shared_ptr<calderix::TCombinatDataCell> spare_;
-    QTimer* pollTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
     unsigned tomogramDraws_ = 0;  // drawings of the tomogram pane so far
     QString baseCaption_;

@@ -22,6 +22,7 @@
 #include "core/settings/Language.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
+#include "gui/common/BackgroundJob.h"
 #include "gui/common/Dialogs.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/LangActions.h"
@@ -111,9 +112,13 @@ TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidge
     StatusValue = label("VolumeStatusValue", 160);
 
     setWidget(body);
-    poll_ = new QTimer(this);
-    poll_->setInterval(40);
-    connect(poll_, &QTimer::timeout, this, &TVolumeForm::PollBuild);
+    build_ = new BackgroundJob(this);
+    build_->SetProgressInterval(40);
+    build_->progressed = [this](int done, int total) {
+        if (total <= 0) return;
+        VolumeProgressBar->setMaximum(total);
+        VolumeProgressBar->setValue(done);
+    };
     ApplyLocalizedStrings();
     resize(1100, 760);
 }
@@ -141,16 +146,13 @@ void TVolumeForm::ApplyLanguage() {
     UpdateStatus();
 }
 
-void TVolumeForm::StopWorker() {
-    if (!worker_.joinable()) return;
-    cancel_ = true;
-    worker_.join();
-}
+bool TVolumeForm::Building() const { return build_->Running(); }
+
+void TVolumeForm::StopWorker() { build_->Stop(); }
 
 void TVolumeForm::closeEvent(QCloseEvent* event) {
     // Closing mid-run stops the build between planes before the window goes.
     StopWorker();
-    if (poll_) poll_->stop();
     QMdiSubWindow::closeEvent(event);
 }
 
@@ -211,63 +213,28 @@ void TVolumeForm::UpdateStatus() {
 
 void TVolumeForm::Build(std::vector<VolumeAcquisition> acquisitions, VolumeBuildOptions options) {
     StopWorker();
-    cancel_ = false;
-    finished_ = false;
-    planesDone_ = 0;
-    planesTotal_ = 0;
-    {
-        std::lock_guard lock(resultMutex_);
-        result_.reset();
-        error_.clear();
-    }
-    options.cancel = &cancel_;
-    options.progress = [this](int done, int total) {
-        planesDone_ = done;
-        planesTotal_ = total;
-    };
     VolumeProgressBar->setValue(0);
     progressAction_->setVisible(true);
     cancelAction_->setVisible(true);
     setWindowTitle(VolumeText(kTextBuilding));
-    worker_ = std::thread([this, acquisitions = std::move(acquisitions), options = std::move(options)] {
-        std::optional<TomographyVolume> v;
-        std::string error;
-        try {
-            v = BuildVolume(acquisitions, options);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        {
-            std::lock_guard lock(resultMutex_);
-            result_ = std::move(v);
-            error_ = std::move(error);
-        }
-        finished_ = true;
-    });
-    poll_->start();
+    auto built = std::make_shared<std::optional<TomographyVolume>>();
+    built_ = built;
+    build_->Start(
+        [built, acquisitions = std::move(acquisitions), options = std::move(options)](BackgroundJob::Control& c) mutable {
+            options.cancel = c.CancelFlag();
+            options.progress = [&c](int done, int total) { c.Progress(done, total); };
+            *built = BuildVolume(acquisitions, options);
+        },
+        [this](const std::string& error) { BuildEnded(error); });
 }
 
-void TVolumeForm::CancelBuild() { cancel_ = true; }
+void TVolumeForm::CancelBuild() { build_->Cancel(); }
 
-void TVolumeForm::PollBuild() {
-    const int total = planesTotal_.load();
-    if (total > 0) {
-        VolumeProgressBar->setMaximum(total);
-        VolumeProgressBar->setValue(planesDone_.load());
-    }
-    if (!finished_) return;
-    poll_->stop();
-    worker_.join();
+void TVolumeForm::BuildEnded(const std::string& error) {
     progressAction_->setVisible(false);
     cancelAction_->setVisible(false);
-    std::optional<TomographyVolume> v;
-    std::string error;
-    {
-        std::lock_guard lock(resultMutex_);
-        v = std::move(result_);
-        result_.reset();
-        error = error_;
-    }
+    std::optional<TomographyVolume> v = std::move(*built_);
+    built_.reset();
     if (!error.empty()) {
         shared_.dialogs->Error(this, VolumeText(kTextVolume), QString::fromStdString(error));
         UpdateCaption();

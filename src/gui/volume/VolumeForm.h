@@ -2,14 +2,11 @@
 // The volume window: plan at a depth, x–z and y–z sections with three linked
 // cursors, depth scales, the colour bar with its two level markers, status
 // texts and a 3-D view; save (.vti), SEG-Y cube, copies and the report. A
-// volume is built on a worker thread while the window shows its progress;
-// Cancel stops it between planes, and closing the window stops it too.
+// volume is built on a worker while the window shows its progress; Cancel
+// stops it between planes, and closing the window stops it too.
 #include <QMdiSubWindow>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/volume/TomographyVolume.h"
 #include "core/volume/VolumeView.h"
@@ -24,6 +21,7 @@ class QCheckBox;
 class QTimer;
 class QToolBar;
 class QAction;
+class BackgroundJob;
 class Volume3DView;
 class VolumeSurface;
 class TVolumeReportFillPaperForm;
@@ -42,7 +40,7 @@ public:
     void SetVolume(calderix::TomographyVolume v, const QString& fileName = {});
     // Builds a volume on a worker thread; the window shows it when done.
     void Build(std::vector<calderix::VolumeAcquisition> acquisitions, calderix::VolumeBuildOptions options);
-    bool Building() const { return worker_.joinable(); }
+    bool Building() const;
     void CancelBuild();
 
     const calderix::TomographyVolume& Volume() const { return volume_; }
@@ -102,7 +100,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void PollBuild();
+    void BuildEnded(const std::string& error);
     void StopWorker();
     void UpdateStatus();
     void UpdateCaption();
@@ -116,15 +114,9 @@ private:
     calderix::VolumeColours colours_;
     QString fileName_;
 
-    // The build on the worker: its progress and result, read by a timer.
-    std::thread worker_;
-    std::atomic<bool> cancel_{false};
-    std::atomic<int> planesDone_{0}, planesTotal_{0};
-    std::atomic<bool> finished_{false};
-    std::mutex resultMutex_;
-    std::optional<calderix::TomographyVolume> result_;
-    std::string error_;
-    QTimer* poll_ = nullptr;
+    // The build on the worker, and the volume it delivers.
+    BackgroundJob* build_ = nullptr;
+    std::shared_ptr<std::optional<calderix::TomographyVolume>> built_;
     QAction* progressAction_ = nullptr;
     QAction* cancelAction_ = nullptr;
     TVolumeReportFillPaperForm* report_ = nullptr;
