@@ -210,7 +210,6 @@ void TBandControlForm::BuildWidgets() {
 // ---- geometry ----
 
 QWidget* TBandControlForm::BandSurface() const { return BScanDrawDXDraw; }
-QWidget* TBandControlForm::AScanSurfaceWidget() const { return AScanDrawDXDraw; }
 int TBandControlForm::BandWidth() const { return BScanDrawDXDraw->width(); }
 int TBandControlForm::BandHeight() const { return BScanDrawDXDraw->height(); }
 int TBandControlForm::AScanWidth() const { return AScanDrawDXDraw->width(); }

@@ -131,7 +131,6 @@ public:
     QImage ColourBarShown() const;
     QScrollBar* ScrollBar() const { return BandScroll1; }
     QWidget* BandSurface() const;
-    QWidget* AScanSurfaceWidget() const;
 
 signals:
     // The shared scheme's gradation changed: every graded view should redraw.

@@ -33,17 +33,6 @@ void BackgroundJob::Control::Progress(int done, int total) {
     run_->done.store(done);
 }
 
-void BackgroundJob::Control::Post(std::function<void()> f) {
-    std::lock_guard lock(run_->mutex);
-    if (!run_->job) return;
-    QMetaObject::invokeMethod(
-        run_->job,
-        [job = run_->job, run = run_, f = std::move(f)] {
-            if (job->run_ == run) f();
-        },
-        Qt::QueuedConnection);
-}
-
 BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent), poll_(new QTimer(this)) {
     poll_->setInterval(100);
     connect(poll_, &QTimer::timeout, this, &BackgroundJob::PollProgress);

@@ -31,9 +31,6 @@ public:
         std::atomic<int>& Done();
         std::atomic<int>& Total();
         void Progress(int done, int total);
-        // Runs `f` on the window thread (an interim picture), unless the run
-        // is abandoned or the job gone by then.
-        void Post(std::function<void()> f);
 
     private:
         std::shared_ptr<Run> run_;

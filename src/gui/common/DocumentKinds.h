@@ -109,19 +109,19 @@ QToolButton* AddInstrumentButton(const InstrumentPlace& place, const char* name,
 // drop-down of numbered records and save-all entry, its command, and its
 // entry of the Instrument menu.
 struct InstrumentRecords {
-    const char* buttonName;   // "BandsToolButton"
-    const char* menuName;     // "BandsPopupMenu"
-    const char* commandName;  // "BandsManage"
-    QIcon (*icon)();
-    const char* buttonText;   // built-in text of the button: "Bands"
-    const char* menuTitle;    // built-in title in the Instrument menu: "Bands"
-    int menuTitleText = 0;    // its language text
-    int hintText = 0;         // hint of the button and the command
-    int entryText = 0;        // the entries: "Band" 1 … N
-    calderix::InstrumentRecordKind kind;  // count in the directory and save-all
-    const char* saveAllName;  // "SaveAllBandsItem"
-    int saveAllText = 0;      // the entry's text; its status text follows it
-    int saveAllFileText = 0;  // the save dialog's entry for the kind's files
+    const char* buttonName = nullptr;   // "BandsToolButton"
+    const char* menuName = nullptr;     // "BandsPopupMenu"
+    const char* commandName = nullptr;  // "BandsManage"
+    QIcon (*icon)() = nullptr;
+    const char* buttonText = nullptr;   // built-in text of the button: "Bands"
+    const char* menuTitle = nullptr;    // built-in title in the Instrument menu: "Bands"
+    int menuTitleText = 0;              // its language text
+    int hintText = 0;                   // hint of the button and the command
+    int entryText = 0;                  // the entries: "Band" 1 … N
+    calderix::InstrumentRecordKind kind = calderix::InstrumentRecordKind::AScans;  // count and save-all
+    const char* saveAllName = nullptr;  // "SaveAllBandsItem"
+    int saveAllText = 0;                // the entry's text; its status text follows it
+    int saveAllFileText = 0;            // the save dialog's entry for the kind's files
     // The window, closed by its own close box, releases the tool button; else
     // the next click of the button only releases it.
     bool releasesOnClose = true;
@@ -129,15 +129,17 @@ struct InstrumentRecords {
     void (*click)(DocumentHost& host) = nullptr;
     // Reads record n and shows it in a new window; null when nothing usable
     // came (the kind has told the user).
-    std::function<QMdiSubWindow*(DocumentHost& host, int n)> open;
+    std::function<QMdiSubWindow*(DocumentHost& host, int n)> open = {};
     // May the instrument's window give way to record n? Null: always.
-    std::function<bool(DocumentHost& host, QMdiSubWindow* current, int n)> mayReplace;
+    std::function<bool(DocumentHost& host, QMdiSubWindow* current, int n)> mayReplace = {};
     // The numbered entries of an open instrument window, reloading it with
     // another record; called again when the directory changes. Null: none.
-    std::function<void(DocumentHost& host, QMdiSubWindow* window, int count)> setRecordEntries;
+    std::function<void(DocumentHost& host, QMdiSubWindow* window, int count)> setRecordEntries = {};
 };
 
 struct DocumentKind {
+    // The kind's short name, as its folders and fuzz target have it: "band".
+    QString name;
     // The record-file kind of core's table (FileKind::None for a kind core's
     // table has not: the volume).
     calderix::FileKind fileKind = calderix::FileKind::None;
@@ -148,6 +150,8 @@ struct DocumentKind {
     // A window of this kind opens on a file that holds no whole record (on
     // the defaults, with the message about the file).
     bool opensEmpty = false;
+    // Its windows print a report of their record.
+    bool hasReport = true;
     // Opens a file in a new window; false (after telling the user) when it cannot.
     std::function<bool(const QString& path, DocumentHost& host)> open;
     // Makes the kind's single-instance dialogs as children of shared.owner.

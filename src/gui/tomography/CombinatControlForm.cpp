@@ -1040,7 +1040,6 @@ void TCombinatControlForm::DrawSlices() {
 QImage TCombinatControlForm::TomogramShown() const { return DXDraw1->Image(); }
 QImage TCombinatControlForm::CompositeShown() const { return DXDraw2->Image(); }
 QImage TCombinatControlForm::DepthScaleShown() const { return DepthScaleImage->Image(); }
-QImage TCombinatControlForm::WidthScaleShown() const { return WidthScaleImage->Image(); }
 QImage TCombinatControlForm::ColourScaleShown() const { return ColourScaleImage->Image(); }
 
 // ---- tomogram tab layout and cursors ----
@@ -1131,7 +1130,6 @@ void TCombinatControlForm::ShowReadout(QPoint p) {
         TomogramStatusBar->clearMessage();
 }
 
-QString TCombinatControlForm::CursorHintText() const { return ColumnRxSplitter->toolTip(); }
 
 void TCombinatControlForm::MoveColumnCursor(int x) {
     const int left = ColumnCursorLeft(x + kDepthPanelWidth, kDepthPanelWidth, kDepthPanelWidth + DXDraw1->width());

@@ -132,13 +132,11 @@ public:
     bool StretchToFit() const { return stretch_; }
     void SetStretchToFit(bool on);
     calderix::TomogramCell CursorCell() const;
-    QString CursorHintText() const;
 
     // ---- what is shown ----
     QImage TomogramShown() const;
     QImage CompositeShown() const;
     QImage DepthScaleShown() const;
-    QImage WidthScaleShown() const;
     QImage ColourScaleShown() const;
     void DrawTomogram();
     void DrawComposite();

@@ -59,6 +59,7 @@ void LabelNewFromGrid(QAction* a) {
 
 DocumentKind VolumeDocumentKind() {
     DocumentKind k;
+    k.name = "volume";
     k.extension = "vti";
     k.filterText = [](bool) { return VolumeText(kTextVolumeFiles); };
     k.open = &OpenVolume;

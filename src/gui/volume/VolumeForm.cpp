@@ -195,7 +195,6 @@ void TVolumeForm::SetLevels(int lower, int upper) {
     View3D->SetColours(colours_);
 }
 
-void TVolumeForm::RefreshColours() { SetLevels(colours_.lower, colours_.upper); }
 
 void TVolumeForm::UpdateStatus() {
     const std::string mm = LangText(59).empty() ? "mm" : LangText(59);

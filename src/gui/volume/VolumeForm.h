@@ -54,8 +54,6 @@ public:
     int LowerLevel() const { return colours_.lower; }
     int UpperLevel() const { return colours_.upper; }
     const calderix::VolumeColours& Colours() const { return colours_; }
-    // The scheme's gradation changed (a colour dialog of the program).
-    void RefreshColours();
     // The language changed: every text of the window is read again.
     Q_INVOKABLE void ApplyLanguage();
 
