@@ -19,6 +19,8 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/ElementUse.h"
+#include "core/velocity/AcquisitionCheck.h"
 #include "core/tomography/TomogramImage.h"
 
 namespace calderix::cli {
@@ -141,6 +143,7 @@ int Reconstruct(const Args& in) {
     std::cout << "Tomogram " << rec.ResultWidth << " x " << rec.ResultHeight << " at " << rec.ReconstrStep
               << " mm written to " << out << "; brightest pixel at row " << peak.first << ", column " << peak.second
               << "\n";
+    if (rec.ElementsLeftOut.any()) std::cout << "Reconstructed without " << ElementsLeftOutText(rec.ElementsLeftOut) << "\n";
     return 0;
 }
 
@@ -206,7 +209,9 @@ int Info(const std::string& file, Args& args) {
             }
         std::cout << "A-scans: " << rec.AScanCount << " of 2048 samples, values " << lo << " to " << hi << "\n";
         std::cout << "Reconstruction possible: " << (rec.CanReconstruct() ? "yes" : "no") << "\n";
+        if (rec.IsComplete()) PrintAcquisitionCheck(CheckAcquisition(rec));
     }
+    if (rec.ElementsLeftOut.any()) std::cout << "Elements: " << ElementsLeftOutText(rec.ElementsLeftOut) << "\n";
     return 0;
 }
 

@@ -61,7 +61,11 @@ class VolumeFiles(unittest.TestCase):
         self.assertLessEqual(abs(z + 8 - 36), 1)
         field = image.GetFieldData()
         params = vtk_to_numpy(field.GetArray("ReconstructionParameters"))
-        self.assertEqual(list(params.ravel()), [4000, 4000, 2, 0, 1, 15])
+        # The acquisition checked itself by its direct wave: its longitudinal
+        # velocity is the one found (within 1 % of the simulator's 4000 m/s).
+        values = list(params.ravel())
+        self.assertLessEqual(abs(values[0] - 4000), 40)
+        self.assertEqual(values[1:], [4000, 2, 0, 1, 15])
         self.assertEqual(field.GetArray("CalderixVolume").GetValue(0), 1)
         self.assertEqual(list(vtk_to_numpy(field.GetArray("SourcePositions")).ravel()), [0.0, 0.0])
         names = field.GetAbstractArray("SourceFiles")

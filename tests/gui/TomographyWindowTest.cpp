@@ -37,6 +37,7 @@
 #include "gui/common/DragLine.h"
 #include "gui/tomography/TomogramSurface.h"
 #include "support/FrameAccess.h"
+#include "gui/velocity/AcquisitionCheckPanel.h"
 #include "support/GuiHarness.h"
 #include "support/WaitFor.h"
 
@@ -157,9 +158,20 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
     EXPECT_EQ(w->Label1->text(), "631");
     EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
-    // The arrays are prepared at the record's own size; nothing is reconstructed yet.
+    // The acquisition checks itself at once by its direct wave: the velocity
+    // and time zero are applied, and the tomogram of the record's own 400 mm
+    // square is reconstructed with them, the void 180 mm deep.
+    auto* check = w->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->Checked());
+    EXPECT_TRUE(check->Applied()) << check->AcquisitionCheckLabel->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
+    EXPECT_NEAR(w->Record()->LongitWaveVelocity, 4000, 40);
+    EXPECT_NEAR(w->Record()->SAFTDelay, 17, 1);
     EXPECT_EQ(w->Record()->ResultData.size(), 200u * 200u);
-    for (double v : w->Record()->ResultData) ASSERT_EQ(v, 0.0);
+    const auto found = BrightestPixel(w->Record()->ResultData, 200);
+    EXPECT_NEAR(found.first * 2.0, 180.0, 4.0);
+    EXPECT_NEAR((found.second - 100) * 2.0, 10.0, 4.0);
     Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
     // The A-scan lines show slots 1 and 3.

@@ -106,6 +106,7 @@ std::uint8_t UpperMarkerFromStrobe(int strobeY);
 inline int InitialDepthRow(int H) { return H / 3; }
 // A depth in samples in the unit of the scale: samples (time) or, with
 // dimension 1, OBJ_USONIC_VELOCITY × samples / 2000 millimetres.
+double BandDepthValue(double samples, int scaleDimension, const DepthModel& depth);
 double BandDepthValue(double samples, int scaleDimension, int velocity);
 
 // Top-left corners of the two magnifier markers (MagMarkerRxSplitter and

@@ -391,4 +391,17 @@ void AppendInt(std::string& out, std::int64_t v) {
     out.append(tmp, r.ptr);
 }
 
+
+std::string RoundTripText(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string SingleLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
 }  // namespace calderix

@@ -1,4 +1,5 @@
 #include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/ElementUse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <numbers>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/StrictInt.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
@@ -193,6 +195,22 @@ void TCombinatDataCell::CopyFrom(const TCombinatDataCell* source) {
     WaveType = source->WaveType;
     SlideShift = source->SlideShift;
     SAFTDelay = source->SAFTDelay;
+    ElementsLeftOut = source->ElementsLeftOut;
+}
+
+bool TCombinatDataCell::PairInUse(int k) const {
+    if (k < 0 || k >= kPairCount) return false;
+    const auto& t = ArrayPairTable();
+    return !ElementsLeftOut.test(t.first[static_cast<std::size_t>(k)] - 1u) &&
+           !ElementsLeftOut.test(t.second[static_cast<std::size_t>(k)] - 1u);
+}
+
+std::vector<std::uint16_t> TCombinatDataCell::PairsInUse() const {
+    std::vector<std::uint16_t> pairs;
+    pairs.reserve(kPairCount);
+    for (int k = 0; k < kPairCount; ++k)
+        if (PairInUse(k)) pairs.push_back(static_cast<std::uint16_t>(k));
+    return pairs;
 }
 
 // ---- Files ----------------------------------------------------------------------
@@ -225,6 +243,8 @@ int TCombinatDataCell::SaveSourceFile(const std::string& fileName) const {
         }
     }
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
+    SaveElementUse(fileName, ElementsLeftOut);
     return 0;
 }
 
@@ -276,13 +296,18 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     const std::size_t read = ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
     if (allSamples) *allSamples = read == kBlockSamples;
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
+    ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
 }
 
 int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     TextLineReader in(fileName);
     EnsureConfig(Config.get());
+    // The parameters, and with them the depth model, stay the window's.
+    const auto calibration = Config->Calibration;
     if (int code = Config->ReadText(in); code != 0) return code;
+    Config->Calibration = calibration;
     Config->ConfigNumber = 0;
     in.SkipLines(9);
     if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
@@ -323,6 +348,8 @@ int TCombinatDataCell::SaveResultFile(const std::string& fileName) const {
     }
     w.Values(ints.data(), ints.size());
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
+    SaveElementUse(fileName, ElementsLeftOut);
     return 0;
 }
 
@@ -373,6 +400,8 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
                               "The tomogram's " + std::to_string(values) +
                                   " values end before the file does; it does not read as a tomogram");
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
+    ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
 }
 
@@ -477,14 +506,31 @@ void TCombinatDataCell::BuildDiagram() {
     }
 }
 
+DepthModel TCombinatDataCell::Depth() const {
+    DepthModel m = DepthModel::Configured(Velocity());
+    m.timeZero = SAFTDelay;
+    if (Config && Config->Calibration) {
+        const DepthModel& c = Config->Calibration->model;
+        if (std::lround(c.velocity) == std::lround(m.velocity) && SaftDelayOf(c) == SAFTDelay) {
+            m.velocitySigma = c.velocitySigma;
+            m.timeZeroSigma = c.timeZeroSigma;
+            m.origin = c.origin;
+            m.method = c.method;
+            m.calibration = c.calibration;
+        }
+    }
+    return m;
+}
+
 SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
     SaftInput in;
     in.width = ResultWidth;
     in.height = ResultHeight;
     in.step = ReconstrStep;
     in.planeY = y;
-    in.velocity = Velocity();
-    in.saftDelay = SAFTDelay;
+    const DepthModel depth = Depth();
+    in.velocity = depth.velocity;
+    in.saftDelay = SaftDelayOf(depth);
     in.baseLength = BaseLength;
     in.diagram = &Diagram;
     in.firstElements = FirstElements;
@@ -516,11 +562,8 @@ bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threa
         ClearSums();
         return true;
     }
-    static const auto pairs = [] {
-        std::array<std::uint16_t, kPairCount> p{};
-        for (int k = 0; k < kPairCount; ++k) p[k] = static_cast<std::uint16_t>(k);
-        return p;
-    }();
+    // Pairs of elements left out weigh 0: they are not summed at all.
+    const std::vector<std::uint16_t> pairs = PairsInUse();
     std::fill(ResultData.begin(), ResultData.end(), 0.0);
     // The workers clear the sums of their own rows as they go.
     control.clearSums = true;
@@ -538,6 +581,7 @@ bool TCombinatDataCell::AddPair(int n, unsigned threads, SaftRunControl control)
     if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount)
         return true;
     const std::uint16_t k = static_cast<std::uint16_t>(n - 1);
+    if (!PairInUse(k)) return true;
     const SaftInput in = MakeSaftInput(SlideShift);
     return SaftAccumulate(in, &k, 1, SummData.data(), threads, control);
 }
@@ -604,12 +648,13 @@ void TCombinatDataCell::NormalizeImage() {
 
 bool TCombinatDataCell::CanReconstruct() const {
     if (!Config) return false;
-    const double V = Velocity();
+    const DepthModel depth = Depth();
+    const double V = depth.velocity;
     if (V <= 0) return false;
     const double step = ReconstrStep;
     const double a = ResultHeight * step, b = ResultWidth / 2.0 * step;
     const double rmax = std::sqrt(a * a + b * b + SlideShift * SlideShift);
-    return Config->ASCAN_PIXEL_LENGTH > (SAFTDelay + rmax / V * 1000.0) * 1.0 * 2.0;
+    return Config->ASCAN_PIXEL_LENGTH > (SaftDelayOf(depth) + rmax / V * 1000.0) * 1.0 * 2.0;
 }
 
 void TCombinatDataCell::RunReconstruction(std::uint8_t measure, unsigned threads) {

@@ -4,6 +4,7 @@
 // configuration they were taken under, the reconstruction parameters and the
 // working and result arrays of the synthetic-aperture reconstruction, and the
 // composite of a numbered sequence of combination files.
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,11 @@ public:
     std::uint16_t FileShift = 0;
     std::uint16_t FileCount = 0;
     double MaxValue = 0;
+    // Elements left out of the reconstruction (bit e − 1 for element e),
+    // those that lost contact with the block: every pair with one of them
+    // weighs 0. Not part of the .gtf/.rtf text; kept beside them
+    // (core/tomography/ElementUse.h).
+    std::bitset<kArrayElements> ElementsLeftOut;
 
     // Sum s of pixel p.
     std::int32_t& Summ(std::size_t p, std::size_t s) { return SummData[p * BaseLength + s]; }
@@ -86,6 +92,13 @@ public:
     void CopyFrom(const TCombinatDataCell* source);
     void CopyFrom(const TCombinatDataCell& source) { CopyFrom(&source); }
     bool IsComplete() const { return AScanCount >= kCombinatSlots; }
+
+    // Whether pair k (0..629) takes part in a reconstruction: neither of its
+    // elements is left out.
+    bool PairInUse(int k) const;
+    // The pairs in use, ascending.
+    std::vector<std::uint16_t> PairsInUse() const;
+    int ElementsLeftOutCount() const { return static_cast<int>(ElementsLeftOut.count()); }
 
     // Working samples of slot k (2048 entries once created).
     std::span<std::int32_t> SlotSamples(int k);
@@ -123,6 +136,10 @@ public:
     void BuildBaseSignal();
     void BuildDiagram();
     double Velocity() const { return WaveType == 0 ? LongitWaveVelocity : TransvWaveVelocity; }
+    // The depth model the reconstruction runs with: Velocity() and SAFTDelay
+    // as its time zero; uncertainties and origin from the configuration's
+    // calibration while these fields are still what it set.
+    DepthModel Depth() const;
     // ClearSums, then all 630 pairs for plane position y.
     void Reconstruct(double y, unsigned threads = 0);
     // The same under a control (its cancel flag and row count; the sums are

@@ -32,12 +32,15 @@ bool AreaCoversAperture(const TCombinatDataCell& rec) {
 
 ReconstructionArea ChooseReconstructionArea(const TCombinatDataCell& rec, std::string* reason) {
     const TPetravoxConfigCell* c = rec.Config.get();
-    const double v = rec.Velocity() > 0 ? rec.Velocity() : 4000.0;  // m/s
+    DepthModel model = rec.Depth();
+    if (!(model.velocity > 0)) model.velocity = 4000.0;
+    const double v = model.velocity;  // m/s
     const int fi = c ? c->PRB_FREQ_INDEX : 7;
     const double kHz = ProbeFrequencyTable[static_cast<std::size_t>(fi >= 0 && fi < 16 ? fi : 7)];
     const double samples = c && c->ASCAN_PIXEL_LENGTH ? c->ASCAN_PIXEL_LENGTH : kCombinatSamples;
     const double sweepUs = RecordedSweepUs(c);
-    const double depth = sweepUs * v / 2000.0;  // mm: there and back
+    // The depth below the surface of the sweep's last echo.
+    const double depth = model.DepthAt(sweepUs);  // mm
     const double quarterWave = v / kHz / 4.0;   // mm: v [m/s] / f [kHz] = wavelength in mm
     double step = std::max(quarterWave, depth / kMaxPixels);
     step = std::ceil(step * 10.0 - 1e-9) / 10.0;
@@ -51,7 +54,7 @@ ReconstructionArea ChooseReconstructionArea(const TCombinatDataCell& rec, std::s
     auto feasible = [&](int height) {
         const double h = height * step, w = a.width / 2.0 * step;
         const double rmax = std::sqrt(h * h + w * w + rec.SlideShift * rec.SlideShift);
-        return samples > (rec.SAFTDelay + rmax / v * 1000.0) * 2.0;
+        return samples > (SaftDelayOf(model) + rmax / v * 1000.0) * 2.0;
     };
     int h = a.height;
     while (h > kMinPixels && !feasible(h)) --h;

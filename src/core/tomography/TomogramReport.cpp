@@ -88,6 +88,10 @@ std::optional<ReportPage> BuildTomogramReport(const TCombinatDataCell& rec, cons
         left.insert(left.begin(), ReportParameterOf(ReportParameterKind::ConfigName, *rec.Config));
         right.insert(right.begin(), ReportParameterOf(ReportParameterKind::ProbeFrequency, *rec.Config));
     }
+    // The reconstruction's velocity and delay are its depth model's; a
+    // calibrated one says where they came from.
+    if (const DepthModel depth = rec.Depth(); depth.Calibrated())
+        right.push_back({DepthText(kTextDepthFrom), DepthOriginText(depth)});
     const double top = area.Px(0, IH + WH + 14, 0, 0).y;
     page.Add(HorizontalRule(area.left, area.left + ReportPixelsToMm(718), top - ReportPixelsToMm(6)));
     {

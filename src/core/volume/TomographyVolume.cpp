@@ -62,7 +62,7 @@ VolumeParameters ParametersOf(const TCombinatDataCell& rec) {
     p.WaveType = rec.WaveType;
     p.Measure = kMeasureEnergy;
     p.BaseLength = static_cast<std::uint8_t>(std::clamp<int>(rec.BaseLength, 1, kMaxBaseLength));
-    p.SAFTDelay = rec.SAFTDelay;
+    p.SAFTDelay = SaftDelayOf(rec.Depth());
     return p;
 }
 
@@ -70,8 +70,14 @@ namespace {
 double VelocityOf(const VolumeParameters& p) { return p.WaveType == 0 ? p.LongitWaveVelocity : p.TransvWaveVelocity; }
 }  // namespace
 
+DepthModel DepthOf(const VolumeParameters& p) {
+    DepthModel m = DepthModel::Configured(VelocityOf(p));
+    m.timeZero = p.SAFTDelay;
+    return m;
+}
+
 double SweepDepthMm(const TCombinatDataCell& rec, const VolumeParameters& p) {
-    return RecordedSweepUs(rec.Config.get()) * VelocityOf(p) / 2000.0;
+    return DepthOf(p).DepthAt(RecordedSweepUs(rec.Config.get()));
 }
 
 std::shared_ptr<TCombinatDataCell> LoadVolumeSource(const std::string& fileName) {

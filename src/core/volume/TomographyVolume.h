@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "core/common/DepthModel.h"
 #include <vector>
 
 namespace calderix {
@@ -102,8 +104,10 @@ struct VolumeBuildOptions {
 
 // The parameters an acquisition's record carries (measure: energy).
 VolumeParameters ParametersOf(const TCombinatDataCell& rec);
-// The depth its sweep recorded, at the given parameters' velocity, in mm.
+// The depth below the surface its sweep recorded, by the parameters' depth model, in mm.
 double SweepDepthMm(const TCombinatDataCell& rec, const VolumeParameters& p);
+// The depth model the planes are made with: the wave type's velocity, the SAFT delay as time zero.
+DepthModel DepthOf(const VolumeParameters& p);
 
 // The grid the options and acquisitions give (dimensions, step, origin), the
 // parameters it will use; voxels are not allocated. Throws std::invalid_argument

@@ -40,6 +40,7 @@
 #include "gui/band/BScanReportFillPaperForm.h"
 #include "gui/common/SmoothControlForm.h"
 #include "gui/common/ColorSchemeSelectorForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 using Marker = TBandControlForm::Marker;
@@ -357,6 +358,7 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
                       static_cast<std::int16_t>(c.ConfigNumber));
     }
     band_->ShareConfig();
+    OpenedRecordDepth(band_->Config.get(), CoordStatusBar);
     const TPetravoxConfigCell& c = *band_->Config;
     const bool mm = c.ASCAN_SCALE_DIMENSION != 0;
     MMScalePopupItem->setChecked(mm);

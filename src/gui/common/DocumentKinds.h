@@ -20,8 +20,10 @@
 #include "core/device/InstrumentArchive.h"
 #include "gui/common/SharedForms.h"
 
+class Dialogs;
 class QAction;
 class QIcon;
+class QMainWindow;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
@@ -178,6 +180,9 @@ struct DocumentKind {
 // A tool of the frame that is no kind of record.
 struct FrameTool {
     QString name;
+    // Adds the tool's menus to the frame's menu bar (before Window), once
+    // the frame knows the user's configuration folder.
+    std::function<void(QMainWindow* frame, Dialogs* dialogs, const QString& configDir)> addMenus;
     std::function<void(DocumentHost& host, InstrumentPhase phase, const InstrumentPlace& place)> addInstrumentTools;
     std::function<void(DocumentHost& host)> instrumentLost;
     std::function<void(QWidget* frame)> relabel;

@@ -36,6 +36,7 @@
 #include "gui/map/MapReportFillPaperForm.h"
 #include "gui/common/SmoothControlForm.h"
 #include "gui/common/ColorSchemeSelectorForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 
@@ -297,6 +298,7 @@ void TMapControlForm::Open(TMapDataCell&& map, TColorScheme* scheme) {
 
 void TMapControlForm::OpenSteps() {
     map_->LinkConfig();
+    OpenedRecordDepth(map_->Config.get(), StatusBar1);
     RefreshPicture();
     TPetravoxConfigCell& c = *map_->Config;
     MMScalePopupItem->setChecked(c.ASCAN_SCALE_DIMENSION != 0);

@@ -750,8 +750,18 @@ void TCombinatControlForm::ShowParameters() {
     for (int i = 0; i < 9; ++i) ValueLabels[i]->setText(QString::fromStdString(*texts[i]));
 }
 
+void TCombinatControlForm::NoteAcquisitionState() {
+    const bool complete = record_->AScanCount == kCombinatSlots;
+    if (complete && !completeSeen_) {
+        completeSeen_ = true;
+        emit AcquisitionCompleted();
+    }
+    if (!complete) completeSeen_ = false;
+}
+
 void TCombinatControlForm::RefreshWindow() {
     spare_.reset();  // the samples may have changed
+    NoteAcquisitionState();
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
@@ -800,6 +810,7 @@ void TCombinatControlForm::EditParameter(CombinatParameter p) {
         shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
     }
     ApplyEditEffect(effect);
+    if (effect != EditEffect::Rejected) emit ParameterEdited(p);
 }
 
 void TCombinatControlForm::ApplyEditEffect(EditEffect effect) {
@@ -842,6 +853,7 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
             r.TransvWaveVelocity = record_->TransvWaveVelocity;
             r.WaveType = record_->WaveType;
             r.SAFTDelay = record_->SAFTDelay;
+            r.ElementsLeftOut = record_->ElementsLeftOut;
             r.AScanCount = record_->AScanCount;
             std::memcpy(r.Diagram, record_->Diagram, sizeof r.Diagram);
         } else {

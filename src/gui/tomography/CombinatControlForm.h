@@ -156,6 +156,11 @@ signals:
     // A reconstruction has ended (finished, failed or cancelled).
     void ReconstructionEnded();
     void Redrawn();
+    // All 631 readings are in: once per acquisition (and once for a source
+    // opened complete), before the window draws them.
+    void AcquisitionCompleted();
+    // The user set a parameter through its dialog.
+    void ParameterEdited(calderix::CombinatParameter p);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -172,6 +177,8 @@ protected:
     void FinishReconstruction(const std::string& error);
     void EndRun();
     void PlaceCursors();
+    // Emits AcquisitionCompleted when the record has just become complete.
+    void NoteAcquisitionState();
 
     const SharedForms& shared_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
@@ -188,6 +195,7 @@ protected:
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
     int cursorX_ = 0, cursorY_ = 0;
+    bool completeSeen_ = false;  // AcquisitionCompleted was emitted for the readings the record holds
 
 public:
     // ---- components ----

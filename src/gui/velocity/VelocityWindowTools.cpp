@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
@@ -24,6 +25,7 @@
 #include "gui/band/BandControlForm.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 #include "gui/velocity/VelocityTools.h"
 
 using namespace calderix;
@@ -33,6 +35,10 @@ namespace {
 // values were saved since, when the window now differs from its file.
 bool UndoneMark(const QWidget* window, bool changedBeforeApply) {
     return RecordChanged(window) ? changedBeforeApply : true;
+}
+// The window's status bar says where its depths now come from.
+void ShowWindowDepth(QWidget* window, const TPetravoxConfigCell& config) {
+    ShowDepthOrigin(window->findChild<QStatusBar*>(), DepthOf(config));
 }
 }  // namespace
 
@@ -90,6 +96,7 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
         std::string error = ApplyEstimate(*band->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(true);
+            ShowWindowDepth(form_, *band->Config);
             changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
@@ -98,8 +105,14 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
     result_->undoer = [this](const VelocityValues& previous) {
         if (form_->Band() && form_->Band()->Config && ApplyValues(*form_->Band()->Config, previous).empty()) {
             form_->Redraw(true);
+            ShowWindowDepth(form_, *form_->Band()->Config);
             MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
+    };
+    result_->storer = [this] {
+        const TBandDataCell* band = form_->Band();
+        if (!band || !band->Config) return QString("the window holds no band");
+        return StoreProbeCalibration(*band->Config, DepthOf(*band->Config), form_->windowTitle());
     };
 }
 
@@ -124,8 +137,6 @@ void BandVelocityTool::FitAt(int x, int y) {
 
 // ---- combination ----
 
-namespace {
-// The layout that holds `w` directly, searched from `root` down.
 QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
     if (!root) return nullptr;
     if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(w) >= 0) return box;
@@ -134,7 +145,6 @@ QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
             if (QBoxLayout* found = LayoutHolding(child, w)) return found;
     return nullptr;
 }
-}  // namespace
 
 CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const SharedForms& shared)
     : QObject(form), form_(form), shared_(shared) {
@@ -155,6 +165,11 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
     });
     result_ = new VelocityResultForm(form, true);
     result_->canceller = [this] { Cancel(); };
+    result_->storer = [this] {
+        const TCombinatDataCell* rec = form_->Record();
+        if (!rec || !rec->Config || !rec->Config->Calibration) return QString("nothing is applied");
+        return StoreProbeCalibration(*rec->Config, rec->Config->Calibration->model, form_->windowTitle());
+    };
     result_->applier = [this](const VelocityEstimate& e, VelocityValues& previous) {
         TCombinatDataCell* rec = form_->Record();
         if (!rec) return std::string("the window holds no acquisition");
@@ -162,6 +177,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         std::string error = ApplyEstimate(*rec, e, &previous);
         if (error.empty()) {
             form_->ShowParameters();
+            ShowDepthOrigin(form_->findChild<QStatusBar*>(), rec->Depth());
             changed_ = true;
             changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
@@ -174,6 +190,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         TCombinatDataCell* rec = form_->Record();
         if (!rec || form_->Reconstructing() || !ApplyValues(*rec, previous).empty()) return;
         form_->ShowParameters();
+        ShowDepthOrigin(form_->findChild<QStatusBar*>(), rec->Depth());
         changed_ = false;
         MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
@@ -238,6 +255,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         std::string error = ApplyEstimate(*a->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(false);
+            ShowWindowDepth(form_, *a->Config);
             changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
@@ -247,8 +265,14 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         TSingleAScanDataCell* a = form_->Record();
         if (a && a->Config && ApplyValues(*a->Config, previous).empty()) {
             form_->Redraw(false);
+            ShowWindowDepth(form_, *a->Config);
             MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
+    };
+    result_->storer = [this] {
+        const TSingleAScanDataCell* a = form_->Record();
+        if (!a || !a->Config) return QString("the window holds no A-scan");
+        return StoreProbeCalibration(*a->Config, DepthOf(*a->Config), form_->windowTitle());
     };
 }
 

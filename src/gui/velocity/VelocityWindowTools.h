@@ -12,12 +12,18 @@
 
 class BackgroundJob;
 class QAction;
+class QBoxLayout;
+class QLayout;
 class QPushButton;
 class TBandControlForm;
 class TCombinatControlForm;
 class TDXBaseDrawForm;
 class VelocityResultForm;
 struct SharedForms;
+
+// The box layout that holds `w` directly, searched from `root` down (where a
+// tool puts its widgets beside a window's own); null when none does.
+QBoxLayout* LayoutHolding(QLayout* root, QWidget* w);
 
 // Draws the picks and the fitted curve over the band image.
 class BandCurveOverlayWidget : public QWidget {
