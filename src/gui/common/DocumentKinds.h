@@ -28,6 +28,7 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class QWidget;
+class TCombinatControlForm;
 
 namespace calderix {
 class TColorScheme;
@@ -175,6 +176,11 @@ struct DocumentKind {
     std::function<QString()> acquisitionButtonText;
     std::function<void(const calderix::TCombinatDataCell& record, const QString& fileName, DocumentHost& host)>
         openFromAcquisition;
+    // A command of the kind in the window of a live acquisition (the volume's
+    // "Acquire at position..."); empty when the kind has none.
+    QString liveAcquisitionButtonName;
+    std::function<QString()> liveAcquisitionButtonText;
+    std::function<void(TCombinatControlForm& window, DocumentHost& host)> liveAcquisitionCommand;
 };
 
 // A tool of the frame that is no kind of record.

@@ -41,6 +41,7 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
+#include "core/tomography/ReconstructionArea.h"
 #include "core/tomography/TomogramImage.h"
 #include "core/tomography/ReconstructionRun.h"
 #include "gui/common/BackgroundJob.h"
@@ -54,6 +55,7 @@
 #include "gui/common/RecordChange.h"
 #include "gui/common/ProgressForm.h"
 #include "gui/common/StandardColours.h"
+#include "gui/common/LangActions.h"
 #include "paint/Paint.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/TomogramReportFillPaperForm.h"
@@ -204,6 +206,13 @@ void RunJob(ReconstructionJob& job, BackgroundJob::Control& c) {
 }
 
 }  // namespace
+
+DocumentHost& TCombinatControlForm::Host() {
+    if (shared_.host) return *shared_.host;
+    // A window on its own shows the kinds' views beside it.
+    if (!ownHost_) ownHost_ = std::make_unique<StandaloneHost>(shared_, scheme_, mdiArea());
+    return *ownHost_;
+}
 
 void ParameterValueLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
@@ -495,6 +504,17 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
     cg->addWidget(Label1, 0, 1);
     cg->addWidget(ReGetDataBitBtn, 1, 0, 1, 2);
     connect(ReGetDataBitBtn, &QPushButton::clicked, this, &TCombinatControlForm::ReGetDataBitBtnClick);
+    // Commands other kinds of document offer for a live acquisition (the volume's acquisition at a position).
+    int liveRow = 2;
+    for (const auto& kind : DocumentKinds()) {
+        if (!kind.liveAcquisitionCommand) continue;
+        auto* b = new QPushButton(kind.liveAcquisitionButtonText(), ConnectControlGroupBox);
+        b->setObjectName(kind.liveAcquisitionButtonName);
+        cg->addWidget(b, liveRow++, 0, 1, 2);
+        connect(b, &QPushButton::clicked, this, [this, &kind] {
+            kind.liveAcquisitionCommand(*this, Host());
+        });
+    }
     h->addWidget(ConnectControlGroupBox);
 
     TomographControlGroupBox = new QGroupBox(box);
@@ -565,11 +585,7 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
                 return;
             }
             const auto* file = dynamic_cast<const TFileCombinatControlForm*>(this);
-            // The frame's, or for a window on its own one that shows the view beside it.
-            std::optional<StandaloneHost> own;
-            DocumentHost* host = shared_.host;
-            if (!host) host = &own.emplace(shared_, scheme_, mdiArea());
-            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), *host);
+            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), Host());
         });
     }
     tg->addLayout(buttons, 0, 4, 4, 1);
@@ -627,6 +643,7 @@ void TCombinatControlForm::BuildMenus() {
     connect(UnipolarItem, &QAction::triggered, this, [this] { SetPresentation(0); });
     connect(BipolarItem, &QAction::triggered, this, [this] { SetPresentation(2); });
     connect(HilbertItem, &QAction::triggered, this, &TCombinatControlForm::HilbertApplyClick);
+    BuildWeightingMenu();
     imagePopup_->addSeparator();
     StretchItem = imagePopup_->addAction("Stretch to fit");
     StretchItem->setObjectName("StretchItem");
@@ -679,6 +696,9 @@ void TCombinatControlForm::SetTexts() {
     if (!L(202).isEmpty()) UnipolarItem->setText(L(202));
     if (!L(203).isEmpty()) BipolarItem->setText(L(203));
     if (!L(204).isEmpty()) HilbertItem->setText(L(204));
+    if (QMenu* weighting = imagePopup_->findChild<QMenu*>("WeightingMenu")) weighting->setTitle(LangOr(560, "Coherence weighting"));
+    const char* weightingTexts[3] = {"None", "Sign coherence", "Phase coherence"};
+    for (int w = 0; w < 3; ++w) WeightingItems[w]->setText(LangOr(561 + w, weightingTexts[w]));
     if (!L(348).isEmpty()) StretchItem->setText(L(348));
     if (!L(253).isEmpty()) ReportItem->setText(L(253));
     if (auto* ax = Axis(SingleAScanChart, Qt::Horizontal)) ax->setTitleText(L(352));
@@ -725,6 +745,9 @@ void TCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColo
         for (QAction* a : presentationGroup_->actions()) a->setChecked(false);
     }
     HilbertItem->setChecked(false);
+    envelope_.Forget();
+    areaEdited_ = false;
+    ShowWeightingChoice();
     StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     ShowParameters();
     UpdateCaption();
@@ -735,9 +758,12 @@ void TCombinatControlForm::UpdateCaption() { setWindowTitle(baseCaption_); }
 
 void TCombinatControlForm::ApplyLanguage() {
     SetTexts();
-    for (const auto& kind : DocumentKinds())
+    for (const auto& kind : DocumentKinds()) {
         if (auto* b = kind.openFromAcquisition ? findChild<QPushButton*>(kind.acquisitionButtonName) : nullptr)
             b->setText(kind.acquisitionButtonText());
+        if (auto* b = kind.liveAcquisitionCommand ? findChild<QPushButton*>(kind.liveAcquisitionButtonName) : nullptr)
+            b->setText(kind.liveAcquisitionButtonText());
+    }
     baseCaption_ = L(167);
     UpdateCaption();
     ShowParameters();
@@ -754,6 +780,7 @@ void TCombinatControlForm::NoteAcquisitionState() {
     const bool complete = record_->AScanCount == kCombinatSlots;
     if (complete && !completeSeen_) {
         completeSeen_ = true;
+        ApplyDefaultArea();
         emit AcquisitionCompleted();
     }
     if (!complete) completeSeen_ = false;
@@ -809,8 +836,27 @@ void TCombinatControlForm::EditParameter(CombinatParameter p) {
     } catch (const std::exception& e) {
         shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
     }
+    if (effect != EditEffect::Rejected &&
+        (p == CombinatParameter::Step || p == CombinatParameter::AreaDepth || p == CombinatParameter::AreaWidth))
+        areaEdited_ = true;
     ApplyEditEffect(effect);
     if (effect != EditEffect::Rejected) emit ParameterEdited(p);
+}
+
+void TCombinatControlForm::ApplyDefaultArea() {
+    // A live acquisition's tomogram covers the block under the probe: across
+    // the aperture with a margin, down past the back wall its signals show,
+    // unless the area was chosen in the window's fields.
+    if (areaEdited_ || !ParametersEditable() || dynamic_cast<TFileCombinatControlForm*>(this)) return;
+    const ReconstructionArea area = ChooseReconstructionArea(*record_);
+    try {
+        record_->Allocate(area.width, area.height, area.step, record_->BaseLength);
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
+        return;
+    }
+    ApplyEditEffect(EditEffect::Sizes);
+    DrawTomogram();
 }
 
 void TCombinatControlForm::ApplyEditEffect(EditEffect effect) {
@@ -853,6 +899,7 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
             r.TransvWaveVelocity = record_->TransvWaveVelocity;
             r.WaveType = record_->WaveType;
             r.SAFTDelay = record_->SAFTDelay;
+            r.Weighting = record_->Weighting;
             r.ElementsLeftOut = record_->ElementsLeftOut;
             r.AScanCount = record_->AScanCount;
             std::memcpy(r.Diagram, record_->Diagram, sizeof r.Diagram);
@@ -928,10 +975,14 @@ void TCombinatControlForm::FinishReconstruction(const std::string& error) {
         TCombinatDataCell& r = *job->rec;
         record_->ResultData.swap(r.ResultData);
         record_->SummData.swap(r.SummData);
+        record_->CoherenceSums.swap(r.CoherenceSums);
         record_->BaseSignal.swap(r.BaseSignal);
         std::memcpy(record_->Diagram, r.Diagram, sizeof r.Diagram);
         record_->MaxValue = r.MaxValue;
         spare_ = job->rec;  // its samples serve the next run
+        // A shown envelope is the envelope of the new picture.
+        std::string envelopeError;
+        if (!envelope_.Refresh(*record_, AnalytixLibraryPath().string(), &envelopeError)) HilbertItem->setChecked(false);
     }
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
     // The area cannot be edited during a run and a resize redraws the scales
@@ -968,6 +1019,7 @@ void TCombinatControlForm::EndRun() {
     OpenSequenceBitBtn->setEnabled(true);
     ReGetDataBitBtn->setEnabled(record_->AScanCount == kCombinatSlots);
     UpdateCaption();
+    AppendEnvelopeCaption();
 }
 
 void TCombinatControlForm::ReGetDataBitBtnClick() {
@@ -1247,33 +1299,84 @@ void TCombinatControlForm::SetGradation(int mode) {
 
 void TCombinatControlForm::SetPresentation(int genSignalType) {
     if (!record_->Config) return;
+    // Another presentation is chosen over the envelope: the picture comes back first.
+    if (envelope_.Shown()) {
+        envelope_.Hide(*record_);
+        HilbertItem->setChecked(false);
+        UpdateCaption();
+    }
     record_->Config->GEN_SIGNAL_TYPE = static_cast<std::uint8_t>(genSignalType);
     (genSignalType == 2 ? BipolarItem : UnipolarItem)->setChecked(true);
     DrawTomogram();
 }
 
 void TCombinatControlForm::HilbertApplyClick() {
-    const auto checks = PresentationFor(record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0);
-    if (!shared_.dialogs->AskYesNo(this, L(204), L(205))) {
-        // The item shows the presentation the image still has.
+    if (!TomogramMatchesArea(*record_)) {
+        HilbertItem->setChecked(envelope_.Shown());
+        return;
+    }
+    if (envelope_.Shown()) {
+        // Back to the picture as it was reconstructed, and its presentation.
+        envelope_.Hide(*record_);
+        const auto checks = PresentationFor(record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0);
         HilbertItem->setChecked(false);
         UnipolarItem->setChecked(checks.unipolar);
         BipolarItem->setChecked(checks.bipolar);
+        UpdateCaption();
+        DrawTomogram();
         return;
     }
-    if (!TomogramMatchesArea(*record_)) return;
-    HilbertItem->setChecked(true);
-    if (record_->Config) record_->Config->GEN_SIGNAL_TYPE = 3;
     const std::string library = AnalytixLibraryPath().string();
-    // The caption names what was done to the picture.
-    UpdateCaption();
-    setWindowTitle(windowTitle() + " - " + (L(204).isEmpty() ? QString("Hilbert envelope") : L(204)));
     std::string error;
-    if (!record_->ApplyEnvelope(library, &error))
+    if (!envelope_.Show(*record_, library, &error)) {
+        HilbertItem->setChecked(false);
         shared_.dialogs->Error(this, "Hilbert apply",
                                QString("The envelope library %1 could not be used: %2")
                                    .arg(QString::fromStdString(library), QString::fromStdString(error)));
+        return;
+    }
+    HilbertItem->setChecked(true);
+    // The caption names what is shown.
+    UpdateCaption();
+    AppendEnvelopeCaption();
     DrawTomogram();
+}
+
+void TCombinatControlForm::AppendEnvelopeCaption() {
+    if (envelope_.Shown()) setWindowTitle(windowTitle() + " - " + (L(204).isEmpty() ? QString("Hilbert envelope") : L(204)));
+}
+
+void TCombinatControlForm::BuildWeightingMenu() {
+    QMenu* menu = imagePopup_->addMenu("Coherence weighting");
+    menu->setObjectName("WeightingMenu");
+    auto* group = new QActionGroup(this);
+    const char* names[3] = {"WeightingNoneItem", "WeightingSignItem", "WeightingPhaseItem"};
+    for (int w = 0; w < 3; ++w) {
+        WeightingItems[w] = menu->addAction(QString());
+        WeightingItems[w]->setObjectName(names[w]);
+        WeightingItems[w]->setCheckable(true);
+        group->addAction(WeightingItems[w]);
+        connect(WeightingItems[w], &QAction::triggered, this, [this, w] { SetWeighting(w); });
+    }
+    WeightingItems[0]->setChecked(true);
+}
+
+void TCombinatControlForm::ShowWeightingChoice() {
+    const int w = static_cast<int>(record_->Weighting);
+    if (w >= 0 && w < 3) WeightingItems[w]->setChecked(true);
+    // A tomogram read from a file shows the weighting it was made with.
+    for (QAction* a : WeightingItems) a->setEnabled(ParametersEditable());
+}
+
+void TCombinatControlForm::SetWeighting(int weighting) {
+    if (weighting < 0 || weighting > 2 || !ParametersEditable() || Reconstructing()) {
+        ShowWeightingChoice();
+        return;
+    }
+    record_->Weighting = CoherenceWeightingOf(weighting);
+    ShowWeightingChoice();
+    // The picture shown is made again with the weighting.
+    if (TomogramMatchesArea(*record_) && record_->IsComplete() && StartTomogrBitBtn->isEnabled()) StartTomogrBitBtnClick();
 }
 
 // ---- commands of the frame and the report ----
@@ -1417,6 +1520,8 @@ void TFileTomoResultForm::LoadResult(const QString& fileName) {
                                      .arg(fileName)
                                      .toStdString());
     record_ = std::move(loaded);
+    envelope_.Forget();
+    ShowWeightingChoice();
     ShowParameters();
     DrawTomogram();
     drawn_ = true;

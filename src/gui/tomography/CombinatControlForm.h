@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/tomography/CombinatWindow.h"
+#include "core/tomography/TomogramEnvelope.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/SharedForms.h"
 
@@ -38,6 +39,8 @@ class TEditStrListForm;
 class TEditStrParForm;
 class TomogramSurface;
 class BackgroundJob;
+class DocumentHost;
+class StandaloneHost;
 class DragLine;
 
 namespace calderix {
@@ -117,7 +120,12 @@ public:
     void ExportToSEGYClick();
     void SetGradation(int mode);
     void SetPresentation(int genSignalType);
+    // The envelope as a view: shown in place of the picture, or the picture back.
     void HilbertApplyClick();
+    bool EnvelopeShown() const { return envelope_.Shown(); }
+    // The coherence weighting of the sums (0 none, 1 sign, 2 phase): a whole
+    // tomogram is reconstructed again with it.
+    void SetWeighting(int weighting);
 
     // ---- cursors (coordinates relative to the tomogram surface) ----
     void MoveColumnCursor(int x);
@@ -170,6 +178,8 @@ protected:
     virtual void UpdateCaption();
     void SetTexts();
     void ApplyEditEffect(calderix::EditEffect effect);
+    // The default area for the acquisition just completed (ChooseReconstructionArea).
+    void ApplyDefaultArea();
     void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();
@@ -177,10 +187,19 @@ protected:
     void FinishReconstruction(const std::string& error);
     void EndRun();
     void PlaceCursors();
+    void BuildWeightingMenu();
+    void ShowWeightingChoice();
+    void AppendEnvelopeCaption();
     // Emits AcquisitionCompleted when the record has just become complete.
     void NoteAcquisitionState();
 
+    // The frame that shows the kinds' views of the acquisition (one of the
+    // window's own when it stands alone).
+    DocumentHost& Host();
+
     const SharedForms& shared_;
+    std::unique_ptr<StandaloneHost> ownHost_;
+    calderix::TomogramEnvelopeView envelope_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
     calderix::TColorScheme* scheme_ = nullptr;
     std::shared_ptr<ReconstructionJob> job_;  // the run's data while it runs
@@ -194,6 +213,7 @@ protected:
     bool columnDragging_ = false;
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
+    bool areaEdited_ = false;     // the area was chosen in the window's fields
     int cursorX_ = 0, cursorY_ = 0;
     bool completeSeen_ = false;  // AcquisitionCompleted was emitted for the readings the record holds
 
@@ -246,6 +266,7 @@ public:
     QAction* HilbertItem = nullptr;
     QAction* StretchItem = nullptr;
     QAction* ReportItem = nullptr;
+    QAction* WeightingItems[3] = {};       // none, sign coherence, phase coherence
     QAction* GradationItems[3] = {};       // image popup
     QAction* MultiGradationItems[3] = {};  // composite popup
 

@@ -43,7 +43,19 @@ public:
     bool Building() const;
     void CancelBuild();
 
-    const calderix::TomographyVolume& Volume() const { return volume_; }
+    // The volume as the window shows it: its voxels, or their envelope along
+    // depth while the envelope view is on.
+    const calderix::TomographyVolume& Volume() const { return envelopeShown_ ? envelope_ : volume_; }
+    // The voxels themselves, which Save and the SEG-Y export write.
+    const calderix::TomographyVolume& Data() const { return volume_; }
+    // The envelope as a view, switched on and back off.
+    void SetEnvelopeShown(bool on);
+    bool EnvelopeShown() const { return envelopeShown_; }
+    // The coherence weighting (0 none, 1 sign, 2 phase): the volume is built
+    // again from its acquisitions (or its source files) with it.
+    void SetWeighting(int weighting);
+    // Whether the window knows the acquisitions to build again from.
+    bool CanRebuild() const;
     // The volume's largest magnitude, which the pictures' levels are taken against.
     float VoxelScale() const { return voxelScale_; }
     calderix::VolumeCursor Cursor() const { return cursor_; }
@@ -82,6 +94,8 @@ public:
     QAction* VolumeReportAction = nullptr;
     QSpinBox* VolumeThresholdSpinBox = nullptr;
     QCheckBox* VolumeSlicesCheckBox = nullptr;
+    QAction* VolumeEnvelopeAction = nullptr;
+    class QComboBox* VolumeWeightingBox = nullptr;
     QProgressBar* VolumeProgressBar = nullptr;
     QPushButton* VolumeCancelButton = nullptr;
     VolumeSurface* Surface = nullptr;
@@ -103,10 +117,18 @@ private:
     void UpdateStatus();
     void UpdateCaption();
     void ApplyLocalizedStrings();
+    void ShowVolume();  // the panes, the 3-D view and the status from Volume()
+    void ShowWeightingChoice();
+    std::vector<calderix::VolumeAcquisition> RebuildSources() const;
 
     SharedForms shared_;
     calderix::TColorScheme* scheme_ = nullptr;
     calderix::TomographyVolume volume_;
+    calderix::TomographyVolume envelope_;  // made when first shown
+    bool envelopeShown_ = false;
+    // What the volume was built from, to build it again with another weighting.
+    std::vector<calderix::VolumeAcquisition> acquisitions_;
+    calderix::VolumeBuildOptions options_;
     float voxelScale_ = 0;
     calderix::VolumeCursor cursor_;
     calderix::VolumeColours colours_;
