@@ -12,6 +12,7 @@
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/plugins/HostedFilter.h"
+#include "gui/ascan/AScanDocumentKind.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "support/GuiHarness.h"
@@ -59,7 +60,7 @@ TEST(PluginCrash, TheProgramLivesOnAndTheWindowKeepsItsSamples) {
     const QImage shownBefore = w->TraceShown();
 
     // Tick Crash.so alone, OK.
-    TAScanFiltersForm* dlg = form.AScanFiltersForm();
+    TAScanFiltersForm* dlg = AScanFiltersOf(form.Shared());
     h.dialogs.QueueDialog([&](QDialog*) {
         const int crash = static_cast<int>(dlg->ListedNames().indexOf("Crash.so"));
         EXPECT_GE(crash, 0);

@@ -1,10 +1,11 @@
 #include "gui/plugins/PluginFailureMessages.h"
 
+#include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
 
 #include "core/plugins/HostedFilter.h"
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 
 namespace {
 // The frame whose messages the plug-in host's handler shows (the last one made).
@@ -32,4 +33,12 @@ PluginFailureMessages::~PluginFailureMessages() {
     if (installed != this) return;  // a later frame has taken over
     installed = nullptr;
     calderix::HostedFilter::SetFailureHandler({});
+}
+
+FrameTool PluginFailureFrameTool() {
+    FrameTool t;
+    t.name = "PluginFailures";
+    // A crashed filter plug-in is said once, over the frame.
+    t.start = [](QMainWindow* frame, Dialogs& dialogs) { new PluginFailureMessages(frame, dialogs); };
+    return t;
 }

@@ -4,6 +4,8 @@
 // once the call that met the crash has returned (the window keeps its samples).
 #include <QObject>
 
+#include "gui/common/DocumentKinds.h"
+
 class Dialogs;
 class QWidget;
 
@@ -18,3 +20,6 @@ private:
     QWidget* frame_;
     Dialogs& dialogs_;
 };
+
+// The frame tool that installs the messages for the frame's life.
+FrameTool PluginFailureFrameTool();

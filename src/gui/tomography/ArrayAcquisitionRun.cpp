@@ -1,7 +1,7 @@
 #include "gui/tomography/ArrayAcquisitionRun.h"
 
 #include "core/device/PetravoxUSB.h"
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 
 using namespace calderix;
 
