@@ -123,7 +123,10 @@ TEST(ShellHabits, BuiltInCaptionsAndHintsReadAsWords) {
     EXPECT_EQ(copyData->text(), "Copy &data");
     EXPECT_EQ(form.findChild<QAction*>("CopyImage")->text(), "Copy &image");  // the Edit menu's item
     EXPECT_EQ(form.RecentFilesMenu()->title(), "Recent files");
-    EXPECT_EQ(form.findChild<QLabel*>("DeviceStatusLabel")->text(), "No instrument");
+    // The transport library is not in that folder either: the status says why there is no instrument.
+    const QString status = form.findChild<QLabel*>("DeviceStatusLabel")->text();
+    EXPECT_TRUE(status.startsWith("No instrument (")) << status.toStdString();
+    EXPECT_TRUE(status.contains("Tarnwire")) << status.toStdString();
 }
 
 TEST(ShellHabits, NoStatusTipShowsARawTwoPartHint) {

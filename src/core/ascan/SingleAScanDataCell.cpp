@@ -251,7 +251,7 @@ void TSingleAScanDataCell::ApplyEnvelope() {
     for (std::size_t i = 0; i < n; ++i) Samples[i] = UnpackSample(buffer[i]);
 }
 
-void TSingleAScanDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+void TSingleAScanDataCell::ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope) {
     if (!Config) return;
     Config->GEN_SIGNAL_TYPE = signalType;
     if (signalType < 3) {

@@ -22,7 +22,7 @@ class TextLineReader;
 // One element of an A-scan's filter chain: the plug-in's FilterFunction, its
 // file name and its position in the filter dialog's list. Element 0 runs first.
 struct TAScanFilterFunction {
-    TFilterFunction Function = nullptr;
+    FilterCall Function;
     std::string FileName;
     std::uint8_t Index = 0;
 };
@@ -98,7 +98,7 @@ public:
     // becomes `signalType`; types below 3 show the received signal again
     // (the filters are dropped until chosen anew), type 3 the envelope of the
     // received signal through `envelope`.
-    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
+    void ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope);
 
     // ---- Exports and data copy ----
     // Appends 2 × SampleCount bytes: round(sample × gain) held to 16 bits, the

@@ -119,7 +119,7 @@ void TBandDataCell::ApplyFilters() {
     }
 }
 
-void TBandDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+void TBandDataCell::ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope) {
     if (!Config) return;
     Config->GEN_SIGNAL_TYPE = signalType;
     if (signalType == 3) {

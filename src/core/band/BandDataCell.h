@@ -18,7 +18,7 @@ enum class SegyExportResult;
 // its index in the filter dialog's list. (The plain function type carries the
 // name TBScanFilterFunction in the plug-in contract.)
 struct TBScanFilterEntry {
-    TBScanFilterFunction Function = nullptr;
+    BScanFilterCall Function;
     std::string FileName;
     std::uint8_t Index = 0;
 };
@@ -67,7 +67,7 @@ public:
     // The representation chosen in the representation dialog: GEN_SIGNAL_TYPE
     // becomes `signalType`; types 0–2 restore the received samples, type 3
     // takes their envelope through `envelope`; the band filters then run.
-    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
+    void ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope);
 
     // ---- Text form and the .btf file ----
     void WriteSamples(TextFileWriter& out) const;

@@ -272,7 +272,7 @@ bool TPetravoxConfigCell::IsValid() const {
 void TPetravoxConfigCell::CopyFrom(const TPetravoxConfigCell* source) {
     if (!source || source == this) return;
     const std::uint8_t keepDevice = DEVICE_INDEX;
-    const TFilterFunction keepEnvelope = EnvelopeFunction;
+    const FilterCall keepEnvelope = EnvelopeFunction;
     *this = *source;
     DEVICE_INDEX = keepDevice;
     EnvelopeFunction = keepEnvelope;
@@ -384,6 +384,14 @@ void TPetravoxConfigCell::UnpackDevicePage(std::span<const std::uint8_t, kConfig
     OBJ_USONIC_VELOCITY = Get16(p, 224);
 
     if (BAND_CURRENT_ASCAN > BAND_LAST_ASCAN) BAND_CURRENT_ASCAN = BAND_LAST_ASCAN;
+}
+
+std::array<std::uint8_t, kConfigPageSize> TPetravoxConfigCell::DevicePage() const {
+    TPetravoxConfigCell copy;
+    copy.CopyFrom(this);
+    std::array<std::uint8_t, kConfigPageSize> page{};
+    copy.PackDevicePage(page);
+    return page;
 }
 
 void TPetravoxConfigCell::PackDevicePage(std::span<std::uint8_t, kConfigPageSize> p) {

@@ -12,6 +12,7 @@
 
 #include "core/common/DepthModel.h"
 #include "core/config/RecordFileCode.h"
+#include "core/plugins/PluginCall.h"
 #include "core/plugins/PluginContract.h"
 
 namespace calderix {
@@ -65,7 +66,7 @@ public:
 
     // Envelope entry point of the A-scan envelope plug-in, set by a view when
     // the envelope representation is chosen; never stored or sent.
-    TFilterFunction EnvelopeFunction = nullptr;
+    FilterCall EnvelopeFunction;
 
     std::uint16_t ConfigNumber = 0;
     std::uint16_t ConfigIndex = 0;
@@ -179,6 +180,9 @@ public:
     void UnpackDevicePage(std::span<const std::uint8_t, kConfigPageSize> page, std::uint16_t n);
     // Writes the record into a page (cleared first); normalises NameBytes.
     void PackDevicePage(std::span<std::uint8_t, kConfigPageSize> page);
+    // The page PackDevicePage would write, leaving the record as it is: two
+    // configurations the instrument cannot tell apart have the same page.
+    std::array<std::uint8_t, kConfigPageSize> DevicePage() const;
 
     // Copies every field except DEVICE_INDEX and EnvelopeFunction; null does nothing.
     void CopyFrom(const TPetravoxConfigCell* source);

@@ -353,7 +353,7 @@ void TMapDataCell::ApplyDSectionFiltersToAll() {
     for (std::size_t c = 0; c < ColumnCount; ++c) FilterDSection(c, block);
 }
 
-void TMapDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+void TMapDataCell::ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope) {
     if (!Config) return;
     Config->GEN_SIGNAL_TYPE = signalType;
     if (signalType == 3) {

@@ -20,7 +20,7 @@ namespace calderix {
 // One chosen whole-map filter: the plug-in's MapFilterFunction, its file name
 // and its index in the dialog's list.
 struct TMapFilterEntry {
-    TMapFilterFunction Function = nullptr;
+    MapFilterCall Function;
     std::string FileName;
     std::uint8_t Index = 0;
 };
@@ -118,7 +118,7 @@ public:
     void ApplyDSectionFiltersToAll();
     // A signal representation change: GEN_SIGNAL_TYPE becomes `signalType`;
     // types 0–2 reset the samples, type 3 takes the envelope through `envelope`.
-    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
+    void ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope);
 
     // ---- Text copies (LF line ends, TAB between values) ----
     std::string CopyPlanData(std::size_t depth) const;

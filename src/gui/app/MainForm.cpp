@@ -69,6 +69,9 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     programDir_ = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
     if (options.settings) {
         settings_ = options.settings;
+    } else if (!options.settingsKept) {
+        ownSettings_ = std::make_unique<calderix::MemorySettingsStore>();
+        settings_ = ownSettings_.get();
     } else {
         ownSettings_ = std::make_unique<QtSettingsStore>();
         settings_ = ownSettings_.get();
@@ -81,10 +84,22 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     }
     recent_ = std::make_unique<calderix::RecentFiles>(*settings_);
     watchDevices_ = options.watchDevices;
-    configDir_ = options.configDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                                             : options.configDir;
+    configDir_ = !options.configDir.isEmpty() ? options.configDir
+                 : options.settingsKept    ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                           : QString();
+    if (!options.settingsKept)
+        // Said once, when the frame has started.
+        QTimer::singleShot(0, this, [this] {
+            dialogs_->Error(this, "Settings",
+                            "Settings cannot be kept: the home folder is not known (HOME is not set and the user "
+                            "account names none). The program works as usual, but the language, the recent files, "
+                            "the window places and the colour scheme are forgotten when it closes.");
+        });
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
+    // What the frame tools keep for the frame's life (the plug-in failure messages).
+    for (const FrameTool& t : FrameTools())
+        if (t.start) t.start(this, *dialogs_);
     calderix::SetLanguageNotifier(notifier_.get());
 
     setWindowIcon(Icons::Program());

@@ -228,12 +228,15 @@ int TMainForm::InstrumentMarker(FileKind kind) const {
     return b ? b->marker : 0;
 }
 
-void TMainForm::DirectoryChanged(const TPetravoxAbsConfigCell& directory) {
-    if (!directory_) directory_ = std::make_unique<TPetravoxAbsConfigCell>();
-    directory_->CopyFrom(&directory);
-    DirectoryReadValid = true;
+bool TMainForm::RereadInstrumentRecords() {
+    if (!link_ || !directory_) return false;
+    const DeviceResult read = link_->ReadDirectory(directory_.get());
+    DirectoryReadValid = read == DeviceDone;
+    // Unknown is not the old list: a record that may have been erased is not offered.
+    if (read == DeviceTransportFailure || read == DeviceBusy) directory_->ClearRecords();
     FillRecordMenus();
     RebuildDeviceRecordEntries();
+    return read == DeviceDone;
 }
 
 void TMainForm::RebuildDeviceRecordEntries() {

@@ -203,7 +203,7 @@ void TDXBaseDrawForm::SetHintsShown(bool on) {
 void TDXBaseDrawForm::Redraw(bool signalOnly) {
     if (!ready_ || !scheme_ || !HasSamples()) return;
     std::vector<std::string> filters;
-    for (const auto& f : record_->Filters) filters.push_back(f.FileName);
+    AppendRunningFilterNames(record_->Filters, filters);
     ShowFilterStatus(AScanFormStatusBar, filters);
     const int W = TraceWidth(), H = TraceHeight();
     if (W < 2 || H < 2) return;

@@ -447,7 +447,7 @@ void TBandControlForm::DrawColourBar() {
 void TBandControlForm::Redraw(bool full) {
     if (!scheme_ || !HasAScans() || !laidOut_) return;
     std::vector<std::string> filters;
-    for (const auto& f : band_->Filters) filters.push_back(f.FileName);
+    AppendRunningFilterNames(band_->Filters, filters);
     ShowFilterStatus(CoordStatusBar, filters);
     DrawAScanPanel();
     DrawBandImage();

@@ -69,7 +69,7 @@ void ExportSegyFile(QWidget* parent, Dialogs& dialogs, const QString& suggested,
                 dialogs.Error(parent, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
                 break;
             case SegyExportResult::Failed:
-                dialogs.Error(parent, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                dialogs.Error(parent, "File write error", QString::fromStdString(SegyNotWrittenText(path.toStdString())));
                 break;
         }
     } catch (const std::exception& e) {

@@ -75,8 +75,12 @@ public:
     // The record tool button of `kind`: pressed while its instrument window is
     // open, a click closes that window; otherwise it drops down its records.
     virtual void ToggleRecordButton(calderix::FileKind kind) = 0;
-    // The instrument now holds `directory`: the record menus and windows follow it.
-    virtual void DirectoryChanged(const calderix::TPetravoxAbsConfigCell& directory) = 0;
+    // After a directory or configuration write, whatever it answered: the
+    // memory directory is read again and the record menus and windows follow
+    // what the instrument holds now. False when it could not be read (the
+    // menus then offer no records: a record that may have been erased is
+    // never offered).
+    virtual bool RereadInstrumentRecords() = 0;
     // The instrument has gone: the link closes, the instrument's commands
     // stop and are disabled.
     virtual void InstrumentLost() = 0;
@@ -186,6 +190,9 @@ struct DocumentKind {
 // A tool of the frame that is no kind of record.
 struct FrameTool {
     QString name;
+    // Once, as the frame is made: what the tool keeps for the frame's life
+    // (a child of the frame).
+    std::function<void(QMainWindow* frame, Dialogs& dialogs)> start;
     // Adds the tool's menus to the frame's menu bar (before Window), once
     // the frame knows the user's configuration folder.
     std::function<void(QMainWindow* frame, Dialogs* dialogs, const QString& configDir)> addMenus;

@@ -548,9 +548,9 @@ void TMapControlForm::DrawColorScale() {
 void TMapControlForm::Redraw(bool full) {
     if (!scheme_ || !Sized() || layout_.w < 2 || layout_.h < 2) return;
     std::vector<std::string> filters;
-    for (const auto& f : map_->MapFilters) filters.push_back(f.FileName);
-    for (const auto& f : map_->BSectionFilters) filters.push_back(f.FileName);
-    for (const auto& f : map_->DSectionFilters) filters.push_back(f.FileName);
+    AppendRunningFilterNames(map_->MapFilters, filters);
+    AppendRunningFilterNames(map_->BSectionFilters, filters);
+    AppendRunningFilterNames(map_->DSectionFilters, filters);
     ShowFilterStatus(StatusBar1, filters);
     DrawDSection();
     DrawBSection();

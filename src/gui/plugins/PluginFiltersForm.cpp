@@ -93,7 +93,7 @@ void TPluginFiltersForm::ShowChoice() {
             item->setCheckState(choice_.Ticked(i) ? Qt::Checked : Qt::Unchecked);
         } else {
             item->setFlags(Qt::NoItemFlags);  // greyed out: never ticked, never called
-            item->setToolTip(QString::fromStdString(e.error));
+            item->setToolTip(QString::fromStdString(e.Problem()));
         }
     }
     ticking_ = false;

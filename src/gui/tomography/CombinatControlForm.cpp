@@ -48,6 +48,7 @@
 #include "gui/common/Dialogs.h"
 #include "gui/common/DragLine.h"
 #include "gui/tomography/ArrayDocumentKinds.h"
+#include "gui/tomography/ArrayAcquisitionRun.h"
 #include "gui/common/DocumentFiles.h"
 #include "gui/common/DocumentKinds.h"
 #include "gui/common/StandaloneHost.h"
@@ -777,7 +778,7 @@ void TCombinatControlForm::ShowParameters() {
 }
 
 void TCombinatControlForm::NoteAcquisitionState() {
-    const bool complete = record_->AScanCount == kCombinatSlots;
+    const bool complete = record_->IsComplete();  // every slot its own pair's reading, no gaps
     if (complete && !completeSeen_) {
         completeSeen_ = true;
         ApplyDefaultArea();
@@ -790,9 +791,12 @@ void TCombinatControlForm::RefreshWindow() {
     spare_.reset();  // the samples may have changed
     NoteAcquisitionState();
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
+    // An acquisition that ended short can be taken again at once, and is no
+    // source for a tomogram.
+    ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
+    if (!Reconstructing()) StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
-        ReGetDataBitBtn->setEnabled(true);
         if (PageControl1->currentWidget() == SAFTTabSheet && record_->ResultWidth && record_->ResultHeight &&
             !record_->ResultData.empty())
             DrawTomogram();
@@ -875,6 +879,7 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
+    if (RefuseIncompleteSource()) return;
     // The progress indication: pairs added in the pair-by-pair mode, else
     // rows summed.
     ReconstructionProgressBar->setRange(
@@ -1017,9 +1022,18 @@ void TCombinatControlForm::EndRun() {
     ReconstructionProgressBar->setVisible(false);
     StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     OpenSequenceBitBtn->setEnabled(true);
-    ReGetDataBitBtn->setEnabled(record_->AScanCount == kCombinatSlots);
+    ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
     UpdateCaption();
     AppendEnvelopeCaption();
+}
+
+bool TCombinatControlForm::RefuseIncompleteSource() {
+    if (record_->NotAcquired.none()) return false;
+    shared_.dialogs->Error(this, "Reconstruction",
+                           QString("The acquisition is not complete: slots %1 hold no reading. Acquire it again "
+                                   "before a tomogram is made of it.")
+                               .arg(QString::fromStdString(SlotRangesText(record_->NotAcquired, ", "))));
+    return true;
 }
 
 void TCombinatControlForm::ReGetDataBitBtnClick() {
@@ -1280,7 +1294,7 @@ void TCombinatControlForm::ExportToSEGYClick() {
                 shared_.dialogs->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
                 break;
             case SegyExportResult::Failed:
-                shared_.dialogs->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                shared_.dialogs->Error(this, "File write error", QString::fromStdString(SegyNotWrittenText(path.toStdString())));
                 break;
         }
     } catch (const std::exception& e) {
@@ -1551,6 +1565,7 @@ void TCombinatControlForm::SaveDocument() {
     // The question concerns the file that is written: the name with its extension.
     const QString path = EnsureExtension(choice->path, QString::fromStdString(ext));
     if (!AskOverwrite(dialogs, this, path)) return;
+    if (ext == "gtf" && !ConfirmIncompleteSource(dialogs, this, *record_)) return;
     if (!CombinatSaveAllowed(*record_, choice->filterIndex)) {
         dialogs.Error(this, "Save",
                       ext == "gtf" ? QString("The window holds no acquired A-scans; nothing was written.")

@@ -101,6 +101,8 @@ public:
     // Stops a running reconstruction; the window keeps the tomogram it had.
     void CancelReconstruction();
     bool Reconstructing() const { return job_ != nullptr; }
+    // Says so and returns true when the record has slots without their reading.
+    bool RefuseIncompleteSource();
     // The measure of the run: the low byte of the measure choice's index.
     std::uint8_t Measure() const;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "core/common/Errors.h"
@@ -13,6 +15,7 @@
 #include "core/volume/TomographyVolume.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeManifest.h"
+#include "core/volume/VolumeSegy.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
@@ -256,6 +259,39 @@ TEST_F(Manifest, SequencesLayOutAGrid) {
     EXPECT_EQ(acq[4].source.x, 40);
     EXPECT_EQ(acq[4].source.y, 100);
     EXPECT_THROW(SequenceGrid({dir.Path("a.gtf")}, 40, 100), ConversionError);
+}
+
+// Two cubes written to one name at once: each run has a temporary of its own,
+// so the file is always one whole cube, never a torn or mixed one, and nothing
+// is left beside it.
+TEST(VolumeFile, CubesWrittenToOneNameAtOnceNeverMix) {
+    TempDir dir;
+    const std::string target = dir.Path("cube.sgy");
+    TomographyVolume a = SmallVolume(), b = SmallVolume();
+    for (auto& v : b.voxels) v = -v + 1.0f;
+    ExportVolumeSegy(a, dir.Path("a.sgy"));
+    ExportVolumeSegy(b, dir.Path("b.sgy"));
+    const std::string bytesA = test::ReadAll(dir.Path("a.sgy")), bytesB = test::ReadAll(dir.Path("b.sgy"));
+    ASSERT_NE(bytesA, bytesB);
+    std::string errors;
+    std::mutex m;
+    auto run = [&](const TomographyVolume& v) {
+        for (int round = 0; round < 10; ++round) try {
+                ExportVolumeSegy(v, target);
+            } catch (const std::exception& e) {
+                const std::lock_guard lock(m);
+                errors += e.what();
+            }
+    };
+    std::thread ta(run, std::cref(a)), tb(run, std::cref(b));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(errors, "");
+    const std::string result = test::ReadAll(target);
+    EXPECT_TRUE(result == bytesA || result == bytesB);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Root())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 3u);
 }
 
 }  // namespace
