@@ -10,15 +10,12 @@
 //   bench_imaging_scenes [--scenes=N] [--first=SEED] [--threads=N] [--only=SEED]
 //                        [--weighting=none,sign,phase]
 // Google Benchmark's own options are ignored, so `make bench` runs it.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/volume/TomographyVolume.h"
 #include "scenes/ImagingScenes.h"
 
 using namespace calderix;
@@ -80,29 +77,11 @@ int main(int argc, char** argv) {
         const std::uint64_t seed = o.first + static_cast<std::uint64_t>(n);
         const ImagingScene s = MakeImagingScene(seed);
         const auto records = MakeImagingAcquisitions(s);
-        std::vector<VolumeAcquisition> acq;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            auto rec = std::make_shared<TCombinatDataCell>();
-            rec->CopyFrom(records[i]);
-            acq.push_back({rec, {"", s.centres[i].x, s.centres[i].y}, ""});
-        }
         std::printf("%4llu  %s\n", static_cast<unsigned long long>(seed), s.description.c_str());
         double planeNone = 0;
         for (CoherenceWeighting w : o.weightings) {
-            VolumeBuildOptions b;
-            b.step = s.step;
-            b.depth = s.depth;
-            b.threads = o.threads;
-            VolumeParameters p = ParametersOf(*acq[0].record);
-            p.SAFTDelay = static_cast<std::uint16_t>(s.timeZero);
-            p.Weighting = w;
-            b.parameters = p;
-            const auto t0 = std::chrono::steady_clock::now();
-            const auto v = BuildVolume(acq, b);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            const TomographyVolume e = VolumeEnvelope(*v, o.threads);
-            VoxelGrid g{e.nx, e.ny, e.nz, e.step, e.originX, e.originY, e.originZ, e.voxels.data()};
-            const ImagingScore sc = JudgeImage(s, g);
+            double seconds = 0;
+            const ImagingScore sc = ImageScene(s, records, w, o.threads, &seconds);
             if (w == CoherenceWeighting::None) planeNone = sc.planePeak;
             const double planeDb = planeNone > 0 && sc.planePeak > 0 ? 20 * std::log10(sc.planePeak / planeNone) : -99;
             Tally& t = tally[static_cast<int>(w)];

@@ -1,12 +1,17 @@
 #include "scenes/ImagingScenes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <sstream>
 
 #include "scenes/Families.h"
+#if CALDERIX_HAVE_VOLUME
+#include "core/volume/TomographyVolume.h"
+#endif
 
 namespace calderix::scenes {
 
@@ -273,5 +278,30 @@ ImagingScore JudgeImage(const ImagingScene& s, const VoxelGrid& g) {
     }
     return score;
 }
+
+#if CALDERIX_HAVE_VOLUME
+ImagingScore ImageScene(const ImagingScene& s, const std::vector<TCombinatDataCell>& records,
+                        CoherenceWeighting weighting, unsigned threads, double* seconds) {
+    std::vector<VolumeAcquisition> acq;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto rec = std::make_shared<TCombinatDataCell>();
+        rec->CopyFrom(records[i]);
+        acq.push_back({rec, {"", s.centres[i].x, s.centres[i].y}, ""});
+    }
+    VolumeBuildOptions o;
+    o.step = s.step;
+    o.depth = s.depth;
+    o.threads = threads;
+    VolumeParameters p = ParametersOf(*acq[0].record);
+    p.SAFTDelay = static_cast<std::uint16_t>(s.timeZero);
+    p.Weighting = weighting;
+    o.parameters = p;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto v = BuildVolume(acq, o);
+    if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const TomographyVolume e = VolumeEnvelope(*v, threads);
+    return JudgeImage(s, {e.nx, e.ny, e.nz, e.step, e.originX, e.originY, e.originZ, e.voxels.data()});
+}
+#endif
 
 }  // namespace calderix::scenes

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/SaftCoherence.h"
 #include "scenes/Records.h"
 #include "scenes/Scene.h"
 
@@ -77,5 +78,13 @@ struct ImagingScore {
 // local maximum farther than that from every scatterer and from the
 // reflector.
 ImagingScore JudgeImage(const ImagingScene& s, const VoxelGrid& envelope);
+
+#if CALDERIX_HAVE_VOLUME
+// The scene's volume built from its acquisitions (MakeImagingAcquisitions)
+// at its step and depth, with its time zero and the weighting, and judged on
+// its envelope; `seconds` gets the build's time.
+ImagingScore ImageScene(const ImagingScene& s, const std::vector<TCombinatDataCell>& records,
+                        CoherenceWeighting weighting, unsigned threads, double* seconds = nullptr);
+#endif
 
 }  // namespace calderix::scenes

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
-#include "core/volume/TomographyVolume.h"
 #include "scenes/ImagingScenes.h"
 
 using namespace calderix;
@@ -21,26 +19,9 @@ TEST(VolumeScenes, AGridFindsItsScatterersAndKeepsItsReflectorUnderSignCoherence
     ASSERT_EQ(s.centres.size(), 4u);
     ASSERT_EQ(s.scatterers.size(), 4u);
     const auto records = MakeImagingAcquisitions(s);
-    std::vector<VolumeAcquisition> acq;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        auto rec = std::make_shared<TCombinatDataCell>();
-        rec->CopyFrom(records[i]);
-        acq.push_back({rec, {"", s.centres[i].x, s.centres[i].y}, ""});
-    }
     ImagingScore score[2];
     for (int w = 0; w < 2; ++w) {
-        VolumeBuildOptions o;
-        o.step = s.step;
-        o.depth = s.depth;
-        o.threads = 2;
-        VolumeParameters p = ParametersOf(*acq[0].record);
-        p.SAFTDelay = static_cast<std::uint16_t>(s.timeZero);
-        p.Weighting = w ? CoherenceWeighting::Sign : CoherenceWeighting::None;
-        o.parameters = p;
-        const auto v = BuildVolume(acq, o);
-        ASSERT_TRUE(v);
-        const TomographyVolume e = VolumeEnvelope(*v, 2);
-        score[w] = JudgeImage(s, {e.nx, e.ny, e.nz, e.step, e.originX, e.originY, e.originZ, e.voxels.data()});
+        score[w] = ImageScene(s, records, w ? CoherenceWeighting::Sign : CoherenceWeighting::None, 2);
         SCOPED_TRACE(testing::Message() << (w ? "sign coherence" : "unweighted") << ": ghost " << score[w].ghostDb
                                         << " dB, reflector " << score[w].planePeak);
         EXPECT_EQ(score[w].found, 4);
