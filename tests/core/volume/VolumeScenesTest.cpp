@@ -1,4 +1,4 @@
-// One scene of the imaging bench (bench/imaging_scenes.cpp) as a quick check:
+// One scene of the imaging bench (bench/volume_imaging.cpp) as a quick check:
 // a 2 × 2 grid of acquisitions made by the independent scene model over four
 // point scatterers and a delamination below them. The volume finds every
 // scatterer within a quarter wavelength with and without sign coherence, the
