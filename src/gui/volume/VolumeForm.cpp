@@ -212,9 +212,10 @@ std::vector<VolumeAcquisition> TVolumeForm::RebuildSources() const {
     // A volume read from a file: its sources, when every one is there to read.
     std::vector<VolumeAcquisition> acq;
     for (const VolumeSource& s : volume_.sources) {
-        if (s.file.empty() || !QFileInfo::exists(QString::fromStdString(s.file))) return {};
         VolumeAcquisition a;
         a.source = s;
+        a.source.file = FindVolumeSource(s.file, fileName_.toStdString());
+        if (a.source.file.empty()) return {};
         acq.push_back(std::move(a));
     }
     return acq;

@@ -201,6 +201,32 @@ TEST_F(Manifest, ReadsPathsRelativeToItsFolder) {
     EXPECT_EQ(acq[1].where, dir.Path("grid.csv") + ", line 4");
 }
 
+// A grid given by a relative manifest from its own folder: the volume names
+// its sources whole; and a volume file whose names are relative, or whose
+// folder moved with its sources, finds them from any working folder.
+TEST_F(Manifest, VolumesFindTheirSourcesWhereverTheyAreOpened) {
+    std::filesystem::create_directories(dir.Path("sub"));
+    Write(dir.Path("a.gtf"), "x");
+    Write(dir.Path("sub/b.gtf"), "x");
+    Put("file,x_mm,y_mm\na.gtf,0,0\nsub/../sub/b.gtf,60,0\n");
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Root());
+    const auto acq = ReadVolumeManifest("grid.csv");
+    std::filesystem::current_path(here);
+    ASSERT_EQ(acq.size(), 2u);
+    EXPECT_EQ(acq[0].source.file, dir.Path("a.gtf"));
+    EXPECT_EQ(acq[1].source.file, dir.Path("sub/b.gtf"));
+
+    const std::string vti = dir.Path("v.vti");
+    EXPECT_EQ(FindVolumeSource("a.gtf", vti), dir.Path("a.gtf"));          // relative, beside the file
+    EXPECT_EQ(FindVolumeSource("sub/b.gtf", vti), dir.Path("sub/b.gtf"));
+    EXPECT_EQ(FindVolumeSource(dir.Path("a.gtf"), vti), dir.Path("a.gtf"));  // absolute, there
+    EXPECT_EQ(FindVolumeSource("/gone/elsewhere/a.gtf", vti), dir.Path("a.gtf"));  // moved with the volume
+    EXPECT_EQ(FindVolumeSource("missing.gtf", vti), "");
+    EXPECT_EQ(FindVolumeSource("sub", vti), "");  // a folder is no source
+    EXPECT_EQ(FindVolumeSource("", vti), "");
+}
+
 TEST_F(Manifest, RefusesHostileManifestsNamingTheLine) {
     struct Case {
         std::string text, message;
