@@ -127,6 +127,11 @@ int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
 
 std::size_t TSingleAScanDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return AScanLines(config); }
 
+std::string TSingleAScanDataCell::FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine) {
+    return std::to_string(config.ASCAN_PIXEL_LENGTH) + " samples (" +
+           ConfigFieldLines({"ASCAN_PIXEL_LENGTH"}, firstLine) + ")";
+}
+
 std::uint8_t TSingleAScanDataCell::CountFileRecords(const std::string& fileName) {
     TextLineReader r(fileName);
     return CountTextRecords(r, Config ? *Config : TPetravoxConfigCell{}, AScanLines);
@@ -138,7 +143,8 @@ int TSingleAScanDataCell::LoadFromFile(const std::string& fileName) {
     const int code = Config->ReadText(r);
     if (code != 0) return code;
     Config->ConfigNumber = 0;
-    r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
+    r.RequireLines(Config->ASCAN_PIXEL_LENGTH,
+                   ("The A-scan record of " + FileRecordShape(*Config, r.LineNumber() - kConfigTextLines + 1)).c_str());
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
     return kRecordOk;
@@ -157,7 +163,8 @@ int TSingleAScanDataCell::LoadFileRecord(const std::string& fileName, std::uint8
     const int code = Config->ReadText(r);
     if (code != 0) return code;
     Config->ConfigNumber = static_cast<std::uint16_t>(k - 1);
-    r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
+    r.RequireLines(Config->ASCAN_PIXEL_LENGTH,
+                   ("The A-scan record of " + FileRecordShape(*Config, r.LineNumber() - kConfigTextLines + 1)).c_str());
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
     return kRecordOk;

@@ -172,10 +172,13 @@ void TMapDataCell::LoadRecord(TextLineReader& in, const TPetravoxConfigCell& con
     // Refused before anything changes when the sizes are absurd or the file
     // cannot hold the samples the record claims. Nodes without samples hold
     // nothing: such a map has no nodes, rather than millions of empty A-scans.
+    // A file too short for the record names the record's counts and their
+    // lines: a damaged count is the usual cause, not memory.
     const bool empty = config.ASCAN_PIXEL_LENGTH == 0;
+    const std::int64_t first = in.LineNumber() - kConfigTextLines + 1;
+    in.RequireLines(MapLines(config), ("The map record of " + FileRecordShape(config, first)).c_str());
     CheckRecordSize(empty ? 0 : std::size_t{config.MAP_VERTIC_POINTS_QUAN} * config.MAP_HORIZ_POINTS_QUAN,
                     config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
-    in.RequireLines(MapLines(config), "The map record");
     Rows.clear();
     block_.reset();
     SetConfig();
@@ -198,6 +201,12 @@ int TMapDataCell::LoadFromFile(const std::string& path) {
 }
 
 std::size_t TMapDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return MapLines(config); }
+
+std::string TMapDataCell::FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine) {
+    return std::to_string(config.MAP_VERTIC_POINTS_QUAN) + " × " + std::to_string(config.MAP_HORIZ_POINTS_QUAN) +
+           " A-scans of " + std::to_string(config.ASCAN_PIXEL_LENGTH) + " samples (" +
+           ConfigFieldLines({"MAP_VERTIC_POINTS_QUAN", "MAP_HORIZ_POINTS_QUAN", "ASCAN_PIXEL_LENGTH"}, firstLine) + ")";
+}
 
 std::uint8_t TMapDataCell::CountFileRecords(const std::string& path) const {
     TextLineReader r(path);

@@ -103,6 +103,9 @@ public:
     std::uint8_t CountFileRecords(const std::string& path) const;
     // Sample lines that follow the configuration of one record in a .mtf file.
     static std::size_t FileSampleLines(const TPetravoxConfigCell& config);
+    // "13 × 15 A-scans of 2048 samples (MAP_VERTIC_POINTS_QUAN at line 28, …)",
+    // the lines counted from the record's first line `firstLine`.
+    static std::string FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine = 1);
     // 0; 3 for k = 0; 4 when the file ends before record k; 2 when record k's
     // version line is not 1.
     int LoadFileRecord(const std::string& path, std::uint8_t k);

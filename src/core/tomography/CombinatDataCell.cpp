@@ -47,6 +47,17 @@ std::int64_t ReadParameterIn(TextLineReader& in, std::int64_t min, std::int64_t 
 
 // The wave types 0, 1 and 2.
 constexpr std::int64_t kLastWaveType = 2;
+// Rows or columns of a source's tomogram area.
+constexpr std::int64_t kMaxTomogramSide = 500;
+
+// Every slot of a source file holds 2048 samples of 1 µs; a configuration
+// that claims more is damaged, and the A-scans would read past their
+// samples. Names the file and the line.
+void RequireSourceSampleCount(const TPetravoxConfigCell& c, const std::string& fileName) {
+    if (c.ASCAN_PIXEL_LENGTH > kCombinatSamples)
+        throw ConversionError(fileName, TPetravoxConfigCell::TextLineOf("ASCAN_PIXEL_LENGTH"),
+                              std::to_string(c.ASCAN_PIXEL_LENGTH), 0, kCombinatSamples);
+}
 
 // Round(v × factor) with the product in extended precision.
 std::int64_t RoundScaled(double v, long double factor) {
@@ -253,14 +264,16 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     EnsureConfig(Config.get());  // creates it when missing; keeps its contents
     if (int code = Config->ReadText(in); code != 0) return code;
     Config->ConfigNumber = 0;
+    RequireSourceSampleCount(*Config, fileName);
     const std::int64_t step = ReadParameter(in);
     const std::int64_t shift = ReadParameter(in);
     const auto wave = static_cast<std::uint8_t>(ReadParameterIn(in, 0, kLastWaveType));
     const auto longit = ReadParameterAs<std::uint16_t>(in);
     const auto transv = ReadParameterAs<std::uint16_t>(in);
     const auto base = ReadParameterAs<std::uint8_t>(in);
-    const auto height = ReadParameterAs<std::uint16_t>(in);
-    const auto width = ReadParameterAs<std::uint16_t>(in);
+    // A tomogram has at most 500 rows and columns (what a window loads).
+    const auto height = static_cast<std::uint16_t>(ReadParameterIn(in, 0, kMaxTomogramSide));
+    const auto width = static_cast<std::uint16_t>(ReadParameterIn(in, 0, kMaxTomogramSide));
     const auto delay = ReadParameterAs<std::uint16_t>(in);
     ReconstrStep = step / 100.0;
     SlideShift = shift / 100.0;
@@ -284,6 +297,7 @@ int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     EnsureConfig(Config.get());
     if (int code = Config->ReadText(in); code != 0) return code;
     Config->ConfigNumber = 0;
+    RequireSourceSampleCount(*Config, fileName);
     in.SkipLines(9);
     if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
     LinkAScanConfigs();
