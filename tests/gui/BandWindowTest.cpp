@@ -167,7 +167,7 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     EXPECT_EQ(form.DeviceBandWindow.data(), nullptr);
 }
 
-TEST(BandWindow, EmptyStoredBandGivesItsMessageAndNoWindow) {
+TEST(BandWindow, EmptyStoredBandGivesItsMessageAndKeepsTheOpenWindow) {
     GuiHarness h;
     TMainForm& form = h.Start();
     form.OpenDeviceBand(1);
@@ -179,9 +179,10 @@ TEST(BandWindow, EmptyStoredBandGivesItsMessageAndNoWindow) {
     EXPECT_EQ(h.dialogs.errors[0].caption, "Band read error");
     EXPECT_EQ(h.dialogs.errors[0].text, "The stored band holds no A-scans.");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(first.data(), nullptr);  // the previous band window was closed first
-    EXPECT_EQ(form.DeviceBandWindow.data(), nullptr);
-    for (QMdiSubWindow* s : form.MdiArea()->subWindowList()) EXPECT_EQ(qobject_cast<TBandControlForm*>(s), nullptr);
+    // The empty band never costs the open window: it is read before anything closes.
+    EXPECT_NE(first.data(), nullptr);
+    EXPECT_EQ(form.DeviceBandWindow.data(), first.data());
+    EXPECT_EQ(form.DeviceBandWindow->Band()->AScans.size(), 120u);
 }
 
 TEST(BandWindow, TwoHundredAScansScrollOnlyWhenTheyDoNotFitAndReachBothEnds) {
@@ -405,7 +406,7 @@ TEST(BandWindow, DamagedOrEmptyFilesAreReportedByNameAndLine) {
     WriteAll(o.h.Path("bad.btf"), text);
     o.form->OpenFile(QString::fromStdString(o.h.Path("bad.btf")), 2);
     ASSERT_FALSE(o.h.dialogs.errors.empty());
-    EXPECT_TRUE(o.h.dialogs.errors[0].text.contains(QString::fromStdString(o.h.Path("bad.btf"))));
+    EXPECT_TRUE(o.h.dialogs.errors[0].text.contains("bad.btf"));
     EXPECT_TRUE(o.h.dialogs.errors[0].text.contains(QString("line %1").arg(line))) << o.h.dialogs.errors[0].text.toStdString();
     EXPECT_EQ(o.h.dialogs.errors.size(), 1u);
     // A file with no band at all opens no window.

@@ -27,6 +27,7 @@
 #include "gui/config/ConfigTableForm.h"
 #include "gui/device/FlashMarkupForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
+#include "gui/app/RecordChange.h"
 #include "support/GuiHarness.h"
 #include "support/MenuEntries.h"
 
@@ -224,7 +225,7 @@ TEST(FirstSlice, WindowMenuListsTheOpenWindows) {
     ASSERT_EQ(listed.size(), form.MdiArea()->subWindowList().size());
     for (QMdiSubWindow* w : form.MdiArea()->subWindowList()) {
         bool found = false;
-        for (const QString& entry : listed) found = found || entry.endsWith(w->windowTitle());
+        for (const QString& entry : listed) found = found || entry.endsWith(DocumentName(w));
         EXPECT_TRUE(found) << w->windowTitle().toStdString();
     }
     // Choosing an entry activates its window.
@@ -236,7 +237,7 @@ TEST(FirstSlice, WindowMenuListsTheOpenWindows) {
         }
     ASSERT_FALSE(chosen.isEmpty());
     Settle();
-    EXPECT_TRUE(chosen.endsWith(form.MdiArea()->activeSubWindow()->windowTitle())) << chosen.toStdString();
+    EXPECT_TRUE(chosen.endsWith(DocumentName(form.MdiArea()->activeSubWindow()))) << chosen.toStdString();
     emit window->aboutToShow();
     for (QAction* a : window->actions())
         if (a->isCheckable()) EXPECT_EQ(a->isChecked(), a->text() == chosen) << a->text().toStdString();

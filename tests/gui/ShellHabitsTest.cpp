@@ -35,6 +35,7 @@
 #include "gui/map/MapControlForm.h"
 #include "gui/settings/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/app/RecordChange.h"
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
 #include "support/MenuEntries.h"
@@ -220,29 +221,29 @@ TEST(ShellHabits, InstrumentMenuOffersWhatTheToolBarOffers) {
     EXPECT_FALSE(acquire->isEnabled());
 }
 
-TEST(ShellHabits, AnotherBandReplacesAFilteredOneOnlyWhenTheUserSaysSo) {
+TEST(ShellHabits, AnotherBandReplacesAChangedOneOnlyWhenTheUserSaysSo) {
     GuiHarness h;
     TMainForm& form = h.Start();
     TBandControlForm* w = OpenDeviceBand(form, 1);
     ASSERT_NE(w, nullptr);
-    // Unfiltered: replaced without a question.
+    // Unchanged: replaced without a question.
     w = OpenDeviceBand(form, 4);
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(h.dialogs.questions.empty());
-    w->Band()->Filters.push_back({nullptr, "BandPass.so", 0});
-    h.dialogs.QueueAnswer(false);
+    EXPECT_TRUE(h.dialogs.saveQuestions.empty());
+    MarkRecordChanged(w);  // filtered
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
     form.OpenDeviceBand(3);
     Settle();
-    ASSERT_EQ(h.dialogs.questions.size(), 1u);
-    EXPECT_TRUE(h.dialogs.questions[0].text.contains("band 3"));
+    ASSERT_EQ(h.dialogs.saveQuestions.size(), 1u);
+    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains("Band 3"));
     EXPECT_EQ(form.DeviceBandWindow.data(), w);  // kept
     EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
     // The numbered entries inside the window ask the same.
-    h.dialogs.QueueAnswer(false);
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
     form.ShowDeviceBand(w, 3);
-    EXPECT_EQ(h.dialogs.questions.size(), 2u);
+    EXPECT_EQ(h.dialogs.saveQuestions.size(), 2u);
     EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
-    h.dialogs.QueueAnswer(true);
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Discard);
     form.OpenDeviceBand(3);
     Settle();
     ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
@@ -259,7 +260,7 @@ TEST(ShellHabits, ClosingWithUnsavedRecordsAsksSaveDiscardOrCancel) {
     h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
     EXPECT_FALSE(form.close());
     ASSERT_EQ(h.dialogs.saveQuestions.size(), 1u);
-    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains(w->windowTitle()));
+    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains(DocumentName(w)));
     EXPECT_TRUE(form.isVisible());
 
     // Save, then cancel the file dialog: still open, nothing lost.

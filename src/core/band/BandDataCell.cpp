@@ -156,7 +156,7 @@ namespace {
 
 // Number of sample lines of one band record.
 std::size_t BandLines(const TPetravoxConfigCell& c) {
-    return std::size_t{static_cast<std::uint16_t>(c.BAND_LAST_ASCAN + 1)} * c.ASCAN_PIXEL_LENGTH;
+    return (std::size_t{c.BAND_LAST_ASCAN} + 1) * c.ASCAN_PIXEL_LENGTH;
 }
 
 }  // namespace

@@ -116,7 +116,17 @@ void MeasureArrayRecord(TextLineReader& r, RecordFileExtent& e, bool result) {
     TPetravoxConfigCell config;
     if (!ReadRecordConfig(r, config, 1, e)) return;
     std::int64_t p[kResultParameterLines] = {};
-    if (!ReadParameters(r, p, result ? kResultParameterLines : kSourceParameterLines, 1, e)) return;
+    const std::int64_t count = result ? kResultParameterLines : kSourceParameterLines;
+    if (!ReadParameters(r, p, count, 1, e)) return;
+    // The wave type (0, 1 or 2) is where a source and a result read as each
+    // other part: the readers refuse any other value.
+    const std::int64_t wave = result ? 6 : 2;
+    if (p[wave] < 0 || p[wave] > 2) {
+        e.foreignFromLine = 1;
+        const std::int64_t line = kConfigTextLines + wave + 1;
+        e.foreignWhy = ConversionWhy(ConversionError(r.FileName(), line, std::to_string(p[wave]), 0, 2));
+        return;
+    }
     // A result holds height × width values, the composite's width when it has one.
     const std::int64_t body = result ? p[0] * (p[2] != 0 ? p[2] : p[1])
                                      : std::int64_t{kCombinatSlots} * kCombinatSamples;

@@ -47,9 +47,6 @@ std::int64_t ReadParameterIn(TextLineReader& in, std::int64_t min, std::int64_t 
 
 // The wave types 0, 1 and 2.
 constexpr std::int64_t kLastWaveType = 2;
-// Rows or columns of a source's tomogram area.
-constexpr std::int64_t kMaxTomogramSide = 500;
-
 // Every slot of a source file holds 2048 samples of 1 µs; a configuration
 // that claims more is damaged, and the A-scans would read past their
 // samples. Names the file and the line.
@@ -271,9 +268,8 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     const auto longit = ReadParameterAs<std::uint16_t>(in);
     const auto transv = ReadParameterAs<std::uint16_t>(in);
     const auto base = ReadParameterAs<std::uint8_t>(in);
-    // A tomogram has at most 500 rows and columns (what a window loads).
-    const auto height = static_cast<std::uint16_t>(ReadParameterIn(in, 0, kMaxTomogramSide));
-    const auto width = static_cast<std::uint16_t>(ReadParameterIn(in, 0, kMaxTomogramSide));
+    const auto height = ReadParameterAs<std::uint16_t>(in);
+    const auto width = ReadParameterAs<std::uint16_t>(in);
     const auto delay = ReadParameterAs<std::uint16_t>(in);
     ReconstrStep = step / 100.0;
     SlideShift = shift / 100.0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/tomography/CombinatDataCell.h"
@@ -24,6 +25,11 @@ inline constexpr int kWindowMaxSide = 500;  // rows or columns a window loads
 // Forces step, slice shift, width and height of a record loaded into a window
 // into the window's limits.
 void ForceWindowParameters(TCombinatDataCell& rec);
+// What ForceWindowParameters would change in a record read from the source
+// file `fileName`, as one line naming the file, each value's line and what the
+// window takes instead: "odd.gtf holds values a window cannot take: line 168
+// TOMOGR_ARRAY_HEIGHT 600 (10..500) is taken as 500." Empty when nothing changes.
+std::string WindowParameterNote(const TCombinatDataCell& rec, std::string_view fileName);
 
 // The value labels of the parameter group.
 struct CombinatParameterTexts {

@@ -321,7 +321,7 @@ void TMainForm::BuildWindowMenu() {
     if (!windows.isEmpty()) windowMenu_->addSeparator();
     int i = 1;
     for (QMdiSubWindow* w : windows) {
-        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i++).arg(w->windowTitle()));
+        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i++).arg(DocumentNameMarked(w)));
         a->setCheckable(true);
         a->setChecked(w == mdiArea_->activeSubWindow());
         connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
@@ -519,18 +519,27 @@ bool TMainForm::MayClose() {
     const QList<QMdiSubWindow*> unsaved = UnsavedWindows();
     if (unsaved.isEmpty()) return true;
     QString list;
-    for (QMdiSubWindow* w : unsaved) list += "\n    " + QString(w->windowTitle()).replace("[*]", "*");
+    for (QMdiSubWindow* w : unsaved) list += "\n    " + DocumentNameMarked(w);
     const auto answer = dialogs_->AskSaveChanges(
         this, LangOr(391, "Unsaved records"),
         LangOr(392, "These windows hold records that are not saved:") + list);
     if (answer == Dialogs::SaveAnswer::Cancel) return false;
     if (answer == Dialogs::SaveAnswer::Discard) return true;
-    for (QMdiSubWindow* w : unsaved) {
-        mdiArea_->setActiveSubWindow(w);
-        FileSave1Execute();
-        if (UnsavedWindows().contains(w)) return false;
-    }
+    for (QMdiSubWindow* w : unsaved)
+        if (!SaveChild(w)) return false;
     return true;
+}
+
+bool TMainForm::SaveChild(QMdiSubWindow* w) {
+    mdiArea_->setActiveSubWindow(w);
+    FileSave1Execute();
+    return !UnsavedWindows().contains(w);
+}
+
+bool TMainForm::MayReplace(QWidget* w, const QString& replacement, bool unsavedCounts) {
+    auto* child = qobject_cast<QMdiSubWindow*>(w);
+    return !child || MayReplaceRecord(child, *dialogs_, this, replacement, [this, child] { return SaveChild(child); },
+                                      unsavedCounts);
 }
 
 void TMainForm::FormClose() {

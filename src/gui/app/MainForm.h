@@ -196,7 +196,6 @@ public:
     TBScanFiltersForm* BScanFiltersForm() const { return bandFilters_; }
     TSmoothControlForm* SmoothControlForm() const { return smoothControl_; }
     void OpenDeviceBand(int n);
-    bool MayReplaceDeviceBand(int n);
     void ShowDeviceBand(TBandControlForm* window, int n);
     void BandsToolButtonClick();
     void OpenFileBand(const QString& path);
@@ -304,7 +303,12 @@ public:
     // closing the program asks about them.
     static void MarkUnsaved(QWidget* w, bool unsaved);
     QList<QMdiSubWindow*> UnsavedWindows() const;
+    // Before window `w` takes another record (`replacement` names it): the
+    // Save / Discard / Cancel question of RecordChange.h; true: go ahead.
+    bool MayReplace(QWidget* w, const QString& replacement, bool unsavedCounts = false);
 private:
+    // Saves window `w` as File > Save would; true when it holds nothing unsaved after.
+    bool SaveChild(QMdiSubWindow* w);
     // A record tool button: pressed while its window is open, a click closes
     // that window; otherwise a click drops down the button's record menu.
     template <class Window>

@@ -12,6 +12,7 @@
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatWindow.h"
+#include "gui/app/LangActions.h"
 #include "gui/app/MainForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 
@@ -37,7 +38,7 @@ QString FileProblem(const QString& path, const std::exception& e) {
     QString what = QString::fromStdString(e.what());
     if (const auto* c = dynamic_cast<const ConversionError*>(&e))
         what = c->OutOfRange()
-                   ? QString("it does not read as this kind of file at line %1: \"%2\" is outside %3..%4")
+                   ? QString("line %1 holds \"%2\", outside %3..%4")
                          .arg(c->line())
                          .arg(QString::fromStdString(c->text()))
                          .arg(c->min())
@@ -120,6 +121,10 @@ void TMainForm::CombinatTimerTimer() {
 
 void TMainForm::ReAcquireCombination(TCombinatControlForm* w) {
     if (!w) return;
+    if (!MayReplace(w, LangOr(431, "a new acquisition"), true)) {
+        w->ReGetDataBitBtn->setEnabled(true);
+        return;
+    }
     if (!DevicePresent()) {
         dialogs_->Error(this, L(170).isEmpty() ? QString("Acquisition") : L(170),
                         "The instrument is not connected; the A-scans in the window are kept.");
@@ -146,11 +151,14 @@ bool TMainForm::OpenArrayFile(const QString& path, int filterIndex) {
             dialogs_->Error(this, "File read error", FileProblem(path, e));
             return true;
         }
+        // Values the window cannot take are named with their lines, not changed unseen.
+        const std::string note = WindowParameterNote(scratch, file);
         auto* w = new TFileCombinatControlForm(shared_);
         w->FileName = path;
         AddWindow(w);
         w->SetCombination(&scratch, scheme_.get());
         w->RefreshWindow();
+        if (!note.empty()) dialogs_->Error(this, "Open", QString::fromStdString(note));
         return true;
     }
     if (filterIndex == 6) {

@@ -55,25 +55,17 @@ bool TMainForm::ReadDeviceBand(TBandDataCell& record, int n) {
     return true;
 }
 
-// The instrument's band window is replaced by another band: a filtered band
-// loses its filtering, so the user is asked first. True: go ahead.
-bool TMainForm::MayReplaceDeviceBand(int n) {
-    if (!DeviceBandWindow || !DeviceBandWindow->Band() || DeviceBandWindow->Band()->Filters.empty()) return true;
-    return dialogs_->AskYesNo(this, LangOr(397, "Filtered band"),
-                              LangOr(398, "The open band is filtered. Replace it with band %1? Its filtering is lost.")
-                                  .arg(n));
-}
-
 void TMainForm::OpenDeviceBand(int n) {
     if (!DevicePresent() || n < 1) return;
-    if (!MayReplaceDeviceBand(n)) return;
+    if (!MayReplace(DeviceBandWindow, L(82) + " " + QString::number(n))) return;
     HourglassCursor hourglass;
+    // The new band is read first: an empty or unreadable one leaves the open window.
+    TBandDataCell record;
+    if (!ReadDeviceBand(record, n)) return;
     if (DeviceBandWindow) {
         DeviceBandWindow->close();
         DeviceBandWindow = nullptr;
     }
-    TBandDataCell record;
-    if (!ReadDeviceBand(record, n)) return;
     auto* w = new TBandControlForm(shared_);
     DeviceBandWindow = w;
     MarkUnsaved(w, true);
@@ -96,7 +88,7 @@ void TMainForm::SetDeviceRecordEntries(TBandControlForm* w) {
 
 void TMainForm::ShowDeviceBand(TBandControlForm* w, int n) {
     if (!w || !DevicePresent() || n < 1) return;
-    if (w == DeviceBandWindow && !MayReplaceDeviceBand(n)) return;
+    if (!MayReplace(w, L(82) + " " + QString::number(n))) return;
     HourglassCursor hourglass;
     TBandDataCell record;
     if (!ReadDeviceBand(record, n)) return;
@@ -192,6 +184,7 @@ void TMainForm::OpenFileBand(const QString& path) {
 
 void TMainForm::ShowFileBand(TBandControlForm* w, const QString& fileName, int n) {
     if (!w || n < 1) return;
+    if (!MayReplace(w, L(82) + " " + QString::number(n))) return;
     TBandDataCell scratch;
     if (!LoadBand(scratch, fileName, n, *dialogs_, this)) return;
     w->SetRecord(&scratch, scheme_.get());

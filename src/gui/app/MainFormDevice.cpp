@@ -184,16 +184,18 @@ void TMainForm::SetDeviceRecordEntries(TDXBaseDrawForm* w) {
 
 void TMainForm::OpenDeviceAScan(int n) {
     if (!DevicePresent() || n < 1) return;
+    if (!MayReplace(DeviceAScanWindow, L(81) + " " + QString::number(n))) return;
     HourglassCursor hourglass;
+    // The new A-scan is read first: an unreadable one leaves the open window.
+    TSingleAScanDataCell record;
+    record.AttachConfig(nullptr);
+    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1)))) return;
+    if (!record.Config) record.AttachConfig(nullptr);
+    record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     if (DeviceAScanWindow) {
         DeviceAScanWindow->close();
         DeviceAScanWindow = nullptr;
     }
-    TSingleAScanDataCell record;
-    record.AttachConfig(nullptr);
-    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1))) && !DevicePresent()) return;
-    if (!record.Config) record.AttachConfig(nullptr);
-    record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     auto* w = new TDXBaseDrawForm(shared_);
     DeviceAScanWindow = w;
     MarkUnsaved(w, true);
@@ -209,10 +211,11 @@ void TMainForm::OpenDeviceAScan(int n) {
 
 void TMainForm::ShowDeviceAScan(TDXBaseDrawForm* w, int n) {
     if (!w || !DevicePresent() || n < 1) return;
+    if (!MayReplace(w, L(81) + " " + QString::number(n))) return;
     HourglassCursor hourglass;
     TSingleAScanDataCell record;
     record.AttachConfig(nullptr);
-    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1))) && !DevicePresent()) return;
+    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1)))) return;
     if (!record.Config) record.AttachConfig(nullptr);
     record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     w->SetRecord(&record, scheme_.get());

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 #include "core/ascan/SingleAScanDataCell.h"
@@ -163,16 +164,26 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
         dialogs_->Error(this, "File read error", ReadProblem(e));
         return false;
     }
-    const std::string incomplete = IncompleteFileMessage(path.toStdString(), kind, extent);
-    // A band, map or array file that ends before the configuration of its
-    // first record is through holds nothing their windows could show. (An
-    // A-scan or configuration window opens on the defaults, with the message.)
-    const bool nothingToShow =
-        extent.wholeRecords == 0 && (extent.Empty() || (extent.cut && extent.cutRecordLastLine == 0));
-    if (nothingToShow && kind != FileKind::AScan && kind != FileKind::Configuration && kind != FileKind::None) {
-        dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
+    // A file opens as what it holds: one whose records do not fill it as the
+    // kind asked but do as another kind is named as that kind, with the offer
+    // to open it so; one that fits no kind opens nothing and says why.
+    const RecordFileVerdict verdict = JudgeRecordFile(path.toStdString(), kind, extent);
+    // (The kind its name says was offered already when the user chose another.)
+    const FileKind named = FileKindOfPath(path.toStdString());
+    if (!extent.Whole() && kind != FileKind::None) {
+        if (const FileKind other = OtherKindThatFits(path.toStdString(), kind);
+            other != FileKind::None && other != named) {
+            const auto answer =
+                dialogs_->Choose(this, "Open", Q(OtherKindQuestion(path.toStdString(), other, kind)),
+                                 {Q("Open as " + FileKindWithArticle(other))}, 0);
+            return answer && OpenPath(path, other);
+        }
+    }
+    if (!verdict.opens) {
+        dialogs_->Error(this, "Open", Q(verdict.problem));
         return false;
     }
+    const std::string incomplete = verdict.problem;
     openingFileLines_ = extent.lines;
     openingFileCut_ = !incomplete.empty();
     cutRecordRefused_ = false;
@@ -294,6 +305,7 @@ bool TMainForm::OpenConfigFile(const QString& path) {
 
 void TMainForm::ShowFileAScan(TDXBaseDrawForm* w, const QString& fileName, int n) {
     if (!w) return;
+    if (!MayReplace(w, L(81) + " " + QString::number(n))) return;
     TSingleAScanDataCell scratch;
     scratch.AttachConfig(nullptr);
     try {
@@ -342,10 +354,16 @@ void TMainForm::FilePrint1Execute() {
     if (ReportFillPaperForm* form = w->PrepareReport()) dialogs_->Exec(form);
 }
 
+// The preview goes through the fill-in dialog too, its Preview button the
+// default: the header, notes, object and operator can be filled in first.
 void TMainForm::FilePrintPreview1Execute() {
     auto* w = dynamic_cast<ReportingWindow*>(ActiveChild());
     if (!w) return;
-    if (ReportFillPaperForm* form = w->PrepareReport()) form->PreviewNow();
+    ReportFillPaperForm* form = w->PrepareReport();
+    if (!form) return;
+    form->PrintPreviewReportBitBtn->setDefault(true);
+    dialogs_->Exec(form);
+    form->PrintPreviewReportBitBtn->setDefault(false);
 }
 
 // ---- exports ----

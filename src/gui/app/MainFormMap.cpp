@@ -81,11 +81,9 @@ void TMainForm::AddFixedMapEntries(TMapControlForm* w) {
 
 void TMainForm::OpenDeviceMap(int n) {
     if (!DevicePresent() || n < 1) return;
+    if (!MayReplace(DeviceMapWindow, L(83) + " " + QString::number(n))) return;
     HourglassCursor hourglass;
-    if (DeviceMapWindow) {
-        DeviceMapWindow->close();
-        DeviceMapWindow = nullptr;
-    }
+    // The new map is read first: an empty or unreadable one leaves the open window.
     TMapDataCell map;
     map.SetConfig(nullptr);
     map.Config->SetDefaults(static_cast<std::uint16_t>(n - 1));
@@ -99,6 +97,10 @@ void TMainForm::OpenDeviceMap(int n) {
         return;
     }
     map.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
+    if (DeviceMapWindow) {
+        DeviceMapWindow->close();
+        DeviceMapWindow = nullptr;
+    }
     auto* w = new TMapControlForm(shared_);
     DeviceMapWindow = w;
     MarkUnsaved(w, true);
@@ -121,6 +123,7 @@ void TMainForm::SetDeviceRecordEntries(TMapControlForm* w) {
 
 void TMainForm::ShowDeviceMap(TMapControlForm* w, int n) {
     if (!w || !DevicePresent() || n < 1) return;
+    if (!MayReplace(w, L(83) + " " + QString::number(n))) return;
     HourglassCursor hourglass;
     TMapDataCell map;
     map.SetConfig(nullptr);
@@ -176,6 +179,7 @@ void TMainForm::OpenMapFile(const QString& path) {
 
 void TMainForm::ShowFileMap(TMapControlForm* w, const QString& fileName, int n) {
     if (!w || n < 1 || n > 255) return;
+    if (!MayReplace(w, L(83) + " " + QString::number(n))) return;
     TMapDataCell scratch;
     scratch.SetConfig(nullptr);
     int code = 0;

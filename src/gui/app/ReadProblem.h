@@ -8,6 +8,13 @@
 #include "core/common/Errors.h"
 
 inline QString ReadProblemText(const std::exception& e) {
+    if (const auto* c = dynamic_cast<const calderix::ConversionError*>(&e); c && c->OutOfRange())
+        return QString("The file %1 is damaged at line %2: \"%3\" is outside %4..%5.")
+            .arg(QString::fromStdString(c->file()))
+            .arg(c->line())
+            .arg(QString::fromStdString(c->text()))
+            .arg(c->min())
+            .arg(c->max());
     if (const auto* c = dynamic_cast<const calderix::ConversionError*>(&e))
         return QString("The file %1 is damaged at line %2: \"%3\" is not a valid number.")
             .arg(QString::fromStdString(c->file()))

@@ -504,7 +504,7 @@ ReportFillPaperForm* TDXBaseDrawForm::PrepareReport() {
         shared_.dialogs->Error(this, "Report", "This A-scan has no configuration; no report can be made.");
         return nullptr;
     }
-    shared_.ascanReport->SetSource(windowTitle());
+    shared_.ascanReport->SetSource(DocumentName(this));
     return shared_.ascanReport;
 }
 

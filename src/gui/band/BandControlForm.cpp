@@ -899,7 +899,7 @@ ReportFillPaperForm* TBandControlForm::PrepareReport() {
         shared_.dialogs->Error(this, "Report", "This band has no configuration or no A-scans; no report can be made.");
         return nullptr;
     }
-    shared_.bandReport->SetSource(windowTitle());
+    shared_.bandReport->SetSource(DocumentName(this));
     return shared_.bandReport;
 }
 

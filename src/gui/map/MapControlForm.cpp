@@ -1058,7 +1058,7 @@ ReportFillPaperForm* TMapControlForm::PrepareReport() {
         shared_.dialogs->Error(this, "Report", "This map has no configuration or no nodes; no report can be made.");
         return nullptr;
     }
-    shared_.mapReport->SetSource(windowTitle());
+    shared_.mapReport->SetSource(DocumentName(this));
     return shared_.mapReport;
 }
 

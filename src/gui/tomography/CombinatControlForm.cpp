@@ -44,6 +44,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/DocumentKinds.h"
 #include "gui/app/ReadProblem.h"
+#include "gui/app/RecordChange.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/ProgressForm.h"
 #include "gui/app/StandardColours.h"
@@ -1327,7 +1328,7 @@ ReportFillPaperForm* TCombinatControlForm::PrepareReport() {
         shared_.dialogs->Error(this, "Report", "This window holds no tomogram yet; reconstruct one first.");
         return nullptr;
     }
-    shared_.tomogramReport->SetSource(windowTitle());
+    shared_.tomogramReport->SetSource(DocumentName(this));
     return shared_.tomogramReport;
 }
 

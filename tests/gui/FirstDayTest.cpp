@@ -1,0 +1,267 @@
+// What a new user trips over on the first day: a changed record replaced
+// without a question, a file opened as something it is not, a cursor that
+// moves with the window, keys that work in one window only, a changed mark
+// printed as text, reports that forget who made them, and Undo.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+
+#include "core/band/BandDataCell.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/map/MapDataCell.h"
+#include "core/tomography/CombinatDataCell.h"
+#include "gui/app/RecordChange.h"
+#include "gui/app/ReportFillPaperForm.h"
+#include "gui/app/ReportingWindow.h"
+#include "gui/ascan/DXBaseDrawForm.h"
+#include "gui/band/BandControlForm.h"
+#include "gui/map/MapControlForm.h"
+#include "gui/tomography/CombinatControlForm.h"
+#include "support/GuiHarness.h"
+#include "support/RecordFiles.h"
+
+using namespace calderix;
+using calderix::test::ConfigText;
+using calderix::test::GuiHarness;
+using calderix::test::ReadAll;
+using calderix::test::WriteAll;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int Windows(TMainForm& form) { return static_cast<int>(form.MdiArea()->subWindowList().size()); }
+
+std::string Lines(std::int64_t n, const std::string& value = "7") {
+    std::string s;
+    for (std::int64_t i = 0; i < n; ++i) s += value + "\r\n";
+    return s;
+}
+
+// A band of `count` A-scans of `samples` samples whose configuration also
+// names a 13 × 15 map, as every instrument configuration does.
+std::string BandText(int count, int samples) {
+    TPetravoxConfigCell c;
+    c.SetDefaults(2);
+    c.ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(samples);
+    c.BAND_LAST_ASCAN = static_cast<std::uint16_t>(count - 1);
+    c.MAP_VERTIC_POINTS_QUAN = 13;
+    c.MAP_HORIZ_POINTS_QUAN = 15;
+    std::string s = ConfigText(c);
+    for (int i = 0; i < count * samples; ++i) s += std::to_string((i * 37) % 200 - 100) + "\r\n";
+    return s;
+}
+
+}  // namespace
+
+// A changed record is never replaced without a question, and an empty or
+// unreadable record never costs the window that is open.
+TEST(FirstDay, AChangedInstrumentRecordAsksBeforeItIsReplaced) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.OpenDeviceBand(3);
+    QPointer<TBandControlForm> band3 = form.DeviceBandWindow.data();
+    ASSERT_NE(band3, nullptr);
+    MarkRecordChanged(band3);  // a velocity applied, a filter run
+
+    // Cancel: band 3 stays, nothing is read.
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
+    form.OpenDeviceBand(1);
+    ASSERT_EQ(h.dialogs.saveQuestions.size(), 1u);
+    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains("Band 1")) << h.dialogs.saveQuestions[0].text.toStdString();
+    EXPECT_EQ(form.DeviceBandWindow.data(), band3.data());
+    EXPECT_EQ(band3->Band()->AScans.size(), 450u);
+
+    // The empty band 2, even after Discard: the message, and band 3 stays open.
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Discard);
+    form.OpenDeviceBand(2);
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_EQ(h.dialogs.errors[0].text, "The stored band holds no A-scans.");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(band3, nullptr);
+    EXPECT_EQ(form.DeviceBandWindow.data(), band3.data());
+
+    // Save: the band is written, then band 1 takes its place.
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Save);
+    h.dialogs.QueueFile(Q(h.Path("band3.btf")), 1);
+    form.OpenDeviceBand(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TBandDataCell saved;
+    ASSERT_EQ(saved.LoadFromFile(h.Path("band3.btf")), 0);
+    EXPECT_EQ(saved.AScans.size(), 450u);
+    EXPECT_EQ(band3.data(), nullptr);
+    ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
+    EXPECT_EQ(form.DeviceBandWindow->Band()->AScans.size(), 120u);
+
+    // An unchanged band goes without a question; so do maps, one line each.
+    const auto asked = h.dialogs.saveQuestions.size();
+    form.OpenDeviceBand(4);
+    EXPECT_EQ(h.dialogs.saveQuestions.size(), asked);
+    form.OpenDeviceMap(1);
+    QPointer<TMapControlForm> map = form.DeviceMapWindow.data();
+    ASSERT_NE(map, nullptr);
+    MarkRecordChanged(map);
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
+    form.OpenDeviceMap(3);
+    EXPECT_EQ(h.dialogs.saveQuestions.size(), asked + 1);
+    EXPECT_EQ(form.DeviceMapWindow.data(), map.data());
+    EXPECT_EQ(map->Map()->RowCount, 13);
+}
+
+// A file opens as what it holds, or not at all.
+TEST(FirstDay, AFileOpensAsWhatItHoldsOrOpensNothingAndSaysWhy) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    // A band copied to .mtf: the band is offered, never a 13 × 15 "map" of
+    // its first 195 A-scans.
+    WriteAll(h.Path("band.mtf"), BandText(200, 40));
+    h.dialogs.QueueChoice(0);
+    EXPECT_TRUE(form.OpenFileByExtension(Q(h.Path("band.mtf"))));
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_EQ(h.dialogs.questions[0].text, "band.mtf holds a band, not a map. Open it as a band?");
+    auto* band = h.Active<TBandControlForm>();
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->Band()->AScans.size(), 200u);
+    EXPECT_EQ(h.Active<TMapControlForm>(), nullptr);
+    // Declined: nothing opens.
+    h.dialogs.QueueChoice(std::nullopt);
+    EXPECT_FALSE(form.OpenFileByExtension(Q(h.Path("band.mtf"))));
+    EXPECT_EQ(Windows(form), 1);
+
+    // A six-byte text named .dtf: no window, one line naming the file and the
+    // line, and it stays out of the recent files.
+    WriteAll(h.Path("notes.dtf"), "hello\n");
+    EXPECT_FALSE(form.OpenFileByExtension(Q(h.Path("notes.dtf"))));
+    EXPECT_EQ(Windows(form), 1);
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_EQ(h.dialogs.errors[0].text, "notes.dtf is not an A-scan file: line 1: \"hello\" is not a number.");
+    EXPECT_FALSE(form.RecentFilePaths().contains(Q(h.Path("notes.dtf"))));
+
+    // Headers whose counts are damaged: the file, the line and the cause.
+    h.dialogs.errors.clear();
+    TPetravoxConfigCell c;
+    c.SetDefaults(0);
+    c.ASCAN_PIXEL_LENGTH = 10;
+    c.BAND_LAST_ASCAN = 65535;
+    // (Eleven sample lines: ten would make the file a whole A-scan record.)
+    WriteAll(h.Path("wrap.btf"), ConfigText(c) + Lines(11));
+    c.BAND_LAST_ASCAN = 0;
+    c.MAP_VERTIC_POINTS_QUAN = 65535;
+    c.MAP_HORIZ_POINTS_QUAN = 15;
+    WriteAll(h.Path("rows.mtf"), ConfigText(c) + Lines(11));
+    for (const char* name : {"wrap.btf", "rows.mtf"}) EXPECT_FALSE(form.OpenFileByExtension(Q(h.Path(name))));
+    ASSERT_EQ(h.dialogs.errors.size(), 2u);
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("wrap.btf")) << h.dialogs.errors[0].text.toStdString();
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("line 36: \"65535\" is outside 0..65534"))
+        << h.dialogs.errors[0].text.toStdString();
+    EXPECT_FALSE(h.dialogs.errors[0].text.contains("no A-scans"));
+    EXPECT_TRUE(h.dialogs.errors[1].text.contains("rows.mtf")) << h.dialogs.errors[1].text.toStdString();
+    EXPECT_TRUE(h.dialogs.errors[1].text.contains("65535 × 15 A-scans of 10 samples (MAP_VERTIC_POINTS_QUAN at line 28"))
+        << h.dialogs.errors[1].text.toStdString();
+    EXPECT_FALSE(h.dialogs.errors[1].text.contains("Memory"));
+    EXPECT_EQ(Windows(form), 1);
+}
+
+// An array source whose header claims what a source cannot hold names the
+// line; values a window cannot take are named, not changed unseen.
+TEST(FirstDay, ArraySourceHeadersAreCheckedAndNamed) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    TCombinatDataCell rec;
+    rec.CreateAScans();
+    rec.EnsureConfig(nullptr);
+    rec.Config->ASCAN_PIXEL_LENGTH = 2048;
+    rec.ResultHeight = 65535;
+    rec.ResultWidth = 100;
+    rec.ReconstrStep = 2.0;
+    rec.AScanCount = kCombinatSlots;
+    ASSERT_EQ(rec.SaveSourceFile(h.Path("tall.gtf")), 0);
+    EXPECT_TRUE(form.OpenFileByExtension(Q(h.Path("tall.gtf"))));
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_EQ(h.dialogs.errors[0].text.toStdString(),
+              "tall.gtf holds values a window cannot take: line 168 TOMOGR_ARRAY_HEIGHT 65535 (10..500) is taken as 500.");
+
+    h.dialogs.errors.clear();
+    rec.ResultHeight = 100;
+    rec.Config->ASCAN_PIXEL_LENGTH = 65535;
+    ASSERT_EQ(rec.SaveSourceFile(h.Path("long.gtf")), 0);
+    const int before = Windows(form);
+    EXPECT_FALSE(form.OpenFileByExtension(Q(h.Path("long.gtf"))));
+    EXPECT_EQ(Windows(form), before);
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    const QString text = h.dialogs.errors[0].text;
+    EXPECT_TRUE(text.contains("long.gtf") && text.contains("line 59") && text.contains("65535") &&
+                text.contains("0..2048"))
+        << text.toStdString();
+}
+
+// The changed mark is Qt's window-modified state, never text in a name: not
+// in the Window menu, not in a report's footer, no gap before the "*".
+TEST(FirstDay, TheChangedMarkIsNeverTextInAName) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.OpenDeviceBand(3);
+    TBandControlForm* w = form.DeviceBandWindow.data();
+    ASSERT_NE(w, nullptr);
+    MarkRecordChanged(w);
+    const QString title = w->windowTitle();
+    ASSERT_TRUE(title.endsWith("[*]")) << title.toStdString();
+    EXPECT_FALSE(title.at(title.size() - 4).isSpace()) << title.toStdString();  // no gap before the mark
+
+    QMenu* window = form.findChild<QMenu*>("Window1");
+    emit window->aboutToShow();
+    QString entry;
+    for (QAction* a : window->actions())
+        if (a->isCheckable()) entry = a->text();
+    EXPECT_FALSE(entry.contains("[*]")) << entry.toStdString();
+    EXPECT_TRUE(entry.endsWith("*")) << entry.toStdString();
+
+    auto* report = dynamic_cast<ReportingWindow*>(static_cast<QMdiSubWindow*>(w))->PrepareReport();
+    ASSERT_NE(report, nullptr);
+    const std::string source = report->Footer().source;
+    EXPECT_EQ(source.find("[*]"), std::string::npos) << source;
+    EXPECT_NE(source.back(), ' ') << source;
+}
+
+// Object and operator typed in one report are in the next one (of another
+// kind too) and in the settings; File > Print preview shows the fill-in
+// dialog first.
+TEST(FirstDay, ReportsRememberWhoAndWhatAndPreviewGoesThroughTheFillInDialog) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.OpenDeviceAScan(1);
+    ASSERT_NE(form.DeviceAScanWindow.data(), nullptr);
+    h.dialogs.QueueDialog([](QDialog* d) {
+        auto* f = static_cast<ReportFillPaperForm*>(d);
+        f->ReportObjectEdit->setText("Bridge 7, pier 2");
+        f->ReportOperatorEdit->setText("A. Ivanova");
+        f->reject();  // even without printing, what was typed stays
+        return QDialog::Rejected;
+    });
+    form.FilePrint1Execute();
+    EXPECT_EQ(h.settings.ReadString("ReportObject").value_or(""), "Bridge 7, pier 2");
+    EXPECT_EQ(h.settings.ReadString("ReportOperator").value_or(""), "A. Ivanova");
+
+    form.OpenDeviceBand(1);
+    ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
+    QString object, person;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* f = dynamic_cast<ReportFillPaperForm*>(d);
+        if (!f) return QDialog::Rejected;
+        object = f->ReportObjectEdit->text();
+        person = f->ReportOperatorEdit->text();
+        return QDialog::Rejected;
+    });
+    const auto execs = h.dialogs.execs.size();
+    form.FilePrintPreview1Execute();
+    ASSERT_GT(h.dialogs.execs.size(), execs);
+    EXPECT_EQ(h.dialogs.execs[execs], "BScanReportFillPaperForm");
+    EXPECT_EQ(object, "Bridge 7, pier 2");
+    EXPECT_EQ(person, "A. Ivanova");
+}
