@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -264,4 +267,123 @@ TEST(FirstDay, ReportsRememberWhoAndWhatAndPreviewGoesThroughTheFillInDialog) {
     EXPECT_EQ(h.dialogs.execs[execs], "BScanReportFillPaperForm");
     EXPECT_EQ(object, "Bridge 7, pier 2");
     EXPECT_EQ(person, "A. Ivanova");
+}
+
+namespace {
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &press);
+}
+void Click(QWidget* w, QPoint p) {
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+}  // namespace
+
+// A resize, a tile or a cascade never moves a cursor or the value it reads.
+TEST(FirstDay, CursorsStayOnTheirSampleWhenTheWindowChangesSize) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1400, 1000);
+    form.OpenDeviceMap(1);
+    TMapControlForm* map = form.DeviceMapWindow.data();
+    ASSERT_NE(map, nullptr);
+    Settle();
+    const QString depth = map->StatusText(2);
+    const int sample = map->DepthIndex;
+    for (const QSize size : {QSize(523, 611), QSize(977, 433), QSize(401, 389)}) {
+        map->resize(size);
+        Settle();
+        EXPECT_EQ(map->DepthIndex, sample);
+        EXPECT_EQ(map->StatusText(2), depth) << size.width() << " x " << size.height();
+    }
+    form.CascadeWindows();
+    Settle();
+    EXPECT_EQ(map->StatusText(2), depth);
+
+    // A band opens on the same depth whatever the size of its window.
+    form.OpenDeviceBand(3);
+    TBandControlForm* band = form.DeviceBandWindow.data();
+    ASSERT_NE(band, nullptr);
+    Settle();
+    const int first = band->DepthSample();
+    const QString firstText = band->StatusText(1);
+    band->resize(517, 347);
+    Settle();
+    EXPECT_EQ(band->DepthSample(), first);
+    form.OpenDeviceBand(3);
+    Settle();
+    EXPECT_EQ(form.DeviceBandWindow->DepthSample(), first);
+    EXPECT_EQ(form.DeviceBandWindow->StatusText(1), firstText);
+}
+
+// The same keys and the same click in every window.
+TEST(FirstDay, KeysAndClicksMoveTheCursorInEveryWindow) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1400, 1000);
+
+    form.OpenDeviceAScan(1);
+    TDXBaseDrawForm* ascan = form.DeviceAScanWindow.data();
+    ASSERT_NE(ascan, nullptr);
+    Settle();
+    const int s0 = ascan->MeasuredSample();
+    Key(ascan, Qt::Key_Right);
+    EXPECT_EQ(ascan->MeasuredSample(), s0 + 1);
+    Key(ascan, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(ascan->MeasuredSample(), s0 + 11);
+    Key(ascan, Qt::Key_End);
+    EXPECT_EQ(ascan->MeasuredSample(), static_cast<int>(ascan->Record()->Samples.size()) - 1);
+    Key(ascan, Qt::Key_Home);
+    EXPECT_EQ(ascan->MeasuredSample(), 0);
+
+    form.OpenDeviceMap(1);
+    TMapControlForm* map = form.DeviceMapWindow.data();
+    ASSERT_NE(map, nullptr);
+    Settle();
+    const int c0 = map->CursorColumn(), r0 = map->CursorRow(), d0 = map->DepthIndex;
+    Key(map, Qt::Key_Right);
+    Key(map, Qt::Key_Down);
+    Key(map, Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(map->CursorColumn(), std::min(c0 + 1, 14));
+    EXPECT_EQ(map->CursorRow(), std::min(r0 + 1, 12));
+    EXPECT_EQ(map->DepthIndex, d0 + 10);
+    Key(map, Qt::Key_Home);
+    EXPECT_EQ(map->CursorColumn(), 0);
+    // A plain click in the plan moves the cursor to the node clicked.
+    QWidget* plan = map->findChild<QWidget*>("MapDXDraw");
+    ASSERT_NE(plan, nullptr);
+    Click(plan, QPoint(plan->width() * 9 / 10, plan->height() / 10));
+    EXPECT_EQ(map->CursorColumn(), 13);
+    EXPECT_EQ(map->CursorRow(), 1);
+
+    form.OpenDeviceBand(1);
+    TBandControlForm* band = form.DeviceBandWindow.data();
+    ASSERT_NE(band, nullptr);
+    Settle();
+    Key(band, Qt::Key_End);
+    EXPECT_EQ(band->Band()->Config->BAND_CURRENT_ASCAN, 119);
+    const int d = band->DepthSample();
+    Key(band, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(band->DepthSample(), d + 10);
+
+    // The Help menu lists the keys.
+    QMenu* help = form.findChild<QMenu*>("Help1");
+    ASSERT_NE(help, nullptr);
+    QAction* keys = form.findChild<QAction*>("HelpKeysItem");
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(help->actions().contains(keys));
+    QString shown;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        for (QLabel* l : d->findChildren<QLabel*>()) shown += l->text();
+        return QDialog::Accepted;
+    });
+    keys->trigger();
+    for (const char* part : {"Left, Right", "Shift", "Home, End", "Page Up", "Ctrl+Z"})
+        EXPECT_TRUE(shown.contains(part)) << part;
 }

@@ -102,8 +102,16 @@ std::uint8_t UpperMarkerFromStrobe(int strobeY);
 
 // ---- depth cursor and measurements ----
 
-// Row of the depth cursors when a band opens: one third of the image height.
-inline int InitialDepthRow(int H) { return H / 3; }
+// Sample of the depth cursors when a band opens: a third of the way down,
+// in samples, so the band opens on the same depth whatever the window's size
+// (the cursors' row follows from it).
+inline int InitialDepthSample(int samplesPerAScan) { return samplesPerAScan / 3; }
+// The depth cursor after a key step of `steps` samples, held to the A-scan.
+inline int StepDepthSample(int sample, int steps, int samplesPerAScan) {
+    const int last = samplesPerAScan > 0 ? samplesPerAScan - 1 : 0;
+    const int s = sample + steps;
+    return s < 0 ? 0 : (s > last ? last : s);
+}
 // A depth in samples in the unit of the scale: samples (time) or, with
 // dimension 1, OBJ_USONIC_VELOCITY × samples / 2000 millimetres.
 double BandDepthValue(double samples, int scaleDimension, int velocity);

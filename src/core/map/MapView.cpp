@@ -149,9 +149,20 @@ double DepthValue(const MapStatusSource& s, int position, int paneSize) {
     return ScalePosition(DepthIndexAt(position, paneSize, s.samples), s.scaleDimension, s.velocity);
 }
 
+namespace {
+std::string DepthText(const std::string& prefix, const MapStatusSource& s, double depth, const MapUnits& u) {
+    return prefix + " Z=" + Fixed(depth, 2) + " " + (s.scaleDimension == 1 ? u.mm : u.mks);
+}
+}  // namespace
+
 std::string DepthStatusText(const std::string& prefix, const MapStatusSource& s, int position, int paneSize,
                             const MapUnits& u) {
-    return prefix + " Z=" + Fixed(DepthValue(s, position, paneSize), 2) + " " + (s.scaleDimension == 1 ? u.mm : u.mks);
+    return DepthText(prefix, s, DepthValue(s, position, paneSize), u);
+}
+
+std::string DepthStatusTextAtSample(const std::string& prefix, const MapStatusSource& s, int sampleIndex,
+                                    const MapUnits& u) {
+    return DepthText(prefix, s, ScalePosition(sampleIndex, s.scaleDimension, s.velocity), u);
 }
 
 std::string MapCaption(const std::string& mapText, const TPetravoxConfigCell& c) {

@@ -143,6 +143,10 @@ double DepthValue(const MapStatusSource& s, int position, int paneSize);
 // prefix + " Z=" + depth (2 decimals) + " " + (mks or mm).
 std::string DepthStatusText(const std::string& prefix, const MapStatusSource& s, int position, int paneSize,
                             const MapUnits& u);
+// The same for the depth cursor, which stands on a sample: the text follows
+// the sample alone, so a resize, a tile or a cascade never changes it.
+std::string DepthStatusTextAtSample(const std::string& prefix, const MapStatusSource& s, int sampleIndex,
+                                    const MapUnits& u);
 // The amplitude panel is LevelStatusText(text 209, level, text 108) of the A-scan view.
 
 // ---- caption and hint ----

@@ -30,6 +30,7 @@
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/ProgressForm.h"
+#include "gui/app/KeyboardHelp.h"
 #include "gui/app/RecordChange.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
@@ -245,6 +246,8 @@ void TMainForm::BuildActions() {
     connect(WindowArrange1, &QAction::triggered, this, &TMainForm::ArrangeIcons);
     HelpAbout1 = MakeAction("HelpAbout1", "&About...", "About|Shows program information");
     connect(HelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
+    HelpKeys1 = MakeAction("HelpKeys1", "&Keys and clicks...", "Keys and clicks|The keys and clicks every window takes");
+    connect(HelpKeys1, &QAction::triggered, this, [this] { ShowKeyboardHelp(*dialogs_, this); });
     // Device commands; their markers are kept by the frame.
     ConfigManage = MakeAction("ConfigManage", "Configurations");
     connect(ConfigManage, &QAction::triggered, this, &TMainForm::ConfigsToolButtonClick);
@@ -310,6 +313,7 @@ void TMainForm::BuildMenus() {
 
     Help1 = bar->addMenu("&Help");
     Help1->setObjectName("Help1");
+    MakeItem("HelpKeysItem", HelpKeys1, Help1);
     MakeItem("HelpAboutItem", HelpAbout1, Help1);
 }
 
@@ -603,6 +607,7 @@ std::vector<TMainForm::FrameText> TMainForm::FrameTexts() {
         {WindowArrange1, 34, 35},
         {Help1, 36, 37},
         {HelpAbout1, 38, 39},
+        {HelpKeys1, 442, 443},
         {aboutBox_, 38, 0},
         {aboutBox_->ProductName, 40, 0},
         {aboutBox_->Version, 41, 0},

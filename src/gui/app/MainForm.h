@@ -409,6 +409,7 @@ private:
     QAction* WindowMinimizeAll1 = nullptr;
     QAction* WindowArrange1 = nullptr;
     QAction* HelpAbout1 = nullptr;
+    QAction* HelpKeys1 = nullptr;
     QAction* ConfigManage = nullptr;
     QAction* AScansManage = nullptr;
     QAction* BandsManage = nullptr;

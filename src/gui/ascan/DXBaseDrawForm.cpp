@@ -21,6 +21,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/CursorKeyEvents.h"
 #include "gui/app/RecordChange.h"
 #include "gui/app/StatusPanel.h"
 #include "paint/Paint.h"
@@ -188,7 +189,8 @@ void TDXBaseDrawForm::SetRecord(const TSingleAScanDataCell* record, TColorScheme
         const bool mm = record_->Config.get() && record_->Config.get()->ASCAN_SCALE_DIMENSION != 0;
         MMScalePopupItem->setChecked(mm);
         MKSScalePopupItem->setChecked(!mm);
-        measuredSample_ = SampleAtPixel(lineX_, TraceWidth(), static_cast<int>(record_->Samples.size()));
+        // The measuring line stays on its sample (the last one of a shorter record).
+        measuredSample_ = std::clamp(measuredSample_, 0, std::max(static_cast<int>(record_->Samples.size()) - 1, 0));
         Readout();
     }
     UpdateCaption();
@@ -374,6 +376,20 @@ bool TDXBaseDrawForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDXBaseDrawForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+// Left, Right, Home and End move the measuring line by samples, as in every window.
+void TDXBaseDrawForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!HasSamples() || !(m.along || m.toFirst || m.toLast)) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    const int count = static_cast<int>(record_->Samples.size());
+    measuredSample_ = MoveAlong(m, measuredSample_, count);
+    MoveMeasuringLine(PixelOfSample(measuredSample_, count, TraceWidth()));
+    Readout();
+    event->accept();
+}
 
 void TDXBaseDrawForm::closeEvent(QCloseEvent* event) {
     scheme_ = nullptr;

@@ -24,6 +24,7 @@
 #include "core/settings/Language.h"
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include "gui/app/CursorKeyEvents.h"
 #include "gui/app/FilterStatus.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
@@ -386,16 +387,20 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
     UpdateCaption();
     SetHintsShown(false);
     FormResize();
-    // Depth cursors at a third of the image; the current-A-scan cursor on its A-scan.
-    const int row = InitialDepthRow(BandHeight());
-    PlaceDepthCursors(row);
-    SetDepthFromRow(row);
+    // Depth cursors a third of the way down the A-scans; the current-A-scan cursor on its A-scan.
+    SetDepthSample(InitialDepthSample(band_->SamplesPerAScan));
     if (const auto x = CurrentAScanMarkerX(Picture(), BandWidth())) cursorX_ = *x;
     PlaceCursor();
     PlaceThresholdMarker();
     PlaceColourMarkers();
     ShowGradationTick();
     StatusUpdate();
+}
+
+void TBandControlForm::SetDepthSample(int sample) {
+    depthSample_ = sample;
+    band_->CurrentDepth = depthSample_;
+    PlaceDepthCursors(SampleToY(Picture(), depthSample_, BandHeight()));
 }
 
 void TBandControlForm::SetDepthFromRow(int row) {
@@ -666,7 +671,12 @@ void TBandControlForm::StepAScan(int delta) {
     StatusUpdate();
 }
 
-void TBandControlForm::StepDepth(int delta) { ClickDepth(depthRow_ + delta); }
+// Keys step the depth cursor by samples: its state is the sample, the row follows.
+void TBandControlForm::StepDepth(int delta) {
+    if (!HasAScans() || !scheme_) return;
+    SetDepthSample(StepDepthSample(depthSample_, delta, band_->SamplesPerAScan));
+    StatusUpdate();
+}
 
 void TBandControlForm::ScrollBy(int ascans) {
     if (!HasAScans() || !BandScroll(Picture(), BandWidth()).visible) return;
@@ -674,14 +684,15 @@ void TBandControlForm::ScrollBy(int ascans) {
 }
 
 void TBandControlForm::keyPressEvent(QKeyEvent* event) {
-    const int step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
-    switch (event->key()) {
-        case Qt::Key_Left: StepAScan(-step); break;
-        case Qt::Key_Right: StepAScan(step); break;
-        case Qt::Key_Up: StepDepth(-step); break;
-        case Qt::Key_Down: StepDepth(step); break;
-        default: QMdiSubWindow::keyPressEvent(event); return;
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || m.depth || !HasAScans()) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
     }
+    const int current = band_->Config->BAND_CURRENT_ASCAN;
+    if (m.along || m.toFirst || m.toLast)
+        StepAScan(MoveAlong(m, current, static_cast<int>(band_->AScans.size())) - current);
+    if (m.across) StepDepth(m.across);
     event->accept();
 }
 

@@ -154,6 +154,7 @@ private:
     void PlaceThresholdMarker();
     void PlaceMagnifiers(double amplitude, int y);
     void SetDepthFromRow(int row);
+    void SetDepthSample(int sample);
     void StatusUpdate();
     int BandWidth() const;
     int BandHeight() const;

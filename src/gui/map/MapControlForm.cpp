@@ -24,6 +24,7 @@
 #include "gui/app/Dialogs.h"
 #include "gui/app/Hints.h"
 #include "gui/app/Icons.h"
+#include "gui/app/CursorKeyEvents.h"
 #include "gui/app/RecordChange.h"
 #include "gui/app/StatusPanel.h"
 #include "paint/Paint.h"
@@ -398,6 +399,29 @@ void TMapControlForm::ArrangePanes() {
 
 void TMapControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
 
+void TMapControlForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || !Sized() || !scheme_) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    TPetravoxConfigCell& c = *map_->Config;
+    const int column = MoveAlong(m, CursorColumn(), map_->ColumnCount);
+    const int row = StepPosition(CursorRow(), m.across, map_->RowCount);
+    const int depth = StepPosition(DepthIndex, m.depth, map_->SampleCount);
+    const bool columnMoved = column != CursorColumn(), rowMoved = row != CursorRow(), depthMoved = depth != DepthIndex;
+    c.MAP_KURSOR_HORIZON_POINT = static_cast<std::uint16_t>(column);
+    c.MAP_KURSOR_VERTICAL_POINT = static_cast<std::uint16_t>(row);
+    DepthIndex = static_cast<std::uint16_t>(depth);
+    PlaceCursorLines();
+    if (columnMoved || rowMoved) DrawAScan();
+    if (columnMoved) DrawDSection();
+    if (rowMoved) DrawBSection();
+    if (depthMoved) DrawPlan();
+    ShowCursorStatus();
+    event->accept();
+}
+
 void TMapControlForm::ApplyLanguage() {
     SetMenuTexts();
     MKSScalePopupItem->setText(L(58));
@@ -635,7 +659,7 @@ void TMapControlForm::ShowCursorStatus() {
     const MapUnits u = Units();
     SetStatus(0, ColumnStatusText(S(208), s, CursorColumn(), u));
     SetStatus(1, RowStatusText(S(208), s, CursorRow(), u));
-    SetStatus(2, DepthStatusText(S(208), s, depthY_, layout_.h, u));
+    SetStatus(2, DepthStatusTextAtSample(S(208), s, DepthIndex, u));
     // The reading shown is the one the report prints: the cursor node at the
     // depth line, whichever way the cursors got there.
     const EchoReading r = ReadingAt(CursorTrace(), DepthIndex);
@@ -874,8 +898,7 @@ bool TMapControlForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMapControlForm::CopyCScanDataClick() {
     if (!Sized()) return;
-    const int depth = DepthIndexAt(depthY_, layout_.h, map_->SampleCount);
-    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyPlanData(static_cast<std::size_t>(depth))));
+    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyPlanData(static_cast<std::size_t>(DepthIndex))));
 }
 
 void TMapControlForm::CopyCScanImageClick() {
@@ -885,8 +908,8 @@ void TMapControlForm::CopyCScanImageClick() {
 
 void TMapControlForm::CopyVertBScanDataClick() {
     if (!Sized()) return;
-    const int row = RowAt(rowY_, layout_.h, map_->RowCount);
-    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyBSectionData(static_cast<std::size_t>(row))));
+    QApplication::clipboard()->setText(
+        QString::fromStdString(map_->CopyBSectionData(static_cast<std::size_t>(CursorRow()))));
 }
 
 void TMapControlForm::CopyVertBScanImageClick() {
@@ -896,9 +919,8 @@ void TMapControlForm::CopyVertBScanImageClick() {
 
 void TMapControlForm::CopyBScanDataClick() {
     if (!Sized()) return;
-    const int column = ColumnAt(columnX_, layout_.w, map_->ColumnCount);
     QApplication::clipboard()->setText(
-        QString::fromStdString(map_->CopyDSectionData(static_cast<std::size_t>(column))));
+        QString::fromStdString(map_->CopyDSectionData(static_cast<std::size_t>(CursorColumn()))));
 }
 
 void TMapControlForm::CopyBScanImageClick() {

@@ -166,6 +166,9 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The cursor keys of every window: columns along, rows across, depth
+    // samples with Page Up and Page Down.
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,6 +22,7 @@
 #include "core/settings/Language.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
+#include "gui/app/CursorKeyEvents.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/ReadProblem.h"
@@ -183,6 +184,20 @@ void TVolumeForm::SetCursor(VolumeCursor c) {
     Surface->CursorMoved(before);
     View3D->SetCursor(cursor_);
     UpdateStatus();
+}
+
+void TVolumeForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || volume_.Empty()) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    VolumeCursor c = cursor_;
+    c.ix = MoveAlong(m, c.ix, volume_.nx);
+    c.iy = StepPosition(c.iy, m.across, volume_.ny);
+    c.iz = StepPosition(c.iz, m.depth, volume_.nz);
+    SetCursor(c);
+    event->accept();
 }
 
 void TVolumeForm::SetLevels(int lower, int upper) {
