@@ -365,7 +365,7 @@ TEST(ShellHabits, KeysStepTheBandCursorsAndTheWheelScrollsTheBand) {
     ASSERT_TRUE(w->ScrollBar()->isVisible());
     TBandDataCell& band = *w->Band();
     const int ascan = band.Config->BAND_CURRENT_ASCAN;
-    const int row = w->DepthRow();
+    const int sample = w->DepthSample();
     auto press = [w](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, key, m);
         QApplication::sendEvent(w, &e);
@@ -374,10 +374,11 @@ TEST(ShellHabits, KeysStepTheBandCursorsAndTheWheelScrollsTheBand) {
     EXPECT_EQ(band.Config->BAND_CURRENT_ASCAN, ascan + 1);
     press(Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(band.Config->BAND_CURRENT_ASCAN, ascan - 9);
+    // The depth cursor steps by samples (its row follows from the sample).
     press(Qt::Key_Down);
-    EXPECT_EQ(w->DepthRow(), row + 1);
+    EXPECT_EQ(w->DepthSample(), sample + 1);
     press(Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(w->DepthRow(), row - 9);
+    EXPECT_EQ(w->DepthSample(), sample - 9);
     // Stepping to the last A-scan scrolls the band to keep the cursor in view.
     for (int i = 0; i < 60; ++i) press(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(band.Config->BAND_CURRENT_ASCAN, int(band.AScans.size()) - 1);
