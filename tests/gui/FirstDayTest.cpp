@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSlider>
 #include <QMenu>
 #include <QPointer>
 
@@ -25,6 +26,7 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/map/MapControlForm.h"
+#include "gui/plugins/PluginFiltersForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "support/GuiHarness.h"
 #include "support/RecordFiles.h"
@@ -386,4 +388,76 @@ TEST(FirstDay, KeysAndClicksMoveTheCursorInEveryWindow) {
     keys->trigger();
     for (const char* part : {"Left, Right", "Shift", "Home, End", "Page Up", "Ctrl+Z"})
         EXPECT_TRUE(shown.contains(part)) << part;
+}
+
+namespace {
+std::vector<std::int32_t> SamplesOf(const TSingleAScanDataCell& a) {
+    const auto s = a.Samples.span();
+    return {s.begin(), s.end()};
+}
+// Ticks the plug-in `name` (all of them when empty) in a filter dialog and presses OK.
+std::function<int(QDialog*)> Tick(const QString& name) {
+    return [name](QDialog* d) {
+        auto* dialog = static_cast<TPluginFiltersForm*>(d);
+        for (int i = 0; i < dialog->ListedNames().size(); ++i)
+            if (name.isEmpty() || dialog->ListedNames()[i] == name) dialog->SetTicked(i, true);
+        dialog->BitBtn1Click();
+        return int(QDialog::Accepted);
+    };
+}
+}  // namespace
+
+// Edit > Undo (Ctrl+Z) takes back the last filter pass or smoothing of the
+// active window, the changed mark with it.
+TEST(FirstDay, UndoTakesBackTheLastFilterOrSmoothing) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.OpenDeviceBand(1);
+    TBandControlForm* band = form.DeviceBandWindow.data();
+    ASSERT_NE(band, nullptr);
+    const auto original = SamplesOf(band->Band()->AScans[40]);
+    QAction* undo = form.findChild<QAction*>("EditUndo1");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    QMenu* edit = form.findChild<QMenu*>("Edit1");
+    emit edit->aboutToShow();
+    EXPECT_FALSE(undo->isEnabled());  // nothing to take back yet
+    emit edit->aboutToHide();
+
+    h.dialogs.QueueDialog(Tick("BandPass.so"));
+    band->FiltersClick();
+    ASSERT_FALSE(band->Band()->Filters.empty());
+    ASSERT_NE(SamplesOf(band->Band()->AScans[40]), original);
+    EXPECT_TRUE(band->isWindowModified());
+    emit edit->aboutToShow();
+    EXPECT_TRUE(undo->isEnabled());
+    emit edit->aboutToHide();
+    undo->trigger();
+    EXPECT_TRUE(band->Band()->Filters.empty());
+    EXPECT_EQ(SamplesOf(band->Band()->AScans[40]), original);
+    EXPECT_FALSE(band->isWindowModified());
+    EXPECT_FALSE(band->CanUndo());
+
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        d->findChild<QSlider*>("SmoothTrackBar")->setValue(4);
+        return int(QDialog::Accepted);
+    });
+    band->SmoothClick();
+    EXPECT_EQ(band->SmoothRate(), 4);
+    undo->trigger();
+    EXPECT_EQ(band->SmoothRate(), 0);
+
+    // A map: a B-section filter on one row, then undone.
+    form.OpenDeviceMap(1);
+    TMapControlForm* map = form.DeviceMapWindow.data();
+    ASSERT_NE(map, nullptr);
+    const int row = map->CursorRow();
+    const auto node = SamplesOf(map->Map()->Node(static_cast<std::size_t>(row), 3));
+    h.dialogs.QueueDialog(Tick(""));
+    map->BScanFiltersClick();
+    ASSERT_NE(SamplesOf(map->Map()->Node(static_cast<std::size_t>(row), 3)), node);
+    undo->trigger();
+    EXPECT_EQ(SamplesOf(map->Map()->Node(static_cast<std::size_t>(row), 3)), node);
+    EXPECT_TRUE(map->Map()->BSectionFilters.empty());
+    EXPECT_FALSE(map->isWindowModified());
 }

@@ -442,3 +442,49 @@ SegyExportResult TMapDataCell::ExportSegy(const std::string& path, const std::st
 }
 
 }  // namespace calderix
+
+namespace calderix {
+
+namespace {
+// Calls f(node) for every node of the part, row by row.
+template <class Map, class F>
+void ForEachNodeOf(Map& map, MapSamplesKept::Part part, std::size_t index, F f) {
+    using Part = MapSamplesKept::Part;
+    for (std::size_t r = 0; r < map.Rows.size(); ++r) {
+        if (part == Part::Row && r != index) continue;
+        auto& row = map.Rows[r];
+        for (std::size_t c = 0; c < row.AScans.size(); ++c) {
+            if (part == Part::Column && c != index) continue;
+            f(row.AScans[c]);
+        }
+    }
+}
+}  // namespace
+
+MapSamplesKept TMapDataCell::KeepSamples(MapSamplesKept::Part part, std::size_t index) const {
+    MapSamplesKept k;
+    k.part = part;
+    k.index = index;
+    k.mapFilters = MapFilters;
+    k.bSectionFilters = BSectionFilters;
+    k.dSectionFilters = DSectionFilters;
+    ForEachNodeOf(*this, part, index, [&](const TSingleAScanDataCell& a) {
+        const auto s = a.Samples.span();
+        k.samples.insert(k.samples.end(), s.begin(), s.end());
+    });
+    return k;
+}
+
+void TMapDataCell::RestoreSamples(const MapSamplesKept& kept) {
+    std::size_t at = 0;
+    ForEachNodeOf(*this, kept.part, kept.index, [&](TSingleAScanDataCell& a) {
+        const std::size_t n = std::min(a.Samples.size(), kept.samples.size() - std::min(at, kept.samples.size()));
+        std::copy_n(kept.samples.begin() + static_cast<std::ptrdiff_t>(at), n, a.Samples.data());
+        at += a.Samples.size();
+    });
+    MapFilters = kept.mapFilters;
+    BSectionFilters = kept.bSectionFilters;
+    DSectionFilters = kept.dSectionFilters;
+}
+
+}  // namespace calderix

@@ -17,6 +17,11 @@ public:
     virtual bool ExportDocumentSegy() { return false; }
     virtual bool CopyDocumentImage() { return false; }
     virtual bool CopyDocumentData() { return false; }
+    // Edit > Undo (Ctrl+Z): takes back the last change to the record's
+    // samples or view (a filter pass, the smoothing); one level at least.
+    // False when there is nothing to take back.
+    virtual bool CanUndo() const { return false; }
+    virtual bool Undo() { return false; }
 };
 
 // The active window as a DocumentWindow, or null.

@@ -30,6 +30,7 @@
 #include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/ProgressForm.h"
+#include "gui/app/DocumentWindow.h"
 #include "gui/app/KeyboardHelp.h"
 #include "gui/app/RecordChange.h"
 #include "gui/ascan/AScanFiltersForm.h"
@@ -223,6 +224,14 @@ void TMainForm::BuildActions() {
     FileSaveAs1 = MakeAction("FileSaveAs1", "Save &As...", "Save As|Save current file with different name");
     FileExit1 = MakeAction("FileExit1", "E&xit", "Exit|Exit application");
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+    // Edit > Undo serves the active window's last change; the shortcut stays
+    // live, and the entry shows whether there is anything to take back.
+    EditUndo1 = MakeAction("EditUndo1", "&Undo", "Undo|Take back the last filter or smoothing of the active window");
+    EditUndo1->setShortcut(QKeySequence::Undo);
+    connect(EditUndo1, &QAction::triggered, this, [this] {
+        if (auto* d = AsDocumentWindow(ActiveChild())) d->Undo();
+        UpdateCommands();
+    });
     CopyImageAction = MakeAction("CopyImageAction", "Copy &image", "Copy image|Copy the picture of the active window to the clipboard");
     connect(CopyImageAction, &QAction::triggered, this, &TMainForm::CopyImageActionExecute);
     CopyDataAction = MakeAction("CopyDataAction", "Copy &data", "Copy data|Copy the numbers of the active window to the clipboard");
@@ -297,6 +306,13 @@ void TMainForm::BuildMenus() {
     MakeItem("FileExitItem", FileExit1, File1);
 
     Edit1 = bar->addMenu("&Edit");
+    Edit1->addAction(EditUndo1);
+    Edit1->addSeparator();
+    connect(Edit1, &QMenu::aboutToShow, this, [this] {
+        const DocumentWindow* d = AsDocumentWindow(ActiveChild());
+        EditUndo1->setEnabled(d && d->CanUndo());
+    });
+    connect(Edit1, &QMenu::aboutToHide, this, [this] { EditUndo1->setEnabled(true); });
     Edit1->setObjectName("Edit1");
     MakeItem("CopyImage", CopyImageAction, Edit1)->setShortcut(QKeySequence("Ctrl+C"));
     MakeItem("CopyData", CopyDataAction, Edit1)->setShortcut(QKeySequence("Ctrl+D"));
@@ -593,6 +609,7 @@ std::vector<TMainForm::FrameText> TMainForm::FrameTexts() {
         {FilePrintPreview1, 346, 347},
         {FileExit1, 12, 13},
         {Edit1, 14, 15},
+        {EditUndo1, 445, 446},
         {CopyImageAction, 16, 17},
         {CopyDataAction, 18, 19},
         {CopyToolButton, 0, 19},

@@ -400,6 +400,7 @@ private:
     QAction* FilePrintPreview1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
     QAction* FileExit1 = nullptr;
+    QAction* EditUndo1 = nullptr;
     QAction* CopyImageAction = nullptr;
     QAction* CopyDataAction = nullptr;
     QAction* SelectLanguageAction = nullptr;

@@ -181,6 +181,7 @@ QString TDXBaseDrawForm::UnitText() const {
 void TDXBaseDrawForm::SetRecord(const TSingleAScanDataCell* record, TColorScheme* scheme) {
     ready_ = true;
     dragging_ = false;
+    undo_.reset();  // another record: nothing of it to take back
     if (!scheme) return;
     scheme_ = scheme;
     if (record) {
@@ -485,12 +486,26 @@ void TDXBaseDrawForm::FiltersClick() {
     if (!shared_.filters) return;
     shared_.filters->SetFilterTarget(record_.get());
     const bool wasFiltered = !record_->Filters.empty();
+    UndoStep step{record_->Filters, RecordChanged(this)};
     if (shared_.dialogs->Exec(shared_.filters) != QDialog::Accepted) return;
+    undo_ = std::move(step);
     record_->RestoreOriginal();
     record_->ApplyFilters();
     if (wasFiltered || !record_->Filters.empty()) MarkRecordChanged(this);
     Redraw(true);
     Readout();
+}
+
+bool TDXBaseDrawForm::Undo() {
+    if (!undo_ || !HasSamples()) return false;
+    record_->Filters = std::move(undo_->filters);
+    record_->RestoreOriginal();
+    record_->ApplyFilters();
+    MarkRecordChanged(this, undo_->changed);
+    undo_.reset();
+    Redraw(true);
+    Readout();
+    return true;
 }
 
 void TDXBaseDrawForm::HintsClick() { SetHintsShown(!hintsShown_); }

@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "core/ascan/SingleAScanDataCell.h"
 #include "gui/app/DocumentWindow.h"
 #include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
@@ -42,6 +45,9 @@ public:
     Q_INVOKABLE void ApplyLanguage();
     // Save, the exports and the copies serve an A-scan with samples.
     calderix::DocumentCommands Commands() const override;
+    // Undo of the last filter pass.
+    bool CanUndo() const override { return undo_.has_value(); }
+    bool Undo() override;
 
     calderix::TSingleAScanDataCell* Record() const { return record_.get(); }
     calderix::TColorScheme* Scheme() const { return scheme_; }
@@ -114,6 +120,12 @@ private:
     int TraceHeight() const;
 
     std::unique_ptr<calderix::TSingleAScanDataCell> record_;
+    // What the last filter pass replaced: its filter list and the changed mark.
+    struct UndoStep {
+        std::vector<calderix::TAScanFilterFunction> filters;
+        bool changed = false;
+    };
+    std::optional<UndoStep> undo_;
     calderix::TColorScheme* scheme_ = nullptr;
     bool ready_ = false;
     bool dragging_ = false;

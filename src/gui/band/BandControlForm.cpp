@@ -364,6 +364,7 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
     if (!scheme) return;
     scheme_ = scheme;
     dragging_.reset();
+    undo_.reset();  // another record: nothing of it to take back
     if (band && band->Config && !band->AScans.empty()) {
         band_->CopyFrom(band);
         band_->Config->GEN_SIGNAL_TYPE = 0;
@@ -845,7 +846,9 @@ void TBandControlForm::FiltersClick() {
     if (!shared_.bandFilters || !HasAScans()) return;
     shared_.bandFilters->SetBand(band_.get());
     const bool wasFiltered = !band_->Filters.empty();
+    UndoStep step{band_->Filters, smoothing_, RecordChanged(this)};
     if (shared_.dialogs->Exec(shared_.bandFilters) != QDialog::Accepted) return;
+    undo_ = std::move(step);
     band_->RestoreAll();
     band_->ApplyFilters();
     // Saving writes the filtered A-scans: the band now differs from its source.
@@ -859,8 +862,28 @@ void TBandControlForm::SmoothClick() {
     shared_.smoothControl->SetTarget(TSmoothControlForm::Target::Band);
     shared_.smoothControl->SetSmoothRate(smoothing_);
     if (shared_.dialogs->Exec(shared_.smoothControl) != QDialog::Accepted) return;
+    if (shared_.smoothControl->SmoothRate() == smoothing_) return;
+    undo_ = UndoStep{band_->Filters, smoothing_, RecordChanged(this)};
     smoothing_ = shared_.smoothControl->SmoothRate();
     Redraw(false);
+}
+
+bool TBandControlForm::Undo() {
+    if (!undo_ || !HasAScans()) return false;
+    UndoStep step = std::move(*undo_);
+    undo_.reset();
+    if (step.filters.size() != band_->Filters.size() ||
+        !std::equal(step.filters.begin(), step.filters.end(), band_->Filters.begin(),
+                    [](const auto& a, const auto& b) { return a.FileName == b.FileName && a.Function == b.Function; })) {
+        band_->Filters = std::move(step.filters);
+        band_->RestoreAll();
+        band_->ApplyFilters();
+    }
+    smoothing_ = step.smoothing;
+    MarkRecordChanged(this, step.changed);
+    Redraw(false);
+    StatusUpdate();
+    return true;
 }
 
 void TBandControlForm::SignalViewClick() {

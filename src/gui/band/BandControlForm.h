@@ -13,7 +13,9 @@
 #include <QMdiSubWindow>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/band/BandDataCell.h"
 #include "gui/app/DocumentWindow.h"
 #include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
@@ -55,6 +57,9 @@ public:
     bool HasAScans() const;
     // Save, SEG-Y and binary exports and both copies, while the band holds A-scans.
     calderix::DocumentCommands Commands() const override;
+    // Undo of the last filter pass or smoothing.
+    bool CanUndo() const override { return undo_.has_value(); }
+    bool Undo() override;
 
     // ---- view state ----
     int SmoothRate() const { return smoothing_; }
@@ -167,6 +172,13 @@ private:
     int upperMarker_ = 254;
     int lowerMarker_ = 1;
     int smoothing_ = 0;
+    // What the last filter pass or smoothing replaced, and the changed mark.
+    struct UndoStep {
+        std::vector<calderix::TBScanFilterEntry> filters;
+        int smoothing = 0;
+        bool changed = false;
+    };
+    std::optional<UndoStep> undo_;
     int depthSample_ = 0;
     int depthRow_ = 0;
     int cursorX_ = 0;

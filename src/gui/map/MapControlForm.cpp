@@ -326,6 +326,7 @@ void TMapControlForm::Open(TMapDataCell&& map, TColorScheme* scheme) {
 }
 
 void TMapControlForm::OpenSteps() {
+    undo_.reset();  // another record: nothing of it to take back
     map_->LinkConfig();
     RefreshPicture();
     TPetravoxConfigCell& c = *map_->Config;
@@ -1010,6 +1011,12 @@ void TMapControlForm::MapFiltersClick() {
         return;
     }
     QPointer<TMapControlForm> self(this);
+    // The samples as they were, the list as it was before the dialog.
+    const auto chosen = map_->MapFilters;
+    map_->MapFilters = before;
+    std::optional<UndoStep> previous = std::move(undo_);
+    KeepForUndo(MapSamplesKept::Part::All);
+    map_->MapFilters = chosen;
     const bool done = RunWholeMapFilters(*map_, shared_.map->progress);
     if (!self) return;
     if (done) {
@@ -1017,14 +1024,45 @@ void TMapControlForm::MapFiltersClick() {
         Redraw(false);
     } else {
         map_->MapFilters = before;
+        undo_ = std::move(previous);
     }
+}
+
+void TMapControlForm::KeepForUndo(std::optional<MapSamplesKept::Part> part, std::size_t index) {
+    UndoStep step;
+    if (part) step.samples = map_->KeepSamples(*part, index);
+    step.smoothLevel = SmoothLevel;
+    step.changed = RecordChanged(this);
+    undo_ = std::move(step);
+}
+
+bool TMapControlForm::Undo() {
+    if (!undo_ || !Sized()) return false;
+    UndoStep step = std::move(*undo_);
+    undo_.reset();
+    if (step.samples) map_->RestoreSamples(*step.samples);
+    SmoothLevel = step.smoothLevel;
+    MarkRecordChanged(this, step.changed);
+    Redraw(false);
+    ShowCursorStatus();
+    return true;
 }
 
 void TMapControlForm::BScanFiltersClick() {
     if (!shared_.map || !shared_.map->bscan || !Sized()) return;
     shared_.map->bscan->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
+    const auto listBefore = map_->BSectionFilters;
     if (shared_.dialogs->Exec(shared_.map->bscan) != QDialog::Accepted) return;
+    {
+        const auto chosen = map_->BSectionFilters;
+        map_->BSectionFilters = listBefore;
+        if (shared_.map->bscan->ApplyToAll())
+            KeepForUndo(MapSamplesKept::Part::All);
+        else
+            KeepForUndo(MapSamplesKept::Part::Row, static_cast<std::size_t>(CursorRow()));
+        map_->BSectionFilters = chosen;
+    }
     if (shared_.map->bscan->ApplyToAll())
         map_->ApplyBSectionFiltersToAll();
     else
@@ -1037,7 +1075,17 @@ void TMapControlForm::DScanFiltersClick() {
     if (!shared_.map || !shared_.map->dscan || !Sized()) return;
     shared_.map->dscan->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
+    const auto listBefore = map_->DSectionFilters;
     if (shared_.dialogs->Exec(shared_.map->dscan) != QDialog::Accepted) return;
+    {
+        const auto chosen = map_->DSectionFilters;
+        map_->DSectionFilters = listBefore;
+        if (shared_.map->dscan->ApplyToAll())
+            KeepForUndo(MapSamplesKept::Part::All);
+        else
+            KeepForUndo(MapSamplesKept::Part::Column, static_cast<std::size_t>(CursorColumn()));
+        map_->DSectionFilters = chosen;
+    }
     if (shared_.map->dscan->ApplyToAll())
         map_->ApplyDSectionFiltersToAll();
     else
@@ -1051,7 +1099,10 @@ void TMapControlForm::SmoothClick() {
     shared_.map->smooth->SetTarget(TSmoothControlForm::Target::Map);
     shared_.map->smooth->SetSmoothRate(SmoothLevel);
     shared_.dialogs->Exec(shared_.map->smooth);  // OK is its only way out
-    SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.map->smooth->SmoothRate(), 0, 5));
+    const auto level = static_cast<std::uint8_t>(std::clamp(shared_.map->smooth->SmoothRate(), 0, 5));
+    if (level == SmoothLevel) return;
+    KeepForUndo(std::nullopt);
+    SmoothLevel = level;
     Redraw(false);
 }
 

@@ -12,9 +12,11 @@
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/map/MapImage.h"
 #include "core/map/MapView.h"
+#include "core/map/MapDataCell.h"
 #include "gui/app/DocumentWindow.h"
 #include "gui/app/ReportingWindow.h"
 #include "gui/app/SharedForms.h"
@@ -38,6 +40,9 @@ class TMapControlForm : public QMdiSubWindow, public DocumentWindow, public Repo
 public:
     // Save, SEG-Y and both binary exports and the copies act on a sized map; a map has no CSV form.
     calderix::DocumentCommands Commands() const override;
+    // Undo of the last filter pass or smoothing.
+    bool CanUndo() const override { return undo_.has_value(); }
+    bool Undo() override;
     TMapControlForm(const SharedForms& shared, QWidget* parent = nullptr);
     ~TMapControlForm() override;
 
@@ -169,6 +174,18 @@ protected:
     // The cursor keys of every window: columns along, rows across, depth
     // samples with Page Up and Page Down.
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // What the last filter pass or smoothing replaced, and the changed mark.
+    struct UndoStep {
+        std::optional<calderix::MapSamplesKept> samples;  // none: the smoothing alone
+        std::uint8_t smoothLevel = 0;
+        bool changed = false;
+    };
+    std::optional<UndoStep> undo_;
+    void KeepForUndo(std::optional<calderix::MapSamplesKept::Part> part, std::size_t index = 0);
+
+protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
