@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
+#include <cmath>
 #include <QMenu>
 #include <QPointer>
 
@@ -28,13 +29,17 @@
 #include "gui/map/MapControlForm.h"
 #include "gui/plugins/PluginFiltersForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/volume/VolumeForm.h"
+#include "core/volume/VolumeFile.h"
 #include "support/GuiHarness.h"
+#include "support/LanguageSwitch.h"
 #include "support/RecordFiles.h"
 
 using namespace calderix;
 using calderix::test::ConfigText;
 using calderix::test::GuiHarness;
 using calderix::test::ReadAll;
+using calderix::test::SwitchLanguage;
 using calderix::test::WriteAll;
 
 namespace {
@@ -460,4 +465,40 @@ TEST(FirstDay, UndoTakesBackTheLastFilterOrSmoothing) {
     EXPECT_EQ(SamplesOf(map->Map()->Node(static_cast<std::size_t>(row), 3)), node);
     EXPECT_TRUE(map->Map()->BSectionFilters.empty());
     EXPECT_FALSE(map->isWindowModified());
+}
+
+// English, Russian and back to English: every open window speaks English again.
+TEST(FirstDay, TheLanguageSwitchGoesBothWays) {
+    GuiHarness h;
+    h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
+    TMainForm& form = h.Start();
+    form.resize(1400, 1000);
+    TCombinatDataCell rec;
+    rec.EnsureConfig(nullptr);
+    rec.Allocate(60, 50, 4.0, 1);
+    for (std::size_t i = 0; i < rec.ResultData.size(); ++i) rec.ResultData[i] = std::sin(static_cast<double>(i) * 0.01);
+    ASSERT_EQ(rec.SaveResultFile(h.Path("res.rtf")), 0);
+    ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("res.rtf"))));
+    auto* tomogram = h.Active<TFileTomoResultForm>();
+    ASSERT_NE(tomogram, nullptr);
+    Settle();
+    const QImage english = tomogram->WidthScaleShown();
+    const QString title = tomogram->windowTitle();
+    TomographyVolume v;
+    v.Allocate(6, 5, 4);
+    v.step = 2;
+    v.voxels[v.Index(3, 2, 1)] = 5;
+    SaveVolumeFile(v, h.Path("v.vti"));
+    ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("v.vti"))));
+    auto* volume = h.Active<TVolumeForm>();
+    ASSERT_NE(volume, nullptr);
+    const QString volumeTitle = volume->windowTitle();
+    SwitchLanguage(h, "Русский");
+    Settle();
+    EXPECT_NE(tomogram->WidthScaleShown(), english);  // "Z, мм" and "X, мм"
+    SwitchLanguage(h, "English");
+    Settle();
+    EXPECT_EQ(tomogram->WidthScaleShown(), english);
+    EXPECT_EQ(tomogram->windowTitle(), title);
+    EXPECT_EQ(volume->windowTitle(), volumeTitle);
 }

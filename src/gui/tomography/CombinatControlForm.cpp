@@ -755,6 +755,12 @@ void TCombinatControlForm::ApplyLanguage() {
     baseCaption_ = L(167);
     UpdateCaption();
     ShowParameters();
+    RedrawInLanguage();
+}
+
+// The rulers' units are words of the language: a tomogram on show is drawn again.
+void TCombinatControlForm::RedrawInLanguage() {
+    if (record_->ResultWidth && record_->ResultHeight && !record_->ResultData.empty()) DrawTomogram();
 }
 
 void TCombinatControlForm::ShowParameters() {

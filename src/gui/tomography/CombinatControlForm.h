@@ -239,6 +239,7 @@ public:
     QAction* MultiGradationItems[3] = {};  // composite popup
 
 private:
+    void RedrawInLanguage();
     void BuildWidgets();
     void BuildMenus();
     QWidget* BuildTomogramTab();
