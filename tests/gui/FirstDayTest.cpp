@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QKeyEvent>
@@ -501,4 +502,33 @@ TEST(FirstDay, TheLanguageSwitchGoesBothWays) {
     EXPECT_EQ(tomogram->WidthScaleShown(), english);
     EXPECT_EQ(tomogram->windowTitle(), title);
     EXPECT_EQ(volume->windowTitle(), volumeTitle);
+}
+
+// Dialogs follow the folder used last, suggest names, and saved files are
+// recent files too.
+TEST(FirstDay, FileDialogsFollowTheLastFolderAndSavedFilesAreRecent) {
+    GuiHarness h;
+    QDir().mkpath(Q(h.Path("site/day1")));
+    RememberFolder(&h.settings, "OpenDataDialog", Q(h.Path("site/day1/band.btf")));
+    EXPECT_EQ(StartFolder(&h.settings, "ExportSaveDialog", "/"), Q(h.Path("site/day1")));
+    EXPECT_EQ(StartFolder(&h.settings, "SaveDataDialog", "/"), Q(h.Path("site/day1")));
+
+    TMainForm& form = h.Start();
+    form.OpenDeviceBand(1);
+    ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
+    h.dialogs.QueueFile(Q(h.Path("site/day1/first.btf")), 1);
+    form.FileSave1Execute();
+    EXPECT_TRUE(form.RecentFilePaths().contains(Q(h.Path("site/day1/first.btf"))));
+
+    TomographyVolume v;
+    v.Allocate(6, 5, 4);
+    v.step = 2;
+    SaveVolumeFile(v, h.Path("site/v.vti"));
+    ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("site/v.vti"))));
+    auto* volume = h.Active<TVolumeForm>();
+    ASSERT_NE(volume, nullptr);
+    h.dialogs.QueueFile(std::nullopt);
+    volume->SaveDocument();
+    ASSERT_FALSE(h.dialogs.fileRequests.empty());
+    EXPECT_EQ(h.dialogs.fileRequests.back().suggestedName, "v");
 }

@@ -221,6 +221,7 @@ bool TMainForm::SaveArrayWindow() {
         else
             w->Record()->SaveResultFile(path.toStdString());
         MarkUnsaved(w, false);
+        RememberRecentFile(QFileInfo(path).absoluteFilePath());  // saved files are recent files too
     } catch (const std::exception& e) {
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
     }

@@ -437,6 +437,7 @@ void TMainForm::SaveRecordFile(int text, const QString& ext, bool holdsData, con
     try {
         save(path.toStdString());
         MarkUnsaved(window, false);
+        RememberRecentFile(QFileInfo(path).absoluteFilePath());  // saved files are recent files too
     } catch (const std::exception& e) {
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
     }

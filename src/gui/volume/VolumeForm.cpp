@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "core/common/FileKind.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "core/volume/VolumeFile.h"
@@ -314,9 +315,18 @@ bool TVolumeForm::SaveTo(const QString& path) {
     return true;
 }
 
+// The name a save or export dialog suggests: the volume's file, or the word
+// for a volume and its size for a volume not saved yet.
+QString TVolumeForm::SuggestedName() const {
+    if (!fileName_.isEmpty()) return QFileInfo(fileName_).completeBaseName();
+    const QString size = QString("%1 x %2 x %3").arg(volume_.nx).arg(volume_.ny).arg(volume_.nz);
+    return QString::fromStdString(SuggestedFileName(VolumeText(kTextVolume).toStdString(), 0, size.toStdString()));
+}
+
 bool TVolumeForm::SaveDocument() {
     if (volume_.Empty()) return true;
-    const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti");
+    const auto choice =
+        shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti", SuggestedName());
     if (!choice) return true;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".vti";
@@ -336,7 +346,7 @@ bool TVolumeForm::ExportSegyTo(const QString& path) {
 
 bool TVolumeForm::ExportDocumentSegy() {
     if (volume_.Empty()) return true;
-    const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy");
+    const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy", SuggestedName());
     if (!choice) return true;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".sgy";

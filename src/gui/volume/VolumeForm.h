@@ -105,6 +105,7 @@ private:
     void UpdateStatus();
     void UpdateCaption();
     void ApplyLocalizedStrings();
+    QString SuggestedName() const;
 
     SharedForms shared_;
     calderix::TColorScheme* scheme_ = nullptr;
