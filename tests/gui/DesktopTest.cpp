@@ -402,7 +402,7 @@ TEST(Desktop, FileDialogsStartInTheFolderChosenLastTime) {
     EXPECT_EQ(StartFolder(&store, "OpenDataDialog", "/fallback"), "/fallback");
     RememberFolder(&store, "OpenDataDialog", folder + "/scan.dtf");
     EXPECT_EQ(StartFolder(&store, "OpenDataDialog", "/fallback"), folder);
-    EXPECT_EQ(StartFolder(&store, "SaveDataDialog", "/fallback"), "/fallback");  // each dialog its own
+    EXPECT_EQ(StartFolder(&store, "SaveDataDialog", "/fallback"), folder);  // every dialog follows the last folder
     RememberFolder(&store, "CSVSaveDialog", "/no/such/folder/x.csv");
     EXPECT_EQ(StartFolder(&store, "CSVSaveDialog", "/fallback"), "/fallback");
     EXPECT_EQ(StartFolder(nullptr, "OpenDataDialog", "/fallback"), "/fallback");
