@@ -12,7 +12,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSlider>
 #include <cmath>
 #include <QMenu>
@@ -531,4 +533,53 @@ TEST(FirstDay, FileDialogsFollowTheLastFolderAndSavedFilesAreRecent) {
     volume->SaveDocument();
     ASSERT_FALSE(h.dialogs.fileRequests.empty());
     EXPECT_EQ(h.dialogs.fileRequests.back().suggestedName, "v");
+}
+
+// Dialogs: the first field has the keyboard, the title says what is asked,
+// the filter dialog has Cancel and shows its descriptions whole.
+TEST(FirstDay, DialogsTakeTheKeyboardSayWhatTheyDoAndCanBeCancelled) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.OpenDeviceAScan(1);
+    TDXBaseDrawForm* w = form.DeviceAScanWindow.data();
+    ASSERT_NE(w, nullptr);
+    auto* tool = w->findChild<QObject*>("VelocityTool");
+    ASSERT_NE(tool, nullptr);
+    QAction* thickness = nullptr;
+    for (QAction* a : w->AScanPopupMenu()->actions())
+        if (a->objectName() == "VelocityFromThickness") thickness = a;
+    ASSERT_NE(thickness, nullptr);
+    QString title;
+    bool focused = false;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        title = d->windowTitle();
+        QWidget* spin = d->findChild<QWidget*>("ParamAdjSpinEdit");
+        focused = spin && (d->focusWidget() == spin || spin->isAncestorOf(d->focusWidget()));
+        return int(QDialog::Rejected);
+    });
+    thickness->trigger();
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(title, "Velocity from thickness");
+
+    // The A-scan filter dialog: Cancel leaves the filters as they were.
+    bool cancelled = false;
+    QString tip;
+    h.dialogs.QueueDialog([&](QDialog* d) {
+        auto* f = static_cast<TPluginFiltersForm*>(d);
+        auto* list = f->FiltersCheckListBox;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().contains(QChar(0x2013))) tip = list->item(i)->toolTip();
+        for (int i = 0; i < f->ListedNames().size(); ++i) f->SetTicked(i, true);
+        auto* cancel = d->findChild<QPushButton*>("CancelBitBtn");
+        if (cancel) {
+            cancel->click();
+            cancelled = d->result() == QDialog::Rejected;
+        }
+        return int(QDialog::Rejected);
+    });
+    w->FiltersClick();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(w->Record()->Filters.empty());
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_TRUE(tip.contains(".so")) << tip.toStdString();  // the name and the whole description
 }

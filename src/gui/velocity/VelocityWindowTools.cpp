@@ -263,6 +263,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
 void AScanVelocityTool::VelocityFromThicknessClick() {
     if (!shared_.dialogs || !form_->Record()) return;
     TEditFloatParForm dialog(form_);
+    dialog.setWindowTitle(VelocityText(452).remove(QChar(0x2026)).remove("...").trimmed());
     const auto mm = dialog.Edit(*shared_.dialogs, VelocityText(457), 1.0, 10000.0, 200.0);
     if (mm) EstimateFor(*mm);
 }
