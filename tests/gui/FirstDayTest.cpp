@@ -583,3 +583,30 @@ TEST(FirstDay, DialogsTakeTheKeyboardSayWhatTheyDoAndCanBeCancelled) {
     EXPECT_FALSE(w->isWindowModified());
     EXPECT_TRUE(tip.contains(".so")) << tip.toStdString();  // the name and the whole description
 }
+
+// Small things: the combination and volume windows carry the program's icons;
+// the map's status bar reads the cursor again once the mouse has left.
+TEST(FirstDay, WindowIconsAndTheMapStatusAfterTheMouseLeaves) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.ArrayCombinatoreToolButtonClick();
+    ASSERT_NE(form.CombinationWindow.data(), nullptr);
+    EXPECT_FALSE(form.CombinationWindow->windowIcon().isNull());
+    EXPECT_NE(form.CombinationWindow->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    form.ArrayCombinatoreToolButtonClick();
+
+    form.OpenDeviceMap(1);
+    TMapControlForm* map = form.DeviceMapWindow.data();
+    ASSERT_NE(map, nullptr);
+    Settle();
+    const QString cursorDepth = map->StatusText(2), cursorLevel = map->StatusText(3);
+    QWidget* plan = map->findChild<QWidget*>("MapDXDraw");
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), plan->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plan, &move);
+    EXPECT_TRUE(map->StatusText(2).isEmpty());  // the mouse readout of the plan has no depth
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plan, &leave);
+    EXPECT_EQ(map->StatusText(2), cursorDepth);
+    EXPECT_EQ(map->StatusText(3), cursorLevel);
+}

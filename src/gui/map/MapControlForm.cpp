@@ -878,6 +878,10 @@ bool TMapControlForm::eventFilter(QObject* watched, QEvent* event) {
         else if (!press && (watched == HorizMapMarkupImage || watched == ColorScaleImage ||
                             watched == VerticMapMarkupImage || watched == AScanMarkupImage || watched == StatusBar1))
             ShowCursorStatus();
+    } else if (type == QEvent::Leave && (watched == MapDXDraw || watched == BScanDXDraw || watched == DScanDXDraw ||
+                                         watched == AScanDXDraw)) {
+        // The mouse has left the pictures: the status bar reads the cursor again.
+        ShowCursorStatus();
     } else if (type == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         QMenu* m = watched == MapDXDraw ? cscanMenu_

@@ -43,6 +43,7 @@
 #include "core/tomography/TomogramImage.h"
 #include "gui/app/Dialogs.h"
 #include "gui/app/DocumentKinds.h"
+#include "gui/app/Icons.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/app/RecordChange.h"
 #include "gui/app/MainForm.h"
@@ -233,6 +234,7 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
     : QMdiSubWindow(parent), shared_(shared) {
     setObjectName("CombinatControlForm");
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(Icons::ArrayCombinatore());  // the program's icon for its kind, not the toolkit's
     record_ = std::make_unique<TCombinatDataCell>();
     record_->CreateAScans();
     record_->EnsureConfig(nullptr);

@@ -25,6 +25,7 @@
 #include "core/volume/VolumeSegy.h"
 #include "gui/app/CursorKeyEvents.h"
 #include "gui/app/Dialogs.h"
+#include "gui/app/Icons.h"
 #include "gui/app/LangActions.h"
 #include "gui/app/ReadProblem.h"
 #include "gui/volume/Volume3DView.h"
@@ -39,6 +40,7 @@ TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidge
     : QMdiSubWindow(parent), shared_(shared), scheme_(scheme) {
     setObjectName("VolumeForm");
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(Icons::ArrayCombinatore());  // a volume is built from array acquisitions
     colours_ = VolumeColoursOf(scheme_ ? *scheme_ : TColorScheme(), 0, 255);
 
     auto* body = new QWidget(this);
