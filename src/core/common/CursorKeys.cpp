@@ -37,14 +37,14 @@ int MoveAlong(const CursorMove& m, int position, int count) {
 std::vector<KeyHelpLine> KeyboardHelpLines() {
     return {
         {"Left, Right", 433, "move the cursor along: a sample, an A-scan, a column"},
-        {"Up, Down", 434, "move the cursor across: a depth sample of a band, a row of a map or tomogram"},
+        {"Up, Down", 434, "move the cursor across: a depth sample of a band, a row of a map plan"},
         {"Page Up, Page Down", 435, "move the depth cursor of a map or a volume"},
         {"Shift + arrows", 436, "steps of ten"},
         {"Home, End", 437, "the first and the last position along"},
         {"Click", 438, "puts the cursor where you click, in every picture"},
         {"Ctrl+O, Ctrl+S", 439, "open a file, save the active window"},
         {"Ctrl+C, Ctrl+D", 440, "copy the picture, copy the numbers"},
-        {"Ctrl+Z", 441, "undo the last filter, smoothing or view change of the active window"},
+        {"Ctrl+Z", 441, "undo the last filter or smoothing of the active window"},
     };
 }
 
