@@ -159,13 +159,19 @@ TEST(BandFile, BadLinesShortFilesVersionAndAbsurdSizes) {
     EXPECT_EQ(b.AScanCount, 3);
     EXPECT_THROW(b.Resize(65535, 65535, 0), MemoryLimitError);
 
-    // BAND_LAST_ASCAN 65535 wraps to a band of no A-scans; the next record still reads.
+    // BAND_LAST_ASCAN 65535 is a damaged count, not a band of no A-scans: the
+    // record claims 65536 A-scans, so it swallows the rest of the file and
+    // reading it names the line.
     auto empty = BandConfig(4, 1);
     empty.BAND_LAST_ASCAN = 65535;
     WriteAll(p, ConfigText(empty) + ConfigText(BandConfig(1, 2)) + "5\r\n6\r\n");
-    EXPECT_EQ(b.CountFileRecords(p), 2);
-    ASSERT_EQ(b.LoadFileRecord(p, 2), 0);
-    EXPECT_EQ(b.AScans[1].Samples[0], 6);
+    EXPECT_EQ(b.CountFileRecords(p), 1);
+    try {
+        b.LoadFileRecord(p, 1);
+        FAIL() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.line(), 36);
+    }
 }
 
 TEST(BandRecord, CopyFromResizesOrCopiesInPlaceAndSharesItsConfiguration) {

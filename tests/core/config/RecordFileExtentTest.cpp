@@ -139,7 +139,7 @@ TEST(RecordFileExtent, ArraySourceAndResultHaveOneRecordOfTheirParameters) {
     TempDir dir;
     const std::string config = ConfigText(Config(2048));
     const std::int64_t sourceBody = std::int64_t{631} * 2048;
-    const std::string source = config + Lines(9, "K:150") + Lines(sourceBody);
+    const std::string source = config + Lines(9, "K:1") + Lines(sourceBody);
     WriteAll(dir.Path("s.gtf"), source);
     RecordFileExtent e = MeasureRecordFile(dir.Path("s.gtf"), FileKind::ArraySource);
     EXPECT_TRUE(e.Whole());
@@ -220,7 +220,7 @@ TEST(RecordFileVerdict, AFileOpensAsWhatItHoldsOrNotAtAll) {
     TPetravoxConfigCell bandConfig = Config(10, 199, 13, 15);
     const std::string band = ConfigText(bandConfig) + Lines(2000);
     const std::string ascan = ConfigText(Config(30)) + Lines(30);
-    const std::string source = ConfigText(Config(2048)) + Lines(9, "K:150") + Lines(std::int64_t{631} * 2048);
+    const std::string source = ConfigText(Config(2048)) + Lines(9, "K:1") + Lines(std::int64_t{631} * 2048);
     const struct {
         const char* name;
         std::string text;
