@@ -24,9 +24,9 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/tomography/CombinatDataCell.h"
-#include "gui/app/RecordChange.h"
-#include "gui/app/ReportFillPaperForm.h"
-#include "gui/app/ReportingWindow.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/ReportFillPaperForm.h"
+#include "gui/common/DocumentWindow.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/map/MapControlForm.h"
@@ -34,11 +34,13 @@
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/volume/VolumeForm.h"
 #include "core/volume/VolumeFile.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
 #include "support/RecordFiles.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::ConfigText;
 using calderix::test::GuiHarness;
 using calderix::test::ReadAll;
@@ -78,52 +80,52 @@ std::string BandText(int count, int samples) {
 TEST(FirstDay, AChangedInstrumentRecordAsksBeforeItIsReplaced) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.OpenDeviceBand(3);
-    QPointer<TBandControlForm> band3 = form.DeviceBandWindow.data();
+    form.OpenInstrumentRecord(FileKind::Band, 3);
+    QPointer<TBandControlForm> band3 = DeviceBandWindow(form).data();
     ASSERT_NE(band3, nullptr);
     MarkRecordChanged(band3);  // a velocity applied, a filter run
 
     // Cancel: band 3 stays, nothing is read.
     h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
-    form.OpenDeviceBand(1);
+    form.OpenInstrumentRecord(FileKind::Band, 1);
     ASSERT_EQ(h.dialogs.saveQuestions.size(), 1u);
     EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains("Band 1")) << h.dialogs.saveQuestions[0].text.toStdString();
-    EXPECT_EQ(form.DeviceBandWindow.data(), band3.data());
+    EXPECT_EQ(DeviceBandWindow(form).data(), band3.data());
     EXPECT_EQ(band3->Band()->AScans.size(), 450u);
 
     // The empty band 2, even after Discard: the message, and band 3 stays open.
     h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Discard);
-    form.OpenDeviceBand(2);
+    form.OpenInstrumentRecord(FileKind::Band, 2);
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
     EXPECT_EQ(h.dialogs.errors[0].text, "The stored band holds no A-scans.");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(band3, nullptr);
-    EXPECT_EQ(form.DeviceBandWindow.data(), band3.data());
+    EXPECT_EQ(DeviceBandWindow(form).data(), band3.data());
 
     // Save: the band is written, then band 1 takes its place.
     h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Save);
     h.dialogs.QueueFile(Q(h.Path("band3.btf")), 1);
-    form.OpenDeviceBand(1);
+    form.OpenInstrumentRecord(FileKind::Band, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TBandDataCell saved;
     ASSERT_EQ(saved.LoadFromFile(h.Path("band3.btf")), 0);
     EXPECT_EQ(saved.AScans.size(), 450u);
     EXPECT_EQ(band3.data(), nullptr);
-    ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
-    EXPECT_EQ(form.DeviceBandWindow->Band()->AScans.size(), 120u);
+    ASSERT_NE(DeviceBandWindow(form).data(), nullptr);
+    EXPECT_EQ(DeviceBandWindow(form)->Band()->AScans.size(), 120u);
 
     // An unchanged band goes without a question; so do maps, one line each.
     const auto asked = h.dialogs.saveQuestions.size();
-    form.OpenDeviceBand(4);
+    form.OpenInstrumentRecord(FileKind::Band, 4);
     EXPECT_EQ(h.dialogs.saveQuestions.size(), asked);
-    form.OpenDeviceMap(1);
-    QPointer<TMapControlForm> map = form.DeviceMapWindow.data();
+    form.OpenInstrumentRecord(FileKind::Map, 1);
+    QPointer<TMapControlForm> map = DeviceMapWindow(form).data();
     ASSERT_NE(map, nullptr);
     MarkRecordChanged(map);
     h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
-    form.OpenDeviceMap(3);
+    form.OpenInstrumentRecord(FileKind::Map, 3);
     EXPECT_EQ(h.dialogs.saveQuestions.size(), asked + 1);
-    EXPECT_EQ(form.DeviceMapWindow.data(), map.data());
+    EXPECT_EQ(DeviceMapWindow(form).data(), map.data());
     EXPECT_EQ(map->Map()->RowCount, 13);
 }
 
@@ -219,8 +221,8 @@ TEST(FirstDay, ArraySourceHeadersAreCheckedAndNamed) {
 TEST(FirstDay, TheChangedMarkIsNeverTextInAName) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.OpenDeviceBand(3);
-    TBandControlForm* w = form.DeviceBandWindow.data();
+    form.OpenInstrumentRecord(FileKind::Band, 3);
+    TBandControlForm* w = DeviceBandWindow(form).data();
     ASSERT_NE(w, nullptr);
     MarkRecordChanged(w);
     const QString title = w->windowTitle();
@@ -235,7 +237,7 @@ TEST(FirstDay, TheChangedMarkIsNeverTextInAName) {
     EXPECT_FALSE(entry.contains("[*]")) << entry.toStdString();
     EXPECT_TRUE(entry.endsWith("*")) << entry.toStdString();
 
-    auto* report = dynamic_cast<ReportingWindow*>(static_cast<QMdiSubWindow*>(w))->PrepareReport();
+    auto* report = AsDocumentWindow(w)->PrepareReport();
     ASSERT_NE(report, nullptr);
     const std::string source = report->Footer().source;
     EXPECT_EQ(source.find("[*]"), std::string::npos) << source;
@@ -248,8 +250,8 @@ TEST(FirstDay, TheChangedMarkIsNeverTextInAName) {
 TEST(FirstDay, ReportsRememberWhoAndWhatAndPreviewGoesThroughTheFillInDialog) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.OpenDeviceAScan(1);
-    ASSERT_NE(form.DeviceAScanWindow.data(), nullptr);
+    form.OpenInstrumentRecord(FileKind::AScan, 1);
+    ASSERT_NE(DeviceAScanWindow(form).data(), nullptr);
     h.dialogs.QueueDialog([](QDialog* d) {
         auto* f = static_cast<ReportFillPaperForm*>(d);
         f->ReportObjectEdit->setText("Bridge 7, pier 2");
@@ -261,8 +263,8 @@ TEST(FirstDay, ReportsRememberWhoAndWhatAndPreviewGoesThroughTheFillInDialog) {
     EXPECT_EQ(h.settings.ReadString("ReportObject").value_or(""), "Bridge 7, pier 2");
     EXPECT_EQ(h.settings.ReadString("ReportOperator").value_or(""), "A. Ivanova");
 
-    form.OpenDeviceBand(1);
-    ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
+    form.OpenInstrumentRecord(FileKind::Band, 1);
+    ASSERT_NE(DeviceBandWindow(form).data(), nullptr);
     QString object, person;
     h.dialogs.QueueDialog([&](QDialog* d) {
         auto* f = dynamic_cast<ReportFillPaperForm*>(d);
@@ -300,8 +302,8 @@ TEST(FirstDay, CursorsStayOnTheirSampleWhenTheWindowChangesSize) {
     GuiHarness h;
     TMainForm& form = h.Start();
     form.resize(1400, 1000);
-    form.OpenDeviceMap(1);
-    TMapControlForm* map = form.DeviceMapWindow.data();
+    form.OpenInstrumentRecord(FileKind::Map, 1);
+    TMapControlForm* map = DeviceMapWindow(form).data();
     ASSERT_NE(map, nullptr);
     Settle();
     const QString depth = map->StatusText(2);
@@ -317,8 +319,8 @@ TEST(FirstDay, CursorsStayOnTheirSampleWhenTheWindowChangesSize) {
     EXPECT_EQ(map->StatusText(2), depth);
 
     // A band opens on the same depth whatever the size of its window.
-    form.OpenDeviceBand(3);
-    TBandControlForm* band = form.DeviceBandWindow.data();
+    form.OpenInstrumentRecord(FileKind::Band, 3);
+    TBandControlForm* band = DeviceBandWindow(form).data();
     ASSERT_NE(band, nullptr);
     Settle();
     const int first = band->DepthSample();
@@ -326,10 +328,10 @@ TEST(FirstDay, CursorsStayOnTheirSampleWhenTheWindowChangesSize) {
     band->resize(517, 347);
     Settle();
     EXPECT_EQ(band->DepthSample(), first);
-    form.OpenDeviceBand(3);
+    form.OpenInstrumentRecord(FileKind::Band, 3);
     Settle();
-    EXPECT_EQ(form.DeviceBandWindow->DepthSample(), first);
-    EXPECT_EQ(form.DeviceBandWindow->StatusText(1), firstText);
+    EXPECT_EQ(DeviceBandWindow(form)->DepthSample(), first);
+    EXPECT_EQ(DeviceBandWindow(form)->StatusText(1), firstText);
 }
 
 // The same keys and the same click in every window.
@@ -338,8 +340,8 @@ TEST(FirstDay, KeysAndClicksMoveTheCursorInEveryWindow) {
     TMainForm& form = h.Start();
     form.resize(1400, 1000);
 
-    form.OpenDeviceAScan(1);
-    TDXBaseDrawForm* ascan = form.DeviceAScanWindow.data();
+    form.OpenInstrumentRecord(FileKind::AScan, 1);
+    TDXBaseDrawForm* ascan = DeviceAScanWindow(form).data();
     ASSERT_NE(ascan, nullptr);
     Settle();
     const int s0 = ascan->MeasuredSample();
@@ -352,8 +354,8 @@ TEST(FirstDay, KeysAndClicksMoveTheCursorInEveryWindow) {
     Key(ascan, Qt::Key_Home);
     EXPECT_EQ(ascan->MeasuredSample(), 0);
 
-    form.OpenDeviceMap(1);
-    TMapControlForm* map = form.DeviceMapWindow.data();
+    form.OpenInstrumentRecord(FileKind::Map, 1);
+    TMapControlForm* map = DeviceMapWindow(form).data();
     ASSERT_NE(map, nullptr);
     Settle();
     const int c0 = map->CursorColumn(), r0 = map->CursorRow(), d0 = map->DepthIndex;
@@ -372,8 +374,8 @@ TEST(FirstDay, KeysAndClicksMoveTheCursorInEveryWindow) {
     EXPECT_EQ(map->CursorColumn(), 13);
     EXPECT_EQ(map->CursorRow(), 1);
 
-    form.OpenDeviceBand(1);
-    TBandControlForm* band = form.DeviceBandWindow.data();
+    form.OpenInstrumentRecord(FileKind::Band, 1);
+    TBandControlForm* band = DeviceBandWindow(form).data();
     ASSERT_NE(band, nullptr);
     Settle();
     Key(band, Qt::Key_End);
@@ -420,8 +422,8 @@ std::function<int(QDialog*)> Tick(const QString& name) {
 TEST(FirstDay, UndoTakesBackTheLastFilterOrSmoothing) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.OpenDeviceBand(1);
-    TBandControlForm* band = form.DeviceBandWindow.data();
+    form.OpenInstrumentRecord(FileKind::Band, 1);
+    TBandControlForm* band = DeviceBandWindow(form).data();
     ASSERT_NE(band, nullptr);
     const auto original = SamplesOf(band->Band()->AScans[40]);
     QAction* undo = form.findChild<QAction*>("EditUndo1");
@@ -456,8 +458,8 @@ TEST(FirstDay, UndoTakesBackTheLastFilterOrSmoothing) {
     EXPECT_EQ(band->SmoothRate(), 0);
 
     // A map: a B-section filter on one row, then undone.
-    form.OpenDeviceMap(1);
-    TMapControlForm* map = form.DeviceMapWindow.data();
+    form.OpenInstrumentRecord(FileKind::Map, 1);
+    TMapControlForm* map = DeviceMapWindow(form).data();
     ASSERT_NE(map, nullptr);
     const int row = map->CursorRow();
     const auto node = SamplesOf(map->Map()->Node(static_cast<std::size_t>(row), 3));
@@ -516,8 +518,8 @@ TEST(FirstDay, FileDialogsFollowTheLastFolderAndSavedFilesAreRecent) {
     EXPECT_EQ(StartFolder(&h.settings, "SaveDataDialog", "/"), Q(h.Path("site/day1")));
 
     TMainForm& form = h.Start();
-    form.OpenDeviceBand(1);
-    ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
+    form.OpenInstrumentRecord(FileKind::Band, 1);
+    ASSERT_NE(DeviceBandWindow(form).data(), nullptr);
     h.dialogs.QueueFile(Q(h.Path("site/day1/first.btf")), 1);
     form.FileSave1Execute();
     EXPECT_TRUE(form.RecentFilePaths().contains(Q(h.Path("site/day1/first.btf"))));
@@ -540,8 +542,8 @@ TEST(FirstDay, FileDialogsFollowTheLastFolderAndSavedFilesAreRecent) {
 TEST(FirstDay, DialogsTakeTheKeyboardSayWhatTheyDoAndCanBeCancelled) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.OpenDeviceAScan(1);
-    TDXBaseDrawForm* w = form.DeviceAScanWindow.data();
+    form.OpenInstrumentRecord(FileKind::AScan, 1);
+    TDXBaseDrawForm* w = DeviceAScanWindow(form).data();
     ASSERT_NE(w, nullptr);
     auto* tool = w->findChild<QObject*>("VelocityTool");
     ASSERT_NE(tool, nullptr);
@@ -589,14 +591,14 @@ TEST(FirstDay, DialogsTakeTheKeyboardSayWhatTheyDoAndCanBeCancelled) {
 TEST(FirstDay, WindowIconsAndTheMapStatusAfterTheMouseLeaves) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.ArrayCombinatoreToolButtonClick();
-    ASSERT_NE(form.CombinationWindow.data(), nullptr);
-    EXPECT_FALSE(form.CombinationWindow->windowIcon().isNull());
-    EXPECT_NE(form.CombinationWindow->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
-    form.ArrayCombinatoreToolButtonClick();
+    Acquisition(form).ArrayCombinatoreToolButtonClick();
+    ASSERT_NE(Acquisition(form).CombinationWindow.data(), nullptr);
+    EXPECT_FALSE(Acquisition(form).CombinationWindow->windowIcon().isNull());
+    EXPECT_NE(Acquisition(form).CombinationWindow->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    Acquisition(form).ArrayCombinatoreToolButtonClick();
 
-    form.OpenDeviceMap(1);
-    TMapControlForm* map = form.DeviceMapWindow.data();
+    form.OpenInstrumentRecord(FileKind::Map, 1);
+    TMapControlForm* map = DeviceMapWindow(form).data();
     ASSERT_NE(map, nullptr);
     Settle();
     const QString cursorDepth = map->StatusText(2), cursorLevel = map->StatusText(3);

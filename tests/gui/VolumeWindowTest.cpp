@@ -25,7 +25,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/volume/NewVolumeGridForm.h"
 #include "gui/volume/Volume3DView.h"
@@ -216,8 +216,7 @@ TEST(VolumeWindow, CursorStepsKeepThePixelsOfAFreshWindow) {
         SCOPED_TRACE(testing::Message() << k.ix << ", " << k.iy << ", " << k.iz);
         ASSERT_EQ(w->Cursor(), k);
         // A fresh window at the same cursor and levels.
-        DocumentKindContext context = main.DocumentContext();
-        auto* fresh = new TVolumeForm(context.shared, context.scheme);
+        auto* fresh = new TVolumeForm(main.Shared(), main.SharedColorScheme());
         main.MdiArea()->addSubWindow(fresh);
         fresh->show();
         fresh->resize(w->size());
@@ -353,8 +352,7 @@ TEST(VolumeWindow, CancelAndCloseWhileBuilding) {
     VolumeBuildOptions slow;
     slow.step = 1;
     slow.depth = 300;
-    DocumentKindContext context = main.DocumentContext();
-    auto* w = new TVolumeForm(context.shared, context.scheme);
+    auto* w = new TVolumeForm(main.Shared(), main.SharedColorScheme());
     main.MdiArea()->addSubWindow(w);
     w->show();
     bool finished = false, built = true;

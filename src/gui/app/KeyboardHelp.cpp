@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "core/common/CursorKeys.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/LangActions.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/LangActions.h"
 
 void ShowKeyboardHelp(Dialogs& dialogs, QWidget* parent) {
     QDialog dlg(parent);

@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "core/band/BandDataCell.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QAction;
 class QActionGroup;
@@ -35,7 +34,7 @@ struct BandPicture;
 struct BandViewLayout;
 }
 
-class TBandControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TBandControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     // The draggable cursors and markers.
@@ -57,6 +56,13 @@ public:
     bool HasAScans() const;
     // Save, SEG-Y and binary exports and both copies, while the band holds A-scans.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    QString SuggestedFileName() const override;
     // Undo of the last filter pass or smoothing.
     bool CanUndo() const override { return undo_.has_value(); }
     bool Undo() override;

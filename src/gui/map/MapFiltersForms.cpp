@@ -13,7 +13,8 @@
 
 #include "core/map/MapDataCell.h"
 #include "core/settings/Language.h"
-#include "gui/app/ProgressForm.h"
+#include "gui/common/ProgressForm.h"
+#include "gui/common/SharedForms.h"
 
 using namespace calderix;
 
@@ -110,6 +111,11 @@ void TMapDScanFiltersForm::StoreChosen(const std::vector<FilterChoice::Chosen>& 
         map_->DSectionFilters.push_back({libraries_.BScanFilterFunction(c.library),
                                          libraries_.Entry(c.library).fileName,
                                          static_cast<std::uint8_t>(c.listPosition)});
+}
+
+MapForms MapFormsOf(const SharedForms& shared) {
+    return {shared.Find<TMapWholeFiltersForm>("MapWholeFiltersForm"), shared.Find<TMapBScanFiltersForm>("MapBScanFiltersForm"),
+            shared.Find<TMapDScanFiltersForm>("MapDScanFiltersForm")};
 }
 
 // ---- the whole-map pass ----

@@ -1,6 +1,6 @@
 #include "gui/plugins/PluginFiltersForm.h"
 
-#include "gui/app/LangActions.h"
+#include "gui/common/LangActions.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

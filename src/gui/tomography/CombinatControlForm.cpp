@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <cstring>
 #include <mutex>
@@ -41,14 +42,17 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramImage.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/Icons.h"
-#include "gui/app/ReadProblem.h"
-#include "gui/app/RecordChange.h"
-#include "gui/app/MainForm.h"
-#include "gui/app/ProgressForm.h"
-#include "gui/app/StandardColours.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
+#include "gui/common/Icons.h"
+#include "gui/tomography/ArrayDocumentKinds.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/StandaloneHost.h"
+#include "gui/common/ReadProblem.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/ProgressForm.h"
+#include "gui/common/StandardColours.h"
 #include "paint/Paint.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/TomogramReportFillPaperForm.h"
@@ -331,22 +335,20 @@ QWidget* TCombinatControlForm::BuildTomogramTab() {
     DXDraw1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DXDraw1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { imagePopup_->popup(DXDraw1->mapToGlobal(p)); });
-    ColumnRxSplitter = new CursorMarker(Qt::Vertical, tab);
-    ColumnRxSplitter->setObjectName("ColumnRxSplitter");
-    RowRxSplitter = new CursorMarker(Qt::Horizontal, tab);
-    RowRxSplitter->setObjectName("RowRxSplitter");
+    ColumnRxSplitter = new DragLine(tab, "ColumnRxSplitter", Qt::Vertical, QColor(Qt::darkGray));
+    RowRxSplitter = new DragLine(tab, "RowRxSplitter", Qt::Horizontal, QColor(Qt::darkGray));
     ColumnRxSplitter->setToolTip("0.00");
     RowRxSplitter->setToolTip("0.00");
-    connect(ColumnRxSplitter, &CursorMarker::pressed, this, [this] { columnDragging_ = true; });
-    connect(ColumnRxSplitter, &CursorMarker::released, this, [this] { columnDragging_ = false; });
-    connect(ColumnRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
-        if (columnDragging_) MoveColumnCursor(DXDraw1->mapFromGlobal(g).x());
-    });
-    connect(RowRxSplitter, &CursorMarker::pressed, this, [this] { rowDragging_ = true; });
-    connect(RowRxSplitter, &CursorMarker::released, this, [this] { rowDragging_ = false; });
-    connect(RowRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
-        if (rowDragging_) MoveRowCursor(DXDraw1->mapFromGlobal(g).y());
-    });
+    ColumnRxSplitter->pressed = [this](QPoint) { columnDragging_ = true; };
+    ColumnRxSplitter->released = [this] { columnDragging_ = false; };
+    ColumnRxSplitter->moved = [this](QPoint p) {
+        if (columnDragging_) MoveColumnCursor(DXDraw1->mapFromGlobal(ColumnRxSplitter->mapToGlobal(p)).x());
+    };
+    RowRxSplitter->pressed = [this](QPoint) { rowDragging_ = true; };
+    RowRxSplitter->released = [this] { rowDragging_ = false; };
+    RowRxSplitter->moved = [this](QPoint p) {
+        if (rowDragging_) MoveRowCursor(DXDraw1->mapFromGlobal(RowRxSplitter->mapToGlobal(p)).y());
+    };
     tab->installEventFilter(this);
     DXDraw1->installEventFilter(this);
     return tab;
@@ -585,7 +587,11 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
                 return;
             }
             const auto* file = dynamic_cast<const TFileCombinatControlForm*>(this);
-            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), {shared_, mdiArea(), scheme_, this});
+            // The frame's, or for a window on its own one that shows the view beside it.
+            std::optional<StandaloneHost> own;
+            DocumentHost* host = shared_.host;
+            if (!host) host = &own.emplace(shared_, scheme_, mdiArea());
+            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), *host);
         });
     }
     tg->addLayout(buttons, 0, 4, 4, 1);
@@ -1330,14 +1336,15 @@ calderix::DocumentCommands TCombinatControlForm::Commands() const {
 bool TCombinatControlForm::CanReport() const { return TomogramMatchesArea(*record_); }
 
 ReportFillPaperForm* TCombinatControlForm::PrepareReport() {
-    if (!shared_.tomogramReport) return nullptr;
+    if (!TomogramReportOf(shared_)) return nullptr;
     const int gradation = scheme_ ? scheme_->BScanColorGradator : 0;
-    if (!shared_.tomogramReport->SetDataObject(*record_, gradation, stretch_)) {
+    if (!TomogramReportOf(shared_)->SetDataObject(*record_, gradation, stretch_)) {
         shared_.dialogs->Error(this, "Report", "This window holds no tomogram yet; reconstruct one first.");
         return nullptr;
     }
-    shared_.tomogramReport->SetSource(DocumentName(this));
-    return shared_.tomogramReport;
+    TomogramReportOf(shared_)->SetSource(DocumentName(this));
+    TomogramReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return TomogramReportOf(shared_);
 }
 
 void TCombinatControlForm::PrintReportClick() {
@@ -1393,7 +1400,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
     try {
         SequenceFileName(file, 0);
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Conversion error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "Conversion error", ReadProblemMessage(e));
         return;
     }
     std::uint16_t shift = 40;
@@ -1417,7 +1424,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
         record_->MaxValue = work.MaxValue;
         if (record_->Config && work.Config) record_->Config->GEN_SIGNAL_TYPE = work.Config->GEN_SIGNAL_TYPE;
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Composite", ReadProblemText(e));
+        shared_.dialogs->Error(this, "Composite", ReadProblemMessage(e));
     }
     unsetCursor();
     PageControl1->setCurrentWidget(MultiFilesTabSheet);
@@ -1468,4 +1475,53 @@ void TFileTomoResultForm::showEvent(QShowEvent* event) {
 void TFileTomoResultForm::resizeEvent(QResizeEvent* event) {
     TCombinatControlForm::resizeEvent(event);
     if (drawn_) DrawTomogram();
+}
+
+// ---- the frame's commands ----
+
+void TCombinatControlForm::SaveDocument() {
+    Dialogs& dialogs = *shared_.dialogs;
+    const auto choice =
+        dialogs.SaveFile(this, "SaveDataDialog", QString::fromStdString(CombinatSaveFilter()), SuggestedFileName());
+    if (!choice) return;
+    const std::string ext = CombinatSaveExtension(choice->filterIndex);
+    if (ext.empty()) return;
+    // The question concerns the file that is written: the name with its extension.
+    const QString path = EnsureExtension(choice->path, QString::fromStdString(ext));
+    if (!AskOverwrite(dialogs, this, path)) return;
+    if (!CombinatSaveAllowed(*record_, choice->filterIndex)) {
+        dialogs.Error(this, "Save",
+                      ext == "gtf" ? QString("The window holds no acquired A-scans; nothing was written.")
+                                   : QString("The window holds no tomogram of its current area; reconstruct it first. "
+                                             "Nothing was written."));
+        return;
+    }
+    try {
+        if (ext == "gtf")
+            record_->SaveSourceFile(path.toStdString());
+        else
+            record_->SaveResultFile(path.toStdString());
+        MarkUnsaved(this, false);
+        dialogs.FileSaved(path);
+    } catch (const std::exception& e) {
+        dialogs.Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+}
+
+void TCombinatControlForm::ExportDocumentSegy() {
+    if (!SourceComplete()) return;
+    // The SEG-Y library of the program's own Lib folder, as the window's image export uses.
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string&) { return record_->ExportSourceSegy(path); });
+}
+
+void TCombinatControlForm::ExportDocumentBinary(bool reversed) {
+    if (!SourceComplete()) return;
+    // "...to binary" writes high bytes first, "...to binary reversed" low bytes first.
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { record_->ExportRawBinary(path, reversed); });
+}
+
+QString TCombinatControlForm::SuggestedFileName() const {
+    return RecordFileName(167, record_ ? record_->Config.get() : nullptr, false);
 }

@@ -13,9 +13,8 @@
 #include <memory>
 
 #include "core/tomography/CombinatWindow.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QTabWidget;
 class QWidget;
@@ -38,7 +37,7 @@ class TEditFloatParForm;
 class TEditStrListForm;
 class TEditStrParForm;
 class TomogramSurface;
-class CursorMarker;
+class DragLine;
 
 namespace calderix {
 class TColorScheme;
@@ -59,7 +58,7 @@ protected:
 // The state a reconstruction running on a worker shares with its window.
 struct ReconstructionJob;
 
-class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     explicit TCombinatControlForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -68,6 +67,11 @@ public:
     // Save for any combination; the source exports (SEG-Y of the 631
     // A-scans, binary in both byte orders) once all of them are there.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    QString SuggestedFileName() const override;
     bool SourceComplete() const;
     // The tomogram report of this window.
     ReportFillPaperForm* PrepareReport() override;
@@ -201,8 +205,8 @@ public:
     QStatusBar* TomogramStatusBar = nullptr;
     QWidget* DepthScalePanel = nullptr;
     QWidget* WidthScalePanel = nullptr;
-    CursorMarker* ColumnRxSplitter = nullptr;
-    CursorMarker* RowRxSplitter = nullptr;
+    DragLine* ColumnRxSplitter = nullptr;
+    DragLine* RowRxSplitter = nullptr;
     TomogramSurface* DXDraw2 = nullptr;
     TomogramSurface* MultiDepthScaleImage = nullptr;
     TomogramSurface* MultiWidthScaleImage = nullptr;

@@ -50,6 +50,13 @@ void AttachVelocityTools(QMdiSubWindow* window, const SharedForms& shared) {
         new AScanVelocityTool(ascan, shared);
 }
 
+FrameTool VelocityFrameTool() {
+    FrameTool t;
+    t.name = "Velocity";
+    t.attach = &AttachVelocityTools;
+    return t;
+}
+
 // ---- the result form ----
 
 VelocityResultForm::VelocityResultForm(QWidget* parent, bool withChart) : QDialog(parent) {

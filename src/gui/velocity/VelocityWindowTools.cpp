@@ -17,7 +17,7 @@
 #include "core/velocity/DiffractionFit.h"
 #include "core/velocity/FocusSweep.h"
 #include "core/velocity/ThicknessVelocity.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/SharedForms.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/config/EditParForms.h"

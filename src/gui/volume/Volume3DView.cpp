@@ -6,7 +6,7 @@
 #include <QOpenGLContext>
 #include <QVBoxLayout>
 
-#include "gui/app/LangActions.h"
+#include "gui/common/LangActions.h"
 #include "gui/volume/VolumeTexts.h"
 #include "paint/Paint.h"
 

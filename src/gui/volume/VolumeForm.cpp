@@ -23,11 +23,12 @@
 #include "core/settings/Language.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
-#include "gui/app/CursorKeyEvents.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/Icons.h"
-#include "gui/app/LangActions.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/CursorKeyEvents.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/Icons.h"
+#include "gui/common/LangActions.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/volume/Volume3DView.h"
 #include "gui/volume/VolumeReportForm.h"
 #include "gui/volume/VolumeSurface.h"
@@ -309,51 +310,51 @@ bool TVolumeForm::SaveTo(const QString& path) {
     try {
         SaveVolumeFile(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     fileName_ = path;
     UpdateCaption();
+    shared_.dialogs->FileSaved(path);
     return true;
 }
 
-// The name a save or export dialog suggests: the volume's file, or the word
-// for a volume and its size for a volume not saved yet.
-QString TVolumeForm::SuggestedName() const {
-    if (!fileName_.isEmpty()) return QFileInfo(fileName_).completeBaseName();
-    const QString size = QString("%1 x %2 x %3").arg(volume_.nx).arg(volume_.ny).arg(volume_.nz);
-    return QString::fromStdString(SuggestedFileName(VolumeText(kTextVolume).toStdString(), 0, size.toStdString()));
-}
-
-bool TVolumeForm::SaveDocument() {
-    if (volume_.Empty()) return true;
-    const auto choice =
-        shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti", SuggestedName());
-    if (!choice) return true;
+void TVolumeForm::SaveDocument() {
+    if (volume_.Empty()) return;
+    const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti",
+                                                  SuggestedFileName());
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".vti";
     SaveTo(path);
-    return true;
+}
+
+// The name a save, export or report dialog suggests: the volume's file, or
+// the word for a volume and its size for a volume not saved yet.
+QString TVolumeForm::SuggestedFileName() const {
+    if (!fileName_.isEmpty()) return QFileInfo(fileName_).completeBaseName();
+    const QString size = QString("%1 x %2 x %3").arg(volume_.nx).arg(volume_.ny).arg(volume_.nz);
+    return QString::fromStdString(
+        calderix::SuggestedFileName(VolumeText(kTextVolume).toStdString(), 0, size.toStdString()));
 }
 
 bool TVolumeForm::ExportSegyTo(const QString& path) {
     try {
         ExportVolumeSegy(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     return true;
 }
 
-bool TVolumeForm::ExportDocumentSegy() {
-    if (volume_.Empty()) return true;
-    const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy", SuggestedName());
-    if (!choice) return true;
+void TVolumeForm::ExportDocumentSegy() {
+    if (volume_.Empty()) return;
+    const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy", SuggestedFileName());
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".sgy";
     ExportSegyTo(path);
-    return true;
 }
 
 QImage TVolumeForm::Picture() const {
@@ -363,19 +364,22 @@ QImage TVolumeForm::Picture() const {
     return img;
 }
 
-bool TVolumeForm::CopyDocumentImage() {
+void TVolumeForm::CopyDocumentImage() {
     if (!volume_.Empty()) QApplication::clipboard()->setImage(Picture());
-    return true;
 }
 
-bool TVolumeForm::CopyDocumentData() {
+void TVolumeForm::CopyDocumentData() {
     if (!volume_.Empty()) QApplication::clipboard()->setText(QString::fromStdString(VolumePlanText(volume_, cursor_.iz)));
-    return true;
+}
+
+ReportFillPaperForm* TVolumeForm::PrepareReport() {
+    if (volume_.Empty()) return nullptr;
+    if (!report_) report_ = new TVolumeReportFillPaperForm(this, shared_.dialogs);
+    report_->SetVolume(volume_, cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
+    report_->SuggestName = SuggestedNameOf(this);
+    return report_;
 }
 
 void TVolumeForm::ReportClick() {
-    if (volume_.Empty()) return;
-    TVolumeReportFillPaperForm form(this, shared_.dialogs);
-    form.SetVolume(volume_, cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
-    shared_.dialogs->Exec(&form);
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
 }

@@ -13,8 +13,8 @@
 
 #include "core/volume/TomographyVolume.h"
 #include "core/volume/VolumeView.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QLabel;
 class QProgressBar;
@@ -26,6 +26,7 @@ class QToolBar;
 class QAction;
 class Volume3DView;
 class VolumeSurface;
+class TVolumeReportFillPaperForm;
 
 namespace calderix {
 class TColorScheme;
@@ -62,10 +63,13 @@ public:
 
     // DocumentWindow
     calderix::DocumentCommands Commands() const override;
-    bool SaveDocument() override;
-    bool ExportDocumentSegy() override;
-    bool CopyDocumentImage() override;
-    bool CopyDocumentData() override;
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override { return !volume_.Empty(); }
+    QString SuggestedFileName() const override;
     void ReportClick();
     // Saves without asking (tests and Save of a volume read from a file).
     bool SaveTo(const QString& path);
@@ -105,7 +109,6 @@ private:
     void UpdateStatus();
     void UpdateCaption();
     void ApplyLocalizedStrings();
-    QString SuggestedName() const;
 
     SharedForms shared_;
     calderix::TColorScheme* scheme_ = nullptr;
@@ -126,4 +129,5 @@ private:
     QTimer* poll_ = nullptr;
     QAction* progressAction_ = nullptr;
     QAction* cancelAction_ = nullptr;
+    TVolumeReportFillPaperForm* report_ = nullptr;
 };
