@@ -23,6 +23,7 @@ int AcquireArray(InstrumentSession& s, Args& args) {
             if (r != 0) ++failures;
             return r;
         });
+    s.progressLabel = "Acquiring the array probe's readings";
     s.progress.ResetProgress();
     s.progress.Show();
     acq.Start(rec);

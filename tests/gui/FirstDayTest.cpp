@@ -612,3 +612,59 @@ TEST(FirstDay, WindowIconsAndTheMapStatusAfterTheMouseLeaves) {
     EXPECT_EQ(map->StatusText(2), cursorDepth);
     EXPECT_EQ(map->StatusText(3), cursorLevel);
 }
+
+namespace {
+// A tomogram file of cols × rows pixels of signed values, opened in the frame.
+TFileTomoResultForm* OpenTomogram(GuiHarness& h, TMainForm& form, int cols, int rows) {
+    TCombinatDataCell rec;
+    rec.EnsureConfig(nullptr);
+    rec.Allocate(cols, rows, 4.0, 1);
+    for (std::size_t i = 0; i < rec.ResultData.size(); ++i) rec.ResultData[i] = std::sin(static_cast<double>(i) * 0.01);
+    if (rec.SaveResultFile(h.Path("cursor.rtf")) != 0) return nullptr;
+    if (!form.OpenFileByExtension(Q(h.Path("cursor.rtf")))) return nullptr;
+    Settle();
+    return h.Active<TFileTomoResultForm>();
+}
+}  // namespace
+
+// The tomogram's cursors hold their cell: a resize, a tile or a cascade never
+// moves them or what they read; the cursor keys of every window move them.
+TEST(FirstDay, TheTomogramCursorsStayOnTheirCellAndTakeTheKeys) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1400, 1000);
+    TFileTomoResultForm* w = OpenTomogram(h, form, 60, 50);
+    ASSERT_NE(w, nullptr);
+    w->resize(900, 700);
+    Settle();
+    const QRect r = w->ImageRect();
+    w->ClickTomogram(r.topLeft() + QPoint(r.width() * 2 / 3, r.height() / 3));
+    const TomogramCell cell = w->CursorCell();
+    const QString hint = w->CursorHintText();
+    ASSERT_GT(cell.column, 0);
+    ASSERT_GT(cell.row, 0);
+    for (const QSize size : {QSize(523, 611), QSize(1177, 433), QSize(611, 389)}) {
+        w->resize(size);
+        Settle();
+        EXPECT_EQ(w->CursorCell().column, cell.column) << size.width() << " x " << size.height();
+        EXPECT_EQ(w->CursorCell().row, cell.row) << size.width() << " x " << size.height();
+        EXPECT_EQ(w->CursorHintText(), hint);
+    }
+    form.findChild<QAction*>("WindowTileVertical1")->trigger();
+    Settle();
+    form.CascadeWindows();
+    Settle();
+    EXPECT_EQ(w->CursorCell().column, cell.column);
+    EXPECT_EQ(w->CursorCell().row, cell.row);
+
+    Key(w, Qt::Key_Right);
+    EXPECT_EQ(w->CursorCell().column, cell.column + 1);
+    Key(w, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w->CursorCell().row, cell.row + 10);
+    Key(w, Qt::Key_Home);
+    EXPECT_EQ(w->CursorCell().column, 0);
+    Key(w, Qt::Key_End);
+    EXPECT_EQ(w->CursorCell().column, 59);
+    Key(w, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(w->CursorCell().row, cell.row);
+}

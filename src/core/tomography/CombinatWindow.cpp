@@ -191,6 +191,31 @@ TomogramCell CursorCell(int x, int y, int surfaceWidth, int surfaceHeight, int r
     return cell;
 }
 
+namespace {
+// The pixel in the middle of a cell's pixels, found with the very division
+// CursorCell makes, so that it gives the cell back.
+int CellMiddle(int index, int surfaceSize, int cells) {
+    if (cells <= 0 || surfaceSize <= 1) return 0;
+    const double size = static_cast<double>(surfaceSize - 1) / cells;
+    const auto cellOf = [size](int x) { return Trunc(x / size); };
+    int x = static_cast<int>(std::clamp<std::int64_t>(Trunc((index + 0.5) * size), 0, surfaceSize - 1));
+    while (x > 0 && cellOf(x) > index) --x;
+    while (x < surfaceSize - 1 && cellOf(x) < index) ++x;
+    return x;
+}
+}  // namespace
+
+TomogramCell HeldCell(TomogramCell cell, int resultWidth, int resultHeight) {
+    cell.column = std::clamp(cell.column, 0, std::max(resultWidth - 1, 0));
+    cell.row = std::clamp(cell.row, 0, std::max(resultHeight - 1, 0));
+    return cell;
+}
+
+CursorPoint CursorPointOf(TomogramCell cell, int surfaceWidth, int surfaceHeight, int resultWidth, int resultHeight) {
+    cell = HeldCell(cell, resultWidth, resultHeight);
+    return {CellMiddle(cell.column, surfaceWidth, resultWidth), CellMiddle(cell.row, surfaceHeight, resultHeight)};
+}
+
 std::string CursorHint(double value) { return LangText(199) + ":" + Fixed(value, 3); }
 
 int ColumnCursorLeft(int mouseX, int panelWidth, int imageRight) {

@@ -96,6 +96,15 @@ struct TomogramCell {
 // surfaceWidth × surfaceHeight: column = Trunc(x / ((surfaceWidth − 1) / width)),
 // row likewise; kept inside the array.
 TomogramCell CursorCell(int x, int y, int surfaceWidth, int surfaceHeight, int resultWidth, int resultHeight);
+// The cursors' crossing point of a cell: the middle of its pixels on the
+// surface, so CursorCell gives the cell back wherever the pixels are at least
+// one wide. The cell is what the cursors hold; a resize only moves the pixels.
+struct CursorPoint {
+    int x = 0, y = 0;
+};
+CursorPoint CursorPointOf(TomogramCell cell, int surfaceWidth, int surfaceHeight, int resultWidth, int resultHeight);
+// The cell held to a resultWidth × resultHeight array.
+TomogramCell HeldCell(TomogramCell cell, int resultWidth, int resultHeight);
 // The hint of both cursors: text 199 + ":" + the value with three decimals.
 std::string CursorHint(double value);
 // Left edge of the column cursor dragged to mouseX: right of the depth-scale

@@ -86,18 +86,21 @@ std::string TomogramReadoutText(const TomogramPoint& p) {
            ": " + Fixed(p.value, 3);
 }
 
-TomogramColourRange TomogramColourRangeOf(int genSignalType) {
+TomogramColourRange TomogramColourRangeOf(int genSignalType, bool signedValues) {
     TomogramColourRange r;
+    r.first = 0;
+    r.last = 254;
     if (genSignalType == 2) {
-        r.first = 0;
-        r.last = 254;
         r.labels = {{0.0, "-1"}, {0.25, "-0.5"}, {0.5, "0"}, {0.75, "0.5"}, {1.0, "1"}};
     } else {
-        r.first = 0;
-        r.last = 254;
-        r.labels = {{0.0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1.0, "1"}};
+        const std::string sign = signedValues ? "\u00B1" : "";
+        r.labels = {{0.0, "0"}, {0.25, sign + "0.25"}, {0.5, sign + "0.5"}, {0.75, sign + "0.75"}, {1.0, sign + "1"}};
     }
     return r;
+}
+
+bool HasNegativeValues(std::span<const double> values) {
+    return std::any_of(values.begin(), values.end(), [](double v) { return v < 0; });
 }
 
 DisplayList TomogramRulerUnits(int cornerWidth, int height, const TomogramColours& colours) {
@@ -111,8 +114,9 @@ DisplayList TomogramRulerUnits(int cornerWidth, int height, const TomogramColour
     return list;
 }
 
-DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours) {
-    const TomogramColourRange range = TomogramColourRangeOf(genSignalType);
+DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours,
+                                bool signedValues) {
+    const TomogramColourRange range = TomogramColourRangeOf(genSignalType, signedValues);
     std::vector<ColourScaleLabel> labels;
     for (const auto& [f, t] : range.labels) labels.push_back({f, t});
     ColourScaleStyle style;
@@ -172,7 +176,8 @@ TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int
                          : TomogramWidthRuler(rec.ResultWidth, rec.ReconstrStep, widthW, widthH, right, left, colours);
     pic.widthRuler.Append(TomogramRulerUnits(kDepthRulerWidth, kWidthRulerHeight, colours));
     const int type = composite ? 2 : (rec.Config ? rec.Config->GEN_SIGNAL_TYPE : 0);
-    pic.colourScale = TomogramColourScale(type, kColourScaleWidth, height, colours);
+    pic.colourScale = TomogramColourScale(type, kColourScaleWidth, height, colours,
+                                          HasNegativeValues(composite ? rec.MultiData : rec.ResultData));
     return pic;
 }
 

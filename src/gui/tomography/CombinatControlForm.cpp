@@ -43,6 +43,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/common/Dialogs.h"
+#include "gui/common/CursorKeyEvents.h"
 #include "gui/common/DragLine.h"
 #include "gui/common/Icons.h"
 #include "gui/tomography/ArrayDocumentKinds.h"
@@ -330,6 +331,7 @@ QWidget* TCombinatControlForm::BuildTomogramTab() {
     DXDraw1 = new TomogramSurface(tab);
     DXDraw1->setObjectName("DXDraw1");
     DXDraw1->setMouseTracking(true);
+    DXDraw1->setFocusPolicy(Qt::ClickFocus);  // a click on the tomogram gives the cursor keys to the window
     ColourScaleImage = new TomogramSurface(tab);
     ColourScaleImage->setObjectName("ColourScaleImage");
     DXDraw1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1068,7 +1070,8 @@ void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* 
     const int type = record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0;
     if (ColourScaleImage->width() > 0 && ColourScaleImage->height() > 0)
         ColourScaleImage->SetImage(
-            RenderDisplayList(TomogramColourScale(type, ColourScaleImage->width(), ColourScaleImage->height(), colours)));
+            RenderDisplayList(TomogramColourScale(type, ColourScaleImage->width(), ColourScaleImage->height(), colours,
+                                                  HasNegativeValues(record_->ResultData))));
 }
 
 void TCombinatControlForm::DrawAlgorithmTab() {
@@ -1136,10 +1139,13 @@ bool TCombinatControlForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TCombinatControlForm::PlaceCursors() {
-    // The cursors stay on the tomogram and are as long as it is.
+    // The cursors hold their cell; their pixels follow the picture's size,
+    // stay on the tomogram and are as long as it is.
     const QRect r = ImageRect();
-    cursorX_ = std::clamp(cursorX_, r.x(), r.x() + std::max(0, r.width() - 1));
-    cursorY_ = std::clamp(cursorY_, r.y(), r.y() + std::max(0, r.height() - 1));
+    cursorCell_ = HeldCell(cursorCell_, record_->ResultWidth, record_->ResultHeight);
+    const CursorPoint p = CursorPointOf(cursorCell_, r.width(), r.height(), record_->ResultWidth, record_->ResultHeight);
+    cursorX_ = r.x() + p.x;
+    cursorY_ = r.y() + p.y;
     ColumnRxSplitter->setGeometry(kDepthPanelWidth + cursorX_, r.y(), 2, r.height());
     RowRxSplitter->setGeometry(kDepthPanelWidth + r.x(), cursorY_, r.width(), 2);
     ColumnRxSplitter->raise();
@@ -1147,8 +1153,12 @@ void TCombinatControlForm::PlaceCursors() {
 }
 
 TomogramCell TCombinatControlForm::CursorCell() const {
+    return HeldCell(cursorCell_, record_->ResultWidth, record_->ResultHeight);
+}
+
+TomogramCell TCombinatControlForm::CellAt(QPoint p) const {
     const QRect r = ImageRect();
-    return ::calderix::CursorCell(cursorX_ - r.x(), cursorY_ - r.y(), r.width(), r.height(), record_->ResultWidth,
+    return ::calderix::CursorCell(p.x() - r.x(), p.y() - r.y(), r.width(), r.height(), record_->ResultWidth,
                                   record_->ResultHeight);
 }
 
@@ -1167,8 +1177,9 @@ void TCombinatControlForm::SetStretchToFit(bool on) {
 
 void TCombinatControlForm::ClickTomogram(QPoint p) {
     if (!ImageRect().contains(p)) return;
-    cursorY_ = p.y();
-    MoveColumnCursor(p.x());
+    cursorCell_ = CellAt(p);
+    PlaceCursors();
+    ShowCursorCell();
 }
 
 QString TCombinatControlForm::ReadoutText() const { return TomogramStatusBar->currentMessage(); }
@@ -1188,8 +1199,13 @@ QString TCombinatControlForm::CursorHintText() const { return ColumnRxSplitter->
 
 void TCombinatControlForm::MoveColumnCursor(int x) {
     const int left = ColumnCursorLeft(x + kDepthPanelWidth, kDepthPanelWidth, kDepthPanelWidth + DXDraw1->width());
-    cursorX_ = left - kDepthPanelWidth;
+    cursorCell_.column = CellAt(QPoint(left - kDepthPanelWidth, cursorY_)).column;
     PlaceCursors();
+    ShowCursorCell();
+}
+
+// The hints, the slices and the pixel's signal follow the cursors' cell.
+void TCombinatControlForm::ShowCursorCell() {
     const TomogramCell cell = CursorCell();
     double value = 0;
     if (TomogramMatchesArea(*record_))
@@ -1204,8 +1220,26 @@ void TCombinatControlForm::MoveColumnCursor(int x) {
 
 void TCombinatControlForm::MoveRowCursor(int y) {
     const QRect r = ImageRect();
-    cursorY_ = RowCursorTop(y, r.y() + r.height());
-    MoveColumnCursor(cursorX_);
+    cursorCell_.row = CellAt(QPoint(cursorX_, RowCursorTop(y, r.y() + r.height()))).row;
+    PlaceCursors();
+    ShowCursorCell();
+}
+
+// The cursor keys of every window: Left and Right a column, Up and Down a
+// row, Shift ten, Home and End the first and the last column.
+void TCombinatControlForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || m.depth || PageControl1->currentWidget() != SAFTTabSheet || !TomogramMatchesArea(*record_)) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    TomogramCell c = CursorCell();
+    c.column = MoveAlong(m, c.column, record_->ResultWidth);
+    c.row = StepPosition(c.row, m.across, record_->ResultHeight);
+    cursorCell_ = c;
+    PlaceCursors();
+    ShowCursorCell();
+    event->accept();
 }
 
 // ---- A-scan lines ----

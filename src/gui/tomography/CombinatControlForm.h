@@ -130,6 +130,7 @@ public:
     QRect ImageRect() const;
     bool StretchToFit() const { return stretch_; }
     void SetStretchToFit(bool on);
+    // The cell the cursors cross at; the cursors hold it, the pixels follow.
     calderix::TomogramCell CursorCell() const;
     QString CursorHintText() const;
 
@@ -160,6 +161,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,6 +175,8 @@ protected:
     void FinishReconstruction();
     void EndRun();
     void PlaceCursors();
+    void ShowCursorCell();
+    calderix::TomogramCell CellAt(QPoint p) const;  // the cell under a point of the tomogram surface
 
     const SharedForms& shared_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
@@ -188,7 +192,8 @@ protected:
     bool columnDragging_ = false;
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
-    int cursorX_ = 0, cursorY_ = 0;
+    calderix::TomogramCell cursorCell_;  // what the cursors hold
+    int cursorX_ = 0, cursorY_ = 0;      // their pixels on the tomogram surface, from the cell
 
 public:
     // ---- components ----
