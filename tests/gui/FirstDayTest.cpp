@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include "core/band/BandDataCell.h"
+#include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/tomography/CombinatDataCell.h"
@@ -667,4 +668,48 @@ TEST(FirstDay, TheTomogramCursorsStayOnTheirCellAndTakeTheKeys) {
     EXPECT_EQ(w->CursorCell().column, 59);
     Key(w, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(w->CursorCell().row, cell.row);
+}
+
+// Round things look round: the plan keeps the shape of its ground (as many
+// pixels per millimetre across as down), letterboxed, with "Stretch to fit";
+// the B- and D-sections follow it, and the D-section has its depth scale.
+TEST(FirstDay, TheMapPlanKeepsTheShapeOfItsGroundAndTheDSectionHasADepthScale) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1400, 1000);
+    form.OpenInstrumentRecord(FileKind::Map, 2);  // 88 × 202 nodes around a round void
+    TMapControlForm* map = DeviceMapWindow(form).data();
+    ASSERT_NE(map, nullptr);
+    map->resize(900, 700);
+    Settle();
+    const TPetravoxConfigCell& c = *map->Map()->Config;
+    const PaneRect plan = map->PlanRect();
+    const double across = static_cast<double>(plan.width) / (c.MAP_HORIZ_POINTS_QUAN * c.MAP_HORIZ_STEP);
+    const double down = static_cast<double>(plan.height) / (c.MAP_VERTIC_POINTS_QUAN * c.MAP_VERTIC_STEP);
+    EXPECT_NEAR(across / down, 1.0, 0.02) << across << " px/mm across, " << down << " down";
+    EXPECT_EQ(map->PlanShown().size(), QSize(plan.width, plan.height));
+    EXPECT_EQ(map->BSectionShown().width(), plan.width);
+    EXPECT_EQ(map->DSectionShown().height(), plan.height);
+    // A click in the plan still picks the node under it.
+    QWidget* surface = map->findChild<QWidget*>("MapDXDraw");
+    Click(surface, QPoint(surface->width() - 2, 1));
+    EXPECT_EQ(map->CursorColumn(), c.MAP_HORIZ_POINTS_QUAN - 1);
+    EXPECT_EQ(map->CursorRow(), 0);
+
+    // The D-section's depth scale reads the depths of the A-scans' own axis.
+    const auto scales = map->ScalesShown();
+    ASSERT_EQ(scales.size(), 4u);
+    EXPECT_EQ(scales[3].image->objectName(), "DScanMarkupImage");
+    EXPECT_NE(scales[3].list.FindLabel("0"), nullptr);
+    int numbers = 0;
+    for (const auto& l : scales[3].list.labels) numbers += IsNumberLabel(l.text) ? 1 : 0;
+    EXPECT_GE(numbers, 3);
+
+    // Stretch to fit: the plan fills its pane again; the report follows the window.
+    QAction* stretch = map->CScanPopupMenu()->findChild<QAction*>("StretchItem");
+    ASSERT_NE(stretch, nullptr);
+    stretch->trigger();
+    EXPECT_TRUE(map->StretchToFit());
+    EXPECT_EQ(map->PlanRect(), (PaneRect{0, 0, map->Layout().w, map->Layout().h}));
+    EXPECT_EQ(map->PlanShown().size(), QSize(map->Layout().w, map->Layout().h));
 }

@@ -12,6 +12,25 @@ namespace calderix {
 
 namespace {
 int Modulo(int a, int n) { return ((a % n) + n) % n; }
+
+int CaptionWidth(const std::string& text, int fontSize) {
+    DisplayLabel l;
+    l.text = text;
+    l.fontSize = fontSize;
+    const LabelBox b = EstimatedLabelBox(l);
+    return b.right - b.left;
+}
+
+// The caption without its leading words until it is at most `room` wide
+// ("Distance X,mm" becomes "X,mm"); the last word always stays.
+std::string CaptionWithin(std::string text, int room, int fontSize) {
+    while (CaptionWidth(text, fontSize) > room) {
+        const auto space = text.find(' ');
+        if (space == std::string::npos) break;
+        text.erase(0, space + 1);
+    }
+    return text;
+}
 }  // namespace
 
 bool CellScaleAxis::Labelled(int cell) const { return Modulo(cell - firstLabel, std::max(1, labelEvery)) == 0; }
@@ -42,7 +61,10 @@ DisplayList DrawVerticalCellScale(const CellScaleAxis& axis, int W, int H, const
             }
         }
     }
-    d.AddLabel(2, topMargin, caption, s.text, s.fontName, s.fontSize);
+    // Centred across, between the ticks of both edges (a number it meets
+    // pushes it below, where the fitting of labels puts it).
+    d.AddLabel(W / 2, topMargin, CaptionWithin(caption, W - 20, s.fontSize), s.text, s.fontName, s.fontSize,
+               LabelAnchor::Centre);
     return d;
 }
 
@@ -75,7 +97,17 @@ DisplayList DrawHorizontalCellScale(const CellScaleAxis& axis, int W, int H, con
             }
         }
     }
-    d.AddLabel(leftMargin, labelY, caption, s.text, s.fontName, s.fontSize);
+    // The caption takes the wider margin beside the cells when it fits there,
+    // clear of the ticks and the numbers; else it starts the label row.
+    const bool right = rightMargin >= leftMargin;
+    const int room = (right ? rightMargin : leftMargin) - 4;
+    const std::string shortCaption = CaptionWithin(caption, room, s.fontSize);
+    if (const int w = CaptionWidth(shortCaption, s.fontSize); room > 0 && w <= room) {
+        const int x = right ? W - rightMargin + (rightMargin - w) / 2 : (leftMargin - w) / 2;
+        d.AddLabel(x, labelY, shortCaption, s.text, s.fontName, s.fontSize);
+    } else {
+        d.AddLabel(leftMargin, labelY, caption, s.text, s.fontName, s.fontSize);
+    }
     return d;
 }
 

@@ -37,7 +37,7 @@ int MoveAlong(const CursorMove& m, int position, int count) {
 std::vector<KeyHelpLine> KeyboardHelpLines() {
     return {
         {"Left, Right", 433, "move the cursor along: a sample, an A-scan, a column"},
-        {"Up, Down", 434, "move the cursor across: a depth sample of a band, a row of a map plan"},
+        {"Up, Down", 434, "move the cursor across: a depth sample of a band, a row of a map plan or a tomogram"},
         {"Page Up, Page Down", 435, "move the depth cursor of a map or a volume"},
         {"Shift + arrows", 436, "steps of ten"},
         {"Home, End", 437, "the first and the last position along"},

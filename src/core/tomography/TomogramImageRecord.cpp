@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/common/ColourScale.h"
+#include "core/common/PictureFit.h"
 #include "core/tomography/CombinatWindow.h"
 #include "core/settings/Language.h"
 
@@ -35,20 +36,8 @@ RasterImage DrawMulti(TCombinatDataCell& rec, int width, int height, const Tomog
 }
 
 PixelRect TomogramImageRect(int cols, int rows, int paneWidth, int paneHeight, bool stretch) {
-    paneWidth = std::max(paneWidth, 0);
-    paneHeight = std::max(paneHeight, 0);
-    if (stretch || cols <= 0 || rows <= 0 || paneWidth == 0 || paneHeight == 0) return {0, 0, paneWidth, paneHeight};
-    // The wider of the two shapes decides which side fills the pane.
-    const long long byWidth = static_cast<long long>(paneWidth) * rows;   // height × cols if the width fills
-    const long long byHeight = static_cast<long long>(paneHeight) * cols;  // width × rows if the height fills
-    int w = paneWidth, h = paneHeight;
-    if (byWidth <= byHeight)
-        h = std::max(1, static_cast<int>((2 * byWidth + cols) / (2LL * cols)));
-    else
-        w = std::max(1, static_cast<int>((2 * byHeight + rows) / (2LL * rows)));
-    w = std::min(w, paneWidth);
-    h = std::min(h, paneHeight);
-    return {(paneWidth - w) / 2, (paneHeight - h) / 2, w, h};
+    const FittedRect r = FitKeepingShape(cols, rows, paneWidth, paneHeight, stretch);
+    return {r.x, r.y, r.width, r.height};
 }
 
 std::optional<TomogramPoint> TomogramPointAt(const TCombinatDataCell& rec, const PixelRect& image, int x, int y) {

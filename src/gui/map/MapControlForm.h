@@ -75,6 +75,12 @@ public:
     int CursorRow() const;
     int CursorColumn() const;
     const calderix::MapPaneLayout& Layout() const { return layout_; }
+    // The plan within its pane: square millimetres, letterboxed, unless
+    // "Stretch to fit" is ticked in the plan's menu.
+    calderix::PaneRect PlanRect() const { return planRect_; }
+    bool StretchToFit() const { return stretch_; }
+    void SetStretchToFit(bool on);
+    QAction* StretchItem = nullptr;
 
     // ---- cursor lines, positions within their panes ----
     int ColumnLineX() const { return columnX_; }
@@ -149,7 +155,8 @@ public:
     QImage DSectionShown() const;
     QImage AScanShown() const;
     QImage ColorScaleShown() const;
-    // The three scales as last drawn (column, row, depth), each with the image it is painted on.
+    // The scales as last drawn (column, row, depth, the D-section's depth),
+    // each with the image it is painted on.
     struct ScaleShown {
         const QWidget* image = nullptr;
         calderix::DisplayList list;
@@ -225,14 +232,20 @@ private:
     calderix::Palette CurrentPalette() const;
     calderix::MapStatusSource StatusSource() const;
     calderix::MapUnits Units() const;
-    int PlanW() const { return layout_.w; }
-    int PlanH() const { return layout_.h; }
+    // The plan's place in its pane: the shape of the ground unless stretched.
+    // The B-section takes its width and place across, the D-section its
+    // height and place down.
+    int ColumnsWidth() const { return planRect_.width; }
+    int RowsHeight() const { return planRect_.height; }
+    void PlaceSurfaces();
 
     std::unique_ptr<calderix::TMapDataCell> map_;
     calderix::TColorScheme* scheme_ = nullptr;
     calderix::MapPicture picture_;
     calderix::MapPaneLayout layout_;
-    calderix::DisplayList scales_[3];  // column, row and depth scale as drawn
+    calderix::PaneRect planRect_;  // within the plan's pane
+    bool stretch_ = false;
+    calderix::DisplayList scales_[4];  // column, row, depth and D-section depth scale as drawn
     calderix::DepthDragFilter depthDrag_;
     bool rowDrag_ = false, columnDrag_ = false, depthDragging_ = false, gateDrag_ = false;
     bool upperDrag_ = false, lowerDrag_ = false;
@@ -252,6 +265,7 @@ private:
     QWidget* HorizMapMarkupPanel = nullptr;
     AScanSurface* HorizMapMarkupImage = nullptr;
     AScanSurface* ColorScaleImage = nullptr;
+    AScanSurface* DScanMarkupImage = nullptr;  // the D-section's depth scale
     QWidget* VerticMapMarkupPanel = nullptr;
     AScanSurface* VerticMapMarkupImage = nullptr;
     QWidget* AScanMarkupPanel = nullptr;

@@ -73,6 +73,11 @@ TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
         const auto graphics = GraphicsOf(*page);
         const ReportRect plan = pictures.at(0)->box, bSection = pictures.at(2)->box;
         const double px = kMmPerReportPixel, tolerance = 0.6 * px;  // rounding to whole pixels
+        // The plan keeps the shape of its ground (nodes 20 mm across, 30 mm
+        // down); the D-section takes its height and the B-section its width.
+        EXPECT_NEAR(plan.width / (c.columns * 20.0), plan.height / (c.rows * 30.0), 0.01 * plan.height / (c.rows * 30.0));
+        EXPECT_NEAR(pictures.at(1)->box.height, plan.height, 1e-9);
+        EXPECT_NEAR(bSection.width, plan.width, 1e-9);
 
         const ScaleMarks rows = MarksOf(*graphics.at(0), false, [](const DisplayLine& l) { return l.x0 == 1; });
         ASSERT_EQ(rows.ticks.size(), static_cast<std::size_t>(c.rows));
