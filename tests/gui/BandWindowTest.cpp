@@ -130,7 +130,7 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     EXPECT_EQ(band.Config->ASCAN_STROB1_Y, 60);
     EXPECT_EQ(w->UpperMarker(), 153);
     EXPECT_EQ(w->LowerMarker(), 1);
-    const int bar = w->ColourBarShown().width() + 1;
+    const int bar = w->ColourBarShown().width();  // the gradation and its percent scale span the bar
     EXPECT_EQ(w->MarkerColumn(Marker::UpperColour), static_cast<int>(std::lround(153.0 * bar / 255)));
     // Opening a band leaves the user's gradation as it was.
     EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 0);
@@ -248,7 +248,7 @@ TEST(BandWindow, DragsStopAtTheEdgesAndTheColourMarkersKeepTheirGap) {
     const int lower = w->MarkerColumn(Marker::LowerColour);
     w->Drag(Marker::UpperColour, 0, -100000);
     EXPECT_EQ(w->MarkerColumn(Marker::UpperColour), lower + kColourMarkerGap + 1);
-    const int bar = w->ColourBarShown().width() + 1;
+    const int bar = w->ColourBarShown().width();  // the gradation and its percent scale span the bar
     EXPECT_EQ(w->UpperMarker(), ColourMarkerLevel(lower + kColourMarkerGap + 1, bar));
     EXPECT_NE(w->BandShown(), before);  // the band image follows on release
     // The lower one dragged onto the upper one stops 7 px left of it.

@@ -17,10 +17,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <cmath>
+#include <map>
 #include <QMenu>
 #include <QPointer>
 
 #include "core/band/BandDataCell.h"
+#include "core/band/BandView.h"
 #include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
@@ -712,4 +714,32 @@ TEST(FirstDay, TheMapPlanKeepsTheShapeOfItsGroundAndTheDSectionHasADepthScale) {
     EXPECT_TRUE(map->StretchToFit());
     EXPECT_EQ(map->PlanRect(), (PaneRect{0, 0, map->Layout().w, map->Layout().h}));
     EXPECT_EQ(map->PlanShown().size(), QSize(map->Layout().w, map->Layout().h));
+}
+
+// The band's colour bar reads in percent: a tick and a number at 0, 25, 50
+// and 75 % where a level marker stands for that level, so the markers read.
+TEST(FirstDay, TheBandColourBarHasPercentLabelsTheMarkersReadAgainst) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1400, 1000);
+    form.OpenInstrumentRecord(FileKind::Band, 3);
+    TBandControlForm* band = DeviceBandWindow(form).data();
+    ASSERT_NE(band, nullptr);
+    Settle();
+    const DisplayList& scale = band->ColourBarScale();
+    const int bar = band->ColourBarShown().width();
+    ASSERT_GT(bar, 100);
+    std::map<int, int> tickAt;  // percent -> column
+    for (const int percent : {0, 25, 50, 75}) {
+        const int column = std::clamp(ColourMarkerColumn((percent * 255 + 50) / 100, bar), 0, bar - 1);
+        bool ticked = false;
+        for (const DisplayLine& l : scale.lines) ticked |= l.x0 == column && l.x1 == column;
+        EXPECT_TRUE(ticked) << percent;
+        EXPECT_NE(scale.FindLabel(std::to_string(percent)), nullptr) << percent;
+        tickAt[percent] = column;
+    }
+    // The upper marker opens at the gate, 60 %: between the 50 and 75 % ticks.
+    const int upper = band->MarkerColumn(TBandControlForm::Marker::UpperColour);
+    EXPECT_GT(upper, tickAt[50]);
+    EXPECT_LT(upper, tickAt[75]);
 }

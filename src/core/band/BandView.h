@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/band/BandImage.h"
+#include "core/common/DisplayList.h"
 
 namespace calderix {
 
@@ -97,6 +98,13 @@ int ClickColumn(int x, int W);
 int ColourMarkerColumn(int level, int barWidth);
 // Level of a marker column: Round(column × 255 / barWidth), held to 0..255.
 std::uint8_t ColourMarkerLevel(int column, int barWidth);
+// The colour bar of the window (barWidth × height) holds the gradation in its
+// top ColourBarHeight rows and its percent scale under it: a tick and a label
+// at 0, 25, 50, 75 and 100 % at the column a level marker takes for that
+// level (ColourMarkerColumn of Round(percent × 255 / 100)), so the markers can
+// be read against it; numbers that would run together in a narrow bar thin out.
+int ColourBarHeight(int height, const BandColours& colours);
+DisplayList ColourBarPercentScale(int barWidth, int height, const BandColours& colours);
 // The upper marker a band opens with: Trunc(ASCAN_STROB1_Y × 255 / 100), held to 0..255.
 std::uint8_t UpperMarkerFromStrobe(int strobeY);
 

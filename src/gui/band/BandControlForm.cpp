@@ -23,6 +23,7 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include <QKeyEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include "gui/common/CursorKeyEvents.h"
 #include "gui/common/FilterStatus.h"
@@ -446,7 +447,14 @@ void TBandControlForm::DrawColourBar() {
     const Palette palette = GradationPalette(*scheme_, static_cast<std::uint8_t>(lowerMarker_),
                                              static_cast<std::uint8_t>(upperMarker_));
     ColorGradatorImage->SetBackground(SchemeColour(colours.dimensionBackground));
-    ColorGradatorImage->SetImage(ToQImage(DrawGradator(W, H, palette, colours)));
+    // The gradation above, its percent scale below, for reading the level markers.
+    colourBarScale_ = ColourBarPercentScale(W, H, colours);
+    QImage bar = RenderDisplayList(colourBarScale_);
+    {
+        QPainter p(&bar);
+        p.drawImage(0, 0, ToQImage(DrawGradator(W, ColourBarHeight(H, colours), palette, colours)));
+    }
+    ColorGradatorImage->SetImage(bar);
 }
 
 void TBandControlForm::Redraw(bool full) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/band/BandDataCell.h"
+#include "core/common/DisplayList.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/SharedForms.h"
 
@@ -134,6 +135,8 @@ public:
     QImage BottomScaleShown() const;
     QImage TopScaleShown() const;
     QImage ColourBarShown() const;
+    // The percent scale under the colour bar, as last drawn.
+    const calderix::DisplayList& ColourBarScale() const { return colourBarScale_; }
     QScrollBar* ScrollBar() const { return BandScroll1; }
     QWidget* BandSurface() const;
     QWidget* AScanSurfaceWidget() const;
@@ -159,6 +162,7 @@ private:
     void DrawAScanPanel();
     void DrawBandImage();
     void DrawColourBar();
+    calderix::DisplayList colourBarScale_;  // the colour bar's percent scale as drawn
     void PlaceCursor();
     void PlaceDepthCursors(int row);
     void PlaceColourMarkers();
