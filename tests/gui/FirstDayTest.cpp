@@ -743,3 +743,75 @@ TEST(FirstDay, TheBandColourBarHasPercentLabelsTheMarkersReadAgainst) {
     EXPECT_GT(upper, tickAt[50]);
     EXPECT_LT(upper, tickAt[75]);
 }
+
+namespace {
+// No two numbers of a scale print over each other or within a pixel beside.
+void ExpectNumbersApart(const DisplayList& list, const char* what) {
+    std::vector<LabelBox> boxes;
+    for (const DisplayLabel& l : list.labels)
+        if (IsNumberLabel(l.text)) boxes.push_back(EstimatedLabelBox(l));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const LabelBox& a = boxes[i];
+            const LabelBox& b = boxes[j];
+            const bool apart = a.right + 1 < b.left || b.right + 1 < a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << what << ": numbers " << i << " and " << j << " run together";
+        }
+}
+}  // namespace
+
+// Eight windows tiled vertically: each still draws its picture within its
+// own frame and thins its numbers; the combination window's tomogram is
+// drawn smaller and its controls scroll instead of being cut off.
+TEST(FirstDay, TiledWindowsStillDrawTheirPicturesAndThinTheirNumbers) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1600, 1000);
+    TFileTomoResultForm* tomogram = OpenTomogram(h, form, 60, 50);
+    ASSERT_NE(tomogram, nullptr);
+    TCombinatDataCell source;
+    source.CreateAScans();
+    source.EnsureConfig(nullptr);
+    source.AScanCount = kCombinatSlots;
+    ASSERT_EQ(source.SaveSourceFile(h.Path("tiled.gtf")), 0);
+    ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("tiled.gtf"))));
+    auto* combination = h.Active<TFileCombinatControlForm>();
+    ASSERT_NE(combination, nullptr);
+    form.OpenInstrumentRecord(FileKind::AScan, 1);
+    TDXBaseDrawForm* ascan = DeviceAScanWindow(form).data();
+    form.OpenInstrumentRecord(FileKind::Band, 3);
+    form.OpenInstrumentRecord(FileKind::Map, 1);
+    TMapControlForm* map = DeviceMapWindow(form).data();
+    WriteAll(h.Path("b.btf"), BandText(80, 60));
+    ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("b.btf"))));
+    WriteAll(h.Path("c.btf"), BandText(90, 60));
+    ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("c.btf"))));
+    ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("cursor.rtf"))));
+    ASSERT_EQ(Windows(form), 8);
+    ASSERT_TRUE(ascan && map);
+    Settle();
+    form.findChild<QAction*>("WindowTileVertical1")->trigger();
+    Settle();
+
+    for (TCombinatControlForm* w : {static_cast<TCombinatControlForm*>(tomogram), static_cast<TCombinatControlForm*>(combination)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_LT(w->width(), 300);
+        // The window's contents fit its frame: nothing is cut off at the right.
+        EXPECT_LE(w->widget()->width(), w->contentsRect().width());
+        QWidget* surface = w->findChild<QWidget*>("DXDraw1");
+        const QPoint right = surface->mapTo(w, QPoint(surface->width(), 0));
+        EXPECT_LE(right.x(), w->width());
+        EXPECT_GT(w->ImageRect().width(), 0);
+    }
+    // The tomogram is drawn, smaller, inside the visible surface.
+    const QRect r = tomogram->ImageRect();
+    EXPECT_NE(tomogram->TomogramShown().pixel(r.center()), tomogram->TomogramShown().pixel(0, 0));
+    // Every button of the combination window stands whole inside a frame it can scroll.
+    for (QPushButton* b : combination->findChildren<QPushButton*>())
+        if (b->isVisibleTo(combination)) EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->objectName().toStdString();
+
+    ExpectNumbersApart(ascan->TimeScale(), "A-scan time scale");
+    ExpectNumbersApart(ascan->AmplitudeScale(), "A-scan amplitude scale");
+    EXPECT_FALSE(map->PlanShown().isNull());
+    for (const auto& s : map->ScalesShown()) ExpectNumbersApart(s.list, "map scale");
+}

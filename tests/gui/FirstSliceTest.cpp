@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/common/LabelFit.h"
 #include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/DisplayList.h"
@@ -80,10 +81,13 @@ TEST(FirstSlice, ScalesAreRedrawnFromTheCurrentSizeAfterResizeCascadeAndTile) {
         Settle();
         SCOPED_TRACE(s.step);
         const AScanTrace t = AScanTraceOf(*w->Record());
-        // Both scales as core draws them for the size their images have now.
-        const DisplayList amplitude = DrawAmplitudeScale(magn->width(), magn->height(), t.signalType, colours);
+        // Both scales as core draws them for the size their images have now,
+        // their labels fitted to it.
+        DisplayList amplitude = DrawAmplitudeScale(magn->width(), magn->height(), t.signalType, colours);
+        FitWindowLabels(amplitude);
         EXPECT_EQ(w->AmplitudeScaleShown(), RenderDisplayList(amplitude));
-        const DisplayList time = DrawTimeScale(t, razv->width(), razv->height(), 63, T(58 + t.scaleDimension).toStdString(), colours);
+        DisplayList time = DrawTimeScale(t, razv->width(), razv->height(), 63, T(58 + t.scaleDimension).toStdString(), colours);
+        FitWindowLabels(time);
         EXPECT_EQ(w->TimeScaleShown(), RenderDisplayList(time));
 
         // The 25, 50 and 75 % labels stand at the trace's grid lines.

@@ -14,6 +14,7 @@
 
 #include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
+#include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
@@ -231,12 +232,14 @@ void TDXBaseDrawForm::RedrawScales() {
     RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
     // Labels at device resolution; lines and fills as core drew them.
     const qreal dpr = MagnImage->devicePixelRatioF();
-    MagnImage->SetImage(
-        RenderDisplayList(DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours), dpr));
-    RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
-                                                             MagnPanelPanel->width() - 2, UnitText().toStdString(),
-                                                             colours),
-                                               dpr));
+    // A narrow or low window (tiled with others) thins its numbers instead of printing them over each other.
+    amplitudeScale_ = DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours);
+    FitWindowLabels(amplitudeScale_);
+    timeScale_ = DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(), MagnPanelPanel->width() - 2,
+                               UnitText().toStdString(), colours);
+    FitWindowLabels(timeScale_);
+    MagnImage->SetImage(RenderDisplayList(amplitudeScale_, dpr));
+    RazvertkaImage->SetImage(RenderDisplayList(timeScale_, dpr));
 }
 
 QImage TDXBaseDrawForm::TraceImage() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ascan/SingleAScanDataCell.h"
+#include "core/common/DisplayList.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/SharedForms.h"
 
@@ -101,6 +102,9 @@ public:
     QImage TraceShown() const;
     QImage AmplitudeScaleShown() const;
     QImage TimeScaleShown() const;
+    // The two scales as last drawn.
+    const calderix::DisplayList& AmplitudeScale() const { return amplitudeScale_; }
+    const calderix::DisplayList& TimeScale() const { return timeScale_; }
     QWidget* TraceWidget() const;
 
 signals:
@@ -145,6 +149,7 @@ private:
     AScanSurface* MagnImage = nullptr;
     QWidget* RazvertkaPanel = nullptr;
     AScanSurface* RazvertkaImage = nullptr;
+    calderix::DisplayList amplitudeScale_, timeScale_;
     QWidget* AScanDRawPanel = nullptr;
     AScanSurface* AScanDXDraw = nullptr;
     QWidget* LevelMeasurerSplitter = nullptr;

@@ -23,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThreadPool>
@@ -71,6 +73,40 @@ constexpr int kSurfaceWidth = 843;
 constexpr int kSurfaceHeight = 500;
 constexpr int kRepaintIntervalMs = 100;  // a pair-by-pair run repaints at most this often
 constexpr int kPollIntervalMs = 20;
+
+// The control groups of a window narrower than they are (tiled with many
+// others) scroll across instead of being cut off; the area is as tall as the
+// groups, and their scroll bar, while it shows.
+class ScrollingAcross : public QScrollArea {
+public:
+    explicit ScrollingAcross(QWidget* content) {
+        setObjectName("ControlGroupsScrollArea");
+        setWidget(content);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSize content = widget() ? widget()->sizeHint() : QSize(0, 0);
+        const int bar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return {content.width(), content.height() + bar};
+    }
+    QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const bool before = horizontalScrollBar()->isVisible();
+        QScrollArea::resizeEvent(event);
+        if (horizontalScrollBar()->isVisible() != before) updateGeometry();
+    }
+    bool event(QEvent* e) override {
+        // Groups shown or hidden, or a new language's texts, change the height.
+        if (e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::event(e);
+    }
+};
 
 // The lines start in olive, navy and purple; each colour box offers every standard colour.
 const char* const kLineColourNames[3] = {"Olive", "Navy", "Purple"};
@@ -306,7 +342,7 @@ void TCombinatControlForm::BuildWidgets() {
         if (w == SAFTTabSheet) DrawTomogram();
     });
     v->addWidget(PageControl1, 1);
-    v->addWidget(BuildControlGroups());
+    v->addWidget(new ScrollingAcross(BuildControlGroups()));
     TomogramStatusBar = new QStatusBar(body);
     TomogramStatusBar->setObjectName("TomogramStatusBar");
     TomogramStatusBar->setSizeGripEnabled(false);
@@ -1398,11 +1434,21 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
         fittedOnce_ = true;
         const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
         if (!missing.isNull()) resize(size() + missing);
+        // From now on the window may be made smaller (tiled with others): its
+        // tomogram is then drawn smaller instead of being cut off.
+        AllowSmallerTomogram();
     }
     PlaceCursors();
 }
 
 void TCombinatControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TCombinatControlForm::AllowSmallerTomogram() {
+    SAFTTabSheet->setMinimumSize(kDepthPanelWidth + kColourScaleWidth + 40, kWidthPanelHeight + 60);
+    for (QWidget* tab : {SingleAScanTabSheet, TomogrAlgorythmParams, MultiFilesTabSheet, SyntheisedSlicesTabSheet})
+        tab->setMinimumSize(0, 0);
+    if (!(windowState() & Qt::WindowMaximized)) setMinimumSize(200, 250);
+}
 
 void TCombinatControlForm::closeEvent(QCloseEvent* event) {
     CancelReconstruction();

@@ -175,6 +175,7 @@ protected:
     void FinishReconstruction();
     void EndRun();
     void PlaceCursors();
+    void AllowSmallerTomogram();
     void ShowCursorCell();
     calderix::TomogramCell CellAt(QPoint p) const;  // the cell under a point of the tomogram surface
 
