@@ -745,11 +745,12 @@ TEST(FirstDay, TheBandColourBarHasPercentLabelsTheMarkersReadAgainst) {
 }
 
 namespace {
-// No two numbers of a scale print over each other or within a pixel beside.
+// No two labels of a scale print over each other, nor two numbers within a
+// pixel beside each other.
 void ExpectNumbersApart(const DisplayList& list, const char* what) {
     std::vector<LabelBox> boxes;
     for (const DisplayLabel& l : list.labels)
-        if (IsNumberLabel(l.text)) boxes.push_back(EstimatedLabelBox(l));
+        if (!l.text.empty()) boxes.push_back(EstimatedLabelBox(l));
     for (std::size_t i = 0; i < boxes.size(); ++i)
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             const LabelBox& a = boxes[i];
@@ -810,6 +811,8 @@ TEST(FirstDay, TiledWindowsStillDrawTheirPicturesAndThinTheirNumbers) {
     for (QPushButton* b : combination->findChildren<QPushButton*>())
         if (b->isVisibleTo(combination)) EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->objectName().toStdString();
 
+    for (QMdiSubWindow* s : form.MdiArea()->subWindowList())
+        if (auto* band = qobject_cast<TBandControlForm*>(s)) ExpectNumbersApart(band->ColourBarScale(), "band colour bar");
     ExpectNumbersApart(ascan->TimeScale(), "A-scan time scale");
     ExpectNumbersApart(ascan->AmplitudeScale(), "A-scan amplitude scale");
     EXPECT_FALSE(map->PlanShown().isNull());

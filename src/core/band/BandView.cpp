@@ -107,7 +107,7 @@ DisplayList ColourBarPercentScale(int barWidth, int height, const BandColours& c
         d.AddLabel(std::clamp(x - w / 2, 0, std::max(0, barWidth - w)), barHeight + 3, l.text, c.dimensionText,
                    c.fontName, c.fontSize);
     }
-    DropCrowdedNumbers(d);
+    FitWindowLabels(d);  // a narrow bar keeps "100 %" and the numbers that stand clear of it and of each other
     return d;
 }
 
