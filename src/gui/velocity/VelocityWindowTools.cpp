@@ -82,6 +82,8 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
     overlay_ = new BandCurveOverlayWidget(form->BandSurface(), form);
     overlay_->show();
     result_ = new VelocityResultForm(form, false);
+    // The curve and its picks belong to the dialog: closing it takes them off the band.
+    connect(result_, &QDialog::finished, this, [this] { overlay_->SetEstimate(nullptr); });
     result_->applier = [this](const VelocityEstimate& e, VelocityValues& previous) {
         TBandDataCell* band = form_->Band();
         if (!band || !band->Config) return std::string("the window holds no band");
