@@ -16,6 +16,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolButton>
 #include <cmath>
 #include <map>
 #include <QMenu>
@@ -41,6 +44,7 @@
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
 #include "support/RecordFiles.h"
+#include "support/ReportScale.h"
 
 using namespace calderix;
 using namespace calderix::test;
@@ -701,6 +705,11 @@ TEST(FirstDay, TheMapPlanKeepsTheShapeOfItsGroundAndTheDSectionHasADepthScale) {
     // The D-section's depth scale reads the depths of the A-scans' own axis.
     const auto scales = map->ScalesShown();
     ASSERT_EQ(scales.size(), 4u);
+    // The column and row scales keep their "0" and their captions clear of numbers and ticks.
+    for (int i : {0, 1}) {
+        EXPECT_NE(scales[i].list.FindLabel("0"), nullptr) << i;
+        calderix::test::ExpectCaptionsClear(scales[i].list, i ? "row scale" : "column scale");
+    }
     EXPECT_EQ(scales[3].image->objectName(), "DScanMarkupImage");
     EXPECT_NE(scales[3].list.FindLabel("0"), nullptr);
     int numbers = 0;
@@ -817,4 +826,24 @@ TEST(FirstDay, TiledWindowsStillDrawTheirPicturesAndThinTheirNumbers) {
     ExpectNumbersApart(ascan->AmplitudeScale(), "A-scan amplitude scale");
     EXPECT_FALSE(map->PlanShown().isNull());
     for (const auto& s : map->ScalesShown()) ExpectNumbersApart(s.list, "map scale");
+}
+
+// A tool-bar or menu hint leaves the status bar with the menu that showed it.
+TEST(FirstDay, NoStaleHintStaysInTheStatusBarAfterAMenuCloses) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.show();
+    auto* maps = form.findChild<QToolButton*>("MapsToolButton");
+    auto* ascans = form.findChild<QToolButton*>("AScansToolButton");
+    ASSERT_TRUE(maps && ascans);
+    // The pointer rests on the maps button: its hint shows.
+    QStatusTipEvent tip(maps->statusTip());
+    QApplication::sendEvent(maps, &tip);
+    ASSERT_FALSE(form.statusBar()->currentMessage().isEmpty());
+    // The A-scan menu drops down and closes again: the map hint is gone.
+    ascans->menu()->popup(ascans->mapToGlobal(QPoint(0, ascans->height())));
+    Settle();
+    ascans->menu()->hide();
+    Settle();
+    EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty()) << form.statusBar()->currentMessage().toStdString();
 }

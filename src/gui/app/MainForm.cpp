@@ -63,6 +63,33 @@ void SetHint(QWidget* w, const QString& hint) {
     w->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
+// A hint of a menu entry or a tool button stays in the status bar only while
+// the pointer is on it: when a menu of the frame or of one of its windows
+// closes, the hint it left goes (a menu grabs the pointer, so the entry it
+// was on never sees it leave).
+class MenuHintEraser : public QObject {
+public:
+    explicit MenuHintEraser(QMainWindow* frame) : QObject(frame), frame_(frame) {
+        setObjectName("MenuHintEraser");
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && Serves(menu)) frame_->statusBar()->clearMessage();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool Serves(const QWidget* menu) const {
+        for (const QWidget* w = menu; w; w = w->parentWidget())
+            if (w == frame_) return true;
+        return false;
+    }
+    QMainWindow* frame_;
+};
+
 }  // namespace
 
 TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent) {
@@ -104,6 +131,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     BuildMenus();
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");
+    new MenuHintEraser(this);
     statusBar()->setSizeGripEnabled(true);
     // The hidden single-instance forms: the frame's own, then those every
     // kind shares and each kind's own.

@@ -79,6 +79,9 @@ TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
         EXPECT_NEAR(pictures.at(1)->box.height, plan.height, 1e-9);
         EXPECT_NEAR(bSection.width, plan.width, 1e-9);
 
+        // Their captions stand clear of their numbers and ticks.
+        calderix::test::ExpectCaptionsClear(graphics.at(0)->list, "row scale");
+        calderix::test::ExpectCaptionsClear(graphics.at(1)->list, "column scale");
         const ScaleMarks rows = MarksOf(*graphics.at(0), false, [](const DisplayLine& l) { return l.x0 == 1; });
         ASSERT_EQ(rows.ticks.size(), static_cast<std::size_t>(c.rows));
         for (int r = 0; r < c.rows; ++r)
