@@ -29,6 +29,9 @@
 #include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
+#include "core/map/MapImage.h"
+#include "core/settings/ColorScheme.h"
+#include "paint/Paint.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "gui/common/RecordChange.h"
 #include "gui/common/ReportFillPaperForm.h"
@@ -44,6 +47,7 @@
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
 #include "support/RecordFiles.h"
+#include "support/RunCli.h"
 #include "support/ReportScale.h"
 
 using namespace calderix;
@@ -846,4 +850,42 @@ TEST(FirstDay, NoStaleHintStaysInTheStatusBarAfterAMenuCloses) {
     ascans->menu()->hide();
     Settle();
     EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty()) << form.statusBar()->currentMessage().toStdString();
+}
+
+// calderix-cli render --view plan keeps the ground's shape too: 40 × 10
+// nodes 30 mm apart are a plan four times as wide as high, letterboxed.
+TEST(FirstDay, TheCommandLinePlanKeepsTheShapeOfItsGround) {
+    GuiHarness h;
+    TMapDataCell map;
+    map.SetConfig(nullptr);
+    map.Config->SetDefaults(0);
+    map.Config->MAP_VERTIC_POINTS_QUAN = 10;
+    map.Config->MAP_HORIZ_POINTS_QUAN = 40;
+    map.Config->MAP_VERTIC_STEP = 30;
+    map.Config->MAP_HORIZ_STEP = 30;
+    map.Config->ASCAN_PIXEL_LENGTH = 64;
+    map.SetSize(64, 40, 0, 10);
+    map.LinkConfig();
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 40; ++c)
+            for (int i = 0; i < 64; ++i) map.Node(r, c).Samples[static_cast<std::size_t>(i)] = 200 + 3 * i;
+    ASSERT_EQ(map.SaveToFile(h.Path("wide.mtf")), 0);
+    for (const bool stretch : {false, true}) {
+        const std::string png = h.Path(stretch ? "stretched.png" : "plan.png");
+        const auto r = RunCli("render " + h.Path("wide.mtf") + " --depth 30 -o " + png + (stretch ? " --stretch" : ""));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const QImage image(Q(png));
+        ASSERT_FALSE(image.isNull());
+        // Down the middle of the picture: the rows the plan takes.
+        TColorScheme scheme;
+        scheme.SetDefaults();
+        const QRgb background = SchemeColour(MapColoursOf(scheme).planBackground).rgb();
+        int planRows = 0;
+        for (int y = 0; y < image.height() - 60; ++y) planRows += image.pixel(image.width() / 2, y) != background ? 1 : 0;
+        const int planWidth = image.width() - 60;  // right of the row scale
+        if (stretch)
+            EXPECT_GT(planRows, planWidth / 2) << planRows;
+        else
+            EXPECT_NEAR(planRows, planWidth / 4, 4) << planRows;
+    }
 }
