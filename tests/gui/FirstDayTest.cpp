@@ -758,8 +758,7 @@ TEST(FirstDay, TheBandColourBarHasPercentLabelsTheMarkersReadAgainst) {
 }
 
 namespace {
-// No two labels of a scale print over each other, nor two numbers within a
-// pixel beside each other.
+// No two labels of a scale print over each other or within two pixels beside.
 void ExpectNumbersApart(const DisplayList& list, const char* what) {
     std::vector<LabelBox> boxes;
     for (const DisplayLabel& l : list.labels)
@@ -768,7 +767,7 @@ void ExpectNumbersApart(const DisplayList& list, const char* what) {
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             const LabelBox& a = boxes[i];
             const LabelBox& b = boxes[j];
-            const bool apart = a.right + 1 < b.left || b.right + 1 < a.left || a.bottom <= b.top || b.bottom <= a.top;
+            const bool apart = a.right + 2 < b.left || b.right + 2 < a.left || a.bottom <= b.top || b.bottom <= a.top;
             EXPECT_TRUE(apart) << what << ": numbers " << i << " and " << j << " run together";
         }
 }
