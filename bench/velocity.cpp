@@ -1,10 +1,12 @@
 // Velocity estimation on the simulated instrument's records: the diffraction
-// curve fit on the 450-A-scan band (target under 50 ms), and the focus sweep
-// of an array acquisition with a 200 × 200 tomogram at base length 1 (target
-// under 3 s on two cores), the closing reconstruction included.
+// curve fit on the 450-A-scan band (target under 50 ms), the direct-wave
+// check of an array acquisition (target under 50 ms on one thread), and the
+// focus sweep of an array acquisition with a 200 × 200 tomogram at base
+// length 1, the closing reconstruction included.
 #include <benchmark/benchmark.h>
 
 #include "core/tomography/SaftGeometry.h"
+#include "core/velocity/AcquisitionCheck.h"
 #include "core/velocity/DiffractionFit.h"
 #include "core/velocity/FocusSweep.h"
 #include "core/velocity/VelocityFixture.h"
@@ -40,8 +42,20 @@ void ArrayFocusSweep(benchmark::State& state) {
     }
 }
 
+// The check every acquisition makes of itself by its direct wave (target
+// under 50 ms on one thread; it uses no other).
+void ArrayDirectWaveCheck(benchmark::State& state) {
+    const auto& rec = test::SimRecords::Get().array;
+    for (auto _ : state) {
+        auto c = CheckAcquisition(rec);
+        if (!c.directWave) state.SkipWithError(c.estimate.refusal.c_str());
+        benchmark::DoNotOptimize(c.estimate.velocity);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(ArrayDirectWaveCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BandCurveFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ArrayFocusSweep)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

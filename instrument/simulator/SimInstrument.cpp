@@ -42,6 +42,55 @@ bool ParseProbe(const std::string& text, ProbePlace& p) {
     return true;
 }
 
+// One element's condition: "dead", "weak", "weak F", "good" or a coupling
+// factor F from 0 to 1; false when the text is none of these.
+bool ParseCondition(const std::string& text, double& coupling) {
+    std::istringstream in(text);
+    std::string word, rest;
+    if (!(in >> word)) return false;
+    double f = -1;
+    if (word == "dead") f = 0.0;
+    else if (word == "good") f = 1.0;
+    else if (word == "weak") {
+        f = WeakCoupling;
+        if (double g; in >> g) f = g;
+        else in.clear();
+    } else {
+        char* end = nullptr;
+        f = std::strtod(word.c_str(), &end);
+        if (!end || *end) return false;
+    }
+    if ((in >> rest) || !(f >= 0.0 && f <= 1.0)) return false;
+    coupling = f;
+    return true;
+}
+
+// "N STATE" for one element (1..36).
+bool ParseElement(const std::string& text, ArrayCoupling& c) {
+    std::istringstream in(text);
+    int element = 0;
+    if (!(in >> element) || element < 1 || element > 36) return false;
+    std::string rest;
+    std::getline(in, rest);
+    double f = 1.0;
+    if (!ParseCondition(rest, f)) return false;
+    c.element[std::size_t(element)] = f;
+    return true;
+}
+
+// "5:dead,8:weak,9:0.5" from the environment; entries that do not parse are skipped.
+void CouplingFromEnv(const char* name, ArrayCoupling& c) {
+    const char* e = std::getenv(name);
+    if (!e || !*e) return;
+    std::string item;
+    std::istringstream in(e);
+    while (std::getline(in, item, ',')) {
+        for (char& ch : item)
+            if (ch == ':') ch = ' ';
+        ParseElement(item, c);
+    }
+}
+
 }  // namespace
 
 SimInstrument& SimInstrument::Instance() {
@@ -57,6 +106,7 @@ SimInstrument::SimInstrument() {
     FaultFromEnv("CALDERIX_SIM_FAIL_RECEIVE", failReceive_.remaining, failReceive_.status);
     unplugIn_ = IntFromEnv("CALDERIX_SIM_UNPLUG", 0);
     if (const char* e = std::getenv("CALDERIX_SIM_PROBE"); e && *e) ParseProbe(e, probe_);
+    CouplingFromEnv("CALDERIX_SIM_ELEMENTS", coupling_);
 }
 
 bool SimInstrument::EnsureImage() {
@@ -175,7 +225,7 @@ void SimInstrument::RenderBlock(long block, std::uint8_t* out) {
     if (command_ == 5 && number_ == 0xFFFF) {
         const int reading = liveReading_;
         liveReading_ = (liveReading_ + 1) % ReadingsPerAcquisition;
-        synth_->Render(LiveEchoes(reading, facts_, probe_), 0x5EED0000u + std::uint32_t(reading), 2048, out, bytes, false);
+        synth_->Render(LiveEchoes(reading, facts_, probe_, coupling_), 0x5EED0000u + std::uint32_t(reading), 2048, out, bytes, false);
         return;
     }
     if (hasHead_ && head_[0] == 0xFF && head_[2] == 0xFF) {  // erased flash
@@ -308,6 +358,18 @@ int SimInstrument::Control(const std::string& command) {
         std::string rest;
         std::getline(in, rest);
         return ParseProbe(rest, probe_) ? 0 : 1;
+    }
+    if (verb == "element") {
+        std::string rest;
+        std::getline(in, rest);
+        return ParseElement(rest, coupling_) ? 0 : 1;
+    }
+    if (verb == "elements") {
+        std::string rest;
+        in >> rest;
+        if (rest != "good") return 1;
+        coupling_ = ArrayCoupling{};
+        return 0;
     }
     long a = 0, b = 0;
     const bool hasA = bool(in >> a);

@@ -73,6 +73,7 @@ private:
     PageFacts facts_{};
     int liveReading_ = 0;
     ProbePlace probe_;  // where the array probe stands on the block
+    ArrayCoupling coupling_;  // how each of its elements touches the block
 };
 
 }  // namespace tarnwire

@@ -201,10 +201,12 @@ void ElementPosition(int element, double& u, double& v) {
     v = 20.0 * (-2.5 + (element - 1) % 6);
 }
 
-EchoList LiveEchoes(int reading, const PageFacts& f, ProbePlace probe) {
+EchoList LiveEchoes(int reading, const PageFacts& f, ProbePlace probe, const ArrayCoupling& coupling) {
     EchoList e;
     const ArrayPair p = PairOfReading(reading);
     if (p.first == 0) return e;
+    const double contact = coupling.Of(p.first, p.second);
+    if (contact <= 0) return e;  // nothing reaches the receiver but its noise
     double uT, vT, uR, vR;
     ElementPosition(p.first, uT, vT);
     ElementPosition(p.second, uR, vR);
@@ -244,6 +246,7 @@ EchoList LiveEchoes(int reading, const PageFacts& f, ProbePlace probe) {
         const double wallPath = std::sqrt(direct * direct + 4 * ArrayScene::BlockThickness * ArrayScene::BlockThickness);
         e.Add(PathTime(wallPath, f.velocity), 110.0 * (2 * ArrayScene::BlockThickness / wallPath));
     }
+    for (int k = 0; k < e.n; ++k) e.e[std::size_t(k)].amp *= contact;
     return e;
 }
 

@@ -66,8 +66,21 @@ void ElementPosition(int element, double& u, double& v);
 struct ProbePlace {
     double x = 0, y = 0;
 };
+// How well each element of the array probe couples to the block: 1 for a
+// good contact, less for a weak one (dry or dusty), 0 for an element that has
+// lost contact. Every wave a pair receives passes through both of its
+// elements, so its amplitude is multiplied by both couplings; the noise of
+// the receiver stays.
+struct ArrayCoupling {
+    std::array<double, 37> element;  // [1..36]; [0] unused
+    ArrayCoupling() { element.fill(1.0); }
+    double Of(int first, int second) const { return element[std::size_t(first)] * element[std::size_t(second)]; }
+};
+// The coupling a weakly coupled element has unless its factor is given.
+inline constexpr double WeakCoupling = 0.3;
+
 // Reading `reading` with the probe's centre at `probe`.
-EchoList LiveEchoes(int reading, const PageFacts& f, ProbePlace probe = {});
+EchoList LiveEchoes(int reading, const PageFacts& f, ProbePlace probe = {}, const ArrayCoupling& coupling = {});
 
 // The array scene in block coordinates (millimetres, z down from the
 // surface), for the README and tests: a point-like void, a reinforcement bar

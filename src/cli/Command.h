@@ -15,8 +15,10 @@
 class QImage;
 
 namespace calderix {
+struct AcquisitionCheck;
 struct TomogramPicture;
 class TColorScheme;
+class TPetravoxConfigCell;
 }
 
 namespace calderix::cli {
@@ -56,10 +58,16 @@ bool TakeFlag(Args& args, const std::string& name);
 std::optional<std::int64_t> IntOption(Args& args, const std::string& name, std::int64_t lo, std::int64_t hi);
 // The same for a decimal number; the whole text must be the number.
 std::optional<double> RealOption(Args& args, const std::string& name, double lo, double hi);
+// --weighting none|sign-coherence|phase-coherence (0, 1, 2), or nothing when absent.
+std::optional<std::uint8_t> WeightingOption(Args& args);
 // Lower-case extension without the dot ("dtf").
 std::string ExtensionOf(const std::string& path);
 // Prints "calderix-cli: message" to stderr and returns 1.
 int Fail(const std::string& message);
+
+// The check of an array acquisition by its direct wave, as every command
+// that reads or takes one prints it: one line, then the 6 × 6 element grid.
+void PrintAcquisitionCheck(const AcquisitionCheck& check);
 
 // Writes a picture as PNG, replacing the file only once it is complete;
 // FileError on failure (the previous file is then left as it was).
@@ -80,5 +88,20 @@ void RequireDesktopLibraries(const std::string& what);
 TColorScheme ProgramScheme();
 // The program file, in the program folder (where Lib/ and Langs/ are).
 std::string ProgramFile();
+
+// The depth options of report, render and export: --velocity M/S and
+// --time-zero US give the depth model outright; --no-probe-calibration
+// leaves the stored probe calibrations out.
+struct DepthOptions {
+    std::optional<double> velocity, timeZero;
+    bool probeCalibrations = true;
+};
+inline constexpr const char* kDepthOptionsUsage = "[--velocity M/S] [--time-zero US] [--no-probe-calibration]";
+DepthOptions TakeDepthOptions(Args& args);
+// Gives a record just read its depth model as the desktop program does:
+// values given outright, else its own saved calibration, else its probe's
+// stored calibration (probecalibrations.cfg, found as colorscheme.cfg is;
+// one that cannot be read is named on stderr), else its configuration.
+void ApplyDepthOptions(TPetravoxConfigCell& config, const DepthOptions& options);
 
 }  // namespace calderix::cli

@@ -40,6 +40,7 @@ const CommandRegistration infoCmd({"info", "  calderix-cli info FILE            
 const CommandRegistration exportCmd(
     {"export",
      "  calderix-cli export FILE --to csv|lbv|lbv-reversed|segy [--record K] -o OUT   (also --output OUT)\n"
+     "               csv: [--velocity M/S] [--time-zero US] [--no-probe-calibration]   the depth column's model\n"
      "               .gtf/.rtf: --to lbv|lbv-reversed|segy [--library QUILLET-LIBRARY]",
      [](const Args& a) { return DispatchFileVerb("export", a); }});
 

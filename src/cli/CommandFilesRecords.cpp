@@ -115,6 +115,7 @@ int Export(Kind kind, const std::string& file, Args& args) {
     const std::string recordText = TakeOption(args, "--record", "1");
     std::string out = TakeOption(args, "-o");
     if (out.empty()) out = TakeOption(args, "--output");
+    const DepthOptions depth = TakeDepthOptions(args);
     if (!args.empty()) return Fail("export: unexpected argument '" + args.front() + "'");
     if (out.empty()) return Fail("export: no output file given (-o OUT)");
     if (to != "csv" && to != "lbv" && to != "lbv-reversed" && to != "segy")
@@ -129,6 +130,7 @@ int Export(Kind kind, const std::string& file, Args& args) {
         TSingleAScanDataCell a;
         if (int rc = RecordCode(a.LoadFileRecord(file, static_cast<std::uint8_t>(record)), file, record)) return rc;
         if (!a.Config || a.SampleCount == 0) return Fail(file + ": record " + std::to_string(record) + " has no samples");
+        ApplyDepthOptions(*a.Config, depth);  // the depth column of the CSV
         if (to == "csv") a.ExportCsv(out);
         else if (to == "segy") return SegyResult(a.ExportSegy(out, folder), out);
         else a.ExportBinary(out, reversed);

@@ -45,6 +45,7 @@ struct RenderOptions {
     bool stretch = false;  // a map plan fills the picture instead of keeping the shape of its ground
     std::string view;
     TColorScheme scheme;
+    DepthOptions depthModel;
 };
 
 int IntOption(Args& args, const std::string& name, int def, int lo, int hi) {
@@ -80,6 +81,7 @@ RenderOptions ParseOptions(Args& args) {
     o.depth = IntOption(args, "--depth", -1, 0, 65535);
     o.view = TakeOption(args, "--view");
     o.stretch = TakeFlag(args, "--stretch");
+    o.depthModel = TakeDepthOptions(args);
     const std::string schemeFile = TakeOption(args, "--scheme");
     o.scheme.SetDefaults();
     if (!schemeFile.empty()) {
@@ -287,6 +289,7 @@ int RenderDtf(const std::string& file, Args& args) {
     TSingleAScanDataCell record;
     const int code = record.LoadFileRecord(file, static_cast<std::uint8_t>(o.record));
     if (code != 0) return Fail(RecordError(code, o.record));
+    if (record.Config) ApplyDepthOptions(*record.Config, o.depthModel);
     return WithGui([&] { return RenderTraceOf(record, o); });
 }
 
@@ -297,6 +300,7 @@ int RenderBtf(const std::string& file, Args& args) {
     TBandDataCell band;
     const int code = band.LoadFileRecord(file, static_cast<std::uint8_t>(o.record));
     if (code != 0) return Fail(RecordError(code, o.record));
+    if (band.Config) ApplyDepthOptions(*band.Config, o.depthModel);
     if (band.AScans.empty()) return Fail("the band has no A-scans");
     if (view == "trace") {
         const int current = band.Config ? std::min<int>(band.Config->BAND_CURRENT_ASCAN, band.AScans.size() - 1) : 0;
@@ -313,6 +317,7 @@ int RenderMtf(const std::string& file, Args& args) {
     TMapDataCell map;
     const int code = map.LoadFileRecord(file, static_cast<std::uint8_t>(o.record));
     if (code != 0) return Fail(RecordError(code, o.record));
+    if (map.Config) ApplyDepthOptions(*map.Config, o.depthModel);
     if (view == "trace") {
         if (!map.Config || map.RowCount == 0 || map.ColumnCount == 0 || map.Rows.size() != map.RowCount)
             return Fail("the map has no nodes");

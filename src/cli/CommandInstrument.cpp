@@ -221,7 +221,7 @@ const CommandRegistration instrumentCmd({"instrument",
                                          "  calderix-cli instrument list\n"
                                          "  calderix-cli instrument dump DIR\n"
                                          "  calderix-cli instrument write-config FILE.ctf [--record K] [--slot N | --all]\n"
-                                         "  calderix-cli instrument acquire-array -o SOURCE.gtf",
+                                         "  calderix-cli instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost]",
                                          &Run});
 
 }  // namespace

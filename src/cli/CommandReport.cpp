@@ -33,9 +33,11 @@ namespace {
 constexpr const char* kUsage =
     "  calderix-cli report FILE [--record K] -o REPORT.pdf [--header TEXT] [--notes TEXT] [--language NAME]\n"
     "                     [--object TEXT] [--operator TEXT] [--cursor SAMPLE]\n"
+    "                     [--velocity M/S] [--time-zero US] [--no-probe-calibration]\n"
     "                                         one-page A4 report of a .dtf/.btf/.mtf record or a .rtf tomogram;\n"
     "                                         --cursor puts the measuring line (A-scan) or depth line (band, map)\n"
-    "                                         on that sample";
+    "                                         on that sample; depths by the record's own calibration, else its\n"
+    "                                         probe's stored one (probecalibrations.cfg), unless given outright";
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -111,6 +113,7 @@ int Report(const Args& in) {
     ReportFooter footer;
     footer.object = TakeOption(args, "--object");
     footer.operatorName = TakeOption(args, "--operator");
+    const DepthOptions depth = TakeDepthOptions(args);
     if (!args.empty()) return Fail("report: unknown argument '" + args.front() + "'");
     if (!language.empty()) SetCurrentLanguageFile(FindLanguage(language));
     if (!hasHeader) header = LangText(260);
@@ -125,6 +128,7 @@ int Report(const Args& in) {
         TSingleAScanDataCell ascan;
         const int code = ascan.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
+        if (ascan.Config) ApplyDepthOptions(*ascan.Config, depth);
         // A freshly opened window has its measuring line at the first sample;
         // --cursor puts it on another, as a click in the window would.
         if (cursorOption && *cursorOption >= static_cast<int>(ascan.Samples.size()))
@@ -135,6 +139,7 @@ int Report(const Args& in) {
         TBandDataCell band;
         const int code = band.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
+        if (band.Config) ApplyDepthOptions(*band.Config, depth);
         if (band.Config && band.AScans.empty()) missing = "the band has no A-scans; no report written";
         BandReportState state = BandOpeningState(band, WindowScheme());
         if (cursorOption) {
@@ -147,6 +152,7 @@ int Report(const Args& in) {
         TMapDataCell map;
         const int code = map.LoadFileRecord(file, k);
         if (code != 0) return Fail(RecordError(code, *record));
+        if (map.Config) ApplyDepthOptions(*map.Config, depth);
         if (map.Config) missing = "the map has no nodes; no report written";
         MapReportState state = MapOpeningState(map, WindowScheme());
         if (cursorOption) {

@@ -17,6 +17,7 @@
 #include "core/common/StrictInt.h"
 #include "core/config/RecordFileCode.h"
 #include "core/tomography/CombinatDataCell.h"
+#include "core/velocity/AcquisitionCheck.h"
 #include "core/velocity/ApplyVelocity.h"
 #include "core/velocity/DiffractionFit.h"
 #include "core/velocity/FocusSweep.h"
@@ -29,8 +30,9 @@ const char* const kUsage =
     "  calderix-cli velocity FILE [--record K] (--at ASCAN,SAMPLE | --focus | --thickness MM [--ascan N])\n"
     "               [--apply -o OUT]\n"
     "      velocity and time zero from the record's signals: --at fits the diffraction curve through\n"
-    "      A-scan ASCAN (from 1), sample SAMPLE (µs) of a band; --focus sweeps velocity and SAFT delay\n"
-    "      over an array acquisition (.gtf) for the sharpest tomogram; --thickness takes the back-wall\n"
+    "      A-scan ASCAN (from 1), sample SAMPLE (µs) of a band; an array acquisition (.gtf) is checked\n"
+    "      by its direct wave (with each element's contact), and where it has none by the focus of its\n"
+    "      echoes, which --focus asks for alone; --thickness takes the back-wall\n"
     "      echo of an A-scan (.dtf, or A-scan N of a band) for MM millimetres. --apply writes the record\n"
     "      with the estimate to OUT; samples never change. The last line is the estimate\n"
     "      (± two standard uncertainties).";
@@ -60,6 +62,8 @@ void PrintDetails(const VelocityEstimate& e) {
                   << "curve: apex at " << std::setprecision(1) << e.curve.x0 << " mm, " << e.curve.z0
                   << " mm deep, offset " << e.curve.t0 << " µs, residual " << std::setprecision(2) << e.residualRms
                   << " µs\n";
+    } else if (e.method == VelocityMethod::DirectWave) {
+        std::cout << "direct wave: residual " << std::setprecision(2) << e.residualRms << " µs\n";
     } else if (e.method == VelocityMethod::Focus) {
         const auto best = e.focus.BestPerVelocity();
         std::cout << "sharpness by velocity (m/s: best over the SAFT delays):";
@@ -71,6 +75,14 @@ void PrintDetails(const VelocityEstimate& e) {
                   << " mm\n";
     }
     if (!e.note.empty()) std::cout << e.note << "\n";
+}
+
+VelocityEstimate FocusWithProgress(const TCombinatDataCell& rec) {
+    FocusOptions o;
+    o.progress = [](int done, int total) { std::cerr << "\rfocus: " << done << " of " << total << std::flush; };
+    VelocityEstimate e = FindVelocityByFocus(rec, o);
+    std::cerr << "\n";
+    return e;
 }
 
 int Velocity(const Args& all) {
@@ -87,7 +99,9 @@ int Velocity(const Args& all) {
     const std::string out = TakeOption(args, "-o");
     if (!args.empty()) return Fail("velocity: unexpected argument '" + args.front() + "'");
     const int methods = (at.empty() ? 0 : 1) + (focus ? 1 : 0) + (thicknessText.empty() ? 0 : 1);
-    if (methods != 1) return Fail("velocity: give exactly one of --at ASCAN,SAMPLE, --focus or --thickness MM");
+    const bool array = ExtensionOf(file) == "gtf";
+    if (methods > 1 || (methods == 0 && !array))
+        return Fail("velocity: give exactly one of --at ASCAN,SAMPLE, --focus or --thickness MM");
     if (apply != !out.empty()) return Fail("velocity: --apply and -o OUT go together");
     const auto k = ParseStrictInt(recordText);
     if (!k || *k < 1 || *k > 255) return Fail("--record: a record number from 1 to 255 is expected");
@@ -126,10 +140,17 @@ int Velocity(const Args& all) {
         TCombinatDataCell rec;
         if (const int code = rec.LoadSourceFile(file); code != 0)
             return Fail(file + ": the configuration block cannot be read (code " + std::to_string(code) + ")");
-        FocusOptions o;
-        o.progress = [](int done, int total) { std::cerr << "\rfocus: " << done << " of " << total << std::flush; };
-        e = FindVelocityByFocus(rec, o);
-        std::cerr << "\n";
+        if (focus) {
+            e = FocusWithProgress(rec);
+        } else {
+            const AcquisitionCheck check = CheckAcquisition(rec);
+            PrintAcquisitionCheck(check);
+            e = check.estimate;
+            if (!check.directWave && check.estimate.refusal.rfind(kNoDirectWaveText, 0) == 0) {
+                std::cout << "falling back to the focus sweep\n";
+                e = FocusWithProgress(rec);
+            }
+        }
         if (e.ok && apply) {
             const std::string error = ApplyEstimate(rec, e, &before);
             if (!error.empty()) return Fail("velocity: " + error);

@@ -66,16 +66,26 @@ TEST(VelocityCli, BandCurveArrayFocusAndThickness) {
     EXPECT_TRUE(std::equal(band.AScans[200].OriginalSamples.data(), band.AScans[200].OriginalSamples.data() + band.SamplesPerAScan,
                            fitted.AScans[200].OriginalSamples.data()));
 
-    // The array acquisition: focus, apply, and the void shows 180 mm deep.
-    r = RunCli("velocity " + dir.Path("s.gtf") + " --focus --apply -o " + dir.Path("focused.gtf"));
+    // The array acquisition: checked by its direct wave (each element's
+    // contact printed), applied to a new file.
+    r = RunCli("velocity " + dir.Path("s.gtf") + " --apply -o " + dir.Path("checked.gtf"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string focusLine = LastLine(r.out);
-    ASSERT_TRUE(std::regex_match(focusLine, m, velocityLine)) << r.out;
-    EXPECT_NEAR(std::stod(m[1]), 4000, 120);
-    TCombinatDataCell focused;
-    ASSERT_EQ(focused.LoadSourceFile(dir.Path("focused.gtf")), 0);
-    EXPECT_EQ(focused.LongitWaveVelocity, std::stoi(m[1]));
-    EXPECT_GT(focused.SAFTDelay, 0);
+    const std::string checkedLine = LastLine(r.out);
+    ASSERT_TRUE(std::regex_match(checkedLine, m, velocityLine)) << r.out;
+    EXPECT_NEAR(std::stod(m[1]), 4000, 40);
+    EXPECT_NE(r.out.find("Acquisition check: direct wave: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 36 good"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  14 good"), std::string::npos) << r.out;  // the grid
+    TCombinatDataCell checked;
+    ASSERT_EQ(checked.LoadSourceFile(dir.Path("checked.gtf")), 0);
+    EXPECT_EQ(checked.LongitWaveVelocity, std::stoi(m[1]));
+    EXPECT_NEAR(checked.SAFTDelay, 17, 1);
+    // The focus of its echoes alone: a void 180 mm and a wall 420 mm under a
+    // 100 mm aperture cannot tell velocity from depth, and it says so.
+    r = RunCli("velocity " + dir.Path("s.gtf") + " --focus --apply -o " + dir.Path("focused.gtf"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("cannot tell velocity from depth"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("focused.gtf")));
 
     // Thickness on the first stored A-scan of the dump.
     r = RunCli("velocity " + dir.Path("dump/ascans.dtf") + " --thickness 188.1");

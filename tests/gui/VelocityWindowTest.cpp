@@ -114,7 +114,9 @@ TEST(VelocityWindow, BandFitDrawsTheCurveAppliesAndTheDepthScaleFollows) {
                                             w->Band()->AScans[148].Samples.data() + w->Band()->SamplesPerAScan);
     result->VelocityApplyButton->click();
     EXPECT_EQ(w->Band()->Config->OBJ_USONIC_VELOCITY, std::lround(e.velocity));
-    EXPECT_EQ(w->Band()->Config->PRB_DELAY, std::lround(e.timeZero));
+    // The time zero is the band's depth model's; the instrument's probe delay stays.
+    if (e.timeZeroValid) EXPECT_DOUBLE_EQ(DepthOf(*w->Band()->Config).timeZero, e.timeZero);
+    EXPECT_EQ(w->Band()->Config->PRB_DELAY, band.Config->PRB_DELAY);
     EXPECT_TRUE(w->isWindowModified());
     EXPECT_TRUE(w->windowTitle().contains("[*]"));
     const double after = DepthPerPixel(*w->Band(), scaleSize, *w->Scheme());
@@ -171,27 +173,25 @@ TEST(VelocityWindow, CombinationFindsTheVelocityOnAWorkerAndCharts) {
     ASSERT_TRUE(WaitFor([&] { return !tool->Running() && tool->FindVelocityBitBtn->isEnabled(); }));
     EXPECT_EQ(tool->Result()->Estimate().refusal, "cancelled");
 
+    // The simulator's echoes alone (a void 180 mm and a wall 420 mm deep under
+    // the 100 mm aperture) cannot tell the velocity: the sweep says why, shows
+    // how flat its focus is, and offers nothing to apply.
     tool->FindVelocityBitBtn->click();
     EXPECT_FALSE(tool->FindVelocityBitBtn->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return tool->FindVelocityBitBtn->isEnabled(); }));
     const VelocityEstimate& e = tool->Result()->Estimate();
-    ASSERT_TRUE(e.ok) << e.refusal;
-    EXPECT_NEAR(e.velocity, 4000, 120);
+    EXPECT_FALSE(e.ok);
+    EXPECT_NE(tool->Result()->EstimateText().toStdString().find("cannot tell velocity from depth"), std::string::npos)
+        << tool->Result()->EstimateText().toStdString();
+    EXPECT_FALSE(tool->Result()->VelocityApplyButton->isEnabled());
     EXPECT_EQ(tool->Result()->SharpnessSeries()->count(), static_cast<int>(e.focus.velocities.size()));
+    EXPECT_GT(e.focus.velocities.size(), 10u);
     EXPECT_EQ(tool->Result()->CoarseSeries()->count(), static_cast<int>(e.coarseFocus.velocities.size()));
-
-    const auto transverse = w->Record()->TransvWaveVelocity;
-    tool->Result()->VelocityApplyButton->click();
-    const TCombinatDataCell& rec = *w->Record();
-    EXPECT_EQ(rec.Velocity(), std::lround(e.velocity));
-    EXPECT_EQ(rec.SAFTDelay, std::lround(e.timeZero));
-    if (rec.WaveType == 0) EXPECT_EQ(rec.TransvWaveVelocity, transverse);
-    // The tomogram is reconstructed with the new values; the title still
-    // shows the change afterwards.
-    ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
-    QApplication::processEvents();
-    EXPECT_TRUE(w->isWindowModified());
-    EXPECT_TRUE(w->windowTitle().contains("[*]")) << w->windowTitle().toStdString();
+    // The file keeps the velocity and delay it was saved with.
+    TCombinatDataCell saved;
+    ASSERT_EQ(saved.LoadSourceFile(h.Path("s.gtf")), 0);
+    EXPECT_EQ(w->Record()->LongitWaveVelocity, saved.LongitWaveVelocity);
+    EXPECT_EQ(w->Record()->SAFTDelay, saved.SAFTDelay);
 }
 
 TEST(VelocityWindow, AScanVelocityFromThickness) {

@@ -91,14 +91,21 @@ names_in_any_script() {
 check "file names in any script on the command line" names_in_any_script
 
 velocity_same() {
-  # The estimate from the array acquisition, printed the same on both sides.
-  lin velocity "$WORK/lin/source.gtf" --focus >"$WORK/lin/velocity.txt" 2>/dev/null || return 1
-  win velocity "$WORK/lin/source.gtf" --focus >"$WORK/win/velocity.txt" 2>/dev/null || return 1
+  # The acquisition's check by its direct wave, printed the same on both sides.
+  lin velocity "$WORK/lin/source.gtf" >"$WORK/lin/velocity.txt" 2>/dev/null || return 1
+  win velocity "$WORK/lin/source.gtf" >"$WORK/win/velocity.txt" 2>/dev/null || return 1
   tr -d '\r' <"$WORK/win/velocity.txt" >"$WORK/win/velocity.lf"
   grep -q "velocity: .* m/s" "$WORK/lin/velocity.txt" || { cat "$WORK/lin/velocity.txt"; return 1; }
-  diff "$WORK/lin/velocity.txt" "$WORK/win/velocity.lf"
+  diff "$WORK/lin/velocity.txt" "$WORK/win/velocity.lf" || return 1
+  # The focus of its echoes alone refuses, for the same reason on both.
+  lin velocity "$WORK/lin/source.gtf" --focus >/dev/null 2>"$WORK/lin/focus.txt" && return 1
+  win velocity "$WORK/lin/source.gtf" --focus >/dev/null 2>"$WORK/win/focus.txt" && return 1
+  grep "calderix-cli" "$WORK/lin/focus.txt" >"$WORK/lin/focus.last"
+  tr -d '\r' <"$WORK/win/focus.txt" | grep "calderix-cli" >"$WORK/win/focus.last"
+  grep -q "cannot tell velocity from depth" "$WORK/lin/focus.last" || { cat "$WORK/lin/focus.txt"; return 1; }
+  diff "$WORK/lin/focus.last" "$WORK/win/focus.last"
 }
-check "velocity --focus: the same estimate" velocity_same
+check "velocity: the same check, and the focus's same refusal" velocity_same
 
 desktop_refused() {
   local out

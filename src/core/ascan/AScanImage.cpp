@@ -23,8 +23,8 @@ int ScaleDivision(int m) { return kScaleDivision[(m >= 0 && m < 12) ? m : 0]; }
 
 // Divisions of the time or depth axis of the trace: the instrument's screen
 // divisions for a record that fills its sweep, and the record's own extent always.
-double InstrumentDivisions(const AScanTrace& t) {
-    return SweepAxisOf(t.SampleCount(), t.scaleDimension, t.velocity, t.indexMarkMks, t.indexMarkMm).divisions;
+SweepAxis InstrumentAxis(const AScanTrace& t) {
+    return SweepAxisOf(t.SampleCount(), t.scaleDimension, t.Depth(), t.indexMarkMks, t.indexMarkMm);
 }
 
 // The next round step above `step`, and the next below it: 1, 2, 5, 10, 20, 50 …
@@ -82,10 +82,20 @@ std::vector<int> GridPositions(const AScanTrace& t, int extent, int count, int l
     double d = 0.0;
     if (lines == 255) {
         if (count != 0) return at;
-        const double D = InstrumentDivisions(t);
+        // The lines stand on the scale's divisions, where its labels are.
+        const SweepAxis axis = InstrumentAxis(t);
+        const double D = axis.divisions;
         if (!(D > 0)) return at;
         m = RoundPixel(D);
         d = extent / D;
+        for (long long i = axis.First();; ++i) {
+            const double u = axis.At(i);
+            // Up to the last division within the record (and the rounded
+            // count's line beyond it, which falls off the picture).
+            if (u > std::max<double>(m, D)) break;
+            if (u > 0) at.push_back(RoundPixel(static_cast<long double>(u) * d));
+        }
+        return at;
     } else {
         m = lines;
         d = static_cast<double>(extent) / (lines + 1);
@@ -367,17 +377,19 @@ DisplayList DrawTimeScale(const AScanTrace& t, int width, int height, int leftOf
     d.width = width;
     d.height = height;
     d.AddFill(0, 0, width, height, c.dimensionBackground);
-    const SweepAxis axis = SweepAxisOf(t.SampleCount(), t.scaleDimension, t.velocity, t.indexMarkMks, t.indexMarkMm);
+    const SweepAxis axis = InstrumentAxis(t);
     const double D = axis.divisions;
     const int step = axis.step;
     if (D > 0) {
         const int n = RoundPixel(D);
         const double s = (width - leftOffset - 1) / D;
         // No tick past the end of the record (a rounded-up count would put one there).
-        for (int i = 0; i <= n && i <= D + 1e-9; ++i) {
-            const int x = RoundPixel(static_cast<long double>(i) * s) + leftOffset + (i > 0 ? 1 : 0);
+        for (long long i = axis.First();; ++i) {
+            const double u = axis.At(i);
+            if (!(u <= n && u <= D + 1e-9)) break;
+            const int x = RoundPixel(static_cast<long double>(u) * s) + leftOffset + (u > 0 ? 1 : 0);
             d.AddLine(x, 1, x, 4, c.dimensionText);
-            if (i < n) {
+            if (u < n) {
                 const std::string text = std::to_string(static_cast<long long>(i) * step);
                 d.AddLabel(x - EstimatedTextWidth(text, c.fontSize) / 2, 5, text, c.dimensionText, c.fontName,
                            c.fontSize);
@@ -389,10 +401,25 @@ DisplayList DrawTimeScale(const AScanTrace& t, int width, int height, int leftOf
     return d;
 }
 
+long long SweepAxis::First() const {
+    if (!(start > 0) || step <= 0) return 0;
+    return static_cast<long long>(std::ceil(start / step - 1e-9));
+}
+
 SweepAxis SweepAxisOf(int samples, int scaleDimension, int velocity, int indexMarkMks, int indexMarkMm,
                       int stepFactor) {
+    return SweepAxisOf(samples, scaleDimension, DepthModel::Configured(velocity), indexMarkMks, indexMarkMm,
+                       stepFactor);
+}
+
+SweepAxis SweepAxisOf(int samples, int scaleDimension, const DepthModel& depth, int indexMarkMks, int indexMarkMm,
+                      int stepFactor) {
     SweepAxis axis;
-    const double extent = ScalePosition(samples, scaleDimension, velocity);
+    // The extent from the first sample to the end of the last; in depth it
+    // starts above the surface when the record has a time zero.
+    const double start = ScalePosition(0, scaleDimension, depth);
+    const double extent = ScalePosition(samples, scaleDimension, depth) - start;
+    axis.start = start;
     const int factor = std::max(stepFactor, 1);
     long long step = static_cast<long long>(scaleDimension == 0 ? SweepNumerator(indexMarkMks)
                                                                 : ScaleDivision(indexMarkMm)) * factor;
@@ -409,9 +436,13 @@ SweepAxis SweepAxisOf(int samples, int scaleDimension, int velocity, int indexMa
     return axis;
 }
 
-double ScalePosition(double sample, int scaleDimension, int velocity) {
+double ScalePosition(double sample, int scaleDimension, const DepthModel& depth) {
     if (scaleDimension == 0) return sample;
-    return sample * velocity / 2000.0;
+    return depth.DepthAt(sample);
+}
+
+double ScalePosition(double sample, int scaleDimension, int velocity) {
+    return ScalePosition(sample, scaleDimension, DepthModel::Configured(velocity));
 }
 
 EchoReading ReadingAt(const AScanTrace& t, int sample) {
@@ -419,12 +450,12 @@ EchoReading ReadingAt(const AScanTrace& t, int sample) {
     r.sample = sample;
     r.value = t.DisplayValue(sample);
     r.amplitude = DisplayMagnitude(r.value);
-    r.position = ScalePosition(sample, t.scaleDimension, t.velocity);
+    r.position = ScalePosition(sample, t.scaleDimension, t.Depth());
     r.level = PeakLevel(r.amplitude, t.attenuator);
     return r;
 }
 
-double SamplePosition(const AScanTrace& t, int sample) { return ScalePosition(sample, t.scaleDimension, t.velocity); }
+double SamplePosition(const AScanTrace& t, int sample) { return ScalePosition(sample, t.scaleDimension, t.Depth()); }
 
 std::string PositionStatusText(const std::string& prefix, double position, const std::string& unitText) {
     return prefix + " X=" + FixedText(position, 2) + " " + unitText;

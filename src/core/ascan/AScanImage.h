@@ -8,10 +8,12 @@
 // time-gain factors and the few configuration fields that shape the picture.
 // AScanTraceOf() fills one from a record.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/common/DepthModel.h"
 #include "core/common/DisplayList.h"
 #include "core/common/RasterImage.h"
 
@@ -31,6 +33,12 @@ struct AScanTrace {
     double dotsPerCell = 24.615;            // GEN_DOTS_PER_CELL
     int attenuator = 0;                     // ANL_ATTENUATOR_COUNT1
     int velocity = 0;                       // OBJ_USONIC_VELOCITY (m/s)
+    // The record's depth model when it is calibrated; none: the velocity above
+    // without a time zero.
+    std::optional<DepthModel> calibration;
+
+    // The depth model every millimetre of the pictures and readouts goes through.
+    DepthModel Depth() const { return calibration ? *calibration : DepthModel::Configured(velocity); }
 
     int SampleCount() const { return static_cast<int>(samples.size()); }
     // Display value of sample i: GainedByte(sample, gain), Round(sample × gain / 4)
@@ -116,17 +124,32 @@ DisplayList DrawTimeScale(const AScanTrace& trace, int width, int height, int le
 // another velocity than its divisions were set for, is still labelled
 // truly, with the step moved along 1, 2, 5, 10 … until the record spans
 // between 5 and 20 steps (2.5 and 10 for a doubled step).
+//
+// In millimetres the labels are depths below the surface: label i × step
+// lies where the depth model puts that depth (At), so after a time zero the
+// divisions start part-way along the record and labels above the surface
+// are left out (First). Without a time zero label i lies at exactly i
+// divisions.
 struct SweepAxis {
     int step = 0;
-    double divisions = 0.0;  // ScalePosition(samples) / step; 0 when nothing can be labelled
+    double divisions = 0.0;  // the record's extent in the unit / step; 0 when nothing can be labelled
+    double start = 0.0;      // the unit's value at the first sample (a negative depth after a time zero)
+    // Position of the label i × step, in divisions from the first sample.
+    double At(long long i) const { return (static_cast<double>(i) * step - start) / step; }
+    // The first label index at or after the first sample, never below 0.
+    long long First() const;
 };
+SweepAxis SweepAxisOf(int samples, int scaleDimension, const DepthModel& depth, int indexMarkMks, int indexMarkMm,
+                      int stepFactor = 1);
 SweepAxis SweepAxisOf(int samples, int scaleDimension, int velocity, int indexMarkMks, int indexMarkMm,
                       int stepFactor = 1);
 
 // Position of a (fractional) sample in the scale's unit: microseconds (one
-// sample per microsecond), or millimetres of depth at the velocity, sample ×
-// velocity / 2000. Every X or Z reading of an A-scan, band or map goes
-// through here, on screen, on paper and on the command line.
+// sample per microsecond), or millimetres of depth below the surface by the
+// depth model (sample × velocity / 2000 for a record nobody calibrated).
+// Every X or Z reading of an A-scan, band or map goes through here, on
+// screen, on paper and on the command line.
+double ScalePosition(double sample, int scaleDimension, const DepthModel& depth);
 double ScalePosition(double sample, int scaleDimension, int velocity);
 
 // The reading at a cursor: the display value of the cursor's own sample, its

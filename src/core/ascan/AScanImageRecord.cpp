@@ -22,6 +22,7 @@ AScanTrace AScanTraceOf(const TSingleAScanDataCell& record) {
     t.dotsPerCell = c.GEN_DOTS_PER_CELL;
     t.attenuator = c.ANL_ATTENUATOR_COUNT1;
     t.velocity = c.OBJ_USONIC_VELOCITY;
+    if (const DepthModel depth = DepthOf(c); depth.Calibrated()) t.calibration = depth;
     return t;
 }
 

@@ -24,9 +24,13 @@ TColorScheme AScanReportScheme() {
     return s;
 }
 
-std::string AScanReportPositionText(double peakPosition, int scaleDimension, int velocity) {
-    return ValueWithUnit(FixedText(ScalePosition(peakPosition, scaleDimension, velocity), 1),
+std::string AScanReportPositionText(double peakPosition, int scaleDimension, const DepthModel& depth) {
+    return ValueWithUnit(FixedText(ScalePosition(peakPosition, scaleDimension, depth), 1),
                          LangText(scaleDimension ? 59 : 58));
+}
+
+std::string AScanReportPositionText(double peakPosition, int scaleDimension, int velocity) {
+    return AScanReportPositionText(peakPosition, scaleDimension, DepthModel::Configured(velocity));
 }
 
 double AScanReportLevel(std::int32_t peakAmplitude, int attenuator) {
@@ -74,8 +78,7 @@ std::optional<ReportPage> BuildAScanReport(const TSingleAScanDataCell& record, c
     page.Add(ReportFrame{band.Px(0, 0, 718, 49), kMmPerReportPixel, 0});
     page.Add(VerticalRule(band.Px(328, 0, 0, 0).x, band.Px(0, 0, 0, 0).y, band.Px(0, 49, 0, 0).y));
     AddMeasurementCell(page, band.Px(0, 0, 328, 49), "X = ",
-                       AScanReportPositionText(record.PeakPosition, config->ASCAN_SCALE_DIMENSION,
-                                               config->OBJ_USONIC_VELOCITY));
+                       AScanReportPositionText(record.PeakPosition, config->ASCAN_SCALE_DIMENSION, DepthOf(*config)));
     AddMeasurementCell(page, band.Px(328, 0, 390, 49), "A = ",
                        AScanReportLevelText(record.PeakAmplitude, config->ANL_ATTENUATOR_COUNT1));
 
@@ -93,6 +96,8 @@ std::optional<ReportPage> BuildAScanReport(const TSingleAScanDataCell& record, c
         left.push_back(ReportParameterOf(kind, *config));
     for (K kind : {K::Velocity, K::SweepRange, K::ScaleUnit, K::Gain, K::RefreshRate, K::Filter, K::Averaging})
         right.push_back(ReportParameterOf(kind, *config));
+    const DepthModel depth = DepthOf(*config);
+    if (depth.Calibrated()) left.push_back(ReportParameterOf(K::TimeZero, *config));
     std::vector<double> rows;
     for (int i = 0; i < 7; ++i) rows.push_back(band.Px(0, 452 + 23 * i, 0, 0).y);
     const double rowHeight = ReportPixelsToMm(22);
@@ -103,6 +108,7 @@ std::optional<ReportPage> BuildAScanReport(const TSingleAScanDataCell& record, c
     // Notes under a thick rule.
     page.Add(HorizontalRule(band.left, band.left + ReportPixelsToMm(718), band.Px(0, 618, 0, 0).y));
     page.AddNotes(MemoText(band.Px(8, 624, 705, 249), input.notes, 12.0, false));
+    AddDepthOriginLine(page, depth);
     FitReportLabels(page);
     return page;
 }

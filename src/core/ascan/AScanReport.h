@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/common/DepthModel.h"
 #include "core/common/ReportPage.h"
 
 namespace calderix {
@@ -18,6 +19,7 @@ TColorScheme AScanReportScheme();
 
 // "X" value: PeakPosition in microseconds, or PeakPosition × velocity / 2000
 // in millimetres, one decimal, a space and the unit text (58 or 59).
+std::string AScanReportPositionText(double peakPosition, int scaleDimension, const DepthModel& depth);
 std::string AScanReportPositionText(double peakPosition, int scaleDimension, int velocity);
 // Level in dB of |PeakAmplitude| (0 taken as 1): 20 log10(a) + 100 − attenuator.
 double AScanReportLevel(std::int32_t peakAmplitude, int attenuator);

@@ -1,12 +1,14 @@
 #include "core/ascan/SingleAScanDataCell.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
@@ -114,7 +116,6 @@ void TSingleAScanDataCell::ReadSamplesText(TextLineReader& in) {
     std::copy(Samples.begin(), Samples.begin() + static_cast<std::ptrdiff_t>(read), OriginalSamples.begin());
 }
 
-void TSingleAScanDataCell::SkipSamplesText(TextLineReader& in) { in.SkipLines(SampleCount); }
 
 int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
     if (!Config) return kRecordNoConfig;
@@ -122,6 +123,7 @@ int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
     Config->WriteText(w);
     WriteSamplesText(w);
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
     return kRecordOk;
 }
 
@@ -147,6 +149,7 @@ int TSingleAScanDataCell::LoadFromFile(const std::string& fileName) {
                    ("The A-scan record of " + FileRecordShape(*Config, r.LineNumber() - kConfigTextLines + 1)).c_str());
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
+    ReadDepthCompanion(fileName, 1, *Config);
     return kRecordOk;
 }
 
@@ -167,6 +170,7 @@ int TSingleAScanDataCell::LoadFileRecord(const std::string& fileName, std::uint8
                    ("The A-scan record of " + FileRecordShape(*Config, r.LineNumber() - kConfigTextLines + 1)).c_str());
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
+    ReadDepthCompanion(fileName, k, *Config);
     return kRecordOk;
 }
 
@@ -305,16 +309,32 @@ void TSingleAScanDataCell::ExportBinary(const std::string& fileName, bool revers
     w.Commit();
 }
 
+namespace {
+// A depth with two decimals and the given separator; "-0.00" reads "0.00".
+std::string CsvDepthText(double mm, char separator) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, mm, std::chars_format::fixed, 2);
+    std::string s(buf, r.ptr);
+    if (s == "-0.00") s = "0.00";
+    if (const auto dot = s.find('.'); dot != std::string::npos) s[dot] = separator;
+    return s;
+}
+}  // namespace
+
 void TSingleAScanDataCell::ExportCsv(const std::string& fileName, char decimalSeparator) const {
     TextFileWriter w(fileName);
     if (Config && Config->ASCAN_PIXEL_LENGTH != 0 && Config->ASCAN_SCALE_DIMENSION <= 1) {
         const std::size_t n = std::min<std::size_t>(SampleCount, Samples.size());
         const auto g = TvgGainCurve(*Config, n);
+        const DepthModel depth = DepthOf(*Config);
         std::string line;
         for (std::size_t i = 0; i < n; ++i) {
             line.clear();
             if (Config->ASCAN_SCALE_DIMENSION == 0) {
                 AppendInt(line, static_cast<std::int64_t>(i));
+            } else if (depth.Calibrated()) {
+                // Depth below the surface by the record's calibration, two decimals.
+                line += CsvDepthText(depth.DepthAt(static_cast<double>(i)), decimalSeparator);
             } else {
                 // Depth in millimetres with two decimals; a half hundredth goes
                 // up, as fixed-point formatting does: 1 × 3250 / 2000 = 1.625

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
@@ -149,6 +150,7 @@ int TBandDataCell::SaveToFile(const std::string& fileName) const {
     Config->WriteText(w);
     WriteSamples(w);
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
     return kRecordOk;
 }
 
@@ -189,6 +191,7 @@ int TBandDataCell::LoadFromFile(const std::string& fileName) {
     if (code != 0) return code;
     config.ConfigNumber = 0;
     LoadRecordSamples(r, config, 0);
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
     return kRecordOk;
 }
 
@@ -206,8 +209,11 @@ std::uint8_t TBandDataCell::CountFileRecords(const std::string& fileName) const 
 }
 
 int TBandDataCell::LoadFileRecord(const std::string& fileName, std::uint8_t k) {
-    return ReadTextRecord(fileName, Config.get(), k, BandLines,
-                          [this](TextLineReader& r, const TPetravoxConfigCell& c) { LoadRecordSamples(r, c, 0); });
+    const int code =
+        ReadTextRecord(fileName, Config.get(), k, BandLines,
+                       [this](TextLineReader& r, const TPetravoxConfigCell& c) { LoadRecordSamples(r, c, 0); });
+    if (code == kRecordOk && Config) ReadDepthCompanion(fileName, k, *Config);
+    return code;
 }
 
 // ---- Gain, data copy, exports -------------------------------------------------------

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/common/DepthModel.h"
 #include "core/common/RasterImage.h"
 #include "core/common/Rounding.h"
 #include "core/settings/SchemeColours.h"  // Palette, GradationPalette
@@ -40,6 +42,7 @@ struct BandPicture {
     int indexMarkMm = 5;            // GEN_INDEX_MARK_MM
     double dotsPerCell = 24.615;    // GEN_DOTS_PER_CELL
     int velocity = 0;               // OBJ_USONIC_VELOCITY (m/s), for the depth axis in millimetres
+    std::optional<DepthModel> calibration;  // the band's depth model when it is calibrated
     std::vector<double> gains;      // time-gain factors g_0 … g_N; missing factors count as 1
     // A fixed run of A-scans spread over the whole picture, whatever its width
     // and the element width: a report prints the A-scans its window showed
@@ -49,6 +52,8 @@ struct BandPicture {
     int spreadCount = 0;
 
     int AScanCount() const { return static_cast<int>(ascans.size()); }
+    // The depth model of the depth axis: the calibration, else the velocity without a time zero.
+    DepthModel Depth() const { return calibration ? *calibration : DepthModel::Configured(velocity); }
 };
 
 // Fills a BandPicture from a record (its A-scans must outlive the picture).

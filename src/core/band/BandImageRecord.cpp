@@ -14,6 +14,8 @@ void TakeDepthAxis(BandPicture& p, const TPetravoxConfigCell& c) {
     p.indexMarkMm = c.GEN_INDEX_MARK_MM;
     p.dotsPerCell = c.GEN_DOTS_PER_CELL;
     p.velocity = c.OBJ_USONIC_VELOCITY;
+    if (const DepthModel depth = DepthOf(c); depth.Calibrated()) p.calibration = depth;
+    else p.calibration.reset();
 }
 
 BandPicture BandPictureOf(const TBandDataCell& band) {

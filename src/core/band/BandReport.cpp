@@ -81,9 +81,13 @@ TColorScheme BandReportScheme(int windowGradation) {
     return s;
 }
 
-std::string BandReportDepthText(double currentDepth, int scaleDimension, int velocity) {
-    return ValueWithUnit(FixedText(ScalePosition(currentDepth, scaleDimension, velocity), 1),
+std::string BandReportDepthText(double currentDepth, int scaleDimension, const DepthModel& depth) {
+    return ValueWithUnit(FixedText(ScalePosition(currentDepth, scaleDimension, depth), 1),
                          LangText(scaleDimension == 0 ? 58 : 59));
+}
+
+std::string BandReportDepthText(double currentDepth, int scaleDimension, int velocity) {
+    return BandReportDepthText(currentDepth, scaleDimension, DepthModel::Configured(velocity));
 }
 
 std::string BandReportPositionText(int currentAScan, int step) {
@@ -132,7 +136,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
     page.Add(VerticalRule(area.left + 61.4, area.top, area.top + 13.0));
     page.Add(VerticalRule(area.left + 135.5, area.top, area.top + 13.0));
     AddMeasurementCell(page, area.Mm(0, 0, 61.4, 13.0), "Z = ",
-                       BandReportDepthText(state.currentDepth, c.ASCAN_SCALE_DIMENSION, c.OBJ_USONIC_VELOCITY));
+                       BandReportDepthText(state.currentDepth, c.ASCAN_SCALE_DIMENSION, DepthOf(c)));
     AddMeasurementCell(page, area.Mm(61.4, 0, 74.1, 13.0), "X = ",
                        BandReportPositionText(picture.currentAScan, c.BAND_STEP));
     AddMeasurementCell(page, area.Mm(135.5, 0, 55.3, 13.0), "A = ", BandReportAmplitudeText(state.currentAmplitude));
@@ -184,6 +188,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
     for (K kind : {K::Velocity, K::SweepRange, K::ScaleUnit, K::Gain, K::RefreshRate, K::Filter, K::BandStep,
                    K::BandLength})
         right.push_back(ReportParameterOf(kind, c, count));
+    if (DepthOf(c).Calibrated()) left.push_back(ReportParameterOf(K::TimeZero, c));
     std::vector<double> rows;
     for (double y : {118.5, 124.9, 131.2, 137.6, 143.9, 150.3, 156.6, 163.0}) rows.push_back(area.top + y - 0.4);
     AddParameterColumn(page, left, area.left, area.left + 90.0, rows, 6.0);
@@ -192,6 +197,7 @@ std::optional<ReportPage> BuildBandReport(const TBandDataCell& band, const BandR
 
     page.Add(HorizontalRule(area.left, area.left + 190.8, area.top + 170.1));
     page.AddNotes(MemoText(area.Mm(2.1, 171.5, 186.5, 65.9), input.notes, 12.0, false));
+    AddDepthOriginLine(page, DepthOf(c));
     FitReportLabels(page);
     return page;
 }

@@ -67,6 +67,7 @@ int PrintGradation(int windowGradation);
 TColorScheme BandReportScheme(int windowGradation);
 
 // Measurement cells.
+std::string BandReportDepthText(double currentDepth, int scaleDimension, const DepthModel& depth);
 std::string BandReportDepthText(double currentDepth, int scaleDimension, int velocity);
 std::string BandReportPositionText(int currentAScan, int step);
 std::string BandReportAmplitudeText(double currentAmplitude);

@@ -125,7 +125,7 @@ DisplayList DrawDepthScale(const BandPicture& band, int W, int H, const std::str
     const int fh = FontPixels(c.fontSize);
     // Half as many divisions as the A-scan's own time scale, each labelled
     // with twice the step, over the samples of the A-scans beside it.
-    const SweepAxis axis = SweepAxisOf(band.samplesPerAScan, band.scaleDimension, band.velocity, band.indexMarkMks,
+    const SweepAxis axis = SweepAxisOf(band.samplesPerAScan, band.scaleDimension, band.Depth(), band.indexMarkMks,
                                        band.indexMarkMm, 2);
     const double v = axis.divisions;
     const int t = axis.step;
@@ -133,12 +133,16 @@ DisplayList DrawDepthScale(const BandPicture& band, int W, int H, const std::str
         const int count = RoundPixel(v);
         const double s = (H - topMargin - bottomMargin) / v;
         // No tick past the last sample (a rounded-up count would put one there).
-        for (int i = (flags & 1) ? 0 : 1; i <= count && i <= v + 1e-9; ++i) {
+        for (long long i = axis.First();; ++i) {
+            const double u = axis.At(i);
+            if (!(u <= count && u <= v + 1e-9)) break;
+            // The tick at the first sample only with flag bit 0.
+            if (!(u > 0) && !(flags & 1)) continue;
             // The end of the last sample lies on the image's lower edge: its tick on the last row.
-            const int y = std::min(RoundPixel(i * static_cast<long double>(s)) + topMargin, H - 1);
+            const int y = std::min(RoundPixel(u * static_cast<long double>(s)) + topMargin, H - 1);
             d.AddLine(1, y, 5, y, c.dimensionText);
             d.AddLine(W - 1, y, W - 5, y, c.dimensionText);
-            if (i < count) {
+            if (u < count) {
                 const std::string text = std::to_string(static_cast<long long>(i) * t);
                 d.AddLabel(W / 2 - (Chars(text) * size) / 2, y - std::abs(fh / 2), text, c.dimensionText, c.fontName,
                            c.fontSize);

@@ -120,8 +120,12 @@ std::uint8_t UpperMarkerFromStrobe(int strobeY) {
     return static_cast<std::uint8_t>(std::clamp(strobeY * 255 / 100, 0, 255));
 }
 
+double BandDepthValue(double samples, int scaleDimension, const DepthModel& depth) {
+    return ScalePosition(samples, scaleDimension, depth);
+}
+
 double BandDepthValue(double samples, int scaleDimension, int velocity) {
-    return ScalePosition(samples, scaleDimension, velocity);
+    return BandDepthValue(samples, scaleDimension, DepthModel::Configured(velocity));
 }
 
 MagnifierMarks MagnifierMarkPositions(double amplitude, int surfaceWidth, int y) {
@@ -149,7 +153,7 @@ BandStatusTexts BandStatus(const TPetravoxConfigCell& config, const std::string&
                            double amplitude) {
     BandStatusTexts t;
     t.x = BandXStatusText(prefix, ascan, config.BAND_STEP, LangText(59));
-    t.z = BandZStatusText(prefix, BandDepthValue(depthSamples, config.ASCAN_SCALE_DIMENSION, config.OBJ_USONIC_VELOCITY),
+    t.z = BandZStatusText(prefix, BandDepthValue(depthSamples, config.ASCAN_SCALE_DIMENSION, DepthOf(config)),
                           BandDepthUnitText(config));
     t.amplitude = BandAmplitudeStatusText(LangText(209), amplitude, LangText(108));
     return t;

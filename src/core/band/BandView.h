@@ -122,6 +122,7 @@ inline int StepDepthSample(int sample, int steps, int samplesPerAScan) {
 }
 // A depth in samples in the unit of the scale: samples (time) or, with
 // dimension 1, OBJ_USONIC_VELOCITY × samples / 2000 millimetres.
+double BandDepthValue(double samples, int scaleDimension, const DepthModel& depth);
 double BandDepthValue(double samples, int scaleDimension, int velocity);
 
 // Top-left corners of the two magnifier markers (MagMarkerRxSplitter and

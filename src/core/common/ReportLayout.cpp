@@ -26,6 +26,17 @@ ReportRule HorizontalRule(double x0, double x1, double y, double thickness) {
 
 ReportRule VerticalRule(double x, double y0, double y1, double thickness) { return ReportRule{x, y0, x, y1, thickness, 0}; }
 
+void AddDepthOriginLine(ReportPage& page, const DepthModel& model) {
+    if (!model.Calibrated()) return;
+    ReportText t;
+    t.box = {kReportMarginMm + 2.1, kDepthOriginLineTopMm, 186.5, 5.5};
+    t.text = DepthText(kTextDepthFrom) + ": " + DepthOriginText(model) + "; " + DepthVelocityText(model) + "; " +
+             DepthTimeZeroText(model);
+    t.fontName = kReportFont;
+    t.pointSize = 9.0;
+    page.Add(t);
+}
+
 void AddMeasurementCell(ReportPage& page, const ReportRect& cell, const std::string& caption, const std::string& value,
                         double captionPoints) {
     // The caption takes the cell's first fifth (at least the room of "X = "), the value the rest.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/DepthModel.h"
 #include "core/common/ReportPage.h"
 #include "core/config/ReportParameters.h"
 
@@ -44,6 +45,11 @@ void AddParameterColumn(ReportPage& page, const std::vector<ReportParameter>& ro
 void AddFramedPicture(ReportPage& page, const ReportRect& box, RasterImage image);
 void AddFramedGraphic(ReportPage& page, const ReportRect& box, DisplayList list);
 
+// Where the depths of a calibrated record came from, one line across the
+// page just above the footer: "Depth from: velocity from thickness 188.1 mm".
+// Nothing for a model from the configuration.
+void AddDepthOriginLine(ReportPage& page, const DepthModel& model);
+
 // "<value> <unit>"
 std::string ValueWithUnit(const std::string& value, const std::string& unit);
 
@@ -62,6 +68,8 @@ struct ReportFooter {
 // the date, the source and the page number; all above the bottom margin.
 inline constexpr double kReportFooterTopMm = 276.0;
 inline constexpr double kReportFooterBottomMm = 297.0 - kReportMarginMm;
+// The line of AddDepthOriginLine.
+inline constexpr double kDepthOriginLineTopMm = kReportFooterTopMm - 6.5;
 
 // Fits the labels of every scale on the page (FitLabels): inside their
 // pictures and none over another.

@@ -110,5 +110,9 @@ void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
 
 // Appends the decimal form of v to out (fast, no locale).
 void AppendInt(std::string& out, std::int64_t v);
+// The shortest decimal text that reads back as exactly v (no locale).
+std::string RoundTripText(double v);
+// A text for one KEY:value line: CR and LF become spaces.
+std::string SingleLine(std::string text);
 
 }  // namespace calderix

@@ -303,6 +303,7 @@ void TPetravoxConfigCell::UnpackDevicePage(std::span<const std::uint8_t, kConfig
         SetDefaults(n);
         return;
     }
+    Calibration.reset();
     ConfigNumber = p[0];
     ConfigIndex = Get16(p, 1);
 
@@ -482,6 +483,8 @@ namespace {
 // Lines 2..161, once the version line held `version`.
 int ReadTextRest(TPetravoxConfigCell& c, TextLineReader& in, std::int64_t version) {
     if ((version & 0xFF) != 1) return kRecordWrongVersion;
+    // The depth model belonged to the record read before.
+    c.Calibration.reset();
     c.DEVICE_INDEX = NextTextField<std::uint8_t>(in);
     c.ConfigNumber = NextTextField<std::uint16_t>(in);
     c.ConfigIndex = NextTextField<std::uint16_t>(in);
@@ -569,7 +572,9 @@ void TPetravoxConfigCell::RecalcScale() {
     if (OBJ_USONIC_VELOCITY == 0) return;
 
     const long double k = num * 317.0L / den;
-    const long double depth = static_cast<long double>(OBJ_USONIC_VELOCITY) * k / 2000.0L;
+    // The instrument's screen shows depth at its own velocity, never at a
+    // record's calibration: the depth of 317 screen pixels.
+    const long double depth = DepthModel::Configured(OBJ_USONIC_VELOCITY).Span(k);
     int i = 11;
     long double d = 100.0L;
     while (d > 40.0L && i >= 0) {
@@ -581,6 +586,15 @@ void TPetravoxConfigCell::RecalcScale() {
     GEN_DOTS_PER_CELL = dots;
     GEN_DOTS_PER_CELL_PREV = dots;
     GEN_INDEX_MARK_MM = static_cast<std::int8_t>(i);
+}
+
+DepthModel DepthOf(const TPetravoxConfigCell& c) {
+    if (c.Calibration && c.Calibration->configVelocity == c.OBJ_USONIC_VELOCITY) return c.Calibration->model;
+    return DepthModel::Configured(c.OBJ_USONIC_VELOCITY);
+}
+
+void SetCalibration(TPetravoxConfigCell& c, const DepthModel& model) {
+    c.Calibration = DepthCalibration{model, c.OBJ_USONIC_VELOCITY};
 }
 
 AcquisitionParameterBlock TPetravoxConfigCell::BuildParameterBlock() const {

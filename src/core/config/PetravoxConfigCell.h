@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
+#include "core/common/DepthModel.h"
 #include "core/config/RecordFileCode.h"
 #include "core/plugins/PluginContract.h"
 
@@ -45,6 +48,16 @@ inline constexpr std::size_t kConfigNameLength = 22;
 inline constexpr int kConfigTextLines = 161;
 
 using AcquisitionParameterBlock = std::array<std::uint8_t, kParameterBlockSize>;
+
+// A depth model applied to a record (an estimate, a probe calibration): it
+// holds while the configuration's velocity is still the one it was applied
+// over, so an edit of OBJ_USONIC_VELOCITY (a dialog, a file edited by hand)
+// always wins over it.
+struct DepthCalibration {
+    DepthModel model;
+    std::uint16_t configVelocity = 0;  // OBJ_USONIC_VELOCITY when it was applied
+    bool operator==(const DepthCalibration&) const = default;
+};
 
 class TPetravoxConfigCell {
 public:
@@ -145,6 +158,12 @@ public:
 
     std::uint8_t DEVICE_INDEX = 0;
 
+    // The depth model applied to the record this configuration opens, if
+    // any. Not part of the text form or the device page: record files keep
+    // it in their companion file (DepthCompanion.h). Reading a text form or
+    // a page, and SetDefaults, clear it; CopyFrom copies it.
+    std::optional<DepthCalibration> Calibration;
+
     // ---- Operations ----
 
     // The factory configuration; ConfigNumber and ConfigIndex become n.
@@ -196,6 +215,12 @@ public:
     void RecalcScale();
     AcquisitionParameterBlock BuildParameterBlock() const;
 };
+
+// The depth model of the record this configuration opens: its calibration
+// while that holds, else the configuration's velocity without a time zero.
+DepthModel DepthOf(const TPetravoxConfigCell& config);
+// Applies a model over the configuration's current velocity (nothing else changes).
+void SetCalibration(TPetravoxConfigCell& config, const DepthModel& model);
 
 // The eleven-line summary used as the hint of record windows (lines joined by
 // "\r"); empty for an absent configuration.

@@ -42,7 +42,13 @@ ReportParameter ReportParameterOf(ReportParameterKind kind, const TPetravoxConfi
         case K::ProbeDelay: return {Text(55), WithUnit(std::to_string(c.PRB_DELAY), 58)};
         case K::PulseVoltage: return {Text(60), WithUnit(std::to_string(PulseVoltageAt(c.ANL_ZONDER_VOLTAGE_INDEX)), 69)};
         case K::PulsePeriods: return {Text(61), FixedText(c.ANL_ZONDER_PERIODS_QUANT, 1)};
-        case K::Velocity: return {Text(56), WithUnit(std::to_string(c.OBJ_USONIC_VELOCITY), 68)};
+        case K::Velocity: {
+            const DepthModel d = DepthOf(c);
+            if (d.Calibrated()) return {Text(56), DepthVelocityText(d)};
+            return {Text(56), WithUnit(std::to_string(c.OBJ_USONIC_VELOCITY), 68)};
+        }
+        case K::TimeZero: return {DepthText(kTextTimeZero), DepthTimeZeroText(DepthOf(c))};
+        case K::DepthFrom: return {DepthText(kTextDepthFrom), DepthOriginText(DepthOf(c))};
         case K::SweepRange: {
             const int m = c.GEN_INDEX_MARK_MKS;
             return {Text(217), m >= 0 && m < static_cast<int>(SweepRangeTable.size()) ? SweepRangeTable[m] : ""};

@@ -15,7 +15,8 @@ enum class ReportParameterKind {
     ProbeDelay,      // 55: PRB_DELAY, µs (58)
     PulseVoltage,    // 60: PulseVoltageTable of ANL_ZONDER_VOLTAGE_INDEX, V (69)
     PulsePeriods,    // 61: ANL_ZONDER_PERIODS_QUANT, one decimal
-    Velocity,        // 56: OBJ_USONIC_VELOCITY, m/s (68)
+    Velocity,        // 56: the velocity depths are computed with (OBJ_USONIC_VELOCITY, or the
+                     // record's calibration with ± two standard uncertainties), m/s (68)
     SweepRange,      // 217: SweepRangeTable text of GEN_INDEX_MARK_MKS
     ScaleUnit,       // 57: text 59 (ASCAN_SCALE_DIMENSION ≠ 0) or 58
     Gain,            // 216, ", ", 108: ANL_ATTENUATOR_COUNT1
@@ -26,6 +27,8 @@ enum class ReportParameterKind {
     BandLength,      // 226, ", ", 227: A-scan count × BAND_STEP / 1000, two decimals
     MapVerticStep,   // 229, ", ", 225: MAP_VERTIC_STEP
     MapHorizStep,    // 228, ", ", 225: MAP_HORIZ_STEP
+    TimeZero,        // 530: the record's time zero, µs (58), with ± two standard uncertainties
+    DepthFrom,       // 531: where the velocity and time zero came from
 };
 
 // Values carry their unit as the configuration table shows them (kHz, µs,
@@ -36,7 +39,9 @@ struct ReportParameter {
     std::string value;
 };
 
-// aScanCount is read only by BandLength.
+// aScanCount is read only by BandLength. The reports add the TimeZero row,
+// and the DepthFrom row or line, only for a calibrated record
+// (DepthOf(config).Calibrated()), so a record nobody calibrated prints as before.
 ReportParameter ReportParameterOf(ReportParameterKind kind, const TPetravoxConfigCell& config, int aScanCount = 0);
 
 // v with exactly `decimals` decimals and a point, whatever the locale.

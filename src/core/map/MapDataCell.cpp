@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
 #include "core/config/RecordTextFile.h"
@@ -151,6 +152,7 @@ int TMapDataCell::SaveToFile(const std::string& path) const {
                 for (const auto& a : row.AScans) a.WriteSamplesText(w);
     }
     w.Commit();
+    WriteDepthCompanion(path, Config.get());
     return kRecordOk;
 }
 
@@ -197,6 +199,7 @@ int TMapDataCell::LoadFromFile(const std::string& path) {
     if (code != 0) return code;
     config.ConfigNumber = 0;
     LoadRecord(r, config, 0);
+    if (Config) ReadDepthCompanion(path, 1, *Config);
     return kRecordOk;
 }
 
@@ -214,9 +217,12 @@ std::uint8_t TMapDataCell::CountFileRecords(const std::string& path) const {
 }
 
 int TMapDataCell::LoadFileRecord(const std::string& path, std::uint8_t k) {
-    return ReadTextRecord(path, Config.get(), k, MapLines, [this, k](TextLineReader& r, const TPetravoxConfigCell& c) {
-        LoadRecord(r, c, static_cast<std::int16_t>(k - 1));
-    });
+    const int code =
+        ReadTextRecord(path, Config.get(), k, MapLines, [this, k](TextLineReader& r, const TPetravoxConfigCell& c) {
+            LoadRecord(r, c, static_cast<std::int16_t>(k - 1));
+        });
+    if (code == kRecordOk && Config) ReadDepthCompanion(path, k, *Config);
+    return code;
 }
 
 // ---- Filter passes ---------------------------------------------------------------------

@@ -591,12 +591,14 @@ DisplayList DrawDSectionDepthScale(const AScanTrace& trace, int W, int H, const 
     d.AddFill(0, 0, W, H, background);
     const std::string caption = "Z, " + unitText;
     const int captionX = W - 2 - EstimatedTextWidth(caption, c.fontSize);
-    const SweepAxis axis = SweepAxisOf(trace.SampleCount(), trace.scaleDimension, trace.velocity, trace.indexMarkMks,
+    const SweepAxis axis = SweepAxisOf(trace.SampleCount(), trace.scaleDimension, trace.Depth(), trace.indexMarkMks,
                                        trace.indexMarkMm);
     if (axis.divisions > 0 && W > 1) {
         const long double perStep = static_cast<long double>(W) / axis.divisions;
-        for (int i = 0; i <= axis.divisions + 1e-9; ++i) {
-            const int x = std::min(RoundPixel(i * perStep), W - 1);
+        for (long long i = axis.First();; ++i) {
+            const double u = axis.At(i);  // divisions from the first sample (after a time zero, the surface)
+            if (!(u <= axis.divisions + 1e-9)) break;
+            const int x = std::min(RoundPixel(u * perStep), W - 1);
             d.AddLine(x, 0, x, 4, c.dimensionText);
             const std::string text = std::to_string(static_cast<long long>(i) * axis.step);
             const int w = EstimatedTextWidth(text, c.fontSize);

@@ -112,7 +112,7 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
 // Depth scale of the D-section (W × H image right under it): the D-section's
 // depth runs across, sample k ending at x = k × W / N as DepthIndexAt reads
 // it; the ticks hang from the top edge at the divisions of the A-scans'
-// own axis (SweepAxisOf: microseconds, or millimetres at the velocity), each
+// own axis (SweepAxisOf: microseconds, or millimetres of the depth model), each
 // labelled below, and the caption "Z, <unit>" sits at the right end.
 DisplayList DrawDSectionDepthScale(const AScanTrace& trace, int W, int H, const std::string& unitText,
                                    const MapColours& colours, Colour background);

@@ -71,8 +71,12 @@ TColorScheme MapReportScheme(int sectionGradation, int planGradation) {
     return s;
 }
 
+std::string MapReportDepthText(double currentDepth, int scaleDimension, const DepthModel& depth) {
+    return BandReportDepthText(currentDepth, scaleDimension, depth);
+}
+
 std::string MapReportDepthText(double currentDepth, int scaleDimension, int velocity) {
-    return BandReportDepthText(currentDepth, scaleDimension, velocity);
+    return MapReportDepthText(currentDepth, scaleDimension, DepthModel::Configured(velocity));
 }
 
 std::string MapReportStepText(int cursor, int step) {
@@ -143,7 +147,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     // Measurement row: Z, X, Y, A in four equal cells.
     page.Add(ReportFrame{area.Px(0, 0, 721, 49), kMmPerReportPixel, 0});
     const std::string cells[4][2] = {
-        {"Z = ", MapReportDepthText(state.currentDepth, c.ASCAN_SCALE_DIMENSION, c.OBJ_USONIC_VELOCITY)},
+        {"Z = ", MapReportDepthText(state.currentDepth, c.ASCAN_SCALE_DIMENSION, DepthOf(c))},
         {"X = ", MapReportStepText(picture.cursorColumn, c.MAP_HORIZ_STEP)},
         {"Y = ", MapReportStepText(picture.cursorRow, c.MAP_VERTIC_STEP)},
         {"A = ", MapReportAmplitudeText(state.currentAmplitude)}};
@@ -207,6 +211,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     for (K kind : {K::PulseVoltage, K::PulsePeriods, K::RefreshRate, K::Filter, K::Averaging, K::MapVerticStep,
                    K::MapHorizStep})
         right.push_back(ReportParameterOf(kind, c));
+    if (DepthOf(c).Calibrated()) right.push_back(ReportParameterOf(K::TimeZero, c));
     std::vector<double> rows;
     for (int i = 0; i < 8; ++i) rows.push_back(area.Px(0, 602 + 23.5 * i, 0, 0).y);
     const double rowHeight = ReportPixelsToMm(22);
@@ -228,6 +233,7 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
     page.Add(HorizontalRule(area.left, area.left + ReportPixelsToMm(721), area.Px(0, 822, 0, 0).y));
     // The notes end above the page's footer.
     page.AddNotes(MemoText(area.Px(8, 826, 705, 120), input.notes, 12.0, false));
+    AddDepthOriginLine(page, DepthOf(c));
     FitReportLabels(page);
     return page;
 }

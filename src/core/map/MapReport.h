@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/common/DepthModel.h"
 #include "core/common/ReportPage.h"
 #include "core/map/MapView.h"
 
@@ -54,6 +55,7 @@ MapReportState MapOpeningState(const TMapDataCell& map, const TColorScheme& wind
 TColorScheme MapReportScheme(int sectionGradation, int planGradation);
 
 // Measurement cells.
+std::string MapReportDepthText(double currentDepth, int scaleDimension, const DepthModel& depth);
 std::string MapReportDepthText(double currentDepth, int scaleDimension, int velocity);
 std::string MapReportStepText(int cursor, int step);  // Round(cursor × step) and text 59
 std::string MapReportAmplitudeText(double currentAmplitude);

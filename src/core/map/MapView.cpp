@@ -144,6 +144,7 @@ MapStatusSource MapStatusSourceOf(const TPetravoxConfigCell& c) {
     s.samples = c.ASCAN_PIXEL_LENGTH;
     s.scaleDimension = c.ASCAN_SCALE_DIMENSION;
     s.velocity = c.OBJ_USONIC_VELOCITY;
+    if (const DepthModel depth = DepthOf(c); depth.Calibrated()) s.calibration = depth;
     return s;
 }
 
@@ -158,7 +159,7 @@ std::string RowStatusText(const std::string& prefix, const MapStatusSource& s, i
 double DepthValue(const MapStatusSource& s, int position, int paneSize) {
     if (paneSize <= 0) return 0.0;
     // The depth of the sample that the level reading at this position is taken at.
-    return ScalePosition(DepthIndexAt(position, paneSize, s.samples), s.scaleDimension, s.velocity);
+    return ScalePosition(DepthIndexAt(position, paneSize, s.samples), s.scaleDimension, s.Depth());
 }
 
 namespace {

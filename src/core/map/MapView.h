@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/common/DepthModel.h"
+
 namespace calderix {
 
 class TPetravoxConfigCell;
@@ -142,6 +144,8 @@ struct MapStatusSource {
     int samples = 0;         // ASCAN_PIXEL_LENGTH
     int scaleDimension = 0;  // ASCAN_SCALE_DIMENSION
     int velocity = 0;        // OBJ_USONIC_VELOCITY
+    std::optional<DepthModel> calibration;  // the map's depth model when it is calibrated
+    DepthModel Depth() const { return calibration ? *calibration : DepthModel::Configured(velocity); }
 };
 MapStatusSource MapStatusSourceOf(const TPetravoxConfigCell& config);
 

@@ -1,4 +1,5 @@
 #include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/ElementUse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <numbers>
 
 #include "core/common/Errors.h"
+#include "core/config/DepthCompanion.h"
 #include "core/common/StrictInt.h"
 #include "core/common/Rounding.h"
 #include "core/common/TextFile.h"
@@ -44,6 +46,9 @@ std::int64_t ReadParameterIn(TextLineReader& in, std::int64_t min, std::int64_t 
     if (!in.Next(l)) throw ConversionError(in.FileName(), in.LineNumber() + 1, "");
     return StrToIntInRange(ValueOfLine(l), in.FileName(), in.LineNumber(), min, max);
 }
+
+// The line after the values of a weighted tomogram.
+constexpr const char* kWeightingKey = "COHERENCE_WEIGHTING:";
 
 // The wave types 0, 1 and 2.
 constexpr std::int64_t kLastWaveType = 2;
@@ -154,12 +159,16 @@ void TCombinatDataCell::ClearSums() {
     if (SummData.empty() || BaseLength == 0) return;
     std::fill(ResultData.begin(), ResultData.end(), 0.0);
     std::fill(SummData.begin(), SummData.end(), 0);
+    std::fill(CoherenceSums.begin(), CoherenceSums.end(), 0);
+    coherence_.reset();
 }
 
 void TCombinatDataCell::FreeArrays() {
     BaseSignal = {};
     BaseLength = 0;
     SummData = {};
+    CoherenceSums = {};
+    coherence_.reset();
     ResultData = {};
     MultiData = {};
     MultiCounts = {};
@@ -201,6 +210,23 @@ void TCombinatDataCell::CopyFrom(const TCombinatDataCell* source) {
     WaveType = source->WaveType;
     SlideShift = source->SlideShift;
     SAFTDelay = source->SAFTDelay;
+    Weighting = source->Weighting;
+    ElementsLeftOut = source->ElementsLeftOut;
+}
+
+bool TCombinatDataCell::PairInUse(int k) const {
+    if (k < 0 || k >= kPairCount) return false;
+    const auto& t = ArrayPairTable();
+    return !ElementsLeftOut.test(t.first[static_cast<std::size_t>(k)] - 1u) &&
+           !ElementsLeftOut.test(t.second[static_cast<std::size_t>(k)] - 1u);
+}
+
+std::vector<std::uint16_t> TCombinatDataCell::PairsInUse() const {
+    std::vector<std::uint16_t> pairs;
+    pairs.reserve(kPairCount);
+    for (int k = 0; k < kPairCount; ++k)
+        if (PairInUse(k)) pairs.push_back(static_cast<std::uint16_t>(k));
+    return pairs;
 }
 
 // ---- Files ----------------------------------------------------------------------
@@ -233,6 +259,8 @@ int TCombinatDataCell::SaveSourceFile(const std::string& fileName) const {
         }
     }
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
+    SaveElementUse(fileName, ElementsLeftOut);
     return 0;
 }
 
@@ -285,13 +313,18 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     const std::size_t read = ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
     if (allSamples) *allSamples = read == kBlockSamples;
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
+    ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
 }
 
 int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     TextLineReader in(fileName);
     EnsureConfig(Config.get());
+    // The parameters, and with them the depth model, stay the window's.
+    const auto calibration = Config->Calibration;
     if (int code = Config->ReadText(in); code != 0) return code;
+    Config->Calibration = calibration;
     Config->ConfigNumber = 0;
     RequireSourceSampleCount(*Config, fileName);
     in.SkipLines(9);
@@ -332,7 +365,12 @@ int TCombinatDataCell::SaveResultFile(const std::string& fileName) const {
         ints[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
     }
     w.Values(ints.data(), ints.size());
+    // A weighted picture says so after its values (an unweighted file ends
+    // with them, as it always has).
+    if (Weighting != CoherenceWeighting::None) w.KeyValue(kWeightingKey, static_cast<int>(Weighting));
     w.Commit();
+    WriteDepthCompanion(fileName, Config.get());
+    SaveElementUse(fileName, ElementsLeftOut);
     return 0;
 }
 
@@ -375,14 +413,26 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
         if (!in.NextValue(v)) throw ConversionError(fileName, in.LineNumber() + 1, "");
         ResultData[i] = static_cast<double>(v) / 10000.0;
     }
-    // The values end the file: more lines mean the counts above are not this
-    // file's (another kind of record read as a tomogram), not a picture.
-    for (std::string_view l; in.Next(l);)
+    // The values end the file, but for the weighting line of a weighted
+    // picture: more lines mean the counts above are not this file's (another
+    // kind of record read as a tomogram), not a picture.
+    Weighting = CoherenceWeighting::None;
+    bool weightingRead = false;
+    for (std::string_view l; in.Next(l);) {
+        if (!weightingRead && l.starts_with(kWeightingKey)) {
+            weightingRead = true;
+            Weighting = CoherenceWeightingOf(static_cast<int>(
+                StrToIntInRange(ValueOfLine(l), fileName, in.LineNumber(), 0, 2)));
+            continue;
+        }
         if (!l.empty())
             throw FormatError(fileName, in.LineNumber(),
                               "The tomogram's " + std::to_string(values) +
                                   " values end before the file does; it does not read as a tomogram");
+    }
     AScanCount = kCombinatSlots;
+    if (Config) ReadDepthCompanion(fileName, 1, *Config);
+    ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
 }
 
@@ -463,23 +513,23 @@ void TCombinatDataCell::BuildBaseSignal() {
             -std::nearbyintl(50.0L * std::sin(2.0L * pi * j / 50.0L) * std::exp((c + 1 - j) / 40.0L)));
 }
 
-void TCombinatDataCell::BuildDiagram() {
+void BuildDirectivityTable(std::uint8_t waveType, DirectivityTable& table) {
     const double pi = std::numbers::pi;
-    switch (WaveType) {
+    switch (waveType) {
         case 0:
             for (int p = 0; p <= 90; ++p)
-                for (int q = 0; q <= 180; ++q) Diagram[p][q] = p <= 45 ? std::cos(2.0 * p * pi / 180.0) : 0.0;
+                for (int q = 0; q <= 180; ++q) table[p][q] = p <= 45 ? std::cos(2.0 * p * pi / 180.0) : 0.0;
             break;
         case 1:
             for (int p = 0; p <= 90; ++p)
                 for (int q = 0; q <= 90; ++q) {
                     const double v = (std::cos(q * pi / 180.0) + std::cos(p * pi / 180.0)) / std::sqrt(2.0);
-                    Diagram[p][90 - q] = v;
-                    Diagram[p][90 + q] = v;
+                    table[p][90 - q] = v;
+                    table[p][90 + q] = v;
                 }
             break;
         case 2:
-            for (auto& row : Diagram)
+            for (auto& row : table)
                 for (double& v : row) v = 1.0;
             break;
         default:
@@ -487,14 +537,33 @@ void TCombinatDataCell::BuildDiagram() {
     }
 }
 
-SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
+void TCombinatDataCell::BuildDiagram() { BuildDirectivityTable(WaveType, Diagram); }
+
+DepthModel TCombinatDataCell::Depth() const {
+    DepthModel m = DepthModel::Configured(Velocity());
+    m.timeZero = SAFTDelay;
+    if (Config && Config->Calibration) {
+        const DepthModel& c = Config->Calibration->model;
+        if (std::lround(c.velocity) == std::lround(m.velocity) && SaftDelayOf(c) == SAFTDelay) {
+            m.velocitySigma = c.velocitySigma;
+            m.timeZeroSigma = c.timeZeroSigma;
+            m.origin = c.origin;
+            m.method = c.method;
+            m.calibration = c.calibration;
+        }
+    }
+    return m;
+}
+
+SaftInput TCombinatDataCell::SaftInputOf(double y) const {
     SaftInput in;
     in.width = ResultWidth;
     in.height = ResultHeight;
     in.step = ReconstrStep;
     in.planeY = y;
-    in.velocity = Velocity();
-    in.saftDelay = SAFTDelay;
+    const DepthModel depth = Depth();
+    in.velocity = depth.velocity;
+    in.saftDelay = SaftDelayOf(depth);
     in.baseLength = BaseLength;
     in.diagram = &Diagram;
     in.firstElements = FirstElements;
@@ -518,7 +587,28 @@ bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threa
     return ReconstructPlane(y, xShift, threads, control, nullptr);
 }
 
-std::array<std::int64_t, kPairCount> TCombinatDataCell::PairPeaks() const { return SaftPairPeaks(MakeSaftInput(0)); }
+std::array<std::int64_t, kPairCount> TCombinatDataCell::PairPeaks() const { return SaftPairPeaks(SaftInputOf(0)); }
+
+bool TCombinatDataCell::AccumulateWeighting(const SaftInput& in, const std::uint16_t* pairs, std::size_t count,
+                                            unsigned threads, const SaftRunControl& control) {
+    if (Weighting == CoherenceWeighting::None) {
+        CoherenceSums = {};
+        coherence_.reset();
+        return true;
+    }
+    const std::size_t size = SummData.size() * static_cast<std::size_t>(CoherenceParts(Weighting));
+    try {
+        if (CoherenceSums.size() != size) CoherenceSums.assign(size, 0);
+        if (control.clearSums) std::fill(CoherenceSums.begin(), CoherenceSums.end(), 0);
+        if (!coherence_ || coherence_->Weighting() != Weighting)
+            coherence_ = std::make_shared<const CoherenceSignals>(Weighting, in, threads);
+    } catch (const std::bad_alloc&) {
+        throw MemoryLimitError(kRecordMemoryErrorText);
+    }
+    SaftRunControl c = control;
+    c.clearSums = false;
+    return AccumulateCoherence(*coherence_, in, pairs, count, CoherenceSums.data(), threads, c);
+}
 
 bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control,
                                          const std::array<std::int64_t, kPairCount>* peaks) {
@@ -526,18 +616,18 @@ bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threa
         ClearSums();
         return true;
     }
-    static const auto pairs = [] {
-        std::array<std::uint16_t, kPairCount> p{};
-        for (int k = 0; k < kPairCount; ++k) p[k] = static_cast<std::uint16_t>(k);
-        return p;
-    }();
+    // Pairs of elements left out weigh 0: they are not summed at all.
+    const std::vector<std::uint16_t> pairs = PairsInUse();
     std::fill(ResultData.begin(), ResultData.end(), 0.0);
     // The workers clear the sums of their own rows as they go.
     control.clearSums = true;
-    SaftInput in = MakeSaftInput(y);
+    SaftInput in = SaftInputOf(y);
     in.xShift = xShift;
     in.peaks = peaks;
-    return SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads, control);
+    // Every whole run takes the stand-ins of the samples as they are now.
+    coherence_.reset();
+    if (!SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads, control)) return false;
+    return AccumulateWeighting(in, pairs.data(), pairs.size(), threads, control);
 }
 
 void TCombinatDataCell::AddPair(int n, unsigned threads) { AddPair(n, threads, SaftRunControl{}); }
@@ -548,8 +638,10 @@ bool TCombinatDataCell::AddPair(int n, unsigned threads, SaftRunControl control)
     if (SummData.size() != static_cast<std::size_t>(ResultWidth) * ResultHeight * BaseLength || AScans.size() < kPairCount)
         return true;
     const std::uint16_t k = static_cast<std::uint16_t>(n - 1);
-    const SaftInput in = MakeSaftInput(SlideShift);
-    return SaftAccumulate(in, &k, 1, SummData.data(), threads, control);
+    if (!PairInUse(k)) return true;
+    const SaftInput in = SaftInputOf(SlideShift);
+    if (!SaftAccumulate(in, &k, 1, SummData.data(), threads, control)) return false;
+    return AccumulateWeighting(in, &k, 1, threads, control);
 }
 
 void TCombinatDataCell::AddSegment(int k, std::uint16_t d, double w, std::uint16_t c, std::uint16_t r) {
@@ -571,17 +663,24 @@ std::size_t TCombinatDataCell::MeasuredPixels() const {
 }
 
 double TCombinatDataCell::PixelMeasure(std::size_t p, std::uint8_t measure) const {
+    if (Weighting != CoherenceWeighting::None &&
+        CoherenceSums.size() == SummData.size() * static_cast<std::size_t>(CoherenceParts(Weighting)))
+        return WeightedPixelMeasure(measure, &SummData[p * BaseLength], BaseSignal.data(), BaseLength, Weighting,
+                                    &CoherenceSums[p * BaseLength], SummData.size());
+    return WindowMeasure(measure, &SummData[p * BaseLength], BaseSignal.data(), BaseLength);
+}
+
+double WindowMeasure(std::uint8_t measure, const std::int32_t* s, const std::int8_t* baseSignal, int baseLength) {
     // Sums of integers below 2^53 are exact in any order, so accumulating
     // in 64-bit integers gives the same doubles as summing in double.
-    const std::int32_t* s = &SummData[p * BaseLength];
     std::int64_t v = 0;
     if (measure == kMeasureCovariation) {
-        for (int j = 0; j < BaseLength; ++j)
-            v += static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(BaseSignal[j])) *
+        for (int j = 0; j < baseLength; ++j)
+            v += static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(baseSignal[j])) *
                                            static_cast<std::uint32_t>(s[j]));
         if (v < 0) v = 0;
     } else {
-        for (int j = 0; j < BaseLength; ++j) v += s[j];
+        for (int j = 0; j < baseLength; ++j) v += s[j];
     }
     return static_cast<double>(v);
 }
@@ -614,12 +713,13 @@ void TCombinatDataCell::NormalizeImage() {
 
 bool TCombinatDataCell::CanReconstruct() const {
     if (!Config) return false;
-    const double V = Velocity();
+    const DepthModel depth = Depth();
+    const double V = depth.velocity;
     if (V <= 0) return false;
     const double step = ReconstrStep;
     const double a = ResultHeight * step, b = ResultWidth / 2.0 * step;
     const double rmax = std::sqrt(a * a + b * b + SlideShift * SlideShift);
-    return Config->ASCAN_PIXEL_LENGTH > (SAFTDelay + rmax / V * 1000.0) * 1.0 * 2.0;
+    return Config->ASCAN_PIXEL_LENGTH > (SaftDelayOf(depth) + rmax / V * 1000.0) * 1.0 * 2.0;
 }
 
 void TCombinatDataCell::RunReconstruction(std::uint8_t measure, unsigned threads) {

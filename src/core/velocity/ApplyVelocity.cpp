@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "core/config/PetravoxConfigCell.h"
 #include "core/tomography/CombinatDataCell.h"
@@ -14,13 +15,47 @@ constexpr int kCombinatMinVelocity = 900, kCombinatMaxVelocity = 9990;
 constexpr int kMaxSaftDelay = 100;
 }  // namespace
 
+std::string MethodText(const VelocityEstimate& e) {
+    switch (e.method) {
+        case VelocityMethod::Thickness: {
+            char mm[32];
+            std::snprintf(mm, sizeof mm, "%.1f", e.thicknessMm);
+            return std::string("velocity from thickness ") + mm + " mm";
+        }
+        case VelocityMethod::DiffractionCurve: return "diffraction curve";
+        case VelocityMethod::Focus: return "focus sweep";
+    }
+    return "estimate";
+}
+
+DepthModel ModelOf(const VelocityEstimate& e, const DepthModel& current) {
+    DepthModel m;
+    m.velocity = e.velocity;
+    m.velocitySigma = e.velocitySigma;
+    if (e.timeZeroValid) {
+        m.timeZero = e.timeZero;
+        m.timeZeroSigma = e.timeZeroSigma;
+    } else {
+        m.timeZero = current.timeZero;
+        m.timeZeroSigma = current.timeZeroSigma;
+    }
+    m.origin = DepthOrigin::Estimate;
+    m.method = MethodText(e);
+    return m;
+}
+
 VelocityValues CurrentValues(const TPetravoxConfigCell& config) {
-    return {config.OBJ_USONIC_VELOCITY, config.PRB_DELAY,
-            DepthScaleFields{config.GEN_DOTS_PER_CELL, config.GEN_DOTS_PER_CELL_PREV, config.GEN_INDEX_MARK_MM}};
+    VelocityValues v{config.OBJ_USONIC_VELOCITY, config.PRB_DELAY,
+                     DepthScaleFields{config.GEN_DOTS_PER_CELL, config.GEN_DOTS_PER_CELL_PREV, config.GEN_INDEX_MARK_MM},
+                     std::nullopt};
+    if (const DepthModel d = DepthOf(config); d.Calibrated()) v.depth = d;
+    return v;
 }
 
 VelocityValues CurrentValues(const TCombinatDataCell& rec) {
-    return {static_cast<int>(rec.Velocity()), rec.SAFTDelay, std::nullopt};
+    VelocityValues v{static_cast<int>(rec.Velocity()), rec.SAFTDelay, std::nullopt, std::nullopt};
+    if (const DepthModel d = rec.Depth(); d.Calibrated()) v.depth = rec.Config->Calibration->model;
+    return v;
 }
 
 VelocityValues ValuesOf(const VelocityEstimate& e, const VelocityValues& current) {
@@ -28,14 +63,18 @@ VelocityValues ValuesOf(const VelocityEstimate& e, const VelocityValues& current
     v.velocity = static_cast<int>(std::lround(e.velocity));
     if (v.velocity != current.velocity) v.scale.reset();
     if (e.timeZeroValid) v.timeZero = static_cast<int>(std::lround(e.timeZero));
+    DepthModel now = current.depth.value_or(DepthModel::Configured(current.velocity));
+    v.depth = ModelOf(e, now);
     return v;
 }
 
 std::string ApplyValues(TPetravoxConfigCell& config, const VelocityValues& v) {
     if (std::string bad = CheckVelocity(v.velocity); !bad.empty()) return bad;
-    if (v.timeZero < INT16_MIN || v.timeZero > INT16_MAX) return "the time zero does not fit the probe delay";
+    if (v.depth && !(std::isfinite(v.depth->timeZero) && std::abs(v.depth->timeZero) < 1e5))
+        return "the time zero is not a time";
     config.OBJ_USONIC_VELOCITY = static_cast<std::uint16_t>(v.velocity);
-    config.PRB_DELAY = static_cast<std::int16_t>(v.timeZero);
+    if (v.depth) SetCalibration(config, *v.depth);
+    else config.Calibration.reset();
     if (v.scale) {
         config.GEN_DOTS_PER_CELL = v.scale->dotsPerCell;
         config.GEN_DOTS_PER_CELL_PREV = v.scale->dotsPerCellPrev;
@@ -63,6 +102,10 @@ std::string ApplyValues(TCombinatDataCell& rec, const VelocityValues& v) {
     else
         rec.TransvWaveVelocity = static_cast<std::uint16_t>(v.velocity);
     rec.SAFTDelay = static_cast<std::uint16_t>(v.timeZero);
+    if (rec.Config) {
+        if (v.depth) SetCalibration(*rec.Config, *v.depth);
+        else rec.Config->Calibration.reset();
+    }
     return {};
 }
 

@@ -19,9 +19,15 @@ namespace {
 
 constexpr int kMinPicks = 9;            // A-scans that must carry the curve
 constexpr double kPickSnr = 4.0;        // envelope peak over the trace's background
-constexpr double kMaxRelativeSigma = 0.08;  // a flatter curve gives no velocity
-constexpr double kMinRelativeAmplitude = 0.1;  // weaker picks than this part of the apex's are too noisy
-constexpr int kMaxMisses = 3;           // A-scans without the echo before a side ends
+constexpr double kMaxRelativeSigma = 0.04;  // a flatter curve gives no velocity (and a wider
+                                            // interval would rest on a linearisation that no longer holds)
+// A pick weaker than this part of the echo's recent strength is another echo
+// or noise; the curve itself fades only gradually from A-scan to A-scan.
+constexpr double kMinRelativeAmplitude = 0.25;
+constexpr int kMaxMisses = 4;           // A-scans without the echo before a side ends
+constexpr int kPredictionPicks = 8;
+// An echo wider than this many times the apex's (at half height) overlaps another.
+constexpr double kMaxRelativeWidth = 1.6;     // the last picks a side's course is extrapolated from
 
 struct Tracker {
     const BandTraces& band;
@@ -66,34 +72,76 @@ struct Tracker {
         out.time = RefinePeak(e, b);
         out.amplitude = e[b];
         out.phase = std::arg(demod[static_cast<std::size_t>(a)][b]);
+        out.width = HalfWidth(e, b);
         return true;
     }
+
+    // Samples between the half-height points around the peak at i.
+    static double HalfWidth(const std::vector<float>& e, std::size_t i) {
+        const float half = 0.5f * e[i];
+        std::size_t lo = i, hi = i;
+        while (lo > 0 && e[lo - 1] > half) --lo;
+        while (hi + 1 < e.size() && e[hi + 1] > half) ++hi;
+        return static_cast<double>(hi - lo + 1);
+    }
 };
+
+// Where the curve goes next: a parabola t(x) through the side's last picks
+// (a straight line through two, the last time with one). `within` is how
+// far from it the echo may be found.
+double Predict(const std::vector<CurvePick>& side, double x, double period, double& within) {
+    const std::size_t n = side.size();
+    if (n >= 3) {
+        const std::size_t from = n > kPredictionPicks ? n - kPredictionPicks : 0;
+        const double xr = side.back().x;
+        std::array<double, 9> m{};
+        std::array<double, 3> r{};
+        for (std::size_t i = from; i < n; ++i) {
+            const double u = side[i].x - xr;
+            const double f[3] = {1, u, u * u};
+            for (int a = 0; a < 3; ++a) {
+                r[a] += f[a] * side[i].time;
+                for (int b = 0; b < 3; ++b) m[a * 3 + b] += f[a] * f[b];
+            }
+        }
+        std::array<double, 3> c{};
+        if (n - from >= 4 && SolveLinear<3>(m, r, c)) {
+            const double u = x - xr;
+            within = std::max(2.0, 0.3 * period);
+            return c[0] + c[1] * u + c[2] * u * u;
+        }
+    }
+    within = std::max(3.0, 0.5 * period);
+    if (n >= 2) {
+        const auto& a = side[n - 2];
+        const auto& b = side[n - 1];
+        return b.time + (b.time - a.time) / (b.x - a.x) * (x - b.x);
+    }
+    return side.back().time;
+}
 
 // Follows the curve from the start pick in direction dir (+1 or −1).
 void TrackSide(Tracker& tr, const CurvePick& start, int dir, std::vector<CurvePick>& picks) {
     const int n = static_cast<int>(tr.band.traces.size());
-    const double half = std::max(3.0, tr.period * 0.5);
-    CurvePick last = start, before = start;
-    bool haveTwo = false;
+    std::vector<CurvePick> side{start};
     double amplitude = start.amplitude;
     int misses = 0;
     for (int a = start.ascan + dir; a >= 0 && a < n && misses < kMaxMisses; a += dir) {
-        // Linear extrapolation over the A-scans since the last pick.
-        const double slope = haveTwo ? (last.time - before.time) / (last.ascan - before.ascan) : 0.0;
-        const double predicted = last.time + slope * (a - last.ascan);
+        double within = 0;
+        const double predicted = Predict(side, a * tr.band.stepMm, tr.period, within);
         CurvePick p;
-        // Another, stronger echo crossing the curve (a back wall) is not the curve.
-        if (!tr.PeakNear(a, predicted, half, p) || p.amplitude > 2.5 * amplitude ||
-            p.amplitude < kMinRelativeAmplitude * start.amplitude) {
+        // Another, stronger echo crossing the curve (a back wall) is not the
+        // curve, nor is a much weaker one.
+        // An echo much wider than the apex's is the curve merged with another
+        // echo, and its peak lies between the two.
+        if (!tr.PeakNear(a, predicted, within, p) || p.amplitude > 2.5 * amplitude ||
+            p.amplitude < kMinRelativeAmplitude * amplitude || p.width > kMaxRelativeWidth * start.width) {
             ++misses;
             continue;
         }
         misses = 0;
         picks.push_back(p);
-        before = last;
-        last = p;
-        haveTwo = true;
+        side.push_back(p);
         amplitude = 0.5 * (amplitude + p.amplitude);
     }
 }
@@ -172,6 +220,87 @@ bool InitialCurve(const std::vector<CurvePick>& picks, DiffractionCurve& out) {
     return true;
 }
 
+// How far a's estimate moves if the picks are timed late by an amount that
+// grows from 0 at the apex to a twentieth of a period at the farthest pick:
+// the envelope of an echo that comes in at a slant, weaker and widened by
+// attenuation, peaks a little differently from the apex's. Its square joins
+// a's variance.
+double PickBiasVariance(const std::vector<CurvePick>& picks, const CurveFit& fit, double period,
+                        std::optional<double> fixedT0 = std::nullopt) {
+    const auto& c = fit.curve;
+    double far = 0;
+    for (const auto& p : picks) far = std::max(far, std::hypot(c.z0, p.x - c.x0) - c.z0);
+    if (!(far > 0)) return 0;
+    std::vector<CurvePick> moved = picks;
+    for (auto& p : moved) p.time += 0.05 * period * (std::hypot(c.z0, p.x - c.x0) - c.z0) / far;
+    CurveFit other;
+    if (!FitCurveToPicks(moved, other, fixedT0)) return fit.varA;
+    const double d = 2000.0 / other.curve.velocity - 2000.0 / c.velocity;
+    return d * d;
+}
+
+// The velocity of a curve whose record's time zero is known. A point-like
+// reflector's curve has the time zero for its offset; a reflector of radius
+// r moves it 2r / v earlier, never later. So the offset o lies at or before
+// the time zero (softened by that value's own uncertainty and by how the
+// picks time an echo, a tenth of a period), and within that bound where the
+// free fit puts it: its distribution is the free fit's Gaussian cut at the
+// bound, and the velocity follows o along the fit's correlation. Where the
+// free offset agrees with the time zero the curve is taken as a point's,
+// fitted with the offset held there; the difference to the cut distribution's
+// velocity, a reflector's possible size, joins the uncertainty.
+struct KnownTimeZeroFit {
+    double a = 0, varA = 0;
+    std::string how;
+};
+
+KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const CurveFit& free,
+                                   const KnownTimeZero& known, double period) {
+    KnownTimeZeroFit out;
+    const double sk = std::hypot(known.sigma, 0.1 * period);
+    const double so = std::sqrt(free.varT0), of = free.curve.t0, af = 2000.0 / free.curve.velocity;
+    // Moments of the cut distribution, numerically.
+    const double lo = std::min(of, known.value) - 6 * std::max(so, sk), hi = std::max(of, known.value) + 6 * std::max(so, sk);
+    double w = 0, m1 = 0, m2 = 0;
+    for (int i = 0; i <= 800; ++i) {
+        const double o = lo + (hi - lo) * i / 800.0;
+        const double g = std::exp(-0.5 * (o - of) * (o - of) / (so * so)) * 0.5 *
+                         std::erfc((o - known.value) / (sk * std::numbers::sqrt2));
+        w += g;
+        m1 += g * o;
+        m2 += g * o * o;
+    }
+    const double slope = free.covAT0 / free.varT0;
+    const double varCond = std::max(free.varA - free.covAT0 * slope, 0.0);
+    double aCut = af, varCut = free.varA;
+    if (w > 0) {
+        const double mean = m1 / w, var = std::max(m2 / w - mean * mean, 0.0);
+        aCut = af + slope * (mean - of);
+        varCut = varCond + slope * slope * var;
+    }
+    out.a = aCut;
+    out.varA = varCut;
+    std::ostringstream s;
+    s.precision(1);
+    s << std::fixed << "time zero " << known.value << " µs known";
+    if (!known.origin.empty()) s << " (" << known.origin << ")";
+    CurveFit held, moved;
+    const bool agrees = std::abs(of - known.value) <= 2.5 * std::hypot(so, sk);
+    if (agrees && FitCurveToPicks(picks, held, known.value) && held.rms <= 1.5 * free.rms + 0.05 * period &&
+        FitCurveToPicks(picks, moved, known.value + sk)) {
+        const double ah = 2000.0 / held.curve.velocity, am = 2000.0 / moved.curve.velocity;
+        out.a = ah;
+        out.varA = held.varA + PickBiasVariance(picks, held, period, known.value) + (am - ah) * (am - ah) +
+                   (ah - aCut) * (ah - aCut);
+        s << "; the curve agrees with a point-like reflector at that time zero";
+    } else {
+        s << "; the curve's offset " << (of < known.value ? "lies before it: the reflector has a size"
+                                                          : "is held to it");
+    }
+    out.how = s.str();
+    return out;
+}
+
 }  // namespace
 
 double DiffractionCurve::TimeAt(double x) const {
@@ -179,16 +308,25 @@ double DiffractionCurve::TimeAt(double x) const {
     return t0 + 2000.0 * std::sqrt(z0 * z0 + (x - x0) * (x - x0)) / velocity;
 }
 
-bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit) {
+bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, std::optional<double> fixedT0) {
     if (picks.size() < 5) return false;
     DiffractionCurve c;
     if (!InitialCurve(picks, c)) return false;
-    // Gauss-Newton with Levenberg damping over (a = 2000 / v, t0, x0, z0).
+    // Gauss-Newton with Levenberg damping over (a = 2000 / v, t0, x0, z0);
+    // with a fixed offset its row and column of the normal equations are
+    // left out (held at the identity).
     std::array<double, 4> q{2000.0 / c.velocity, c.t0, c.x0, c.z0};
+    if (fixedT0) {
+        // Start from the apex seen at the fixed offset.
+        const double apexTime = c.TimeAt(c.x0);
+        q[1] = *fixedT0;
+        q[0] = apexTime > q[1] ? (apexTime - q[1]) / std::max(c.z0, 1.0) : q[0];
+    }
+    const bool fixed = fixedT0.has_value();
     auto model = [&](const std::array<double, 4>& k, double x, std::array<double, 4>* grad) {
         const double dx = x - k[2];
         const double r = std::max(std::sqrt(k[3] * k[3] + dx * dx), 1e-9);
-        if (grad) *grad = {r, 1.0, -k[0] * dx / r, k[0] * k[3] / r};
+        if (grad) *grad = {r, fixed ? 0.0 : 1.0, -k[0] * dx / r, k[0] * k[3] / r};
         return k[1] + k[0] * r;
     };
     // Weights: an envelope peak's timing error grows as its amplitude falls,
@@ -220,6 +358,7 @@ bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit) {
                 for (int j = 0; j < 4; ++j) jtj[i * 4 + j] += weight[n] * g[i] * g[j];
             }
         }
+        if (fixed) jtj[5] = 1.0;
         bool improved = false;
         while (lambda < 1e12) {
             auto m = jtj;
@@ -247,7 +386,7 @@ bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit) {
     }
     if (!(q[0] > 0)) return false;
     fit.curve = {2000.0 / q[0], q[1], q[2], q[3]};
-    const double dof = static_cast<double>(picks.size()) - 4.0;
+    const double dof = static_cast<double>(picks.size()) - (fixed ? 3.0 : 4.0);
     const double sigma2 = dof > 0 ? current / dof : current;
     fit.rms = Rms(picks, fit.curve);
     std::array<double, 16> cov{};
@@ -255,9 +394,12 @@ bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit) {
     // v, t0 and z0 trade against each other along the curve, and the
     // linearised covariance is optimistic for such a fit: widened by half.
     constexpr double kNonlinearity = 1.5;
-    const double sa = std::sqrt(std::max(cov[0] * sigma2, 0.0));
-    fit.sigmaVelocity = kNonlinearity * 2000.0 / (q[0] * q[0]) * sa;
-    fit.sigmaT0 = kNonlinearity * std::sqrt(std::max(cov[5] * sigma2, 0.0));
+    const double k2 = kNonlinearity * kNonlinearity * sigma2;
+    fit.varA = std::max(cov[0] * k2, 0.0);
+    fit.varT0 = fixed ? 0.0 : std::max(cov[5] * k2, 0.0);
+    fit.covAT0 = fixed ? 0.0 : cov[1] * k2;
+    fit.sigmaVelocity = 2000.0 / (q[0] * q[0]) * std::sqrt(fit.varA);
+    fit.sigmaT0 = std::sqrt(fit.varT0);
     return std::isfinite(fit.curve.velocity) && std::isfinite(fit.sigmaVelocity);
 }
 
@@ -278,11 +420,13 @@ BandTraces TracesOf(const TBandDataCell& band) {
     return t;
 }
 
-VelocityEstimate FitDiffractionCurve(const TBandDataCell& band, int ascan, double sample) {
-    return FitDiffractionCurve(TracesOf(band), ascan, sample);
+VelocityEstimate FitDiffractionCurve(const TBandDataCell& band, int ascan, double sample,
+                                     const DiffractionOptions& options) {
+    return FitDiffractionCurve(TracesOf(band), ascan, sample, options);
 }
 
-VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double sample) {
+VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double sample,
+                                     const DiffractionOptions& options) {
     VelocityEstimate e;
     e.method = VelocityMethod::DiffractionCurve;
     const int n = static_cast<int>(band.traces.size());
@@ -361,33 +505,78 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
         e.refusal = s.str();
         return e;
     }
-    if (!(fit.sigmaVelocity < kMaxRelativeSigma * fit.curve.velocity)) {
+    // A curve must bend over its picks by clearly more than the picks scatter,
+    // or it is a flat echo (a wall, a layer) seen as a curve of any velocity.
+    {
+        const double x0 = picks.front().x, x1 = picks.back().x;
+        const double t0 = fit.curve.TimeAt(x0), t1 = fit.curve.TimeAt(x1);
+        double sag = 0;
+        for (const auto& p : picks) {
+            const double line = t0 + (t1 - t0) * (p.x - x0) / (x1 - x0);
+            sag = std::max(sag, line - fit.curve.TimeAt(p.x));
+        }
+        if (!(x1 > x0) || sag < 5.0 * fit.rms + 1.0) {
+            e.refusal = "the curve is too flat to give a velocity";
+            return e;
+        }
+    }
+    // A reflector's curve never has its offset after the time zero; picks
+    // that say so follow something else (or several things).
+    if (options.timeZero && fit.curve.t0 - options.timeZero->value >
+                                3.0 * std::hypot(fit.sigmaT0, options.timeZero->sigma, 0.1 * tr.period)) {
+        std::ostringstream s;
+        s.precision(1);
+        s << std::fixed << "the picks do not follow one reflector's curve: its offset lies "
+          << fit.curve.t0 - options.timeZero->value << " µs after the known time zero";
+        e.refusal = s.str();
+        return e;
+    }
+    // The velocity: from the curve alone, or with the known time zero.
+    double a = 2000.0 / fit.curve.velocity, varA = fit.varA + PickBiasVariance(picks, fit, tr.period);
+    std::string withTimeZero;
+    if (options.timeZero && fit.varT0 > 0) {
+        const auto known = WithKnownTimeZero(picks, fit, *options.timeZero, tr.period);
+        a = known.a;
+        varA = known.varA;
+        withTimeZero = known.how;
+    }
+    const double velocity = 2000.0 / a, sigma = 2000.0 / (a * a) * std::sqrt(varA);
+    if (!(sigma < kMaxRelativeSigma * velocity)) {
         e.refusal = "the curve is too flat to give a velocity";
         return e;
     }
-    if (const std::string bad = CheckVelocity(fit.curve.velocity); !bad.empty()) {
+    if (const std::string bad = CheckVelocity(velocity); !bad.empty()) {
         e.refusal = bad;
         return e;
     }
     e.ok = true;
-    e.velocity = fit.curve.velocity;
-    e.velocitySigma = fit.sigmaVelocity;
-    e.timeZero = fit.curve.t0;
-    e.timeZeroSigma = fit.sigmaT0;
-    // A time zero is never before the recording starts; an offset that is
-    // means the echo comes from the near face of a reflector of some size.
-    e.timeZeroValid = fit.curve.t0 >= -(2.0 * fit.sigmaT0 + 1.0);
-    if (!e.timeZeroValid) e.timeZeroRemark = "the curve's offset: the reflector has a size";
+    e.velocity = velocity;
+    e.velocitySigma = sigma;
     std::ostringstream s;
     s.precision(1);
     s << std::fixed << picks.size() << " A-scans on the curve (" << picks.front().ascan + 1 << " to "
       << picks.back().ascan + 1 << "), apex at " << fit.curve.x0 << " mm, " << fit.curve.z0
       << " mm deep, offset " << fit.curve.t0 << " µs, residual " << std::setprecision(2) << fit.rms << " µs; ";
-    if (e.timeZeroValid) {
-        s << "the time zero assumes a point-like reflector";
+    if (options.timeZero) {
+        // The time zero was known before; the estimate keeps it.
+        e.timeZero = options.timeZero->value;
+        e.timeZeroSigma = options.timeZero->sigma;
+        e.timeZeroValid = true;
+        s << withTimeZero;
     } else {
-        s << std::setprecision(0) << "the curve's offset lies before the start, so the reflector has a size (radius "
-          << "about " << -fit.curve.t0 * fit.curve.velocity / 2000.0 << " mm or more); the velocity is unaffected";
+        e.timeZero = fit.curve.t0;
+        e.timeZeroSigma = fit.sigmaT0;
+        // A time zero is never before the recording starts; an offset that is
+        // means the echo comes from the near face of a reflector of some size.
+        e.timeZeroValid = fit.curve.t0 >= -(2.0 * fit.sigmaT0 + 1.0);
+        if (!e.timeZeroValid) e.timeZeroRemark = "the curve's offset: the reflector has a size";
+        if (e.timeZeroValid) {
+            s << "the time zero assumes a point-like reflector";
+        } else {
+            s << std::setprecision(0)
+              << "the curve's offset lies before the start, so the reflector has a size (radius about "
+              << -fit.curve.t0 * fit.curve.velocity / 2000.0 << " mm or more); the velocity is unaffected";
+        }
     }
     e.note = s.str();
     return e;

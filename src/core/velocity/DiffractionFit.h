@@ -10,6 +10,7 @@
 // an earlier offset means a reflector of some size, and only the velocity
 // stands.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,19 +30,31 @@ struct BandTraces {
 // The band's working samples (as shown), its step and probe frequency.
 BandTraces TracesOf(const TBandDataCell& band);
 
+struct DiffractionOptions {
+    // The record's time zero when it is known; the fit then holds the
+    // curve's offset to it unless the reflector shows a size.
+    std::optional<KnownTimeZero> timeZero;
+};
+
 // The fit from the seed (A-scan index, sample). Refused with
 // "no diffraction curve found here" when no echo stands out near the seed.
-VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double sample);
-VelocityEstimate FitDiffractionCurve(const TBandDataCell& band, int ascan, double sample);
+VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double sample,
+                                     const DiffractionOptions& options = {});
+VelocityEstimate FitDiffractionCurve(const TBandDataCell& band, int ascan, double sample,
+                                     const DiffractionOptions& options = {});
 
 // The least-squares curve through picks (x in mm, t in µs) and the standard
 // uncertainties of v and t0; false when the fit does not converge to a curve.
-// Each pick counts by its amplitude squared.
+// Each pick counts by its amplitude squared. With `fixedT0` the offset is
+// held at that value and only v, x0 and z0 are fitted.
 struct CurveFit {
     DiffractionCurve curve;
     double sigmaVelocity = 0, sigmaT0 = 0, rms = 0;
+    // Covariance of (a = 2000 / v, t0): a's variance, t0's, and theirs.
+    double varA = 0, varT0 = 0, covAT0 = 0;
 };
-bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit);
+bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit,
+                     std::optional<double> fixedT0 = std::nullopt);
 
 inline constexpr const char* kNoCurveText = "no diffraction curve found here";
 

@@ -1,24 +1,33 @@
 #pragma once
-// Velocity and time zero of an array acquisition by focus.
+// Velocity and time zero of an array acquisition from the focus of its
+// echoes, for acquisitions without a direct wave (core/velocity/
+// AcquisitionCheck.h checks the others by the wave along the surface).
 //
-// The tomogram of one point-like reflector cannot tell velocity: over the
-// probe's 100 mm aperture, the travel times of all 630 pairs to a reflector
-// 180 mm deep at a velocity 3 % off match those of the same reflector at
-// another depth with a constant shift to within a thousandth of a
-// microsecond, so every velocity focuses it equally sharply, only at
-// another depth. What does tell it is the wave that runs along the surface
-// straight from transmitter to receiver: its travel time grows with the
-// pairs' distances, 20 to 141 mm. The sweep therefore focuses that wave:
-// for each velocity (coarse, then fine around the best) and each delay
-// 0..maxDelay, the 630 signals are aligned at distance / velocity + delay
-// and stacked, and the alignment's sharpness is measured as the semblance
-//     S = Σ_w (Σ_k a_k)² / (N · Σ_w Σ_k a_k²)
-// over a window w of one carrier period and the N pairs: 1 when all pairs
-// agree, about 1/N for noise. The best velocity is the estimate; the delay
-// at which the stacked wave peaks is the time zero, which the SAFT delay
-// takes. A reconstruction with the record's kernel at those values shows
-// where the brightest reflector then lies.
+// The echo of a reflector reaches pair k at
+//     t_k = t0 + L_k / v,
+// L_k the path from the transmitter to the reflector and on to the receiver
+// (for a point at (x, y, z): |T − P| + |P − R|; for a flat back wall at depth
+// H: √(d_k² + 4H²)). The sweep finds the strongest reflectors (the echoes'
+// envelopes focused over a grid of points and wall depths at a few trial
+// velocities), picks each pair's arrival against the wavelet the pairs share,
+// and fits t0, v and the reflectors' places to all picks at once, robustly.
+// The fit's covariance (or, where larger, the spread of the fits that leave
+// out one element in turn) is the uncertainty.
+//
+// What the data allow: over the probe's 100 mm aperture the echo of one
+// point reflector 180 mm deep spreads over the pairs by only a few µs, and
+// those few µs fit a shallower reflector at a lower velocity (with a later
+// time zero) as well as the true one: the moveout fixes only z · v, the apex
+// only t0 + 2z / v, and with t0 free nothing fixes v. The same holds for a
+// back wall alone. A reflector no deeper than about the aperture, several
+// reflectors at different depths, a back wall with its repeat (whose delay
+// cancels t0), or a time zero known beforehand (a probe calibration) do fix
+// it. The sweep therefore answers only when the fit's own uncertainty allows
+// (two standard uncertainties within 2.5 % of the velocity) and otherwise
+// refuses, saying which reflectors it had and why they do not suffice. It
+// never falls back on the configured velocity.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,16 +39,20 @@ namespace calderix {
 class TCombinatDataCell;
 
 struct FocusOptions {
-    double minVelocity = 0, maxVelocity = 0;  // m/s; 0: 0.6 and 1.5 times the record's velocity
-    int maxDelay = -1;                        // samples; -1: three carrier periods (at most 100)
+    double minVelocity = 0, maxVelocity = 0;  // m/s searched; 0: 1000 and 9000
+    int maxDelay = -1;                        // µs, the latest time zero accepted; -1: 100 (the SAFT delay's range)
     unsigned threads = 0;                     // of the closing reconstruction; 0: all cores
     const std::atomic<bool>* cancel = nullptr;
     // Called with (steps done, steps in all) as the sweep advances.
     std::function<void(int, int)> progress;
+    // A time zero known beforehand (µs, with its standard uncertainty): the
+    // fit holds it within that uncertainty. NaN: free.
+    double knownTimeZero = NAN, knownTimeZeroSigma = 0;
 };
 
 // The sweep over a complete record. The record is not changed. Refused when
-// the record is incomplete, without configuration, or cancelled ("cancelled").
+// the record is incomplete, without configuration, cancelled ("cancelled"),
+// or when its echoes cannot tell the velocity (with the reason).
 VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOptions& options = {});
 
 inline constexpr const char* kCancelledText = "cancelled";

@@ -1,9 +1,12 @@
 #pragma once
-// Velocity from a known thickness: the back-wall echo of an A-scan (the
-// strongest echo after the transmitter's ring-down, or the one at a picked
-// sample) and the thickness in mm. The back wall's repeat, where the A-scan
-// holds it, times the round trip without any time zero and gives the time
-// zero too; without it the configured probe delay stands for the time zero.
+// Velocity from a known thickness: the back-wall echo of an A-scan and the
+// thickness in mm. The back wall is the latest strong echo after the
+// transmitter's ring-down whose repeat (one round trip later) the A-scan
+// holds, or the one at a picked sample. The two echoes time the round trip
+// without any time zero (their envelope peaks) and give the time
+// zero too. Without the repeat a single echo needs a known time zero (a
+// probe calibration); with neither the estimate is refused, since a probe
+// delay from the configuration is a setting, not a measurement.
 #include <optional>
 
 #include "core/velocity/VelocityEstimate.h"
@@ -16,5 +19,14 @@ class TSingleAScanDataCell;
 // to it within a period is taken), or none for the strongest late echo.
 VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double thicknessMm,
                                        std::optional<double> sample = std::nullopt);
+
+struct ThicknessOptions {
+    std::optional<double> sample;  // as above
+    // The record's time zero when it is known (a probe calibration): a
+    // single echo is then timed from it.
+    std::optional<KnownTimeZero> timeZero;
+};
+VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double thicknessMm,
+                                       const ThicknessOptions& options);
 
 }  // namespace calderix

@@ -7,6 +7,8 @@
 //   - a known thickness and the back-wall echo of an A-scan.
 // A result holds the velocity and the time-zero offset with their
 // uncertainties and the evidence they came from, or the reason it was refused.
+// The direct wave between the elements of an array acquisition is a fourth
+// (core/velocity/AcquisitionCheck.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace calderix {
 inline constexpr double kMinVelocity = 500.0;
 inline constexpr double kMaxVelocity = 10000.0;
 
-enum class VelocityMethod : std::uint8_t { DiffractionCurve, Focus, Thickness };
+enum class VelocityMethod : std::uint8_t { DiffractionCurve, Focus, Thickness, DirectWave };
 
 // One arrival picked on a diffraction curve: the A-scan, its lateral position
 // and the time of the echo's envelope peak.
@@ -27,6 +29,16 @@ struct CurvePick {
     double time = 0;       // µs (= samples), refined between samples
     double amplitude = 0;  // envelope at the peak
     double phase = 0;      // carrier phase there, radians
+    double width = 0;      // samples, of the envelope above half the peak
+};
+
+// A time zero known before the estimate (a stored probe calibration, the
+// direct wave of an acquisition): its value and standard uncertainty, µs,
+// and where it came from, in words.
+struct KnownTimeZero {
+    double value = 0;
+    double sigma = 0;
+    std::string origin;
 };
 
 // The fitted curve t(x) = t0 + 2·√(z0² + (x − x0)²) / v.

@@ -41,7 +41,6 @@ TLanguageSelectDialog::TLanguageSelectDialog(QWidget* parent, const QString& pro
     setFixedSize(sizeHint().expandedTo(QSize(360, 160)));
 }
 
-void TLanguageSelectDialog::SetLabelText(const QString& text) { LangFileLabel->setText(text); }
 
 void TLanguageSelectDialog::Rebuild() {
     paths_.clear();

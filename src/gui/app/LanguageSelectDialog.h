@@ -12,7 +12,6 @@ class TLanguageSelectDialog : public QDialog {
 public:
     TLanguageSelectDialog(QWidget* parent, const QString& programFile);
     QString ChosenPath() const { return chosen_; }
-    void SetLabelText(const QString& text);
     // Rebuilds the lists from the language folder (done on every show).
     void Rebuild();
     QComboBox* LanguageComboBox;

@@ -298,6 +298,9 @@ void TMainForm::BuildMenus() {
     Settings1->setObjectName("Settings1");
     MakeItem("LangSel", SelectLanguageAction, Settings1);
 
+    // The frame tools' own menus (Tools › Probe calibrations).
+    for (const FrameTool& t : FrameTools())
+        if (t.addMenus) t.addMenus(this, dialogs_, configDir_);
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("Window1");
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::BuildWindowMenu);

@@ -194,9 +194,6 @@ public:
     // After a download that reported its own failure: an instrument that has
     // gone is treated as unplugged (commands, status bar), without a second box.
     void FollowLinkAfter(std::uint8_t result) override;
-    // The file name a save, export or report dialog suggests for the record
-    // of window `w`: kind, number and configuration name; empty for none.
-    QString SuggestedName(QMdiSubWindow* w) const;
     // Records downloaded from the instrument (or acquired) and not saved yet,
     // and records changed since: closing the program asks about them.
     QList<QMdiSubWindow*> UnsavedWindows() const;

@@ -238,11 +238,6 @@ void TMainForm::CopyDataActionExecute() {
     if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->CopyDocumentData();
 }
 
-QString TMainForm::SuggestedName(QMdiSubWindow* w) const {
-    const DocumentWindow* d = AsDocumentWindow(w);
-    return d ? d->SuggestedFileName() : QString();
-}
-
 QList<QMdiSubWindow*> TMainForm::UnsavedWindows() const {
     QList<QMdiSubWindow*> out;
     for (QMdiSubWindow* w : mdiArea_->subWindowList())

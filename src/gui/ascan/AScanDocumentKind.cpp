@@ -133,6 +133,7 @@ TAScanReportFillPaperForm* AScanReportOf(const SharedForms& shared) {
 
 DocumentKind AScanDocumentKind() {
     DocumentKind k;
+    k.name = "ascan";
     k.fileKind = FileKind::AScan;
     k.extension = "dtf";
     k.filterText = [](bool withLanguage) {
@@ -144,17 +145,22 @@ DocumentKind AScanDocumentKind() {
         new TAScanFiltersForm(s.owner, s.programDir);
         MakeReportForm<TAScanReportFillPaperForm>(s);
     };
-    InstrumentRecords r{"AScansToolButton", "AScansPopupMenu", "AScansManage", &Icons::AScans, "A-scans", "A-scans"};
-    r.menuTitleText = 78;
-    r.hintText = 47;
-    r.entryText = 81;
-    r.kind = InstrumentRecordKind::AScans;
-    r.saveAllName = "SaveAllAScansItem";
-    r.saveAllText = 94;
-    r.saveAllFileText = 101;
-    r.click = &AScansToolButtonClick;
-    r.open = &OpenDeviceAScan;
-    r.setRecordEntries = &SetDeviceRecordEntries;
-    k.records = r;
+    k.records = InstrumentRecords{
+        .buttonName = "AScansToolButton",
+        .menuName = "AScansPopupMenu",
+        .commandName = "AScansManage",
+        .icon = &Icons::AScans,
+        .buttonText = "A-scans",
+        .menuTitle = "A-scans",
+        .menuTitleText = 78,
+        .hintText = 47,
+        .entryText = 81,
+        .kind = InstrumentRecordKind::AScans,
+        .saveAllName = "SaveAllAScansItem",
+        .saveAllText = 94,
+        .saveAllFileText = 101,
+        .click = &AScansToolButtonClick,
+        .open = &OpenDeviceAScan,
+        .setRecordEntries = &SetDeviceRecordEntries};
     return k;
 }

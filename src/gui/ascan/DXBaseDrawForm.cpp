@@ -34,6 +34,7 @@
 #include "gui/common/AScanSurface.h"
 #include "gui/common/SignalViewTypeForm.h"
 #include "gui/common/ColorSchemeSelectorForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 
@@ -171,6 +172,7 @@ void TDXBaseDrawForm::SetRecord(const TSingleAScanDataCell* record, TColorScheme
     if (record) {
         record_->CopyFrom(*record);
         record_->AttachConfig(record->Config.get());
+        OpenedRecordDepth(record_->Config.get(), AScanFormStatusBar);
         const bool mm = record_->Config.get() && record_->Config.get()->ASCAN_SCALE_DIMENSION != 0;
         MMScalePopupItem->setChecked(mm);
         MKSScalePopupItem->setChecked(!mm);

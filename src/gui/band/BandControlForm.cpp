@@ -42,6 +42,7 @@
 #include "gui/band/BScanReportFillPaperForm.h"
 #include "gui/common/SmoothControlForm.h"
 #include "gui/common/ColorSchemeSelectorForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 using Marker = TBandControlForm::Marker;
@@ -212,7 +213,6 @@ void TBandControlForm::BuildWidgets() {
 // ---- geometry ----
 
 QWidget* TBandControlForm::BandSurface() const { return BScanDrawDXDraw; }
-QWidget* TBandControlForm::AScanSurfaceWidget() const { return AScanDrawDXDraw; }
 int TBandControlForm::BandWidth() const { return BScanDrawDXDraw->width(); }
 int TBandControlForm::BandHeight() const { return BScanDrawDXDraw->height(); }
 int TBandControlForm::AScanWidth() const { return AScanDrawDXDraw->width(); }
@@ -361,6 +361,7 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
                       static_cast<std::int16_t>(c.ConfigNumber));
     }
     band_->ShareConfig();
+    OpenedRecordDepth(band_->Config.get(), CoordStatusBar);
     const TPetravoxConfigCell& c = *band_->Config;
     const bool mm = c.ASCAN_SCALE_DIMENSION != 0;
     MMScalePopupItem->setChecked(mm);

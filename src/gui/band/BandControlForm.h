@@ -139,7 +139,6 @@ public:
     const calderix::DisplayList& ColourBarScale() const { return colourBarScale_; }
     QScrollBar* ScrollBar() const { return BandScroll1; }
     QWidget* BandSurface() const;
-    QWidget* AScanSurfaceWidget() const;
 
 signals:
     // The shared scheme's gradation changed: every graded view should redraw.

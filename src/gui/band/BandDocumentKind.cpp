@@ -158,6 +158,7 @@ TBScanReportFillPaperForm* BandReportOf(const SharedForms& shared) {
 
 DocumentKind BandDocumentKind() {
     DocumentKind k;
+    k.name = "band";
     k.fileKind = FileKind::Band;
     k.extension = "btf";
     k.filterText = [](bool withLanguage) {
@@ -168,17 +169,22 @@ DocumentKind BandDocumentKind() {
         new TBScanFiltersForm(s.owner, s.programDir);
         MakeReportForm<TBScanReportFillPaperForm>(s);
     };
-    InstrumentRecords r{"BandsToolButton", "BandsPopupMenu", "BandsManage", &Icons::Bands, "Bands", "Bands"};
-    r.menuTitleText = 79;
-    r.hintText = 48;
-    r.entryText = 82;
-    r.kind = InstrumentRecordKind::Bands;
-    r.saveAllName = "SaveAllBandsItem";
-    r.saveAllText = 96;
-    r.saveAllFileText = 102;
-    r.click = &BandsToolButtonClick;
-    r.open = &OpenDeviceBand;
-    r.setRecordEntries = &SetDeviceRecordEntries;
-    k.records = r;
+    k.records = InstrumentRecords{
+        .buttonName = "BandsToolButton",
+        .menuName = "BandsPopupMenu",
+        .commandName = "BandsManage",
+        .icon = &Icons::Bands,
+        .buttonText = "Bands",
+        .menuTitle = "Bands",
+        .menuTitleText = 79,
+        .hintText = 48,
+        .entryText = 82,
+        .kind = InstrumentRecordKind::Bands,
+        .saveAllName = "SaveAllBandsItem",
+        .saveAllText = 96,
+        .saveAllFileText = 102,
+        .click = &BandsToolButtonClick,
+        .open = &OpenDeviceBand,
+        .setRecordEntries = &SetDeviceRecordEntries};
     return k;
 }

@@ -20,12 +20,15 @@
 #include "core/device/InstrumentArchive.h"
 #include "gui/common/SharedForms.h"
 
+class Dialogs;
 class QAction;
 class QIcon;
+class QMainWindow;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class QWidget;
+class TCombinatControlForm;
 
 namespace calderix {
 class TColorScheme;
@@ -109,19 +112,19 @@ QToolButton* AddInstrumentButton(const InstrumentPlace& place, const char* name,
 // drop-down of numbered records and save-all entry, its command, and its
 // entry of the Instrument menu.
 struct InstrumentRecords {
-    const char* buttonName;   // "BandsToolButton"
-    const char* menuName;     // "BandsPopupMenu"
-    const char* commandName;  // "BandsManage"
-    QIcon (*icon)();
-    const char* buttonText;   // built-in text of the button: "Bands"
-    const char* menuTitle;    // built-in title in the Instrument menu: "Bands"
-    int menuTitleText = 0;    // its language text
-    int hintText = 0;         // hint of the button and the command
-    int entryText = 0;        // the entries: "Band" 1 … N
-    calderix::InstrumentRecordKind kind;  // count in the directory and save-all
-    const char* saveAllName;  // "SaveAllBandsItem"
-    int saveAllText = 0;      // the entry's text; its status text follows it
-    int saveAllFileText = 0;  // the save dialog's entry for the kind's files
+    const char* buttonName = nullptr;   // "BandsToolButton"
+    const char* menuName = nullptr;     // "BandsPopupMenu"
+    const char* commandName = nullptr;  // "BandsManage"
+    QIcon (*icon)() = nullptr;
+    const char* buttonText = nullptr;   // built-in text of the button: "Bands"
+    const char* menuTitle = nullptr;    // built-in title in the Instrument menu: "Bands"
+    int menuTitleText = 0;              // its language text
+    int hintText = 0;                   // hint of the button and the command
+    int entryText = 0;                  // the entries: "Band" 1 … N
+    calderix::InstrumentRecordKind kind = calderix::InstrumentRecordKind::AScans;  // count and save-all
+    const char* saveAllName = nullptr;  // "SaveAllBandsItem"
+    int saveAllText = 0;                // the entry's text; its status text follows it
+    int saveAllFileText = 0;            // the save dialog's entry for the kind's files
     // The window, closed by its own close box, releases the tool button; else
     // the next click of the button only releases it.
     bool releasesOnClose = true;
@@ -129,13 +132,15 @@ struct InstrumentRecords {
     void (*click)(DocumentHost& host) = nullptr;
     // Reads record n and shows it in a new window; null when nothing usable
     // came (the kind has told the user).
-    std::function<QMdiSubWindow*(DocumentHost& host, int n)> open;
+    std::function<QMdiSubWindow*(DocumentHost& host, int n)> open = {};
     // The numbered entries of an open instrument window, reloading it with
     // another record; called again when the directory changes. Null: none.
-    std::function<void(DocumentHost& host, QMdiSubWindow* window, int count)> setRecordEntries;
+    std::function<void(DocumentHost& host, QMdiSubWindow* window, int count)> setRecordEntries = {};
 };
 
 struct DocumentKind {
+    // The kind's short name, as its folders and fuzz target have it: "band".
+    QString name;
     // The record-file kind of core's table (FileKind::None for a kind core's
     // table has not: the volume).
     calderix::FileKind fileKind = calderix::FileKind::None;
@@ -146,6 +151,8 @@ struct DocumentKind {
     // A window of this kind opens on a file that holds no whole record (on
     // the defaults, with the message about the file).
     bool opensEmpty = false;
+    // Its windows print a report of their record.
+    bool hasReport = true;
     // Opens a file in a new window; false (after telling the user) when it cannot.
     std::function<bool(const QString& path, DocumentHost& host)> open;
     // Makes the kind's single-instance dialogs as children of shared.owner.
@@ -167,11 +174,19 @@ struct DocumentKind {
     std::function<QString()> acquisitionButtonText;
     std::function<void(const calderix::TCombinatDataCell& record, const QString& fileName, DocumentHost& host)>
         openFromAcquisition;
+    // A command of the kind in the window of a live acquisition (the volume's
+    // "Acquire at position..."); empty when the kind has none.
+    QString liveAcquisitionButtonName;
+    std::function<QString()> liveAcquisitionButtonText;
+    std::function<void(TCombinatControlForm& window, DocumentHost& host)> liveAcquisitionCommand;
 };
 
 // A tool of the frame that is no kind of record.
 struct FrameTool {
     QString name;
+    // Adds the tool's menus to the frame's menu bar (before Window), once
+    // the frame knows the user's configuration folder.
+    std::function<void(QMainWindow* frame, Dialogs* dialogs, const QString& configDir)> addMenus;
     std::function<void(DocumentHost& host, InstrumentPhase phase, const InstrumentPlace& place)> addInstrumentTools;
     std::function<void(DocumentHost& host)> instrumentLost;
     std::function<void(QWidget* frame)> relabel;

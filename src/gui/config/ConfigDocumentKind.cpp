@@ -196,6 +196,8 @@ void RelabelApplyCommands(QWidget* frame) {
 
 DocumentKind ConfigDocumentKind() {
     DocumentKind k;
+    k.name = "config";
+    k.hasReport = false;  // a configuration table has no report
     k.fileKind = FileKind::Configuration;
     k.extension = "ctf";
     k.filterText = [](bool withLanguage) {
@@ -203,19 +205,23 @@ DocumentKind ConfigDocumentKind() {
     };
     k.opensEmpty = true;
     k.open = &OpenConfigFile;
-    InstrumentRecords r{"ConfigsToolButton", "ConfigsPopupMenu", "ConfigManage", &Icons::Configs, "Configs",
-                        "Configurations"};
-    r.menuTitleText = 77;
-    r.hintText = 46;
-    r.entryText = 76;
-    r.kind = InstrumentRecordKind::Configurations;
-    r.saveAllName = "SaveAllConfigsItem";
-    r.saveAllText = 92;
-    r.saveAllFileText = 100;
-    r.releasesOnClose = false;
-    r.click = &ConfigsToolButtonClick;
-    r.open = &OpenDeviceConfig;
-    k.records = r;
+    k.records = InstrumentRecords{
+        .buttonName = "ConfigsToolButton",
+        .menuName = "ConfigsPopupMenu",
+        .commandName = "ConfigManage",
+        .icon = &Icons::Configs,
+        .buttonText = "Configs",
+        .menuTitle = "Configurations",
+        .menuTitleText = 77,
+        .hintText = 46,
+        .entryText = 76,
+        .kind = InstrumentRecordKind::Configurations,
+        .saveAllName = "SaveAllConfigsItem",
+        .saveAllText = 92,
+        .saveAllFileText = 100,
+        .releasesOnClose = false,
+        .click = &ConfigsToolButtonClick,
+        .open = &OpenDeviceConfig};
     k.addInstrumentTools = &AddApplyCommands;
     k.relabel = &RelabelApplyCommands;
     return k;

@@ -38,6 +38,7 @@
 #include "gui/map/MapReportFillPaperForm.h"
 #include "gui/common/SmoothControlForm.h"
 #include "gui/common/ColorSchemeSelectorForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 
@@ -308,6 +309,7 @@ void TMapControlForm::Open(TMapDataCell&& map, TColorScheme* scheme) {
 void TMapControlForm::OpenSteps() {
     undo_.reset();  // another record: nothing of it to take back
     map_->LinkConfig();
+    OpenedRecordDepth(map_->Config.get(), StatusBar1);
     RefreshPicture();
     TPetravoxConfigCell& c = *map_->Config;
     MMScalePopupItem->setChecked(c.ASCAN_SCALE_DIMENSION != 0);

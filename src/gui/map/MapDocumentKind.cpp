@@ -168,6 +168,7 @@ TMapReportFillPaperForm* MapReportOf(const SharedForms& shared) {
 
 DocumentKind MapDocumentKind() {
     DocumentKind k;
+    k.name = "map";
     k.fileKind = FileKind::Map;
     k.extension = "mtf";
     k.filterText = [](bool withLanguage) {
@@ -180,17 +181,22 @@ DocumentKind MapDocumentKind() {
         new TMapWholeFiltersForm(s.owner, s.programDir);
         MakeReportForm<TMapReportFillPaperForm>(s);
     };
-    InstrumentRecords r{"MapsToolButton", "MapsPopupMenu", "MapsManage", &Icons::Maps, "Maps", "Maps"};
-    r.menuTitleText = 80;
-    r.hintText = 49;
-    r.entryText = 83;
-    r.kind = InstrumentRecordKind::Maps;
-    r.saveAllName = "SaveAllMapsItem";
-    r.saveAllText = 98;
-    r.saveAllFileText = 103;
-    r.click = &MapsToolButtonClick;
-    r.open = &OpenDeviceMap;
-    r.setRecordEntries = &SetDeviceRecordEntries;
-    k.records = r;
+    k.records = InstrumentRecords{
+        .buttonName = "MapsToolButton",
+        .menuName = "MapsPopupMenu",
+        .commandName = "MapsManage",
+        .icon = &Icons::Maps,
+        .buttonText = "Maps",
+        .menuTitle = "Maps",
+        .menuTitleText = 80,
+        .hintText = 49,
+        .entryText = 83,
+        .kind = InstrumentRecordKind::Maps,
+        .saveAllName = "SaveAllMapsItem",
+        .saveAllText = 98,
+        .saveAllFileText = 103,
+        .click = &MapsToolButtonClick,
+        .open = &OpenDeviceMap,
+        .setRecordEntries = &SetDeviceRecordEntries};
     return k;
 }

@@ -105,6 +105,7 @@ TTomogramReportFillPaperForm* TomogramReportOf(const SharedForms& shared) {
 
 DocumentKind ArraySourceDocumentKind() {
     DocumentKind k;
+    k.name = "source";
     k.fileKind = FileKind::ArraySource;
     k.extension = "gtf";
     // Without a language file the open dialog offers only the first four kinds.
@@ -120,6 +121,7 @@ DocumentKind ArraySourceDocumentKind() {
 
 DocumentKind TomogramDocumentKind() {
     DocumentKind k;
+    k.name = "tomogram";
     k.fileKind = FileKind::Tomogram;
     k.extension = "rtf";
     k.filterText = [](bool withLanguage) { return withLanguage ? L(192) + "(*.rtf)" : QString(); };

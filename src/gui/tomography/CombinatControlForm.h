@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/tomography/CombinatWindow.h"
+#include "core/tomography/TomogramEnvelope.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/SharedForms.h"
 
@@ -37,6 +38,9 @@ class TEditFloatParForm;
 class TEditStrListForm;
 class TEditStrParForm;
 class TomogramSurface;
+class BackgroundJob;
+class DocumentHost;
+class StandaloneHost;
 class DragLine;
 
 namespace calderix {
@@ -116,7 +120,12 @@ public:
     void ExportToSEGYClick();
     void SetGradation(int mode);
     void SetPresentation(int genSignalType);
+    // The envelope as a view: shown in place of the picture, or the picture back.
     void HilbertApplyClick();
+    bool EnvelopeShown() const { return envelope_.Shown(); }
+    // The coherence weighting of the sums (0 none, 1 sign, 2 phase): a whole
+    // tomogram is reconstructed again with it.
+    void SetWeighting(int weighting);
 
     // ---- cursors (coordinates relative to the tomogram surface) ----
     void MoveColumnCursor(int x);
@@ -132,13 +141,11 @@ public:
     void SetStretchToFit(bool on);
     // The cell the cursors cross at; the cursors hold it, the pixels follow.
     calderix::TomogramCell CursorCell() const;
-    QString CursorHintText() const;
 
     // ---- what is shown ----
     QImage TomogramShown() const;
     QImage CompositeShown() const;
     QImage DepthScaleShown() const;
-    QImage WidthScaleShown() const;
     QImage ColourScaleShown() const;
     void DrawTomogram();
     void DrawComposite();
@@ -158,6 +165,11 @@ signals:
     // A reconstruction has ended (finished, failed or cancelled).
     void ReconstructionEnded();
     void Redrawn();
+    // All 631 readings are in: once per acquisition (and once for a source
+    // opened complete), before the window draws them.
+    void AcquisitionCompleted();
+    // The user set a parameter through its dialog.
+    void ParameterEdited(calderix::CombinatParameter p);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -168,24 +180,37 @@ protected:
     virtual void UpdateCaption();
     void SetTexts();
     void ApplyEditEffect(calderix::EditEffect effect);
+    // The default area for the acquisition just completed (ChooseReconstructionArea).
+    void ApplyDefaultArea();
     void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();
-    void PollReconstruction();
-    void FinishReconstruction();
+    void ShowReconstructionProgress(int done);
+    void FinishReconstruction(const std::string& error);
     void EndRun();
     void PlaceCursors();
     void AllowSmallerTomogram();
     void ShowCursorCell();
     calderix::TomogramCell CellAt(QPoint p) const;  // the cell under a point of the tomogram surface
+    void BuildWeightingMenu();
+    void ShowWeightingChoice();
+    void AppendEnvelopeCaption();
+    // Emits AcquisitionCompleted when the record has just become complete.
+    void NoteAcquisitionState();
+
+    // The frame that shows the kinds' views of the acquisition (one of the
+    // window's own when it stands alone).
+    DocumentHost& Host();
 
     const SharedForms& shared_;
+    std::unique_ptr<StandaloneHost> ownHost_;
+    calderix::TomogramEnvelopeView envelope_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
     calderix::TColorScheme* scheme_ = nullptr;
-    std::shared_ptr<ReconstructionJob> job_;
+    std::shared_ptr<ReconstructionJob> job_;  // the run's data while it runs
+    BackgroundJob* reconstruction_ = nullptr;
     // The copy the last finished run worked on; reused while the samples stay.
     std::shared_ptr<calderix::TCombinatDataCell> spare_;
-    QTimer* pollTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
     unsigned tomogramDraws_ = 0;  // drawings of the tomogram pane so far
     QString baseCaption_;
@@ -193,8 +218,10 @@ protected:
     bool columnDragging_ = false;
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
+    bool areaEdited_ = false;     // the area was chosen in the window's fields
     calderix::TomogramCell cursorCell_;  // what the cursors hold
     int cursorX_ = 0, cursorY_ = 0;      // their pixels on the tomogram surface, from the cell
+    bool completeSeen_ = false;  // AcquisitionCompleted was emitted for the readings the record holds
 
 public:
     // ---- components ----
@@ -245,6 +272,7 @@ public:
     QAction* HilbertItem = nullptr;
     QAction* StretchItem = nullptr;
     QAction* ReportItem = nullptr;
+    QAction* WeightingItems[3] = {};       // none, sign coherence, phase coherence
     QAction* GradationItems[3] = {};       // image popup
     QAction* MultiGradationItems[3] = {};  // composite popup
 

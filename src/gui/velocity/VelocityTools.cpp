@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -15,6 +16,8 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/velocity/AcquisitionCheckPanel.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 #include "gui/velocity/VelocityWindowTools.h"
 
 using namespace calderix;
@@ -36,6 +39,31 @@ QString VelocityText(int n) {
         case 460: return "Finding the velocity…";
         case 461: return "coarse";
         case 462: return "fine";
+        case 463: return "Acquisition check";
+        case 464: return "Time zero";
+        case 465: return "Leave out lost elements";
+        case 466: return "left out";
+        case 467: return "Element";
+        case 468: return "good";
+        case 469: return "weak";
+        case 470: return "lost";
+        case 471: return "not judged";
+        case 472: return "Running the focus sweep…";
+        case 473: return "Applied to the velocity and the SAFT delay.";
+        case 474: return "Checked once all readings are in.";
+        case 536: return "Probe calibrations…";
+        case 537: return "Store for this probe";
+        case 538: return "Rename…";
+        case 539: return "Delete";
+        case 540: return "Close";
+        case 541: return "Name";
+        case 542: return "Probe";
+        case 543: return "Velocity, m/s";
+        case 544: return "Time zero, µs";
+        case 545: return "How";
+        case 546: return "Made";
+        case 547: return "Calibration name";
+        case 548: return "&Tools";
         default: return {};
     }
 }
@@ -45,7 +73,7 @@ void AttachVelocityTools(QMdiSubWindow* window, const SharedForms& shared) {
     if (auto* band = qobject_cast<TBandControlForm*>(window))
         new BandVelocityTool(band, shared);
     else if (auto* combination = qobject_cast<TCombinatControlForm*>(window))
-        new CombinatVelocityTool(combination, shared);
+        new AcquisitionCheckTool(combination, new CombinatVelocityTool(combination, shared));
     else if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(window))
         new AScanVelocityTool(ascan, shared);
 }
@@ -54,6 +82,11 @@ FrameTool VelocityFrameTool() {
     FrameTool t;
     t.name = "Velocity";
     t.attach = &AttachVelocityTools;
+    // The stored probe calibrations: the user's file, and Tools › Probe calibrations.
+    t.addMenus = [](QMainWindow* frame, Dialogs* dialogs, const QString& configDir) {
+        ProbeCalibrationStore::Program().Open(QDir::currentPath(), configDir);
+        AddProbeCalibrationsMenu(frame, dialogs);
+    };
     return t;
 }
 
@@ -115,6 +148,11 @@ VelocityResultForm::VelocityResultForm(QWidget* parent, bool withChart) : QDialo
     }
     buttons->addWidget(VelocityApplyButton);
     buttons->addWidget(VelocityUndoButton);
+    VelocityStoreButton = new QPushButton(VelocityText(537), this);
+    VelocityStoreButton->setObjectName("VelocityStoreButton");
+    VelocityStoreButton->setEnabled(false);
+    buttons->addWidget(VelocityStoreButton);
+    connect(VelocityStoreButton, &QPushButton::clicked, this, &VelocityResultForm::StoreClick);
     v->addLayout(buttons);
     connect(VelocityApplyButton, &QPushButton::clicked, this, &VelocityResultForm::ApplyClick);
     connect(VelocityUndoButton, &QPushButton::clicked, this, &VelocityResultForm::UndoClick);
@@ -136,6 +174,7 @@ void VelocityResultForm::ShowEstimate(const VelocityEstimate& e) {
     VelocityEstimateLabel->setText(EstimateText());
     VelocityApplyButton->setEnabled(e.ok);
     VelocityUndoButton->setEnabled(false);
+    VelocityStoreButton->setEnabled(false);
     if (VelocityCancelButton) VelocityCancelButton->setEnabled(false);
     if (VelocityProgressBar) VelocityProgressBar->setValue(VelocityProgressBar->maximum());
     if (fine_ && coarse_) {
@@ -189,6 +228,13 @@ void VelocityResultForm::ApplyClick() {
     previous_ = previous;
     VelocityApplyButton->setEnabled(false);
     VelocityUndoButton->setEnabled(true);
+    VelocityStoreButton->setEnabled(static_cast<bool>(storer));
+}
+
+void VelocityResultForm::StoreClick() {
+    if (!previous_ || !storer) return;
+    VelocityEstimateLabel->setText(EstimateText() + "\n\n" + storer());
+    adjustSize();
 }
 
 void VelocityResultForm::UndoClick() {
@@ -197,4 +243,5 @@ void VelocityResultForm::UndoClick() {
     previous_.reset();
     VelocityApplyButton->setEnabled(estimate_.ok);
     VelocityUndoButton->setEnabled(false);
+    VelocityStoreButton->setEnabled(false);
 }

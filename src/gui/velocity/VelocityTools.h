@@ -43,9 +43,13 @@ public:
     std::function<std::string(const calderix::VelocityEstimate&, calderix::VelocityValues& previous)> applier;
     std::function<void(const calderix::VelocityValues& previous)> undoer;
     std::function<void()> canceller;
+    // Stores the applied estimate as the calibration of the record's probe;
+    // returns what to tell the user.
+    std::function<QString()> storer;
 
     void ApplyClick();
     void UndoClick();
+    void StoreClick();
     const calderix::VelocityEstimate& Estimate() const { return estimate_; }
     bool Applied() const { return previous_.has_value(); }
     QString EstimateText() const;
@@ -55,6 +59,7 @@ public:
     QLabel* VelocityEstimateLabel = nullptr;
     QPushButton* VelocityApplyButton = nullptr;
     QPushButton* VelocityUndoButton = nullptr;
+    QPushButton* VelocityStoreButton = nullptr;  // "Store for this probe", once applied
     QPushButton* VelocityCancelButton = nullptr;
     QProgressBar* VelocityProgressBar = nullptr;
     QChartView* SharpnessChartView = nullptr;

@@ -1,5 +1,7 @@
 #include "gui/velocity/VelocityWindowTools.h"
 
+#include "gui/common/BackgroundJob.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
@@ -22,6 +25,7 @@
 #include "gui/band/BandControlForm.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 #include "gui/velocity/VelocityTools.h"
 
 using namespace calderix;
@@ -31,6 +35,10 @@ namespace {
 // values were saved since, when the window now differs from its file.
 bool UndoneMark(const QWidget* window, bool changedBeforeApply) {
     return RecordChanged(window) ? changedBeforeApply : true;
+}
+// The window's status bar says where its depths now come from.
+void ShowWindowDepth(QWidget* window, const TPetravoxConfigCell& config) {
+    ShowDepthOrigin(window->findChild<QStatusBar*>(), DepthOf(config));
 }
 }  // namespace
 
@@ -90,6 +98,7 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
         std::string error = ApplyEstimate(*band->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(true);
+            ShowWindowDepth(form_, *band->Config);
             changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
@@ -98,8 +107,14 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
     result_->undoer = [this](const VelocityValues& previous) {
         if (form_->Band() && form_->Band()->Config && ApplyValues(*form_->Band()->Config, previous).empty()) {
             form_->Redraw(true);
+            ShowWindowDepth(form_, *form_->Band()->Config);
             MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
+    };
+    result_->storer = [this] {
+        const TBandDataCell* band = form_->Band();
+        if (!band || !band->Config) return QString("the window holds no band");
+        return StoreProbeCalibration(*band->Config, DepthOf(*band->Config), form_->windowTitle());
     };
 }
 
@@ -124,8 +139,6 @@ void BandVelocityTool::FitAt(int x, int y) {
 
 // ---- combination ----
 
-namespace {
-// The layout that holds `w` directly, searched from `root` down.
 QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
     if (!root) return nullptr;
     if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(w) >= 0) return box;
@@ -134,11 +147,13 @@ QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
             if (QBoxLayout* found = LayoutHolding(child, w)) return found;
     return nullptr;
 }
-}  // namespace
 
 CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const SharedForms& shared)
     : QObject(form), form_(form), shared_(shared) {
     setObjectName("VelocityTool");
+    sweep_ = new BackgroundJob(this);
+    sweep_->SetProgressInterval(50);
+    sweep_->progressed = [this](int done, int total) { result_->ShowRunning(done, total); };
     auto* start = form->findChild<QPushButton*>("StartTomogrBitBtn");
     QWidget* box = start ? start->parentWidget() : form->widget();
     FindVelocityBitBtn = new QPushButton(VelocityText(451), box);
@@ -152,6 +167,11 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
     });
     result_ = new VelocityResultForm(form, true);
     result_->canceller = [this] { Cancel(); };
+    result_->storer = [this] {
+        const TCombinatDataCell* rec = form_->Record();
+        if (!rec || !rec->Config || !rec->Config->Calibration) return QString("nothing is applied");
+        return StoreProbeCalibration(*rec->Config, rec->Config->Calibration->model, form_->windowTitle());
+    };
     result_->applier = [this](const VelocityEstimate& e, VelocityValues& previous) {
         TCombinatDataCell* rec = form_->Record();
         if (!rec) return std::string("the window holds no acquisition");
@@ -159,6 +179,7 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         std::string error = ApplyEstimate(*rec, e, &previous);
         if (error.empty()) {
             form_->ShowParameters();
+            ShowDepthOrigin(form_->findChild<QStatusBar*>(), rec->Depth());
             changed_ = true;
             changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
@@ -171,24 +192,18 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
         TCombinatDataCell* rec = form_->Record();
         if (!rec || form_->Reconstructing() || !ApplyValues(*rec, previous).empty()) return;
         form_->ShowParameters();
+        ShowDepthOrigin(form_->findChild<QStatusBar*>(), rec->Depth());
         changed_ = false;
         MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         if (rec->CanReconstruct()) form_->StartTomogrBitBtnClick();
     };
 }
 
-CombinatVelocityTool::~CombinatVelocityTool() {
-    Cancel();
-    Join();
-}
+CombinatVelocityTool::~CombinatVelocityTool() { sweep_->Stop(); }
 
-void CombinatVelocityTool::Join() {
-    if (worker_.joinable()) worker_.join();
-}
+bool CombinatVelocityTool::Running() const { return sweep_->Running(); }
 
-void CombinatVelocityTool::Cancel() {
-    if (cancel_) cancel_->store(true);
-}
+void CombinatVelocityTool::Cancel() { sweep_->Cancel(); }
 
 void CombinatVelocityTool::FindVelocityClick() {
     if (Running()) return;
@@ -204,26 +219,20 @@ void CombinatVelocityTool::FindVelocityClick() {
     // The worker reads its own copy: the window may change its record meanwhile.
     auto copy = std::make_shared<TCombinatDataCell>();
     copy->CopyFrom(*rec);
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     FindVelocityBitBtn->setEnabled(false);
     result_->ShowRunning(0, 1);
-    QPointer<CombinatVelocityTool> self(this);
-    auto cancel = cancel_;
-    worker_ = std::thread([self, copy, cancel, tool = this] {
-        FocusOptions o;
-        o.cancel = cancel.get();
-        o.progress = [tool, cancel](int done, int total) {
-            if (cancel->load()) return;
-            QMetaObject::invokeMethod(tool, [tool, done, total] { tool->result_->ShowRunning(done, total); },
-                                      Qt::QueuedConnection);
-        };
-        VelocityEstimate e = FindVelocityByFocus(*copy, o);
-        QMetaObject::invokeMethod(tool, [tool, e] { tool->Done(e); }, Qt::QueuedConnection);
-    });
+    auto estimate = std::make_shared<VelocityEstimate>();
+    sweep_->Start(
+        [copy, estimate](BackgroundJob::Control& c) {
+            FocusOptions o;
+            o.cancel = c.CancelFlag();
+            o.progress = [&c](int done, int total) { c.Progress(done, total); };
+            *estimate = FindVelocityByFocus(*copy, o);
+        },
+        [this, estimate](const std::string&) { Done(*estimate); });
 }
 
 void CombinatVelocityTool::Done(const VelocityEstimate& e) {
-    Join();
     FindVelocityBitBtn->setEnabled(true);
     result_->ShowEstimate(e);
     emit Finished();
@@ -248,6 +257,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         std::string error = ApplyEstimate(*a->Config, e, &previous);
         if (error.empty()) {
             form_->Redraw(false);
+            ShowWindowDepth(form_, *a->Config);
             changedBefore_ = RecordChanged(form_);
             MarkRecordChanged(form_);
         }
@@ -257,8 +267,14 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
         TSingleAScanDataCell* a = form_->Record();
         if (a && a->Config && ApplyValues(*a->Config, previous).empty()) {
             form_->Redraw(false);
+            ShowWindowDepth(form_, *a->Config);
             MarkRecordChanged(form_, UndoneMark(form_, changedBefore_));
         }
+    };
+    result_->storer = [this] {
+        const TSingleAScanDataCell* a = form_->Record();
+        if (!a || !a->Config) return QString("the window holds no A-scan");
+        return StoreProbeCalibration(*a->Config, DepthOf(*a->Config), form_->windowTitle());
     };
 }
 

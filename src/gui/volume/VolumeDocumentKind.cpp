@@ -13,13 +13,13 @@
 #include "gui/common/ReadProblem.h"
 #include "gui/volume/NewVolumeGridForm.h"
 #include "gui/volume/VolumeForm.h"
+#include "gui/volume/VolumeGridSession.h"
 #include "gui/volume/VolumeTexts.h"
+#include "gui/volume/VolumeWindows.h"
 
 using namespace calderix;
 
-namespace {
-
-TVolumeForm* NewWindow(DocumentHost& host) {
+TVolumeForm* NewVolumeWindow(DocumentHost& host) {
     auto* w = new TVolumeForm(host.Shared(), host.Scheme());
     host.AddWindow(w);
     // As large as its usual size, but within the frame's area.
@@ -29,6 +29,10 @@ TVolumeForm* NewWindow(DocumentHost& host) {
     }
     return w;
 }
+
+namespace {
+
+TVolumeForm* NewWindow(DocumentHost& host) { return NewVolumeWindow(host); }
 
 bool OpenVolume(const QString& path, DocumentHost& host) {
     TomographyVolume v;
@@ -59,6 +63,7 @@ void LabelNewFromGrid(QAction* a) {
 
 DocumentKind VolumeDocumentKind() {
     DocumentKind k;
+    k.name = "volume";
     k.extension = "vti";
     k.filterText = [](bool) { return VolumeText(kTextVolumeFiles); };
     k.open = &OpenVolume;
@@ -81,6 +86,11 @@ DocumentKind VolumeDocumentKind() {
         a.record = std::move(copy);
         a.source.file = fileName.toStdString();
         NewWindow(host)->Build({std::move(a)}, VolumeBuildOptions{});
+    };
+    k.liveAcquisitionButtonName = "AcquireAtPositionBitBtn";
+    k.liveAcquisitionButtonText = [] { return VolumeText(kTextAcquireAtPosition); };
+    k.liveAcquisitionCommand = [](TCombinatControlForm& window, DocumentHost& host) {
+        VolumeGridSession::Of(window, host)->AcquireAtPositionClick();
     };
     return k;
 }

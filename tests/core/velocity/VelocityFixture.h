@@ -21,6 +21,21 @@
 
 namespace calderix::test {
 
+// An estimate that found both values, as an estimator hands it over.
+inline VelocityEstimate FoundEstimate(VelocityMethod method, double velocity, double velocitySigma, double timeZero,
+                                      double timeZeroSigma) {
+    VelocityEstimate e;
+    e.ok = true;
+    e.method = method;
+    e.velocity = velocity;
+    e.velocitySigma = velocitySigma;
+    e.timeZero = timeZero;
+    e.timeZeroSigma = timeZeroSigma;
+    e.timeZeroValid = true;
+    return e;
+}
+
+
 struct SimRecords {
     TBandDataCell band;  // 450 A-scans, 10 mm apart
     std::vector<std::unique_ptr<TSingleAScanDataCell>> ascans;
