@@ -41,6 +41,8 @@
 #include "gui/map/MapControlForm.h"
 #include "gui/plugins/PluginFiltersForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/tomography/TomogramSurface.h"
+#include "gui/common/DragLine.h"
 #include "gui/volume/VolumeForm.h"
 #include "core/volume/VolumeFile.h"
 #include "support/FrameAccess.h"
@@ -498,7 +500,7 @@ TEST(FirstDay, TheLanguageSwitchGoesBothWays) {
     auto* tomogram = h.Active<TFileTomoResultForm>();
     ASSERT_NE(tomogram, nullptr);
     Settle();
-    const QImage english = tomogram->WidthScaleShown();
+    const QImage english = tomogram->WidthScaleImage->Image();
     const QString title = tomogram->windowTitle();
     TomographyVolume v;
     v.Allocate(6, 5, 4);
@@ -511,10 +513,10 @@ TEST(FirstDay, TheLanguageSwitchGoesBothWays) {
     const QString volumeTitle = volume->windowTitle();
     SwitchLanguage(h, "Русский");
     Settle();
-    EXPECT_NE(tomogram->WidthScaleShown(), english);  // "Z, мм" and "X, мм"
+    EXPECT_NE(tomogram->WidthScaleImage->Image(), english);  // "Z, мм" and "X, мм"
     SwitchLanguage(h, "English");
     Settle();
-    EXPECT_EQ(tomogram->WidthScaleShown(), english);
+    EXPECT_EQ(tomogram->WidthScaleImage->Image(), english);
     EXPECT_EQ(tomogram->windowTitle(), title);
     EXPECT_EQ(volume->windowTitle(), volumeTitle);
 }
@@ -651,7 +653,7 @@ TEST(FirstDay, TheTomogramCursorsStayOnTheirCellAndTakeTheKeys) {
     const QRect r = w->ImageRect();
     w->ClickTomogram(r.topLeft() + QPoint(r.width() * 2 / 3, r.height() / 3));
     const TomogramCell cell = w->CursorCell();
-    const QString hint = w->CursorHintText();
+    const QString hint = w->ColumnRxSplitter->toolTip();
     ASSERT_GT(cell.column, 0);
     ASSERT_GT(cell.row, 0);
     for (const QSize size : {QSize(523, 611), QSize(1177, 433), QSize(611, 389)}) {
@@ -659,7 +661,7 @@ TEST(FirstDay, TheTomogramCursorsStayOnTheirCellAndTakeTheKeys) {
         Settle();
         EXPECT_EQ(w->CursorCell().column, cell.column) << size.width() << " x " << size.height();
         EXPECT_EQ(w->CursorCell().row, cell.row) << size.width() << " x " << size.height();
-        EXPECT_EQ(w->CursorHintText(), hint);
+        EXPECT_EQ(w->ColumnRxSplitter->toolTip(), hint);
     }
     form.findChild<QAction*>("WindowTileVertical1")->trigger();
     Settle();

@@ -1062,47 +1062,41 @@ bool TMapControlForm::Undo() {
 }
 
 void TMapControlForm::BScanFiltersClick() {
-    if (!MapFormsOf(shared_).bscan || !Sized()) return;
-    MapFormsOf(shared_).bscan->SetMap(map_.get());
-    const bool wasFiltered = MapFiltered(*map_);
-    const auto listBefore = map_->BSectionFilters;
-    if (shared_.dialogs->Exec(MapFormsOf(shared_).bscan) != QDialog::Accepted) return;
-    {
-        const auto chosen = map_->BSectionFilters;
-        map_->BSectionFilters = listBefore;
-        if (MapFormsOf(shared_).bscan->ApplyToAll())
-            KeepForUndo(MapSamplesKept::Part::All);
-        else
-            KeepForUndo(MapSamplesKept::Part::Row, static_cast<std::size_t>(CursorRow()));
-        map_->BSectionFilters = chosen;
-    }
-    if (MapFormsOf(shared_).bscan->ApplyToAll())
-        map_->ApplyBSectionFiltersToAll();
-    else
-        map_->ApplyBSectionFilters(static_cast<std::size_t>(CursorRow()));
-    if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
-    Redraw(false);
+    RunSectionFilters(MapFormsOf(shared_).bscan, &TMapDataCell::BSectionFilters, MapSamplesKept::Part::Row,
+                      static_cast<std::size_t>(CursorRow()), &TMapDataCell::ApplyBSectionFiltersToAll,
+                      &TMapDataCell::ApplyBSectionFilters);
 }
 
 void TMapControlForm::DScanFiltersClick() {
-    if (!MapFormsOf(shared_).dscan || !Sized()) return;
-    MapFormsOf(shared_).dscan->SetMap(map_.get());
+    RunSectionFilters(MapFormsOf(shared_).dscan, &TMapDataCell::DSectionFilters, MapSamplesKept::Part::Column,
+                      static_cast<std::size_t>(CursorColumn()), &TMapDataCell::ApplyDSectionFiltersToAll,
+                      &TMapDataCell::ApplyDSectionFilters);
+}
+
+// A section's filter dialog: the pass runs on the section at the cursor
+// (`part` `index`) or on every one; what it replaces is kept for Undo, and
+// the changed mark follows the filters.
+void TMapControlForm::RunSectionFilters(TMapBScanFiltersForm* dialog, std::vector<TBScanFilterEntry> TMapDataCell::*list,
+                                        MapSamplesKept::Part part, std::size_t index, void (TMapDataCell::*all)(),
+                                        void (TMapDataCell::*one)(std::size_t)) {
+    if (!dialog || !Sized()) return;
+    dialog->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
-    const auto listBefore = map_->DSectionFilters;
-    if (shared_.dialogs->Exec(MapFormsOf(shared_).dscan) != QDialog::Accepted) return;
+    const auto listBefore = (*map_).*list;
+    if (shared_.dialogs->Exec(dialog) != QDialog::Accepted) return;
     {
-        const auto chosen = map_->DSectionFilters;
-        map_->DSectionFilters = listBefore;
-        if (MapFormsOf(shared_).dscan->ApplyToAll())
+        const auto chosen = (*map_).*list;
+        (*map_).*list = listBefore;
+        if (dialog->ApplyToAll())
             KeepForUndo(MapSamplesKept::Part::All);
         else
-            KeepForUndo(MapSamplesKept::Part::Column, static_cast<std::size_t>(CursorColumn()));
-        map_->DSectionFilters = chosen;
+            KeepForUndo(part, index);
+        (*map_).*list = chosen;
     }
-    if (MapFormsOf(shared_).dscan->ApplyToAll())
-        map_->ApplyDSectionFiltersToAll();
+    if (dialog->ApplyToAll())
+        ((*map_).*all)();
     else
-        map_->ApplyDSectionFilters(static_cast<std::size_t>(CursorColumn()));
+        ((*map_).*one)(index);
     if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
     Redraw(false);
 }

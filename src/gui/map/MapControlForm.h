@@ -27,6 +27,7 @@ class QStatusBar;
 class QWidget;
 class AScanSurface;
 class MapCursorLine;
+class TMapBScanFiltersForm;
 
 namespace calderix {
 class TMapDataCell;
@@ -197,6 +198,10 @@ private:
     };
     std::optional<UndoStep> undo_;
     void KeepForUndo(std::optional<calderix::MapSamplesKept::Part> part, std::size_t index = 0);
+    void RunSectionFilters(TMapBScanFiltersForm* dialog,
+                           std::vector<calderix::TBScanFilterEntry> calderix::TMapDataCell::*list,
+                           calderix::MapSamplesKept::Part part, std::size_t index,
+                           void (calderix::TMapDataCell::*all)(), void (calderix::TMapDataCell::*one)(std::size_t));
 
 protected:
     void showEvent(QShowEvent* event) override;
