@@ -782,8 +782,15 @@ TEST(FirstDay, TiledWindowsStillDrawTheirPicturesAndThinTheirNumbers) {
     GuiHarness h;
     TMainForm& form = h.Start();
     form.resize(1600, 1000);
+    // The first window maximised: those opened after it show maximised first.
+    form.OpenInstrumentRecord(FileKind::AScan, 1);
+    TDXBaseDrawForm* ascan = DeviceAScanWindow(form).data();
+    ASSERT_NE(ascan, nullptr);
+    ascan->showMaximized();
+    Settle();
     TFileTomoResultForm* tomogram = OpenTomogram(h, form, 60, 50);
     ASSERT_NE(tomogram, nullptr);
+    EXPECT_TRUE(tomogram->isMaximized());
     TCombinatDataCell source;
     source.CreateAScans();
     source.EnsureConfig(nullptr);
@@ -792,8 +799,6 @@ TEST(FirstDay, TiledWindowsStillDrawTheirPicturesAndThinTheirNumbers) {
     ASSERT_TRUE(form.OpenFileByExtension(Q(h.Path("tiled.gtf"))));
     auto* combination = h.Active<TFileCombinatControlForm>();
     ASSERT_NE(combination, nullptr);
-    form.OpenInstrumentRecord(FileKind::AScan, 1);
-    TDXBaseDrawForm* ascan = DeviceAScanWindow(form).data();
     form.OpenInstrumentRecord(FileKind::Band, 3);
     form.OpenInstrumentRecord(FileKind::Map, 1);
     TMapControlForm* map = DeviceMapWindow(form).data();

@@ -1498,10 +1498,12 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
     // on the first showing it grows to what its pages and controls need, so
     // that the tomogram and its two rulers are not cut off at the bottom or
     // the right.
-    if (!fittedOnce_ && !isMaximized() && widget()) {
+    if (!fittedOnce_ && widget()) {
         fittedOnce_ = true;
-        const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
-        if (!missing.isNull()) resize(size() + missing);
+        if (!isMaximized()) {
+            const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
+            if (!missing.isNull()) resize(size() + missing);
+        }
         // From now on the window may be made smaller (tiled with others): its
         // tomogram is then drawn smaller instead of being cut off.
         AllowSmallerTomogram();
@@ -1512,10 +1514,17 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
 void TCombinatControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
 
 void TCombinatControlForm::AllowSmallerTomogram() {
-    SAFTTabSheet->setMinimumSize(kDepthPanelWidth + kColourScaleWidth + 40, kWidthPanelHeight + 60);
-    for (QWidget* tab : {SingleAScanTabSheet, TomogrAlgorythmParams, MultiFilesTabSheet, SyntheisedSlicesTabSheet})
-        tab->setMinimumSize(0, 0);
-    if (!(windowState() & Qt::WindowMaximized)) setMinimumSize(200, 250);
+    const QSize tab(kDepthPanelWidth + kColourScaleWidth + 40, kWidthPanelHeight + 60), window(200, 250);
+    for (QWidget* t : {SingleAScanTabSheet, TomogrAlgorythmParams, MultiFilesTabSheet, SyntheisedSlicesTabSheet})
+        t->setMinimumSize(0, 0);
+    if (property("normalMinimum").isValid()) {
+        // Shown maximised first: the normal state takes these when it returns.
+        setProperty("normalMinimum", window);
+        setProperty("normalTabMinimum", tab);
+        return;
+    }
+    SAFTTabSheet->setMinimumSize(tab);
+    setMinimumSize(window);
 }
 
 void TCombinatControlForm::closeEvent(QCloseEvent* event) {
