@@ -116,14 +116,19 @@ inline void ExpectDepthScaleOver(const ScaleMarks& depth, const ReportRect& pict
 }
 
 // The captions of a scale as the page lays it out (FitLabels): each stands
-// clear of every number and of every tick.
+// clear of every number (a few pixels apart, so they never read as one) and
+// of every tick.
 inline void ExpectCaptionsClear(DisplayList list, const std::string& what) {
     FitLabels(list);
     for (const DisplayLabel& c : list.labels) {
         if (c.text.empty() || IsNumberLabel(c.text)) continue;
         const LabelBox b = EstimatedLabelBox(c);
-        for (const DisplayLabel& n : list.labels)
-            if (IsNumberLabel(n.text)) EXPECT_FALSE(LabelsOverlap(c, n)) << what << ": \"" << c.text << "\" over " << n.text;
+        for (const DisplayLabel& n : list.labels) {
+            if (!IsNumberLabel(n.text)) continue;
+            const LabelBox m = EstimatedLabelBox(n);
+            const bool apart = m.right + 3 <= b.left || b.right + 3 <= m.left || m.bottom <= b.top || b.bottom <= m.top;
+            EXPECT_TRUE(apart) << what << ": \"" << c.text << "\" against " << n.text;
+        }
         for (const DisplayLine& l : list.lines) {
             const int left = std::min(l.x0, l.x1), right = std::max(l.x0, l.x1);
             const int top = std::min(l.y0, l.y1), bottom = std::max(l.y0, l.y1);

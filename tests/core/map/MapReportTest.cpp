@@ -56,6 +56,7 @@ TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
         {"13 × 15 nodes on their own sweep", 13, 15, 800, 2, 0, 4000},
         {"88 × 60 nodes, 400 samples on the 1600 µs sweep", 88, 60, 400, 4, 0, 4000},
         {"depth in millimetres", 20, 30, 457, 1, 1, 3000},
+        {"a wide ground, its last number at the plan's edge", 20, 200, 300, 2, 0, 4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
