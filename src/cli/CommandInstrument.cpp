@@ -210,7 +210,7 @@ int Run(const Args& in) {
     const std::uint8_t code = link.ReadDirectory(&directory);
     if (code == DeviceTransportFailure) return Fail("instrument: the memory directory could not be read");
     if (code == DeviceDefaults) std::cerr << "calderix-cli: the instrument's memory directory is erased or damaged\n";
-    InstrumentSession session{link, directory, notifier, progress};
+    InstrumentSession session{link, directory, notifier, progress, progress.label};
     return found->run(session, args);
 }
 

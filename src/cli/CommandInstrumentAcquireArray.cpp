@@ -74,6 +74,7 @@ int AcquireArray(InstrumentSession& s, Args& args) {
     CollectingNotifier held;
     {
         const ScopedNotifier<TPetravoxUSB> quiet(s.link, held);
+        s.progressLabel = "Acquiring the array probe's readings";
         s.progress.ResetProgress();
         s.progress.Show();
         if (acq.Start(rec))

@@ -124,8 +124,10 @@ TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
         FastLiveReadings();
         acquired = RunCli("instrument acquire-array -o " + dir.Path("s.gtf"));
         ASSERT_EQ(acquired.exitCode, 0) << acquired.out << acquired.err;
-        // The progress line is finished once the readings are in.
+        // The progress line says what it counts and is finished once the readings are in.
         ASSERT_FALSE(acquired.err.empty());
+        EXPECT_NE(acquired.err.find("\rAcquiring the array probe's readings: 50%"), std::string::npos) << acquired.err;
+        EXPECT_EQ(acquired.err.find("\r: "), std::string::npos) << acquired.err;
         EXPECT_EQ(acquired.err.back(), '\n') << acquired.err;
     }
 

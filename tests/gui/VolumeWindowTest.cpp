@@ -314,6 +314,7 @@ TEST(VolumeWindow, ExportsCopiesAndReport) {
 
 TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     GuiHarness h;
+    h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
     TMainForm& main = h.Start();
     WriteAcquisition(h.Path("line0.gtf"));
     ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("line0.gtf"))));
@@ -352,6 +353,19 @@ TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     EXPECT_EQ(grid->Volume().nx, 61);  // −100 … 200 mm
     EXPECT_EQ(grid->Volume().nz, 20);
     EXPECT_EQ(grid->Volume().sources.size(), 2u);
+
+    // English, Russian and back: the grid's volume speaks each language in turn.
+    const QString title = grid->windowTitle(), save = grid->VolumeSaveAction->text();
+    const QString x = grid->StatusX->text();
+    SwitchLanguage(h, "Русский");
+    QCoreApplication::processEvents();
+    EXPECT_NE(grid->windowTitle(), title);
+    EXPECT_NE(grid->VolumeSaveAction->text(), save);
+    SwitchLanguage(h, "English");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->windowTitle(), title);
+    EXPECT_EQ(grid->VolumeSaveAction->text(), save);
+    EXPECT_EQ(grid->StatusX->text(), x);
 }
 
 // Bit for bit, empty voxels (NaN) included.

@@ -85,6 +85,9 @@ public:
     std::uint8_t CountFileRecords(const std::string& fileName);
     // Sample lines that follow the configuration of one record in a .dtf file.
     static std::size_t FileSampleLines(const TPetravoxConfigCell& config);
+    // "2048 samples (ASCAN_PIXEL_LENGTH at line 59)", the line counted from
+    // the record's first line `firstLine`.
+    static std::string FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine = 1);
     int LoadFromFile(const std::string& fileName);
     int LoadFileRecord(const std::string& fileName, std::uint8_t k);
 

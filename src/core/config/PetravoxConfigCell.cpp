@@ -518,6 +518,20 @@ int ReadTextRest(TPetravoxConfigCell& c, TextLineReader& in, std::int64_t versio
 
 int TPetravoxConfigCell::ReadText(TextLineReader& in) { return ReadTextRest(*this, in, NextTextValue(in)); }
 
+int TPetravoxConfigCell::TextLineOf(std::string_view key) {
+    if (!key.empty() && key.back() == ':') key.remove_suffix(1);
+    // Version, device index, number, index, a skipped line and the name come
+    // first; the named fields follow in ForEachTextField's order.
+    int line = 4 + 1 + static_cast<int>(kConfigNameLength);
+    int found = 0;
+    TPetravoxConfigCell scratch;
+    ForEachTextField(scratch, [&](std::string_view k, auto&) {
+        ++line;
+        if (!found && k.substr(0, k.size() - 1) == key) found = line;
+    });
+    return found;
+}
+
 int TPetravoxConfigCell::SaveToFile(const std::string& fileName) const {
     TextFileWriter w(fileName);
     WriteText(w);

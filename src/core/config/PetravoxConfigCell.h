@@ -205,6 +205,9 @@ public:
     void WriteText(TextFileWriter& out) const;
     void WriteText(std::string& out) const;  // appends the same bytes
     int ReadText(TextLineReader& in);
+    // The line of the text form (1..161) that holds the field named `key`
+    // ("BAND_LAST_ASCAN", with or without its colon); 0 for no such field.
+    static int TextLineOf(std::string_view key);
 
     // .ctf files: one or more text forms back to back.
     int SaveToFile(const std::string& fileName) const;       // 0; FileError on failure

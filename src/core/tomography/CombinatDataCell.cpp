@@ -54,6 +54,14 @@ constexpr const char* kWeightingKey = "COHERENCE_WEIGHTING:";
 
 // The wave types 0, 1 and 2.
 constexpr std::int64_t kLastWaveType = 2;
+// Every slot of a source file holds 2048 samples of 1 µs; a configuration
+// that claims more is damaged, and the A-scans would read past their
+// samples. Names the file and the line.
+void RequireSourceSampleCount(const TPetravoxConfigCell& c, const std::string& fileName) {
+    if (c.ASCAN_PIXEL_LENGTH > kCombinatSamples)
+        throw ConversionError(fileName, TPetravoxConfigCell::TextLineOf("ASCAN_PIXEL_LENGTH"),
+                              std::to_string(c.ASCAN_PIXEL_LENGTH), 0, kCombinatSamples);
+}
 
 // Round(v × factor) with the product in extended precision.
 std::int64_t RoundScaled(double v, long double factor) {
@@ -318,6 +326,7 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     EnsureConfig(Config.get());  // creates it when missing; keeps its contents
     if (int code = Config->ReadText(in); code != 0) return code;
     Config->ConfigNumber = 0;
+    RequireSourceSampleCount(*Config, fileName);
     const std::int64_t step = ReadParameter(in);
     const std::int64_t shift = ReadParameter(in);
     const auto wave = static_cast<std::uint8_t>(ReadParameterIn(in, 0, kLastWaveType));
@@ -356,6 +365,7 @@ int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     if (int code = Config->ReadText(in); code != 0) return code;
     Config->Calibration = calibration;
     Config->ConfigNumber = 0;
+    RequireSourceSampleCount(*Config, fileName);
     in.SkipLines(9);
     if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
     LinkAScanConfigs();

@@ -142,6 +142,11 @@ public:
     std::span<const std::int32_t> SlotSamples(int k) const;
 
     // ---- Files ----
+    // Lines of the parameters in a .gtf file (after the 161-line configuration).
+    struct ParameterLines {
+        std::int64_t step = kConfigTextLines + 1, shift = kConfigTextLines + 2, height = kConfigTextLines + 7,
+                     width = kConfigTextLines + 8;
+    };
     // .gtf: returns 0, or 1 without configuration (the file is then created
     // empty). Write failures throw FileError and keep an older file intact.
     // The slots of NotAcquired are written as zeros and named on one line

@@ -246,6 +246,8 @@ private:
     void FormShow();
     void FormClose();
     bool MayClose();
+    // Saves window `w` as File > Save would; true when it holds nothing unsaved after.
+    bool SaveChild(QMdiSubWindow* w);
     void LoadColorScheme();
     void InstrumentStartUp();
     void InstrumentShutDown();
@@ -301,6 +303,7 @@ private:
     QAction* FilePrintPreview1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
     QAction* FileExit1 = nullptr;
+    QAction* EditUndo1 = nullptr;
     QAction* CopyImageAction = nullptr;
     QAction* CopyDataAction = nullptr;
     QAction* SelectLanguageAction = nullptr;
@@ -310,6 +313,7 @@ private:
     QAction* WindowMinimizeAll1 = nullptr;
     QAction* WindowArrange1 = nullptr;
     QAction* HelpAbout1 = nullptr;
+    QAction* HelpKeys1 = nullptr;
     QAction* ExportToSEGY = nullptr;
     QAction* ExporttoBinary = nullptr;
     QAction* ExporttoBinaryReversed = nullptr;

@@ -171,15 +171,15 @@ void TMainForm::OpenInstrumentRecord(FileKind kind, int n) {
     RecordButton* b = RecordButtonOf(kind);
     if (!b || !DevicePresent() || n < 1) return;
     const InstrumentRecords& r = *b->kind->records;
-    if (b->window && r.mayReplace && !r.mayReplace(*this, b->window, n)) return;
+    // A changed record is asked about first; the new record is read before
+    // the open window closes, so an empty or unreadable one never costs it.
+    if (b->window && !MayReplaceWithRecord(*this, b->window, r.entryText, n)) return;
     HourglassCursor hourglass;
-    if (b->window) {
-        b->window->close();
-        b->window = nullptr;
-    }
+    const QPointer<QMdiSubWindow> previous = b->window;
     QMdiSubWindow* w = r.open(*this, n);
     if (!w) return;
     b->window = w;
+    if (previous) previous->close();
     if (r.releasesOnClose) ReleaseButtonOnClose(*b, w);
     b->marker = 1;
     b->button->setChecked(true);

@@ -28,6 +28,9 @@ const char* const kHelpText =
     "Each FILE opens in a window of its kind, chosen by its extension:\n"
     "  .dtf  A-scans            .btf  bands (B-scans)     .mtf  maps (C-scans)\n"
     "  .ctf  configurations     .gtf  array acquisitions  .rtf  tomograms\n"
+#if defined(CALDERIX_HAVE_VOLUME)
+    "  .vti  tomography volumes\n"
+#endif
     "\n"
     "Options:\n"
     "  --help       print this help and exit\n"

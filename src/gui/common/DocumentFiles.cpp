@@ -48,6 +48,7 @@ bool SaveRecordFile(QWidget* window, Dialogs& dialogs, int text, const QString& 
     try {
         save(path.toStdString());
         MarkUnsaved(window, false);
+        dialogs.FileSaved(path);
         return true;
     } catch (const std::exception& e) {
         dialogs.Error(window, "File write error", QString::fromStdString(e.what()));

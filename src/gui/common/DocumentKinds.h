@@ -137,8 +137,6 @@ struct InstrumentRecords {
     // Reads record n and shows it in a new window; null when nothing usable
     // came (the kind has told the user).
     std::function<QMdiSubWindow*(DocumentHost& host, int n)> open = {};
-    // May the instrument's window give way to record n? Null: always.
-    std::function<bool(DocumentHost& host, QMdiSubWindow* current, int n)> mayReplace = {};
     // The numbered entries of an open instrument window, reloading it with
     // another record; called again when the directory changes. Null: none.
     std::function<void(DocumentHost& host, QMdiSubWindow* window, int count)> setRecordEntries = {};
@@ -202,6 +200,10 @@ struct FrameTool {
     // Every window the frame shows: the tool joins the windows it serves.
     std::function<void(QMdiSubWindow* window, const SharedForms& shared)> attach;
 };
+
+// Before `window` gives way to record n of its kind, named by the entry text
+// `entryText` and n ("Band 3"): the question of MayReplaceWindow. True: go ahead.
+bool MayReplaceWithRecord(DocumentHost& host, QMdiSubWindow* window, int entryText, int n, bool unsavedCounts = false);
 
 // Every kind this build has, in the order of the frame's record tool buttons
 // (the list is gui/app/DocumentKinds.cpp).

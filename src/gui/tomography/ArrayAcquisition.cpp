@@ -12,6 +12,8 @@
 #include "core/tomography/CombinatWindow.h"
 #include "gui/common/Dialogs.h"
 #include "gui/common/DocumentKinds.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/LangActions.h"
 #include "gui/common/RecordChange.h"
 #include "gui/tomography/ArrayAcquisitionRun.h"
 
@@ -124,6 +126,11 @@ void ArrayAcquisition::CombinatTimerTimer() {
 
 void ArrayAcquisition::ReAcquireCombination(TCombinatControlForm* w) {
     if (!w) return;
+    // The acquisition in the window cannot be read again: asked about first.
+    if (!MayReplaceWindow(w, *host_.Shared().dialogs, host_.DialogParent(), LangOr(431, "a new acquisition"), true)) {
+        w->ReGetDataBitBtn->setEnabled(true);
+        return;
+    }
     if (!host_.DevicePresent()) {
         host_.Shared().dialogs->Error(host_.DialogParent(), AcquisitionCaption(),
                                       "The instrument is not connected; the A-scans in the window are kept.");
