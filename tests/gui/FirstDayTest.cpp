@@ -895,3 +895,24 @@ TEST(FirstDay, TheCommandLinePlanKeepsTheShapeOfItsGround) {
             EXPECT_NEAR(planRows, planWidth / 4, 4) << planRows;
     }
 }
+
+// A window opened after others is placed by the area, which may put it past
+// the right or bottom edge: it comes back inside, no larger than the area, so
+// none of its controls lies out of sight behind the scroll bars.
+TEST(FirstDay, NewWindowsOpenInsideTheArea) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1400, 900);
+    form.show();
+    form.OpenInstrumentRecord(FileKind::AScan, 2);
+    form.OpenInstrumentRecord(FileKind::Band, 1);
+    Settle();
+    Acquisition(form).ArrayCombinatoreToolButtonClick();
+    Settle();
+    const QRect area(QPoint(0, 0), form.MdiArea()->viewport()->size());
+    for (QMdiSubWindow* w : form.MdiArea()->subWindowList())
+        EXPECT_TRUE(area.contains(w->geometry())) << w->windowTitle().toStdString() << " at "
+                                                  << w->geometry().x() << "," << w->geometry().y() << " "
+                                                  << w->width() << "x" << w->height() << " in " << area.width()
+                                                  << "x" << area.height();
+}
