@@ -22,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 #include "core/band/BandDataCell.h"
@@ -511,12 +512,17 @@ TEST(FirstDay, TheLanguageSwitchGoesBothWays) {
     auto* volume = h.Active<TVolumeForm>();
     ASSERT_NE(volume, nullptr);
     const QString volumeTitle = volume->windowTitle();
+    QMenu* tools = form.menuBar()->findChild<QMenu*>("Tools1");
+    ASSERT_NE(tools, nullptr);
+    const QString toolsTitle = tools->title();
     SwitchLanguage(h, "Русский");
     Settle();
     EXPECT_NE(tomogram->WidthScaleImage->Image(), english);  // "Z, мм" and "X, мм"
+    EXPECT_EQ(tools->title(), QString("&Сервис"));
     SwitchLanguage(h, "English");
     Settle();
     EXPECT_EQ(tomogram->WidthScaleImage->Image(), english);
+    EXPECT_EQ(tools->title(), toolsTitle);
     EXPECT_EQ(tomogram->windowTitle(), title);
     EXPECT_EQ(volume->windowTitle(), volumeTitle);
 }
