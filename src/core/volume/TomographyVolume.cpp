@@ -280,18 +280,56 @@ void NearestElements(double x, double y, const VolumeSource& at, double& h1, dou
 // type 0 element sees no more than 45° off its normal, as its table has
 // nothing beyond) and the nearest pair's window starts inside the recorded
 // signal (no other pair's starts sooner). The reach's own bound is the caller's.
-bool PairReaches(double h1, double h2, double z, const VolumeParameters& p, std::size_t limit) {
+bool PairReaches(double h1, double h2, double z, const VolumeParameters& p, double velocity, std::size_t limit) {
     if (!(z > 0)) return false;  // the surface row is never reconstructed
     const double zz = z * z;
     const double d1 = std::sqrt(h1 * h1 + zz), d2 = std::sqrt(h2 * h2 + zz);
     // The kernel's polar angle rounds to 46° and more where h / d reaches sin 45.5°.
     static const double sine = std::sin(45.5 * 3.14159265358979323846 / 180.0);
     if (p.WaveType == 0 && !(h2 / d2 < sine)) return false;
-    const double t = (d1 + d2) / VelocityOf(p) * 1000.0;
+    const double t = (d1 + d2) / velocity * 1000.0;
     return t < static_cast<double>(limit) && static_cast<std::size_t>(std::nearbyint(t)) < limit;
 }
 
 }  // namespace
+
+std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<VolumeAcquisition>& acquisitions,
+                                                            const VolumeBuildOptions& o, const VolumeParameters& p) {
+    std::vector<VolumeAcquisitionDepth> depths(acquisitions.size());
+    if (o.parameters) {
+        for (auto& d : depths) {
+            d.velocity = VelocityOf(p);
+            d.saftDelay = p.SAFTDelay;
+        }
+        return depths;
+    }
+    std::vector<double> velocities;
+    std::vector<int> delays;
+    std::vector<bool> unchecked(acquisitions.size());
+    for (std::size_t ai = 0; ai < acquisitions.size(); ++ai) {
+        const auto& a = acquisitions[ai];
+        const std::shared_ptr<const TCombinatDataCell> rec = a.record ? a.record : LoadAcquisition(a);
+        const DepthModel m = rec->Depth();
+        depths[ai].velocity = p.WaveType == 0 ? rec->LongitWaveVelocity : rec->TransvWaveVelocity;
+        depths[ai].saftDelay = SaftDelayOf(m);
+        unchecked[ai] = !m.Calibrated() && depths[ai].saftDelay == 0;
+        if (m.Calibrated()) {
+            velocities.push_back(depths[ai].velocity);
+            delays.push_back(depths[ai].saftDelay);
+        }
+    }
+    if (velocities.empty()) return depths;
+    auto median = [](auto values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? static_cast<double>(values[n / 2]) : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    };
+    const double velocity = median(velocities);
+    const auto delay = static_cast<std::uint16_t>(std::lround(median(delays)));
+    for (std::size_t ai = 0; ai < acquisitions.size(); ++ai)
+        if (unchecked[ai]) depths[ai] = {velocity, delay, true};
+    return depths;
+}
 
 std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>& acquisitions,
                                             const VolumeBuildOptions& o) {
@@ -302,6 +340,7 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
     const int bl = p.BaseLength;
     const int parts = CoherenceParts(p.Weighting);
 
+    const std::vector<VolumeAcquisitionDepth> depths = VolumeAcquisitionDepths(acquisitions, o, p);
     std::vector<Cover> covers;
     for (const auto& a : acquisitions) {
         Cover c;
@@ -352,8 +391,8 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
         // Column c of the share lies at (c − width / 2) × h + shift from the
         // probe; it must be the grid column x0 + c.
         in.xShift = v.X(c.x0) - a.source.x + width / 2.0 * h;
-        in.velocity = VelocityOf(p);
-        in.saftDelay = p.SAFTDelay;
+        in.velocity = depths[ai].velocity;
+        in.saftDelay = depths[ai].saftDelay;
         in.baseLength = static_cast<std::uint8_t>(bl);
         in.diagram = &diagram;
         act->peaks = SaftPairPeaks(in);
@@ -362,7 +401,7 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
         act->sampleLimit = kCombinatSamples;
         for (std::uint16_t k : act->rec->PairsInUse())
             act->sampleLimit = std::min(act->sampleLimit, in.samples[k] ? in.sampleCounts[k] : std::size_t{0});
-        act->sampleLimit = act->sampleLimit > p.SAFTDelay ? act->sampleLimit - p.SAFTDelay : 0;
+        act->sampleLimit = act->sampleLimit > in.saftDelay ? act->sampleLimit - in.saftDelay : 0;
         active[ai] = std::move(act);
     };
 
@@ -418,7 +457,7 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
                     AddWrapped(&planeParts[j * planeSize + to], &shareParts[j * shareSize + from], run);
                 for (int ix = first; ix <= last; ++ix) {
                     const std::size_t i = 2 * static_cast<std::size_t>(ix - c.x0);
-                    if (PairReaches(nearest[i], nearest[i + 1], v.Z(iz), p, act.sampleLimit))
+                    if (PairReaches(nearest[i], nearest[i + 1], v.Z(iz), p, act.in.velocity, act.sampleLimit))
                         reached[static_cast<std::size_t>(iz) * nx + ix] = 1;
                 }
             }

@@ -138,6 +138,22 @@ double DefaultVolumeDepthMm(const std::vector<VolumeAcquisition>& acquisitions, 
 // The depth model the planes are made with: the wave type's velocity, the SAFT delay as time zero.
 DepthModel DepthOf(const VolumeParameters& p);
 
+// The velocity and SAFT delay one acquisition's pairs are summed with. With
+// parameters chosen by the caller every acquisition takes theirs; else each
+// takes its own record's (the velocity of the volume's wave type and the
+// delay of its depth model), as its acquisition check set them, and one that
+// carries no estimate and no delay (its check refused, or it never had one)
+// takes the median of the others' estimates: the same probe on the same
+// block. Reads the acquisitions given by file one at a time.
+struct VolumeAcquisitionDepth {
+    double velocity = 0;         // m/s
+    std::uint16_t saftDelay = 0;  // samples
+    bool fromGrid = false;        // taken from the grid's other acquisitions
+};
+std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<VolumeAcquisition>& acquisitions,
+                                                            const VolumeBuildOptions& options,
+                                                            const VolumeParameters& p);
+
 // The grid the options and acquisitions give (dimensions, step, origin), the
 // parameters it will use; voxels are not allocated. Throws std::invalid_argument
 // for an empty or inverted area, a bad step or depth.
