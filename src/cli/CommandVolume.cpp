@@ -185,9 +185,10 @@ int BuildVolumeCommand(const Args& in) {
         WriteViewPng(*v, VolumeSlice::Plan, *iz, 0, 0, colours, levels, png);
     }
     // The depth an inspector reads: where the echoes' envelope peaks.
-    const VolumeCursor b = BrightestReflectorVoxel(*v, o.threads);
-    std::cout << "Volume written to " << out << "; brightest voxel at x = " << v->X(b.ix) << ", y = " << v->Y(b.iy)
-              << ", z = " << v->Z(b.iz) << " mm\n";
+    const auto b = LocateBrightestReflector(acq, o, *v);
+    if (!b) return Fail("volume: cancelled");
+    std::cout << "Volume written to " << out << "; brightest voxel at x = " << b->x << ", y = " << b->y
+              << ", z = " << b->z << " mm\n";
     return 0;
 }
 

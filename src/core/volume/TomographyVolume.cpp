@@ -13,6 +13,7 @@
 #include "core/common/Errors.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/ReconstructionArea.h"
+#include "core/volume/VolumeView.h"
 
 namespace calderix {
 
@@ -361,6 +362,9 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
     v.Allocate(nx, ny, nz);
     DirectivityTable diagram{};
     BuildDirectivityTable(p.WaveType, diagram);
+    if (o.evenWeights)
+        for (auto& row : diagram)
+            for (double& w : row) w = w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0;
     std::vector<std::int8_t> baseSignal;
     {
         TCombinatDataCell base;
@@ -484,6 +488,29 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
         if (o.progress) o.progress(iy + 1, ny);
     }
     return v;
+}
+
+std::optional<VolumeReflector> LocateBrightestReflector(const std::vector<VolumeAcquisition>& acquisitions,
+                                                        const VolumeBuildOptions& options, const TomographyVolume& v) {
+    if (v.Empty()) return std::nullopt;
+    const VolumeCursor c = BrightestReflectorVoxel(v, options.threads);
+    VolumeBuildOptions o = options;
+    o.evenWeights = true;
+    o.progress = nullptr;
+    o.parameters = v.parameters;
+    if (!options.parameters) o.parameters.reset();  // each acquisition its own velocity and delay, as built
+    // Two columns either way, on the volume's own grid, down its whole depth.
+    const double h = v.step;
+    o.step = h;
+    o.xFrom = v.X(std::max(0, c.ix - 8));
+    o.xTo = v.X(std::min(v.nx - 1, c.ix + 8));
+    o.yFrom = v.Y(std::max(0, c.iy - 8));
+    o.yTo = v.Y(std::min(v.ny - 1, c.iy + 8));
+    o.depth = v.nz * h;
+    const auto even = BuildVolume(acquisitions, o);
+    if (!even) return std::nullopt;
+    const VolumeCursor e = BrightestReflectorVoxel(*even, options.threads);
+    return VolumeReflector{even->X(e.ix), even->Y(e.iy), even->Z(e.iz)};
 }
 
 }  // namespace calderix

@@ -312,6 +312,33 @@ TEST_F(VolumeBuild, EveryAcquisitionSumsWithItsOwnVelocityAndDelay) {
     }
 }
 
+TEST(VolumeReflector, LiesWhereTheScattererIsUnderAGridOfAcquisitions) {
+    // A burst whose envelope peaks at the travel time, seen by acquisitions
+    // right above it and by others whose pairs see it only near the 45° edge
+    // of the longitudinal wave's directivity, where the weight grows fast
+    // with depth across the echo.
+    const test::PointScatterer p{10, 0, 180};
+    std::vector<VolumeAcquisition> acq;
+    for (double x : {0.0, 120.0})
+        for (double y : {-100.0, 0.0, 100.0}) acq.push_back({test::PointScattererAcquisition({p}, x, y), {"", x, y}});
+    VolumeBuildOptions o;
+    o.step = 2;
+    o.depth = 260;
+    o.xFrom = -60;
+    o.xTo = 80;
+    o.yFrom = -40;
+    o.yTo = 40;
+    VolumeParameters params = ParametersOf(*acq[0].record);
+    params.WaveType = 0;
+    params.SAFTDelay = 0;
+    o.parameters = params;
+    const auto v = BuildVolume(acq, o);
+    ASSERT_TRUE(v);
+    const auto r = LocateBrightestReflector(acq, o, *v);
+    ASSERT_TRUE(r);
+    EXPECT_LE(std::hypot(r->x - p.x, r->y - p.y, r->z - p.z), 2.0) << r->x << ", " << r->y << ", " << r->z;
+}
+
 TEST(VolumeReach, AVoxelNoPairReachesIsEmpty) {
     const auto rec = test::PointScattererAcquisition({{0, 0, 60}});
     VolumeBuildOptions o;
