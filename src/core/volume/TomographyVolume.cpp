@@ -496,9 +496,7 @@ std::optional<VolumeReflector> LocateBrightestReflector(const std::vector<Volume
     const VolumeCursor c = BrightestReflectorVoxel(v, options.threads);
     VolumeBuildOptions o = options;
     o.evenWeights = true;
-    o.progress = nullptr;
-    o.parameters = v.parameters;
-    if (!options.parameters) o.parameters.reset();  // each acquisition its own velocity and delay, as built
+    o.progress = nullptr;  // the same parameters as the volume: chosen ones, or each acquisition its own
     // Two columns either way, on the volume's own grid, down its whole depth.
     const double h = v.step;
     o.step = h;
