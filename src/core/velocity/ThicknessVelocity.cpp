@@ -327,6 +327,10 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
             continue;
         if (!sample && (EchoLikeAt(corr, -p.lag / 2, within, 0.5) || EchoLikeAt(corr, -2 * p.lag / 3, within, 0.5)))
             continue;
+        // An echo like the wall halfway to the repeat, and stronger than the
+        // repeat, is the series' member between them: the round trip is
+        // half this lag (that pair is looked at on its own).
+        if (!sample && EchoLikeAt(corr, p.lag / 2, within, std::max(p.ratio, 0.1))) continue;
         const double v = 2000.0 * thicknessMm / p.lag;
         p.plausible = v >= kPlausibleMin && v <= kPlausibleMax;
         pairs.push_back(p);
@@ -401,6 +405,38 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
             e.echoTime = strong.front().peak.time;
             e.refusal = "no echo of the A-scan gives a velocity a material may have for this thickness";
             return e;
+        }
+        // One echo cannot show it is the wall's: a void or a bar above a
+        // wall that noise or their shadow hides gives an echo alike. It is
+        // taken only where nothing in the record speaks against it: no echo
+        // standing out of the noise comes after it (but its own repeat or
+        // another echo's), and no stronger echo comes before it after the
+        // ring-down (a reflector above may hide the wall, or this be its
+        // repeat).
+        if (!sample) {
+            const double slack = 0.5 * period + 3 * known->sigma;
+            auto repeatOf = [&](const Echo& later) {
+                return std::any_of(every.begin(), every.end(), [&](const Echo& p) {
+                    return p.peak.time < later.peak.time && p.peak.height > later.peak.height &&
+                           std::abs(later.peak.time - (2 * p.peak.time - known->value)) <= slack + 3 * p.peak.sigma;
+                });
+            };
+            const bool later = std::any_of(every.begin(), every.end(), [&](const Echo& c) {
+                return c.peak.time > one->peak.time + 3 * one->peak.width + period && !repeatOf(c);
+            });
+            // (after the earliest time a wall may lie at, twice as strong)
+            const bool stronger = std::any_of(strong.begin(), strong.end(), [&](const Echo& c) {
+                return c.peak.time >= earliest && c.peak.time < one->peak.time - 3 * one->peak.width &&
+                       c.peak.height > 2 * one->peak.height;
+            });
+            if (later || stronger) {
+                e.echoTime = one->peak.time;
+                e.refusal = later ? "an echo comes after the one the back wall would be and is no repeat: without the wall's "
+                                    "repeat one echo cannot be told from a reflector above a hidden wall"
+                                  : "a stronger echo comes before the one the back wall would be: without the wall's repeat "
+                                    "one echo cannot be told from a reflector's";
+                return e;
+            }
         }
         e.echoTime = one->peak.time;
         e.timeZero = known->value;
