@@ -32,15 +32,18 @@
 #include "core/tomography/ReconstructionArea.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/config/EditParForms.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/common/DragLine.h"
 #include "gui/tomography/TomogramSurface.h"
+#include "support/FrameAccess.h"
 #include "gui/velocity/AcquisitionCheckPanel.h"
 #include "support/GuiHarness.h"
 #include "support/WaitFor.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::WaitFor;
 
@@ -115,20 +118,20 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     TMainForm& form = h.Start();
     ASSERT_TRUE(form.DevicePresent());
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(form.ArrayCombinatoreMarker, 1);
+    EXPECT_EQ(Acquisition(form).ArrayCombinatoreMarker, 1);
     EXPECT_EQ(w->Record()->AScanCount, 1);
     EXPECT_EQ(w->Label1->text(), "1 of 631");
-    EXPECT_TRUE(form.CombinatTimer()->isActive());
-    EXPECT_EQ(form.CombinatTimer()->interval(), 1000);
+    EXPECT_TRUE(Acquisition(form).CombinatTimer()->isActive());
+    EXPECT_EQ(Acquisition(form).CombinatTimer()->interval(), 1000);
     EXPECT_FALSE(w->ReGetDataBitBtn->isEnabled());
     EXPECT_EQ(ValueText(w, CombinatParameter::BaseLength), "1");
 
-    form.CombinatTimerTimer();
+    Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, 2);
     EXPECT_EQ(w->Label1->text(), "2 of 631");
-    EXPECT_EQ(form.CombinatTimer()->interval(), 100);
+    EXPECT_EQ(Acquisition(form).CombinatTimer()->interval(), 100);
 
     // The window stays in front while another top-level window has the
     // keyboard (another program, say): the readings go on.
@@ -141,7 +144,7 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
         QEvent deactivate(QEvent::WindowDeactivate);
         QApplication::sendEvent(form.MdiArea(), &deactivate);
         ASSERT_EQ(form.MdiArea()->currentSubWindow(), w);
-        for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
+        for (int i = 0; i < 3; ++i) Acquisition(form).CombinatTimerTimer();
         EXPECT_EQ(w->Record()->AScanCount, 5);
         EXPECT_EQ(w->Label1->text(), "5 of 631");
     }
@@ -150,15 +153,15 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     QApplication::sendEvent(form.MdiArea(), &activate);
 
     // Another window active: the ticks change nothing.
-    form.OpenDeviceAScan(1);
+    form.OpenInstrumentRecord(FileKind::AScan, 1);
     ASSERT_NE(form.MdiArea()->activeSubWindow(), w);
-    for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
+    for (int i = 0; i < 3; ++i) Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, 5);
 
     form.MdiArea()->setActiveSubWindow(w);
-    while (w->Record()->AScanCount < kCombinatSlots && form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
+    while (w->Record()->AScanCount < kCombinatSlots && Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
-    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
     EXPECT_EQ(w->Label1->text(), "631");
     EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
     // The acquisition checks itself at once by its direct wave: the velocity
@@ -181,7 +184,7 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     const auto found = BrightestPixel(w->Record()->ResultData, 50);
     EXPECT_NEAR(found.first * 4.0, 180.0, 4.0);
     EXPECT_NEAR((found.second - 25) * 4.0, 10.0, 4.0);
-    form.CombinatTimerTimer();
+    Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
     // The A-scan lines show slots 1 and 3.
     EXPECT_TRUE(w->LineSeries(1)->isVisible());
@@ -233,15 +236,15 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     w->ReGetDataBitBtn->click();
     EXPECT_FALSE(w->ReGetDataBitBtn->isEnabled());
     EXPECT_EQ(w->Record()->AScanCount, 1);
-    EXPECT_TRUE(form.CombinatTimer()->isActive());
-    EXPECT_EQ(form.CombinatTimer()->interval(), 1000);
+    EXPECT_TRUE(Acquisition(form).CombinatTimer()->isActive());
+    EXPECT_EQ(Acquisition(form).CombinatTimer()->interval(), 1000);
     EXPECT_EQ(w->Record()->TransvWaveVelocity, w->Record()->Config->OBJ_USONIC_VELOCITY);
 
     // The tool button closes the window.
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    EXPECT_EQ(form.ArrayCombinatoreMarker, 0);
-    WaitFor([&] { return form.CombinationWindow.isNull(); }, 2000);
-    EXPECT_TRUE(form.CombinationWindow.isNull());
+    EXPECT_EQ(Acquisition(form).ArrayCombinatoreMarker, 0);
+    WaitFor([&] { return Acquisition(form).CombinationWindow.isNull(); }, 2000);
+    EXPECT_TRUE(Acquisition(form).CombinationWindow.isNull());
 }
 
 // A reading that fails shows the link's message box, and the acquisition
@@ -252,25 +255,25 @@ TEST(TomographyWindow, TicksDuringALinkMessageDoNothing) {
     GuiHarness h;
     TMainForm& form = h.Start();
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
     ASSERT_NE(w, nullptr);
-    while (w->Record()->AScanCount < 625) form.CombinatTimerTimer();
+    while (w->Record()->AScanCount < 625) Acquisition(form).CombinatTimerTimer();
     int countDuringBox = -1;
     h.dialogs.whileErrorShown = [&] {
         h.dialogs.whileErrorShown = nullptr;  // the box's own event loop runs once
-        for (int i = 0; i < 8; ++i) form.CombinatTimerTimer();
+        for (int i = 0; i < 8; ++i) Acquisition(form).CombinatTimerTimer();
         countDuringBox = w->Record()->AScanCount;
     };
     h.sim.Control("fail-receive 1");
-    form.CombinatTimerTimer();
+    Acquisition(form).CombinatTimerTimer();
     ASSERT_EQ(h.dialogs.errors.size(), 1u);  // the link's message alone
     EXPECT_EQ(countDuringBox, 625);
     EXPECT_EQ(w->Record()->AScanCount, 626);  // the failed reading counts once
     EXPECT_EQ(w->Label1->text(), "626 of 631");
-    EXPECT_TRUE(form.CombinatTimer()->isActive());
+    EXPECT_TRUE(Acquisition(form).CombinatTimer()->isActive());
     // The link took the instrument for gone: the next tick ends the acquisition and says so.
-    form.CombinatTimerTimer();
-    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    Acquisition(form).CombinatTimerTimer();
+    EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
     ASSERT_EQ(h.dialogs.errors.size(), 2u);
     EXPECT_TRUE(h.dialogs.errors[1].text.contains("626 A-scans")) << h.dialogs.errors[1].text.toStdString();
     EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
@@ -280,14 +283,14 @@ TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) 
     GuiHarness h;
     TMainForm& form = h.Start();
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
     ASSERT_NE(w, nullptr);
-    for (int i = 0; i < 5; ++i) form.CombinatTimerTimer();
+    for (int i = 0; i < 5; ++i) Acquisition(form).CombinatTimerTimer();
     ASSERT_EQ(w->Record()->AScanCount, 6);
     const auto kept = std::vector<std::int32_t>(w->Record()->SlotSamples(5).begin(), w->Record()->SlotSamples(5).end());
     h.sim.Control("status 0");
-    form.CombinatTimerTimer();
-    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    Acquisition(form).CombinatTimerTimer();
+    EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
     EXPECT_EQ(w->Record()->AScanCount, 6);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), w->Record()->SlotSamples(5).begin()));
     ASSERT_EQ(h.dialogs.errors.size(), 1u);

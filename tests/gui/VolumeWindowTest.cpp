@@ -30,7 +30,7 @@
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "core/volume/VolumeManifest.h"
 #include "gui/volume/AcquireAtPositionForm.h"
@@ -41,11 +41,13 @@
 #include "gui/volume/VolumeSurface.h"
 #include "gui/volume/VolumeTexts.h"
 #include "paint/Paint.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
 #include "support/WaitFor.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::SwitchLanguage;
 using calderix::test::SwitchLanguage;
@@ -224,8 +226,7 @@ TEST(VolumeWindow, CursorStepsKeepThePixelsOfAFreshWindow) {
         SCOPED_TRACE(testing::Message() << k.ix << ", " << k.iy << ", " << k.iz);
         ASSERT_EQ(w->Cursor(), k);
         // A fresh window at the same cursor and levels.
-        DocumentKindContext context = main.DocumentContext();
-        auto* fresh = new TVolumeForm(context.shared, context.scheme);
+        auto* fresh = new TVolumeForm(main.Shared(), main.SharedColorScheme());
         main.MdiArea()->addSubWindow(fresh);
         fresh->show();
         fresh->resize(w->size());
@@ -401,7 +402,7 @@ TEST(VolumeWindow, AcquireAtPositionGrowsTheGridsVolume) {
     ASSERT_TRUE(form.DevicePresent());
     form.Link()->SetSleep([](int) {});
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* comb = form.CombinationWindow;
+    TCombinatControlForm* comb = Acquisition(form).CombinationWindow;
     ASSERT_NE(comb, nullptr);
     auto* button = comb->findChild<QPushButton*>("AcquireAtPositionBitBtn");
     ASSERT_NE(button, nullptr);
@@ -419,7 +420,7 @@ TEST(VolumeWindow, AcquireAtPositionGrowsTheGridsVolume) {
         });
         form.MdiArea()->setActiveSubWindow(comb);  // readings are taken while the window is in front
         button->click();
-        while (comb->Record()->AScanCount < kCombinatSlots && form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
+        while (comb->Record()->AScanCount < kCombinatSlots && Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
         ASSERT_EQ(comb->Record()->AScanCount, kCombinatSlots);
     };
     acquireAt(0, 0);
@@ -455,8 +456,7 @@ TEST(VolumeWindow, CancelAndCloseWhileBuilding) {
     VolumeBuildOptions slow;
     slow.step = 1;
     slow.depth = 300;
-    DocumentKindContext context = main.DocumentContext();
-    auto* w = new TVolumeForm(context.shared, context.scheme);
+    auto* w = new TVolumeForm(main.Shared(), main.SharedColorScheme());
     main.MdiArea()->addSubWindow(w);
     w->show();
     bool finished = false, built = true;

@@ -14,9 +14,8 @@
 
 #include "core/tomography/CombinatWindow.h"
 #include "core/tomography/TomogramEnvelope.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QTabWidget;
 class QWidget;
@@ -39,7 +38,10 @@ class TEditFloatParForm;
 class TEditStrListForm;
 class TEditStrParForm;
 class TomogramSurface;
-class CursorMarker;
+class BackgroundJob;
+class DocumentHost;
+class StandaloneHost;
+class DragLine;
 
 namespace calderix {
 class TColorScheme;
@@ -60,7 +62,7 @@ protected:
 // The state a reconstruction running on a worker shares with its window.
 struct ReconstructionJob;
 
-class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     explicit TCombinatControlForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -69,6 +71,11 @@ public:
     // Save for any combination; the source exports (SEG-Y of the 631
     // A-scans, binary in both byte orders) once all of them are there.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    QString SuggestedFileName() const override;
     bool SourceComplete() const;
     // The tomogram report of this window.
     ReportFillPaperForm* PrepareReport() override;
@@ -133,13 +140,11 @@ public:
     bool StretchToFit() const { return stretch_; }
     void SetStretchToFit(bool on);
     calderix::TomogramCell CursorCell() const;
-    QString CursorHintText() const;
 
     // ---- what is shown ----
     QImage TomogramShown() const;
     QImage CompositeShown() const;
     QImage DepthScaleShown() const;
-    QImage WidthScaleShown() const;
     QImage ColourScaleShown() const;
     void DrawTomogram();
     void DrawComposite();
@@ -178,8 +183,8 @@ protected:
     void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();
-    void PollReconstruction();
-    void FinishReconstruction();
+    void ShowReconstructionProgress(int done);
+    void FinishReconstruction(const std::string& error);
     void EndRun();
     void PlaceCursors();
     void BuildWeightingMenu();
@@ -188,14 +193,19 @@ protected:
     // Emits AcquisitionCompleted when the record has just become complete.
     void NoteAcquisitionState();
 
+    // The frame that shows the kinds' views of the acquisition (one of the
+    // window's own when it stands alone).
+    DocumentHost& Host();
+
     const SharedForms& shared_;
+    std::unique_ptr<StandaloneHost> ownHost_;
     calderix::TomogramEnvelopeView envelope_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
     calderix::TColorScheme* scheme_ = nullptr;
-    std::shared_ptr<ReconstructionJob> job_;
+    std::shared_ptr<ReconstructionJob> job_;  // the run's data while it runs
+    BackgroundJob* reconstruction_ = nullptr;
     // The copy the last finished run worked on; reused while the samples stay.
     std::shared_ptr<calderix::TCombinatDataCell> spare_;
-    QTimer* pollTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
     unsigned tomogramDraws_ = 0;  // drawings of the tomogram pane so far
     QString baseCaption_;
@@ -222,8 +232,8 @@ public:
     QStatusBar* TomogramStatusBar = nullptr;
     QWidget* DepthScalePanel = nullptr;
     QWidget* WidthScalePanel = nullptr;
-    CursorMarker* ColumnRxSplitter = nullptr;
-    CursorMarker* RowRxSplitter = nullptr;
+    DragLine* ColumnRxSplitter = nullptr;
+    DragLine* RowRxSplitter = nullptr;
     TomogramSurface* DXDraw2 = nullptr;
     TomogramSurface* MultiDepthScaleImage = nullptr;
     TomogramSurface* MultiWidthScaleImage = nullptr;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 #include "gui/volume/VolumeTexts.h"
 
 TAcquireAtPositionForm::TAcquireAtPositionForm(QWidget* parent, Dialogs* dialogs) : QDialog(parent), dialogs_(dialogs) {

@@ -24,9 +24,11 @@
 #include "core/settings/Language.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/LangActions.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/BackgroundJob.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/LangActions.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/volume/Volume3DView.h"
 #include "gui/volume/VolumeReportForm.h"
 #include "gui/volume/VolumeSurface.h"
@@ -123,9 +125,13 @@ TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidge
     StatusValue = label("VolumeStatusValue", 160);
 
     setWidget(body);
-    poll_ = new QTimer(this);
-    poll_->setInterval(40);
-    connect(poll_, &QTimer::timeout, this, &TVolumeForm::PollBuild);
+    build_ = new BackgroundJob(this);
+    build_->SetProgressInterval(40);
+    build_->progressed = [this](int done, int total) {
+        if (total <= 0) return;
+        VolumeProgressBar->setMaximum(total);
+        VolumeProgressBar->setValue(done);
+    };
     ApplyLocalizedStrings();
     resize(1100, 760);
 }
@@ -156,16 +162,13 @@ void TVolumeForm::ApplyLanguage() {
     UpdateStatus();
 }
 
-void TVolumeForm::StopWorker() {
-    if (!worker_.joinable()) return;
-    cancel_ = true;
-    worker_.join();
-}
+bool TVolumeForm::Building() const { return build_->Running(); }
+
+void TVolumeForm::StopWorker() { build_->Stop(); }
 
 void TVolumeForm::closeEvent(QCloseEvent* event) {
     // Closing mid-run stops the build between planes before the window goes.
     StopWorker();
-    if (poll_) poll_->stop();
     QMdiSubWindow::closeEvent(event);
 }
 
@@ -268,7 +271,6 @@ void TVolumeForm::SetLevels(int lower, int upper) {
     View3D->SetColours(colours_);
 }
 
-void TVolumeForm::RefreshColours() { SetLevels(colours_.lower, colours_.upper); }
 
 void TVolumeForm::UpdateStatus() {
     const std::string mm = LangText(59).empty() ? "mm" : LangText(59);
@@ -291,63 +293,28 @@ void TVolumeForm::Build(std::vector<VolumeAcquisition> acquisitions, VolumeBuild
     options_.cancel = nullptr;
     options_.progress = {};
     VolumeWeightingBox->setEnabled(false);
-    cancel_ = false;
-    finished_ = false;
-    planesDone_ = 0;
-    planesTotal_ = 0;
-    {
-        std::lock_guard lock(resultMutex_);
-        result_.reset();
-        error_.clear();
-    }
-    options.cancel = &cancel_;
-    options.progress = [this](int done, int total) {
-        planesDone_ = done;
-        planesTotal_ = total;
-    };
     VolumeProgressBar->setValue(0);
     progressAction_->setVisible(true);
     cancelAction_->setVisible(true);
     setWindowTitle(VolumeText(kTextBuilding));
-    worker_ = std::thread([this, acquisitions = std::move(acquisitions), options = std::move(options)] {
-        std::optional<TomographyVolume> v;
-        std::string error;
-        try {
-            v = BuildVolume(acquisitions, options);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        {
-            std::lock_guard lock(resultMutex_);
-            result_ = std::move(v);
-            error_ = std::move(error);
-        }
-        finished_ = true;
-    });
-    poll_->start();
+    auto built = std::make_shared<std::optional<TomographyVolume>>();
+    built_ = built;
+    build_->Start(
+        [built, acquisitions = std::move(acquisitions), options = std::move(options)](BackgroundJob::Control& c) mutable {
+            options.cancel = c.CancelFlag();
+            options.progress = [&c](int done, int total) { c.Progress(done, total); };
+            *built = BuildVolume(acquisitions, options);
+        },
+        [this](const std::string& error) { BuildEnded(error); });
 }
 
-void TVolumeForm::CancelBuild() { cancel_ = true; }
+void TVolumeForm::CancelBuild() { build_->Cancel(); }
 
-void TVolumeForm::PollBuild() {
-    const int total = planesTotal_.load();
-    if (total > 0) {
-        VolumeProgressBar->setMaximum(total);
-        VolumeProgressBar->setValue(planesDone_.load());
-    }
-    if (!finished_) return;
-    poll_->stop();
-    worker_.join();
+void TVolumeForm::BuildEnded(const std::string& error) {
     progressAction_->setVisible(false);
     cancelAction_->setVisible(false);
-    std::optional<TomographyVolume> v;
-    std::string error;
-    {
-        std::lock_guard lock(resultMutex_);
-        v = std::move(result_);
-        result_.reset();
-        error = error_;
-    }
+    std::optional<TomographyVolume> v = std::move(*built_);
+    built_.reset();
     if (!error.empty()) {
         shared_.dialogs->Error(this, VolumeText(kTextVolume), QString::fromStdString(error));
         UpdateCaption();
@@ -374,7 +341,7 @@ bool TVolumeForm::SaveTo(const QString& path) {
     try {
         SaveVolumeFile(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     fileName_ = path;
@@ -382,34 +349,36 @@ bool TVolumeForm::SaveTo(const QString& path) {
     return true;
 }
 
-bool TVolumeForm::SaveDocument() {
-    if (volume_.Empty()) return true;
+void TVolumeForm::SaveDocument() {
+    if (volume_.Empty()) return;
     const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti");
-    if (!choice) return true;
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".vti";
     SaveTo(path);
-    return true;
+}
+
+QString TVolumeForm::SuggestedFileName() const {
+    return fileName_.isEmpty() ? QString() : QFileInfo(fileName_).completeBaseName();
 }
 
 bool TVolumeForm::ExportSegyTo(const QString& path) {
     try {
         ExportVolumeSegy(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     return true;
 }
 
-bool TVolumeForm::ExportDocumentSegy() {
-    if (volume_.Empty()) return true;
+void TVolumeForm::ExportDocumentSegy() {
+    if (volume_.Empty()) return;
     const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy");
-    if (!choice) return true;
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".sgy";
     ExportSegyTo(path);
-    return true;
 }
 
 QImage TVolumeForm::Picture() const {
@@ -419,19 +388,22 @@ QImage TVolumeForm::Picture() const {
     return img;
 }
 
-bool TVolumeForm::CopyDocumentImage() {
+void TVolumeForm::CopyDocumentImage() {
     if (!volume_.Empty()) QApplication::clipboard()->setImage(Picture());
-    return true;
 }
 
-bool TVolumeForm::CopyDocumentData() {
+void TVolumeForm::CopyDocumentData() {
     if (!volume_.Empty()) QApplication::clipboard()->setText(QString::fromStdString(VolumePlanText(Volume(), cursor_.iz)));
-    return true;
+}
+
+ReportFillPaperForm* TVolumeForm::PrepareReport() {
+    if (volume_.Empty()) return nullptr;
+    if (!report_) report_ = new TVolumeReportFillPaperForm(this, shared_.dialogs);
+    report_->SetVolume(Volume(), cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
+    report_->SuggestName = SuggestedNameOf(this);
+    return report_;
 }
 
 void TVolumeForm::ReportClick() {
-    if (volume_.Empty()) return;
-    TVolumeReportFillPaperForm form(this, shared_.dialogs);
-    form.SetVolume(Volume(), cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
-    shared_.dialogs->Exec(&form);
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
 }

@@ -5,8 +5,8 @@
 
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeManifest.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/volume/AcquireAtPositionForm.h"
 #include "gui/volume/VolumeForm.h"
@@ -15,22 +15,22 @@
 
 using namespace calderix;
 
-VolumeGridSession::VolumeGridSession(TCombinatControlForm& window, const DocumentKindContext& context)
-    : QObject(&window), window_(window), context_(context) {
+VolumeGridSession::VolumeGridSession(TCombinatControlForm& window, DocumentHost& host)
+    : QObject(&window), window_(window), host_(host) {
     setObjectName("VolumeGridSession");
     connect(&window_, &TCombinatControlForm::AcquisitionCompleted, this, [this] { Completed(); });
 }
 
-VolumeGridSession* VolumeGridSession::Of(TCombinatControlForm& window, const DocumentKindContext& context) {
+VolumeGridSession* VolumeGridSession::Of(TCombinatControlForm& window, DocumentHost& host) {
     if (auto* s = window.findChild<VolumeGridSession*>("VolumeGridSession", Qt::FindDirectChildrenOnly)) return s;
-    return new VolumeGridSession(window, context);
+    return new VolumeGridSession(window, host);
 }
 
 void VolumeGridSession::AcquireAtPositionClick() {
     if (pending_ || window_.Reconstructing()) return;
-    TAcquireAtPositionForm form(&window_, context_.shared.dialogs);
+    TAcquireAtPositionForm form(&window_, host_.Shared().dialogs);
     form.SetChoice(nextX_, nextY_, manifest_);
-    if (context_.shared.dialogs->Exec(&form) != QDialog::Accepted) return;
+    if (host_.Shared().dialogs->Exec(&form) != QDialog::Accepted) return;
     AcquireAt(form.X(), form.Y(), form.Manifest());
 }
 
@@ -42,7 +42,7 @@ bool VolumeGridSession::UseManifest(const QString& manifest) {
         try {
             for (const VolumeAcquisition& a : ReadVolumeManifest(path.toStdString())) sources.push_back(a.source);
         } catch (const std::exception& e) {
-            context_.shared.dialogs->Error(&window_, VolumeText(kTextAcquireAtPositionCaption), ReadProblemText(e));
+            host_.Shared().dialogs->Error(&window_, VolumeText(kTextAcquireAtPositionCaption), ReadProblemMessage(e));
             return false;
         }
     }
@@ -85,7 +85,7 @@ void VolumeGridSession::Completed() {
         sources_ = std::move(sources);
         records_.push_back(std::move(record));
     } catch (const std::exception& e) {
-        context_.shared.dialogs->Error(&window_, VolumeText(kTextAcquireAtPositionCaption), ReadProblemText(e));
+        host_.Shared().dialogs->Error(&window_, VolumeText(kTextAcquireAtPositionCaption), ReadProblemMessage(e));
         return;
     }
     // The grid's volume, built again with every acquisition so far.
@@ -96,6 +96,6 @@ void VolumeGridSession::Completed() {
         a.record = records_[i];
         acquisitions.push_back(std::move(a));
     }
-    if (!volume_) volume_ = NewVolumeWindow(context_);
+    if (!volume_) volume_ = NewVolumeWindow(host_);
     volume_->Build(std::move(acquisitions), VolumeBuildOptions{});
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/volume/TomographyVolume.h"
-#include "gui/app/DocumentKinds.h"
+#include "gui/common/DocumentKinds.h"
 
 class TCombinatControlForm;
 class TVolumeForm;
@@ -21,7 +21,7 @@ class VolumeGridSession : public QObject {
     Q_OBJECT
 public:
     // The session of a live combination window, made on first use (a child of the window).
-    static VolumeGridSession* Of(TCombinatControlForm& window, const DocumentKindContext& context);
+    static VolumeGridSession* Of(TCombinatControlForm& window, DocumentHost& host);
 
     // The dialog, then the acquisition at the position chosen.
     void AcquireAtPositionClick();
@@ -35,12 +35,12 @@ public:
     bool Pending() const { return pending_.has_value(); }
 
 private:
-    VolumeGridSession(TCombinatControlForm& window, const DocumentKindContext& context);
+    VolumeGridSession(TCombinatControlForm& window, DocumentHost& host);
     void Completed();
     bool UseManifest(const QString& manifest);
 
     TCombinatControlForm& window_;
-    DocumentKindContext context_;
+    DocumentHost& host_;
     QString manifest_;
     std::vector<calderix::VolumeSource> sources_;
     // The records of the acquisitions made in this session (null for those read from the manifest).

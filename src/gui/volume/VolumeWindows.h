@@ -1,7 +1,7 @@
 #pragma once
 // A new volume window in the frame's area, shown and active.
-#include "gui/app/DocumentKinds.h"
+#include "gui/common/DocumentKinds.h"
 
 class TVolumeForm;
 
-TVolumeForm* NewVolumeWindow(const DocumentKindContext& context);
+TVolumeForm* NewVolumeWindow(DocumentHost& host);
