@@ -100,9 +100,25 @@ struct Correlation {
     std::vector<double> magnitude;
     double zeroLag = 0;  // the wavelet's own energy
     double noise = 1;
+    long span = 0;  // the wavelet's length, samples
     double At(long lag) const {
         const long i = lag - first;
         return i >= 0 && i < static_cast<long>(magnitude.size()) ? magnitude[static_cast<std::size_t>(i)] : 0.0;
+    }
+    // The noise around `lag`: scatter from aggregate fades with time, so
+    // the record's quiet end says little about how strong its clutter is
+    // where a repeat is looked for. The lower quartile of the lags within
+    // `reach` (the peak's own lobe and the wavelet's own correlation left
+    // out), and never less than the record's.
+    double NoiseNear(long lag, long reach) const {
+        std::vector<double> near;
+        for (long l = lag - reach; l <= lag + reach; ++l) {
+            const long i = l - first;
+            if (i < 0 || i >= static_cast<long>(magnitude.size())) continue;
+            if (std::abs(l - lag) <= span || std::abs(l) <= span) continue;
+            near.push_back(magnitude[static_cast<std::size_t>(i)]);
+        }
+        return near.size() >= 8 ? std::max(noise, NoiseFromMagnitudes(std::move(near))) : noise;
     }
 };
 
@@ -111,6 +127,7 @@ Correlation Correlate(const Trace& t, const Echo& e) {
     const long n = static_cast<long>(t.z.size());
     const long a = static_cast<long>(e.from), b = static_cast<long>(e.to);
     c.first = -a;
+    c.span = b - a;
     // Lags that reach past the record's end sum what is left of the wavelet
     // (a repeat near the end keeps its peak).
     const long last = n - 1 - (a + b) / 2;
@@ -178,13 +195,14 @@ bool RepeatOf(const Trace& t, const Echo& w, const Correlation& c, double t0Lo, 
     long at = 0;
     if (hi < lo || !BestLag(c, lo, hi, at)) return false;
     const double m = c.At(at);
-    if (m < kRepeatSnr * c.noise || m >= kRepeatWeaker * c.zeroLag) return false;
+    const double noise = c.NoiseNear(at, std::max<long>(6L * t.period, 3 * c.span));
+    if (m < kRepeatSnr * noise || m >= kRepeatWeaker * c.zeroLag) return false;
     // A repeat cut by the record's end may be the rising edge of one.
     if (static_cast<std::size_t>(static_cast<long>(w.at) + at) + static_cast<std::size_t>(t.period / 2) >= t.z.size())
         return false;
     const double likeness = m / std::sqrt(c.zeroLag * std::max(Energy(t, static_cast<long>(w.from) + at, static_cast<long>(w.to) + at), 1e-300));
     if (likeness < kRepeatLikeness) return false;
-    const TimedPeak p = TimePeak(c.magnitude, static_cast<std::size_t>(at - c.first), c.noise);
+    const TimedPeak p = TimePeak(c.magnitude, static_cast<std::size_t>(at - c.first), noise);
     out.wall = &w;
     out.lag = p.time + static_cast<double>(c.first);
     out.ratio = m / c.zeroLag;
@@ -443,7 +461,12 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
         e.timeZeroSigma = known->sigma;
         e.timeZeroValid = true;
         const double travel = one->peak.time - known->value;
-        const double sigmaTravel = std::hypot(std::hypot(one->peak.sigma, known->sigma), shapeDoubt(*one), 0.05);
+        // The known time zero was measured on another echo (the
+        // calibration's); this one has travelled, been reflected and may
+        // overlap others: its envelope peaks up to a quarter period off
+        // where that echo's would (two echoes of one series cancel this).
+        const double sigmaTravel =
+            std::hypot(std::hypot(one->peak.sigma, known->sigma), std::hypot(shapeDoubt(*one), 0.25 * period), 0.05);
         e.velocity = 2000.0 * thicknessMm / travel;
         e.velocitySigma = e.velocity * sigmaTravel / travel;
         if (dual) DualProbeDoubt(thicknessMm, false, bias, biasSigma);
