@@ -183,4 +183,22 @@ TEST(SceneBench, OneEchoWithALaterOneIsNotTakenForTheWall) {
         << both.velocity << " ± " << 2 * both.velocitySigma << "; " << both.note;
 }
 
+// Slabs the method once answered confidently wrong: a single echo timed
+// against a known time zero after a long, lossy path, whose envelope peaks
+// a fraction of a period late. Each is refused or answered with an
+// interval that holds the truth.
+TEST(SceneBench, SlabsOnceConfidentlyWrongAreRefusedOrCovered) {
+    struct Case {
+        std::uint64_t seed;
+        bool grain;
+    };
+    for (const Case c : {Case{19, false}, Case{27, false}, Case{38, false}}) {
+        const auto t = MakeThicknessScene(c.seed, c.grain);
+        const auto e = Thickness(t);
+        EXPECT_NE(Judge(Outcome(e, t.velocity), 0.01), Verdict::ConfidentlyWrong)
+            << "seed " << c.seed << (c.grain ? " grain" : "") << ": " << e.velocity << " ± " << 2 * e.velocitySigma
+            << " for " << t.velocity << "; " << t.description << "; " << e.note;
+    }
+}
+
 }  // namespace
