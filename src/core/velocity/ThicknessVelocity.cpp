@@ -107,18 +107,23 @@ struct Correlation {
     }
     // The noise around `lag`: scatter from aggregate fades with time, so
     // the record's quiet end says little about how strong its clutter is
-    // where a repeat is looked for. The lower quartile of the lags within
-    // `reach` (the peak's own lobe and the wavelet's own correlation left
-    // out), and never less than the record's.
+    // where a repeat is looked for. From the lags within `reach` (the
+    // peak's own lobe and the wavelet's own correlation left out): their
+    // root mean square (a few strong grains among quiet stretches, which a
+    // quartile would not see, count), and never less than the record's.
     double NoiseNear(long lag, long reach) const {
-        std::vector<double> near;
+        double power = 0;
+        int count = 0;
         for (long l = lag - reach; l <= lag + reach; ++l) {
             const long i = l - first;
             if (i < 0 || i >= static_cast<long>(magnitude.size())) continue;
             if (std::abs(l - lag) <= span || std::abs(l) <= span) continue;
-            near.push_back(magnitude[static_cast<std::size_t>(i)]);
+            const double m = magnitude[static_cast<std::size_t>(i)];
+            power += m * m;
+            ++count;
         }
-        return near.size() >= 8 ? std::max(noise, NoiseFromMagnitudes(std::move(near))) : noise;
+        // |z|² of complex noise averages twice its variance per component.
+        return count >= 8 ? std::max(noise, std::sqrt(power / (2.0 * count))) : noise;
     }
 };
 
