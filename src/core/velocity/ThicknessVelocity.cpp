@@ -294,8 +294,12 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
     // A single probe rings from the moment it fires: the echoes' time zero
     // is not before the record's first echo, if that comes where a time
     // zero may lie.
-    if (!known && !dual && !every.empty() && every.front().peak.time <= t0Hi)
+    // Its receiver hears the firing: the ring-down peaks where a zero-path
+    // echo would, so the time zero lies within about a period of it.
+    if (!known && !dual && !every.empty() && every.front().peak.time <= t0Hi) {
         t0Lo = std::max(t0Lo, every.front().peak.time - 0.5 * period);
+        t0Hi = std::min(t0Hi, every.front().peak.time + period);
+    }
     std::vector<Echo> strong = t.Echoes(t.start, kEchoSnr * t.noise);
     std::sort(strong.begin(), strong.end(), [](const Echo& a, const Echo& b) { return a.peak.height > b.peak.height; });
     if (strong.size() > static_cast<std::size_t>(kMaxCandidates)) strong.resize(kMaxCandidates);
