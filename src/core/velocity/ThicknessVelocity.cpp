@@ -22,6 +22,7 @@ constexpr double kRepeatLikeness = 0.4;  // correlation coefficient of a repeat 
 // most about half as strong (spreading alone), this part with the noise.
 constexpr double kRepeatWeaker = 0.7;
 constexpr double kStrongShare = 0.1;   // a back wall is at least this part of the strongest late echo
+constexpr double kWallRepeatLeast = 0.1;  // a plane wall's repeat over its echo, at least, where the loss is moderate
 constexpr int kMaxCandidates = 16;     // late echoes looked at, strongest first
 constexpr double kPlausibleMin = 800;  // m/s: slower or faster than this a pair is not wall and repeat
 constexpr double kPlausibleMax = 8000;
@@ -462,6 +463,26 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
                                     "repeat one echo cannot be told from a reflector above a hidden wall"
                                   : "a stronger echo comes before the one the back wall would be: without the wall's repeat "
                                     "one echo cannot be told from a reflector's";
+                return e;
+            }
+            // A plane wall sends its echo back down from the surface: its
+            // repeat follows one round trip later, half as strong by
+            // spreading and weaker by the loss on the way. Where the record
+            // holds it and even a tenth of the echo would stand clear of
+            // the noise, and nothing like it is there, the echo is no
+            // wall's (a void or a bar above a wall their shadow hides).
+            const Correlation corr = Correlate(t, *one);
+            const double lag = one->peak.time - known->value;
+            const double within = 0.5 * period + 3 * known->sigma + 1;
+            if (static_cast<double>(one->to) + lag + period < static_cast<double>(n) &&
+                kWallRepeatLeast * corr.zeroLag >= 2 * kRepeatSnr * corr.noise &&
+                !EchoLikeAt(corr, lag, within, 0.3 * kWallRepeatLeast)) {
+                std::ostringstream r;
+                r << std::fixed << std::setprecision(1) << "the back wall's repeat would stand out of the noise at "
+                  << one->peak.time + lag << " µs and is not there: the echo at " << one->peak.time
+                  << " µs may be a reflector's above a hidden wall";
+                e.echoTime = one->peak.time;
+                e.refusal = r.str();
                 return e;
             }
         }
