@@ -17,7 +17,11 @@ namespace {
 
 constexpr double kEchoSnr = 6.0;       // an echo's envelope over the noise's standard deviation
 constexpr double kRepeatSnr = 4.5;     // a repeat's correlation with its wall over the correlation's noise
-constexpr double kRepeatLikeness = 0.4;  // correlation coefficient of a repeat with its wall, at least
+// A repeat is the wall's echo once more, weaker and a little lower in
+// frequency but of its shape: the correlation coefficient of the two is at
+// least this (a grain's or another reflector's echo that happens to lie a
+// plausible round trip on is seldom so alike).
+constexpr double kRepeatLikeness = 0.8;
 // A repeat travels twice as far as its wall and is reflected once more: at
 // most about half as strong (spreading alone), this part with the noise.
 constexpr double kRepeatWeaker = 0.7;

@@ -187,14 +187,15 @@ TEST(SceneBench, OneEchoWithALaterOneIsNotTakenForTheWall) {
 // against a known time zero after a long, lossy path, whose envelope peaks
 // a fraction of a period late; two beats of a two-tone probe's long
 // ring-down paired as wall and repeat, which put the time zero deep in the
-// ring-down. Each is refused or answered with an interval that holds the
-// truth.
+// ring-down; a void's echo paired with a grain's that lay a plausible
+// round trip on but is little like it. Each is refused or answered with an
+// interval that holds the truth.
 TEST(SceneBench, SlabsOnceConfidentlyWrongAreRefusedOrCovered) {
     struct Case {
         std::uint64_t seed;
         bool grain;
     };
-    for (const Case c : {Case{19, false}, Case{27, false}, Case{38, false}, Case{192, false}}) {
+    for (const Case c : {Case{19, false}, Case{27, false}, Case{38, false}, Case{192, false}, Case{109, true}}) {
         const auto t = MakeThicknessScene(c.seed, c.grain);
         const auto e = Thickness(t);
         EXPECT_NE(Judge(Outcome(e, t.velocity), 0.01), Verdict::ConfidentlyWrong)
