@@ -165,8 +165,7 @@ TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int
                          ? TomogramMultiWidthRuler(rec.MultiWidth, rec.ReconstrStep, widthW, widthH, right, left, colours)
                          : TomogramWidthRuler(rec.ResultWidth, rec.ReconstrStep, widthW, widthH, right, left, colours);
     // A narrow picture (a deep area at square pixels) has no room for every
-    // number, as in the window and the report.
-    DropCrowdedNumbers(pic.depthRuler);
+    // number across, as in the report.
     DropCrowdedNumbers(pic.widthRuler);
     pic.widthRuler.Append(TomogramRulerUnits(kDepthRulerWidth, kWidthRulerHeight, colours));
     const int type = composite ? 2 : (rec.Config ? rec.Config->GEN_SIGNAL_TYPE : 0);
