@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kEchoSnr = 6.0;       // an echo's envelope over the noise's standard deviation
 constexpr double kRepeatSnr = 4.5;     // a repeat's correlation with its wall over the correlation's noise
+constexpr double kWallOverClutter = 4.0;  // a lone wall echo over the noise around it
 // A repeat is the wall's echo once more, weaker and a little lower in
 // frequency but of its shape: the correlation coefficient of the two is at
 // least this (a grain's or another reflector's echo that happens to lie a
@@ -69,6 +70,11 @@ struct Trace {
         start += static_cast<std::size_t>(period / 2);
     }
 
+    // The noise around an echo (its wavelet left out) within `reach`
+    // samples either side: the envelope's root mean square over √2, never
+    // less than the record's.
+    double ClutterNear(const struct Echo& e, int reach) const;
+
     // Local maxima of the envelope in [from, size) at or above `floor`, each
     // the largest within half a period around it.
     std::vector<Echo> Echoes(std::size_t from, double floor) const {
@@ -96,6 +102,18 @@ struct Trace {
         return out;
     }
 };
+
+double Trace::ClutterNear(const Echo& e, int reach) const {
+    double power = 0;
+    int count = 0;
+    const long from = static_cast<long>(e.from) - reach, to = static_cast<long>(e.to) + reach;
+    for (long i = std::max(0L, from); i <= std::min<long>(to, static_cast<long>(env.size()) - 1); ++i) {
+        if (i >= static_cast<long>(e.from) && i <= static_cast<long>(e.to)) continue;
+        power += env[static_cast<std::size_t>(i)] * env[static_cast<std::size_t>(i)];
+        ++count;
+    }
+    return count >= 8 ? std::max(noise, std::sqrt(power / (2.0 * count))) : noise;
+}
 
 // The correlation of an echo's wavelet with the trace at every lag (the
 // wavelet's samples shifted by the lag), its magnitude, and the standard
@@ -415,6 +433,10 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
         const Echo* one = nullptr;
         for (const auto& c : strong) {
             if (!sample && c.peak.height < kStrongShare * strongest) continue;
+            // Without a repeat to vouch for it, the wall's echo stands out
+            // of the clutter around it too, not only of the record's quiet
+            // end: among echoes of aggregate a grain's is no wall's.
+            if (!sample && c.peak.height < kWallOverClutter * t.ClutterNear(c, 4 * period)) continue;
             // A weaker hump in a stronger echo's tail (a pulse's second
             // mode, a ring) is that echo's.
             const bool tail = std::any_of(strong.begin(), strong.end(), [&](const Echo& p) {

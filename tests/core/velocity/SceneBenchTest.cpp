@@ -188,14 +188,15 @@ TEST(SceneBench, OneEchoWithALaterOneIsNotTakenForTheWall) {
 // a fraction of a period late; two beats of a two-tone probe's long
 // ring-down paired as wall and repeat, which put the time zero deep in the
 // ring-down; a void's echo paired with a grain's that lay a plausible
-// round trip on but is little like it. Each is refused or answered with an
-// interval that holds the truth.
+// round trip on but is little like it; a lone echo of a void, a ring-down's
+// tail or a grain above a wall that is hidden, taken for the wall's. Each
+// is refused or answered with an interval that holds the truth.
 TEST(SceneBench, SlabsOnceConfidentlyWrongAreRefusedOrCovered) {
     struct Case {
         std::uint64_t seed;
         bool grain;
     };
-    for (const Case c : {Case{19, false}, Case{27, false}, Case{38, false}, Case{192, false}, Case{109, true}}) {
+    for (const Case c : {Case{19, false}, Case{27, false}, Case{38, false}, Case{192, false}, Case{109, true}, Case{29, false}, Case{96, false}, Case{182, true}}) {
         const auto t = MakeThicknessScene(c.seed, c.grain);
         const auto e = Thickness(t);
         EXPECT_NE(Judge(Outcome(e, t.velocity), 0.01), Verdict::ConfidentlyWrong)
