@@ -73,7 +73,7 @@ struct Trace {
     // The noise around an echo (its wavelet left out) within `reach`
     // samples either side: the envelope's root mean square over √2, never
     // less than the record's.
-    double ClutterNear(const struct Echo& e, int reach) const;
+    double ClutterNear(const Echo& e, int reach) const;
 
     // Local maxima of the envelope in [from, size) at or above `floor`, each
     // the largest within half a period around it.
@@ -314,11 +314,10 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
     double t0Lo = known ? known->value - 3 * known->sigma - 0.5 * period : -0.25 * period;
     double t0Hi = known ? known->value + 3 * known->sigma + 0.5 * period : 3.0 * period + std::max(delay, 20.0);
     const auto every = t.Echoes(0, kEchoSnr * t.noise);
-    // A single probe rings from the moment it fires: the echoes' time zero
-    // is not before the record's first echo, if that comes where a time
-    // zero may lie.
-    // Its receiver hears the firing: the ring-down peaks where a zero-path
-    // echo would, so the time zero lies within about a period of it.
+    // A single probe rings from the moment it fires, its receiver hearing
+    // the firing: where the record's first echo comes where a time zero may
+    // lie, it is the ring-down, peaking where a zero-path echo would, and
+    // the time zero lies within about a period of it.
     if (!known && !dual && !every.empty() && every.front().peak.time <= t0Hi) {
         t0Lo = std::max(t0Lo, every.front().peak.time - 0.5 * period);
         t0Hi = std::min(t0Hi, every.front().peak.time + period);
@@ -431,12 +430,16 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
         // One echo: the latest strong one that gives a velocity a material
         // may have and is not the repeat of an earlier, stronger one.
         const Echo* one = nullptr;
+        bool cluttered = false;
         for (const auto& c : strong) {
             if (!sample && c.peak.height < kStrongShare * strongest) continue;
             // Without a repeat to vouch for it, the wall's echo stands out
             // of the clutter around it too, not only of the record's quiet
             // end: among echoes of aggregate a grain's is no wall's.
-            if (!sample && c.peak.height < kWallOverClutter * t.ClutterNear(c, 4 * period)) continue;
+            if (!sample && c.peak.height < kWallOverClutter * t.ClutterNear(c, 4 * period)) {
+                cluttered = true;
+                continue;
+            }
             // A weaker hump in a stronger echo's tail (a pulse's second
             // mode, a ring) is that echo's.
             const bool tail = std::any_of(strong.begin(), strong.end(), [&](const Echo& p) {
@@ -457,7 +460,9 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
         }
         if (!one) {
             e.echoTime = strong.front().peak.time;
-            e.refusal = "no echo of the A-scan gives a velocity a material may have for this thickness";
+            e.refusal = cluttered ? "no echo stands out of the clutter around it (scatter, other echoes): without the "
+                                    "wall's repeat none can be taken for the back wall's"
+                                  : "no echo of the A-scan gives a velocity a material may have for this thickness";
             return e;
         }
         // One echo cannot show it is the wall's: a void or a bar above a
