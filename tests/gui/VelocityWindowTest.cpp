@@ -45,11 +45,16 @@ namespace {
 double DepthPerPixel(const TBandDataCell& band, QSize size, const TColorScheme& scheme) {
     const BandColours colours = BandColoursOf(scheme);
     const DisplayList d = DrawDepthScale(BandPictureOf(band), size.width(), size.height(), "Depth", "mm", 0, 0, 0, colours);
-    double best = 0;
-    for (const auto& l : d.labels)  // a label sits half a font height above its tick; depth 0 is the top row
-        if (const auto v = ParseStrictInt(l.text); v && *v > 0)
-            best = double(*v) / (l.y + std::abs(FontPixels(colours.fontSize) / 2));
-    return best;
+    // Between the first and the last label (a time zero moves depth 0 off the top row).
+    double firstDepth = 0, firstY = 0, lastDepth = 0, lastY = 0;
+    bool any = false;
+    for (const auto& l : d.labels)
+        if (const auto v = ParseStrictInt(l.text)) {
+            if (!any) firstDepth = *v, firstY = l.y;
+            lastDepth = *v, lastY = l.y;
+            any = true;
+        }
+    return lastY != firstY ? (lastDepth - firstDepth) / (lastY - firstY) : 0.0;
 }
 
 // The simulator's instrument written to files by the command line.

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <numbers>
+#include <cstdio>
+#include <cstdlib>
 #include <iomanip>
+#include <numbers>
 #include <sstream>
 
 #include "core/band/BandDataCell.h"
@@ -19,42 +21,88 @@ namespace calderix {
 namespace {
 
 constexpr int kMinPicks = 9;            // A-scans that must carry the curve
-constexpr double kPickSnr = 4.0;        // envelope peak over the trace's background
+constexpr double kPickSnr = 4.0;        // the apex's envelope peak over the trace's background
 constexpr double kMaxRelativeSigma = 0.04;  // a flatter curve gives no velocity (and a wider
                                             // interval would rest on a linearisation that no longer holds)
+// A pick: its correlation with the apex wavelet stands this far above the
+// correlation's noise (a matched filter's signal-to-noise ratio) ...
+constexpr double kPickCorrelationSnr = 6.0;
+// ... and the echo is like the apex's: the correlation coefficient over the
+// wavelet's span, the noise's share of the energy taken out.
+constexpr double kMinLikeness = 0.5;
 // A pick weaker than this part of the echo's recent strength is another echo
-// or noise; the curve itself fades only gradually from A-scan to A-scan.
-constexpr double kMinRelativeAmplitude = 0.25;
+// or noise, one much stronger another echo crossing (a back wall); the curve
+// itself fades only gradually from A-scan to A-scan.
+constexpr double kMinRelativeAmplitude = 0.2;
+constexpr double kMaxRelativeAmplitude = 2.5;
 constexpr int kMaxMisses = 4;           // A-scans without the echo before a side ends
-constexpr int kPredictionPicks = 8;
-// An echo wider than this many times the apex's (at half height) overlaps another.
-constexpr double kMaxRelativeWidth = 1.6;     // the last picks a side's course is extrapolated from
+constexpr std::size_t kRunAfterGap = 3;  // picks in a row that must follow a gap
+constexpr int kPredictionPicks = 8;     // the last picks a side's course is extrapolated from
+constexpr double kShapeDoubt = 0.02;    // of a period: how well a changing wavelet is timed
+constexpr int kBackgroundAScans = 24;   // a band of this many A-scans or more has its median A-scan taken off
+
+using Complex = std::complex<double>;
+
+// The band-limited analytic signal of samples [from, to) of a trace at the
+// echo's carrier; indices outside the trace read as 0.
+struct Segment {
+    long from = 0;
+    std::vector<Complex> z;
+    Complex At(long i) const {
+        const long k = i - from;
+        return k >= 0 && k < static_cast<long>(z.size()) ? z[static_cast<std::size_t>(k)] : Complex{};
+    }
+};
+
+Segment AnalyticSegment(std::span<const std::int32_t> trace, long from, long to, double kHz) {
+    Segment s;
+    s.from = std::max(0L, from);
+    to = std::min(to, static_cast<long>(trace.size()));
+    if (to - s.from < 8) return s;
+    std::vector<double> x(trace.begin() + s.from, trace.begin() + to);
+    s.z = BandAnalyticSignal(x, kHz);
+    return s;
+}
+
+// The apex echo's wavelet: its analytic signal over the span where its
+// envelope stands above a twentieth of its peak (one to five periods either
+// side), and the envelope peak's time, the curve's reference.
+struct Wavelet {
+    std::vector<Complex> w;
+    long first = 0;      // trace sample of w[0] in the apex A-scan
+    double reference = 0;  // the apex envelope peak, samples
+    double referenceSigma = 0;  // its standard uncertainty from the noise: every pick's time shares it
+    double energy = 0;
+    double omega = 0;    // the carrier, radians per sample (the phase's slope)
+};
 
 struct Tracker {
     const BandTraces& band;
+    double kHz;
     int period;
-    std::vector<std::vector<float>> env;  // computed on first use
-    std::vector<std::vector<std::complex<float>>> demod;
+    std::vector<std::vector<float>> env;  // demodulated envelopes, computed on first use
     std::vector<double> background;
+    double noise = 1;  // per component of the analytic signal
+    Wavelet wavelet;
 
-    Tracker(const BandTraces& b, int p)
-        : band(b), period(p), env(b.traces.size()), demod(b.traces.size()), background(b.traces.size(), -1) {}
+    Tracker(const BandTraces& b, double carrierKHz)
+        : band(b), kHz(carrierKHz), period(CarrierPeriodSamples(carrierKHz)), env(b.traces.size()),
+          background(b.traces.size(), -1) {}
 
     const std::vector<float>& Envelope(int a) {
         const auto i = static_cast<std::size_t>(a);
         auto& e = env[i];
         if (e.empty() && !band.traces[i].empty()) {
-            demod[i] = SignalDemodulated(band.traces[i], period);
-            e.resize(demod[i].size());
-            for (std::size_t k = 0; k < e.size(); ++k) e[k] = std::abs(demod[i][k]);
+            e = SignalEnvelope(band.traces[i], period);
             background[i] = EnvelopeBackground(e);
         }
         return e;
     }
 
     // The envelope's largest local maximum within [centre − half, centre + half]
-    // that is not at the window's edge; false when there is none.
-    bool PeakNear(int a, double centre, double half, CurvePick& out) {
+    // that is not at the window's edge, standing above the trace's
+    // background; false when there is none.
+    bool PeakNear(int a, double centre, double half, long& at, double& height) {
         const auto& e = Envelope(a);
         if (e.size() < 3) return false;
         const long lo = std::max(1L, std::lround(centre - half));
@@ -65,25 +113,113 @@ struct Tracker {
             if (e[u] >= e[u - 1] && e[u] > e[u + 1] && (best < 0 || e[u] > e[static_cast<std::size_t>(best)])) best = i;
         }
         if (best < 0) return false;
-        const auto b = static_cast<std::size_t>(best);
         const double bg = std::max(background[static_cast<std::size_t>(a)], 0.5);
-        if (e[b] < kPickSnr * bg) return false;
-        out.ascan = a;
-        out.x = a * band.stepMm;
-        out.time = RefinePeak(e, b);
-        out.amplitude = e[b];
-        out.phase = std::arg(demod[static_cast<std::size_t>(a)][b]);
-        out.width = HalfWidth(e, b);
+        if (e[static_cast<std::size_t>(best)] < kPickSnr * bg) return false;
+        at = best;
+        height = e[static_cast<std::size_t>(best)];
         return true;
     }
 
-    // Samples between the half-height points around the peak at i.
-    static double HalfWidth(const std::vector<float>& e, std::size_t i) {
-        const float half = 0.5f * e[i];
-        std::size_t lo = i, hi = i;
-        while (lo > 0 && e[lo - 1] > half) --lo;
-        while (hi + 1 < e.size() && e[hi + 1] > half) ++hi;
-        return static_cast<double>(hi - lo + 1);
+    // The noise of the analytic signal: the median of a few traces' along
+    // the band (each its magnitudes' lower quartile).
+    void MeasureNoise(int apex) {
+        const int n = static_cast<int>(band.traces.size());
+        std::vector<double> found;
+        for (int a : {apex, 0, n / 4, n / 2, 3 * n / 4, n - 1}) {
+            if (a < 0 || a >= n || band.traces[static_cast<std::size_t>(a)].size() < 16) continue;
+            const auto s = AnalyticSegment(band.traces[static_cast<std::size_t>(a)], 0,
+                                           static_cast<long>(band.traces[static_cast<std::size_t>(a)].size()), kHz);
+            std::vector<double> m(s.z.size());
+            for (std::size_t i = 0; i < m.size(); ++i) m[i] = std::abs(s.z[i]);
+            found.push_back(NoiseFromMagnitudes(m));
+        }
+        if (found.empty()) return;
+        std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(found.size() / 2), found.end());
+        noise = std::max(found[found.size() / 2], 0.1);
+    }
+
+    // The wavelet of the echo peaking near sample `at` of A-scan `a`.
+    bool TakeWavelet(int a, long at) {
+        const long guard = 3L * period + 8;
+        const auto s = AnalyticSegment(band.traces[static_cast<std::size_t>(a)], at - 6L * period - guard,
+                                       at + 6L * period + guard, kHz);
+        if (s.z.empty()) return false;
+        long peak = at;
+        for (long i = at - period; i <= at + period; ++i)
+            if (std::abs(s.At(i)) > std::abs(s.At(peak))) peak = i;
+        const double top = std::abs(s.At(peak));
+        if (!(top > 0)) return false;
+        long lo = peak, hi = peak;
+        while (peak - lo < 5L * period && (peak - lo < period || std::abs(s.At(lo - 1)) > top / 20)) --lo;
+        while (hi - peak < 5L * period && (hi - peak < period || std::abs(s.At(hi + 1)) > top / 20)) ++hi;
+        Wavelet& w = wavelet;
+        w.first = lo;
+        w.w.clear();
+        for (long i = lo; i <= hi; ++i) w.w.push_back(s.At(i));
+        std::vector<double> m;
+        for (long i = lo; i <= hi; ++i) m.push_back(std::abs(s.At(i)));
+        const TimedPeak p = TimePeak(m, static_cast<std::size_t>(peak - lo), noise);
+        w.reference = static_cast<double>(lo) + p.time;
+        w.referenceSigma = p.sigma;
+        w.energy = 0;
+        Complex slope;
+        for (std::size_t i = 0; i < w.w.size(); ++i) {
+            w.energy += std::norm(w.w[i]);
+            if (i + 1 < w.w.size()) slope += std::conj(w.w[i]) * w.w[i + 1];
+        }
+        w.omega = std::arg(slope);
+        if (!(w.omega > 0)) w.omega = 2 * std::numbers::pi / period;
+        return w.energy > 0;
+    }
+
+    // The echo of the wavelet in A-scan a arriving within `within` of
+    // `predicted` (samples): the correlation's largest local maximum there,
+    // timed by its phase. False when none stands out, or the echo there is
+    // not like the wavelet.
+    bool PickNear(int a, double predicted, double within, CurvePick& out) {
+        const Wavelet& w = wavelet;
+        const long len = static_cast<long>(w.w.size());
+        const double shift = predicted - w.reference;
+        const long klo = static_cast<long>(std::floor(shift - within)) - 1;
+        const long khi = static_cast<long>(std::ceil(shift + within)) + 1;
+        const long guard = 3L * period + 8;
+        const auto& trace = band.traces[static_cast<std::size_t>(a)];
+        if (w.first + khi + len <= 0 || w.first + klo >= static_cast<long>(trace.size())) return false;
+        const auto s = AnalyticSegment(trace, w.first + klo - guard, w.first + khi + len + guard, kHz);
+        if (s.z.empty()) return false;
+        std::vector<Complex> c(static_cast<std::size_t>(khi - klo + 1));
+        for (long k = klo; k <= khi; ++k) {
+            Complex sum;
+            for (long n = 0; n < len; ++n) sum += std::conj(w.w[static_cast<std::size_t>(n)]) * s.At(w.first + n + k);
+            c[static_cast<std::size_t>(k - klo)] = sum;
+        }
+        long best = -1;
+        for (long k = klo + 1; k < khi; ++k) {
+            const double m = std::abs(c[static_cast<std::size_t>(k - klo)]);
+            if (m >= std::abs(c[static_cast<std::size_t>(k - klo - 1)]) && m > std::abs(c[static_cast<std::size_t>(k - klo + 1)]) &&
+                (best < 0 || m > std::abs(c[static_cast<std::size_t>(best - klo)])))
+                best = k;
+        }
+        // The echo's timing must rest on samples of the trace: one cut by its end is not timed.
+        if (best < 0 || w.first + best < 0 || w.first + best + len > static_cast<long>(trace.size())) return false;
+        const Complex cb = c[static_cast<std::size_t>(best - klo)];
+        const double m = std::abs(cb);
+        const double cnoise = noise * std::sqrt(w.energy);
+        if (m < kPickCorrelationSnr * cnoise) return false;
+        double energy = 0;
+        for (long n = 0; n < len; ++n) energy += std::norm(s.At(w.first + n + best));
+        const double signal = std::max(energy - 2.0 * static_cast<double>(len) * noise * noise, 0.05 * energy);
+        if (m / std::sqrt(w.energy * signal) < kMinLikeness) return false;
+        const double d = static_cast<double>(best) - std::arg(cb) / w.omega;
+        out.ascan = a;
+        out.x = a * band.stepMm;
+        out.time = w.reference + d;
+        out.amplitude = m / w.energy;
+        out.phase = std::arg(cb);
+        out.width = static_cast<double>(len);
+        // The phase's standard deviation is the noise's over the correlation.
+        out.sigma = std::max(cnoise / (m * w.omega), 0.01);
+        return true;
     }
 };
 
@@ -92,7 +228,7 @@ struct Tracker {
 // far from it the echo may be found.
 double Predict(const std::vector<CurvePick>& side, double x, double period, double& within) {
     const std::size_t n = side.size();
-    if (n >= 3) {
+    if (n >= 4) {
         const std::size_t from = n > kPredictionPicks ? n - kPredictionPicks : 0;
         const double xr = side.back().x;
         std::array<double, 9> m{};
@@ -106,7 +242,7 @@ double Predict(const std::vector<CurvePick>& side, double x, double period, doub
             }
         }
         std::array<double, 3> c{};
-        if (n - from >= 4 && SolveLinear<3>(m, r, c)) {
+        if (SolveLinear<3>(m, r, c)) {
             const double u = x - xr;
             within = std::max(2.0, 0.3 * period);
             return c[0] + c[1] * u + c[2] * u * u;
@@ -121,49 +257,50 @@ double Predict(const std::vector<CurvePick>& side, double x, double period, doub
     return side.back().time;
 }
 
-// Follows the curve from the start pick in direction dir (+1 or −1).
+// Follows the curve from the apex in direction dir (+1 or −1) while the
+// A-scans carry it; a gap of a few A-scans (where another echo crosses) is
+// bridged, but what follows a gap counts only when the curve goes on there
+// for a few A-scans (a lone echo beyond a gap is as likely another's).
 void TrackSide(Tracker& tr, const CurvePick& start, int dir, std::vector<CurvePick>& picks) {
     const int n = static_cast<int>(tr.band.traces.size());
     std::vector<CurvePick> side{start};
     double amplitude = start.amplitude;
     int misses = 0;
+    std::size_t run = 0;  // picks since the last gap
     for (int a = start.ascan + dir; a >= 0 && a < n && misses < kMaxMisses; a += dir) {
         double within = 0;
         const double predicted = Predict(side, a * tr.band.stepMm, tr.period, within);
         CurvePick p;
-        // Another, stronger echo crossing the curve (a back wall) is not the
-        // curve, nor is a much weaker one.
-        // An echo much wider than the apex's is the curve merged with another
-        // echo, and its peak lies between the two.
-        if (!tr.PeakNear(a, predicted, within, p) || p.amplitude > 2.5 * amplitude ||
-            p.amplitude < kMinRelativeAmplitude * amplitude || p.width > kMaxRelativeWidth * start.width) {
-            ++misses;
+        if (!tr.PickNear(a, predicted, within, p) || p.amplitude > kMaxRelativeAmplitude * amplitude ||
+            p.amplitude < kMinRelativeAmplitude * amplitude) {
+            if (misses++ == 0 && run < kRunAfterGap && side.size() > run + 1) side.resize(side.size() - run);
+            if (misses == 1) run = 0;
             continue;
         }
         misses = 0;
-        picks.push_back(p);
+        ++run;
         side.push_back(p);
         amplitude = 0.5 * (amplitude + p.amplitude);
     }
+    // A short run at the end, after a gap, goes too.
+    if (run < kRunAfterGap && side.size() > run + 1 && misses > 0) side.resize(side.size() - run);
+    picks.insert(picks.end(), side.begin() + 1, side.end());
 }
 
-// The picks timed by the carrier's phase instead of the envelope's peak:
-// every echo of the curve is the same pulse, so its phase at the peak
-// differs from pick to pick only by the travel time. The envelope places
-// each pick within a fraction of a period, the phase then to a small part
-// of one. The common phase is taken so the picks keep the envelope's timing
-// on average.
-std::vector<CurvePick> PhaseTimed(const std::vector<CurvePick>& picks, int period) {
-    const double w = 2.0 * std::numbers::pi / period;
-    std::complex<double> sum;
-    for (const auto& p : picks) sum += p.amplitude * std::polar(1.0, p.phase + w * p.time);
-    const double common = std::arg(sum);
-    std::vector<CurvePick> out = picks;
-    for (auto& p : out) {
-        const double d = std::remainder(common - p.phase - w * p.time, 2.0 * std::numbers::pi);
-        p.time += d / w;
-    }
-    return out;
+// The path of a point at depth z, x from its apex, in units of the
+// one-way distance: half the two legs of a dual probe whose elements lie
+// h either side along the band (√(z² + x²) for h = 0), and its derivatives
+// by x, z and u = h².
+struct Path {
+    double d, dx, dz, du;
+};
+Path PathAt(double x, double z, double u) {
+    const double h = std::sqrt(std::max(u, 0.0));
+    const double r = std::max(std::hypot(z, x), 1e-9);
+    if (h < 1e-4 * r) return {r, x / r, z / r, z * z / (2 * r * r * r)};
+    const double rm = std::max(std::hypot(z, x - h), 1e-9), rp = std::max(std::hypot(z, x + h), 1e-9);
+    return {0.5 * (rm + rp), 0.5 * ((x - h) / rm + (x + h) / rp), 0.5 * (z / rm + z / rp),
+            0.5 * ((h - x) / rm + (h + x) / rp) / (2 * h)};
 }
 
 double Rms(const std::vector<CurvePick>& picks, const DiffractionCurve& c) {
@@ -221,23 +358,101 @@ bool InitialCurve(const std::vector<CurvePick>& picks, DiffractionCurve& out) {
     return true;
 }
 
+// Fit options: a dual probe's separation, a held offset or a held a, each
+// branch its own a.
+CurveFitOptions Options(double separation, std::optional<double> fixedT0 = std::nullopt,
+                        std::optional<double> fixedA = std::nullopt, bool branches = false) {
+    CurveFitOptions o;
+    o.fixedT0 = fixedT0;
+    o.fixedA = fixedA;
+    o.separation = separation;
+    o.branches = branches;
+    return o;
+}
+
+// The picks with `extra` added to each one's uncertainty in quadrature.
+std::vector<CurvePick> WithExtra(const std::vector<CurvePick>& from, double extra) {
+    std::vector<CurvePick> out = from;
+    for (auto& p : out) p.sigma = std::hypot(p.sigma, extra);
+    return out;
+}
+
+// The fit that the bulk of the picks agree on. Besides its noise, each
+// pick's time scatters by what the noise does not explain (a trigger's
+// jitter, aggregate, a crossing echo's tail): that scatter, the same for
+// every A-scan, is taken from the residuals (the value that makes their
+// median normalised square a χ² of one degree's, 0.455), joins each pick's
+// uncertainty, and picks beyond 3.5 of their uncertainties (another echo
+// caught on the way) leave the fit; a few rounds. `picks` keeps those the
+// fit rests on.
+bool RobustFit(std::vector<CurvePick>& picks, const CurveFitOptions& options, int period, CurveFit& fit) {
+    std::vector<CurvePick> kept = picks;
+    double extra = 0;
+    bool ok = false;
+    for (int round = 0; round < 4; ++round) {
+        CurveFit f;
+        if (!FitCurveToPicks(WithExtra(kept, extra), f, options)) break;
+        fit = f;
+        ok = true;
+        std::vector<double> r(picks.size());
+        for (std::size_t i = 0; i < picks.size(); ++i) r[i] = picks[i].time - f.curve.TimeAt(picks[i].x);
+        auto medianChi2 = [&](double s) {
+            std::vector<double> q;
+            for (std::size_t i = 0; i < picks.size(); ++i) {
+                const double v = picks[i].sigma * picks[i].sigma + s * s;
+                if (std::abs(r[i]) <= 3.5 * std::sqrt(v)) q.push_back(r[i] * r[i] / v);
+            }
+            if (q.size() < 3) return 0.0;
+            std::nth_element(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(q.size() / 2), q.end());
+            return q[q.size() / 2];
+        };
+        double lo = 0, hi = static_cast<double>(period);
+        if (medianChi2(0) > 0.455) {
+            for (int k = 0; k < 40; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                (medianChi2(mid) > 0.455 ? lo : hi) = mid;
+            }
+        }
+        const double next = medianChi2(0) > 0.455 ? hi : 0.0;
+        std::vector<CurvePick> in;
+        for (std::size_t i = 0; i < picks.size(); ++i)
+            if (std::abs(r[i]) <= std::min(3.5 * std::hypot(picks[i].sigma, next), 0.25 * period)) in.push_back(picks[i]);
+        if (static_cast<int>(in.size()) < kMinPicks) break;
+        const bool same = in.size() == kept.size() && std::abs(next - extra) <= 0.05 * (extra + 0.01);
+        kept = std::move(in);
+        extra = next;
+        if (same && round > 0) break;
+    }
+    if (ok) {
+        CurveFit f;
+        if (FitCurveToPicks(WithExtra(kept, extra), f, options)) fit = f;
+        picks = kept;
+        for (auto& p : picks) p.sigma = std::hypot(p.sigma, extra);
+    }
+    return ok;
+}
+
 // How far a's estimate moves if the picks are timed late by an amount that
-// grows from 0 at the apex to a twentieth of a period at the farthest pick:
-// the envelope of an echo that comes in at a slant, weaker and widened by
-// attenuation, peaks a little differently from the apex's. Its square joins
-// a's variance.
-double PickBiasVariance(const std::vector<CurvePick>& picks, const CurveFit& fit, double period,
-                        std::optional<double> fixedT0 = std::nullopt) {
+// grows from 0 at the apex to kShapeDoubt of a period at the farthest pick:
+// an echo that has come further and in at a slant is weaker, lower in
+// frequency and a little other in shape, and no timing of a changing
+// wavelet (its phase, its envelope) follows it better than that. Such a
+// smooth error hides in the curve's other parameters, so the residuals do
+// not show it; its square joins a's variance.
+struct Doubt {
+    double varA = 0, varT0 = 0;
+};
+Doubt ShapeDoubt(const std::vector<CurvePick>& picks, const CurveFit& fit, double period, const CurveFitOptions& options) {
     const auto& c = fit.curve;
     double far = 0;
     for (const auto& p : picks) far = std::max(far, std::hypot(c.z0, p.x - c.x0) - c.z0);
-    if (!(far > 0)) return 0;
+    if (!(far > 0)) return {};
     std::vector<CurvePick> moved = picks;
-    for (auto& p : moved) p.time += 0.05 * period * (std::hypot(c.z0, p.x - c.x0) - c.z0) / far;
+    for (auto& p : moved) p.time += kShapeDoubt * period * (std::hypot(c.z0, p.x - c.x0) - c.z0) / far;
     CurveFit other;
-    if (!FitCurveToPicks(moved, other, fixedT0)) return fit.varA;
-    const double d = 2000.0 / other.curve.velocity - 2000.0 / c.velocity;
-    return d * d;
+    if (!FitCurveToPicks(moved, other, options)) return {fit.varA, fit.varT0};
+    const double d = 2000.0 / other.curve.velocity - 2000.0 / c.velocity, dt = other.curve.t0 - c.t0;
+    return {d * d, options.fixedT0 ? 0.0 : dt * dt};
 }
 
 // The velocity of a curve whose record's time zero is known. A point-like
@@ -256,7 +471,7 @@ struct KnownTimeZeroFit {
 };
 
 KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const CurveFit& free,
-                                   const KnownTimeZero& known, double period) {
+                                   const KnownTimeZero& known, double period, double separation) {
     KnownTimeZeroFit out;
     const double sk = std::hypot(known.sigma, 0.1 * period);
     const double so = std::sqrt(free.varT0), of = free.curve.t0, af = 2000.0 / free.curve.velocity;
@@ -280,18 +495,18 @@ KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const Cu
         varCut = varCond + slope * slope * var;
     }
     out.a = aCut;
-    out.varA = varCut;
+    out.varA = varCut + ShapeDoubt(picks, free, period, Options(separation)).varA;
     std::ostringstream s;
     s.precision(1);
     s << std::fixed << "time zero " << known.value << " µs known";
     if (!known.origin.empty()) s << " (" << known.origin << ")";
     CurveFit held, moved;
     const bool agrees = std::abs(of - known.value) <= 2.5 * std::hypot(so, sk);
-    if (agrees && FitCurveToPicks(picks, held, known.value) && held.rms <= 1.5 * free.rms + 0.05 * period &&
-        FitCurveToPicks(picks, moved, known.value + sk)) {
+    if (agrees && FitCurveToPicks(picks, held, Options(separation, known.value)) &&
+        held.rms <= 1.5 * free.rms + 0.05 * period && FitCurveToPicks(picks, moved, Options(separation, known.value + sk))) {
         const double ah = 2000.0 / held.curve.velocity, am = 2000.0 / moved.curve.velocity;
         out.a = ah;
-        out.varA = held.varA + PickBiasVariance(picks, held, period, known.value) + (am - ah) * (am - ah) +
+        out.varA = held.varA + ShapeDoubt(picks, held, period, Options(separation, known.value)).varA + (am - ah) * (am - ah) +
                    (ah - aCut) * (ah - aCut);
         s << "; the curve agrees with a point-like reflector at that time zero";
     } else {
@@ -324,66 +539,54 @@ double EchoCarrierKHz(const BandTraces& band, int ascan, double sample) {
     return std::abs(std::log(f / nominal)) > 0.05 ? f : nominal;
 }
 
-// How far a dual probe's width may move a's estimate: with transmitter and
-// receiver kDualSeparationMax apart along the band, the path to a point at
-// depth z is √(z² + (x − h)²) + √(z² + (x + h)²), not a hyperbola's (across
-// the band it is one, of depth √(z² + h²)). The picks are moved by the
-// difference and refitted; half the change, for either orientation and any
-// width up to that, is the standard uncertainty.
-double DualProbeVariance(const std::vector<CurvePick>& picks, const CurveFit& fit,
-                         std::optional<double> fixedT0 = std::nullopt) {
-    const auto& c = fit.curve;
-    const double h = 0.5 * kDualSeparationMax, a = 2000.0 / c.velocity;
-    std::vector<CurvePick> moved = picks;
-    for (auto& p : moved) {
-        const double x = p.x - c.x0;
-        const double dual = std::hypot(c.z0, x - h) + std::hypot(c.z0, x + h);
-        const double point = 2 * std::sqrt(c.z0 * c.z0 + h * h + x * x);
-        p.time += 0.5 * a * (dual - point);
-    }
-    CurveFit other;
-    if (!FitCurveToPicks(moved, other, fixedT0)) return fit.varA;
-    const double d = 0.5 * (2000.0 / other.curve.velocity - a);
-    return d * d;
-}
-
 }  // namespace
 
 double DiffractionCurve::TimeAt(double x) const {
     if (!(velocity > 0)) return t0;
-    return t0 + 2000.0 * std::sqrt(z0 * z0 + (x - x0) * (x - x0)) / velocity;
+    return t0 + 2000.0 * PathAt(x - x0, z0, 0.25 * separation * separation).d / velocity;
 }
 
 bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, std::optional<double> fixedT0) {
+    return FitCurveToPicks(picks, fit, Options(0, fixedT0));
+}
+
+bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, const CurveFitOptions& options) {
     if (picks.size() < 5) return false;
     DiffractionCurve c;
     if (!InitialCurve(picks, c)) return false;
-    // Gauss-Newton with Levenberg damping over (a = 2000 / v, t0, x0, z0);
-    // with a fixed offset its row and column of the normal equations are
-    // left out (held at the identity).
-    std::array<double, 4> q{2000.0 / c.velocity, c.t0, c.x0, c.z0};
+    // Gauss-Newton with Levenberg damping over (a = 2000 / v, t0, x0, z0),
+    // u = (separation / 2)² held, and with `branches` the difference of a
+    // between the branches; a parameter held is left out (its row and
+    // column of the normal equations held at the identity).
+    constexpr int N = 6;
+    const auto& fixedT0 = options.fixedT0;
+    std::array<double, N> q{2000.0 / c.velocity, c.t0, c.x0, c.z0, 0.25 * options.separation * options.separation, 0.0};
     if (fixedT0) {
         // Start from the apex seen at the fixed offset.
         const double apexTime = c.TimeAt(c.x0);
         q[1] = *fixedT0;
         q[0] = apexTime > q[1] ? (apexTime - q[1]) / std::max(c.z0, 1.0) : q[0];
     }
-    const bool fixed = fixedT0.has_value();
-    auto model = [&](const std::array<double, 4>& k, double x, std::array<double, 4>* grad) {
-        const double dx = x - k[2];
-        const double r = std::max(std::sqrt(k[3] * k[3] + dx * dx), 1e-9);
-        if (grad) *grad = {r, fixed ? 0.0 : 1.0, -k[0] * dx / r, k[0] * k[3] / r};
-        return k[1] + k[0] * r;
+    if (options.fixedA) q[0] = *options.fixedA;
+    const std::array<bool, N> active{!options.fixedA, !fixedT0, true, true, false, options.branches};
+    auto model = [&](const std::array<double, N>& k, double x, std::array<double, N>* grad) {
+        const Path p = PathAt(x - k[2], k[3], k[4]);
+        const double side = x < k[2] ? -0.5 : 0.5, a = k[0] + side * k[5];
+        if (grad) *grad = {p.d, 1.0, -a * p.dx, a * p.dz, a * p.du, side * p.d};
+        return k[1] + a * p.d;
     };
-    // Weights: an envelope peak's timing error grows as its amplitude falls,
-    // so each pick counts by its amplitude squared (relative to the mean).
+    // Weights: by the picks' own uncertainties where they have them, else
+    // by their amplitude squared (an envelope peak's timing error grows as
+    // its amplitude falls), relative to the mean.
+    const bool sigmas = std::all_of(picks.begin(), picks.end(), [](const CurvePick& p) { return p.sigma > 0; });
     std::vector<double> weight(picks.size());
     double meanSq = 0;
     for (const auto& p : picks) meanSq += p.amplitude * p.amplitude;
     meanSq /= static_cast<double>(picks.size());
     for (std::size_t i = 0; i < picks.size(); ++i)
-        weight[i] = meanSq > 0 ? picks[i].amplitude * picks[i].amplitude / meanSq : 1.0;
-    auto rss = [&](const std::array<double, 4>& k) {
+        weight[i] = sigmas ? 1.0 / (picks[i].sigma * picks[i].sigma)
+                           : meanSq > 0 ? picks[i].amplitude * picks[i].amplitude / meanSq : 1.0;
+    auto rss = [&](const std::array<double, N>& k) {
         double s = 0;
         for (std::size_t i = 0; i < picks.size(); ++i) {
             const double e = picks[i].time - model(k, picks[i].x, nullptr);
@@ -392,30 +595,38 @@ bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, std::op
         return s;
     };
     double lambda = 1e-3, current = rss(q);
-    std::array<double, 16> jtj{};
-    for (int iter = 0; iter < 100; ++iter) {
+    std::array<double, N * N> jtj{};
+    auto normal = [&](std::array<double, N>& jtr) {
         jtj.fill(0);
-        std::array<double, 4> jtr{};
+        jtr.fill(0);
         for (std::size_t n = 0; n < picks.size(); ++n) {
-            std::array<double, 4> g;
+            std::array<double, N> g;
             const double e = picks[n].time - model(q, picks[n].x, &g);
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < N; ++i) {
+                if (!active[i]) g[i] = 0;
+            }
+            for (int i = 0; i < N; ++i) {
                 jtr[i] += weight[n] * g[i] * e;
-                for (int j = 0; j < 4; ++j) jtj[i * 4 + j] += weight[n] * g[i] * g[j];
+                for (int j = 0; j < N; ++j) jtj[i * N + j] += weight[n] * g[i] * g[j];
             }
         }
-        if (fixed) jtj[5] = 1.0;
+        for (int i = 0; i < N; ++i)
+            if (!active[i]) jtj[i * N + i] = 1.0;
+    };
+    for (int iter = 0; iter < 100; ++iter) {
+        std::array<double, N> jtr{};
+        normal(jtr);
         bool improved = false;
         while (lambda < 1e12) {
             auto m = jtj;
-            for (int i = 0; i < 4; ++i) m[i * 4 + i] *= 1.0 + lambda;
-            std::array<double, 4> d{};
-            if (!SolveLinear<4>(m, jtr, d)) {
+            for (int i = 0; i < N; ++i) m[i * N + i] *= 1.0 + lambda;
+            std::array<double, N> d{};
+            if (!SolveLinear<N>(m, jtr, d)) {
                 lambda *= 10;
                 continue;
             }
-            std::array<double, 4> next{};
-            for (int i = 0; i < 4; ++i) next[i] = q[i] + d[i];
+            std::array<double, N> next{};
+            for (int i = 0; i < N; ++i) next[i] = q[i] + d[i];
             next[3] = std::abs(next[3]);
             const double s = rss(next);
             if (s <= current) {
@@ -431,19 +642,31 @@ bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, std::op
         if (!improved) break;
     }
     if (!(q[0] > 0)) return false;
-    fit.curve = {2000.0 / q[0], q[1], q[2], q[3]};
-    const double dof = static_cast<double>(picks.size()) - (fixed ? 3.0 : 4.0);
-    const double sigma2 = dof > 0 ? current / dof : current;
+    fit.curve = {2000.0 / q[0], q[1], q[2], q[3], 2.0 * std::sqrt(q[4])};
+    fit.branchDifference = q[5];
+    int held = 0;
+    for (bool a : active) held += a ? 0 : 1;
+    const double dof = static_cast<double>(picks.size()) - (N - held);
+    const double perDof = dof > 0 ? current / dof : current;
+    fit.chi2 = sigmas ? perDof : 0.0;
+    fit.rss = current;
+    // With the picks' own uncertainties the fit's scale is theirs, or the
+    // residuals' where those scatter more (other echoes, aggregate, shape).
+    const double sigma2 = sigmas ? std::max(perDof, 1.0) : perDof;
     fit.rms = Rms(picks, fit.curve);
-    std::array<double, 16> cov{};
-    if (!InvertMatrix<4>(jtj, cov)) return false;
+    std::array<double, N> jtr{};
+    normal(jtr);
+    std::array<double, N * N> cov{};
+    if (!InvertMatrix<N>(jtj, cov)) return false;
+
     // v, t0 and z0 trade against each other along the curve, and the
     // linearised covariance is optimistic for such a fit: widened by half.
     constexpr double kNonlinearity = 1.5;
     const double k2 = kNonlinearity * kNonlinearity * sigma2;
     fit.varA = std::max(cov[0] * k2, 0.0);
-    fit.varT0 = fixed ? 0.0 : std::max(cov[5] * k2, 0.0);
-    fit.covAT0 = fixed ? 0.0 : cov[1] * k2;
+    fit.varT0 = fixedT0 ? 0.0 : std::max(cov[N + 1] * k2, 0.0);
+    fit.covAT0 = fixedT0 ? 0.0 : cov[1] * k2;
+    fit.varBranchDifference = options.branches ? std::max(cov[5 * N + 5] * k2, 0.0) : 0.0;
     fit.sigmaVelocity = 2000.0 / (q[0] * q[0]) * std::sqrt(fit.varA);
     fit.sigmaT0 = std::sqrt(fit.varT0);
     return std::isfinite(fit.curve.velocity) && std::isfinite(fit.sigmaVelocity);
@@ -463,6 +686,7 @@ BandTraces TracesOf(const TBandDataCell& band) {
         const int f = ProbeFrequencyAt(band.Config->PRB_FREQ_INDEX);
         if (f > 0) t.carrierKHz = f;
         t.dualProbe = band.Config->PRB_TYPE == 0;
+        t.probeDelayUs = std::abs(static_cast<double>(band.Config->PRB_DELAY));
     }
     return t;
 }
@@ -485,21 +709,59 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
         e.refusal = "the band has no step between its A-scans";
         return e;
     }
-    Tracker tr(band, CarrierPeriodSamples(EchoCarrierKHz(band, ascan, sample)));
-    // The apex: the strongest echo within a period and two A-scans of the seed.
-    CurvePick start;
-    bool found = false;
-    for (int a = std::max(0, ascan - 2); a <= std::min(n - 1, ascan + 2); ++a) {
-        CurvePick p;
-        if (tr.PeakNear(a, sample, 1.5 * tr.period, p) && (!found || p.amplitude > start.amplitude)) {
-            start = p;
-            found = true;
+    // What every A-scan holds alike (a single probe's ring-down, a dual
+    // probe's direct wave, a level wall) is not the curve: the median A-scan
+    // of a band long enough that the curve's flat top covers few of its
+    // A-scans is taken off each.
+    std::vector<std::vector<std::int32_t>> cleaned;
+    BandTraces view = band;
+    if (n >= kBackgroundAScans) {
+        std::size_t longest = 0;
+        for (const auto& t : band.traces) longest = std::max(longest, t.size());
+        std::vector<std::int32_t> median(longest, 0), column;
+        for (std::size_t i = 0; i < longest; ++i) {
+            column.clear();
+            for (const auto& t : band.traces)
+                if (i < t.size()) column.push_back(t[i]);
+            if (column.size() * 2 < band.traces.size()) continue;
+            std::nth_element(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(column.size() / 2), column.end());
+            median[i] = column[column.size() / 2];
+        }
+        cleaned.resize(band.traces.size());
+        for (std::size_t a = 0; a < band.traces.size(); ++a) {
+            const auto& t = band.traces[a];
+            cleaned[a].resize(t.size());
+            for (std::size_t i = 0; i < t.size(); ++i) cleaned[a][i] = t[i] - median[i];
+            view.traces[a] = cleaned[a];
         }
     }
-    if (!found) {
+    Tracker tr(view, EchoCarrierKHz(view, ascan, sample));
+    // The apex: the strongest echo within a period and two A-scans of the seed.
+    int apex = -1;
+    long apexAt = 0;
+    double apexHeight = 0;
+    for (int a = std::max(0, ascan - 2); a <= std::min(n - 1, ascan + 2); ++a) {
+        long at = 0;
+        double height = 0;
+        if (tr.PeakNear(a, sample, 1.5 * tr.period, at, height) && height > apexHeight) {
+            apex = a;
+            apexAt = at;
+            apexHeight = height;
+        }
+    }
+    tr.MeasureNoise(std::max(apex, 0));
+    CurvePick start;
+    if (apex < 0 || !tr.TakeWavelet(apex, apexAt)) {
         e.refusal = kNoCurveText;
         return e;
     }
+    // The apex is the wavelet's own echo.
+    start.ascan = apex;
+    start.x = apex * band.stepMm;
+    start.time = tr.wavelet.reference;
+    start.amplitude = 1;
+    start.width = static_cast<double>(tr.wavelet.w.size());
+    start.sigma = std::max(tr.noise / (std::sqrt(tr.wavelet.energy) * tr.wavelet.omega), 0.01);
     std::vector<CurvePick> picks{start};
     TrackSide(tr, start, -1, picks);
     TrackSide(tr, start, +1, picks);
@@ -513,29 +775,7 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
         return e;
     }
     CurveFit fit;
-    bool fitted = FitCurveToPicks(picks, fit);
-    // Picks far off the curve (another echo caught on the way) go, once.
-    if (fitted) {
-        const double limit = std::max(3.0 * fit.rms, 1.0);
-        std::vector<CurvePick> kept;
-        for (const auto& p : picks)
-            if (std::abs(p.time - fit.curve.TimeAt(p.x)) <= limit) kept.push_back(p);
-        if (kept.size() != picks.size() && static_cast<int>(kept.size()) >= kMinPicks) {
-            CurveFit again;
-            if (FitCurveToPicks(kept, again)) {
-                picks = kept;
-                fit = again;
-            }
-        }
-    }
-    if (fitted) {
-        const auto timed = PhaseTimed(picks, tr.period);
-        CurveFit byPhase;
-        if (FitCurveToPicks(timed, byPhase) && byPhase.rms < fit.rms) {
-            picks = timed;
-            fit = byPhase;
-        }
-    }
+    const bool fitted = RobustFit(picks, {}, tr.period, fit);
     e.picks = picks;
     if (!fitted) {
         e.refusal = std::string(kNoCurveText) + ": the picks do not follow a diffraction curve";
@@ -567,8 +807,19 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
             return e;
         }
     }
-    // A reflector's curve never has its offset after the time zero; picks
-    // that say so follow something else (or several things).
+    // A reflector's curve never has its offset after the time zero, and a
+    // time zero lies before the configured probe delay (or 20 µs) and three
+    // periods of the pulse's rise: picks that say otherwise follow something
+    // else (or several things).
+    if (const double latest = std::max(band.probeDelayUs, 20.0) + 3.0 * tr.period;
+        fit.curve.t0 - latest > 3.0 * std::hypot(fit.sigmaT0, 0.1 * tr.period)) {
+        std::ostringstream s;
+        s.precision(1);
+        s << std::fixed << "the picks do not follow one reflector's curve: its offset of " << fit.curve.t0
+          << " µs lies after any time zero the record may have";
+        e.refusal = s.str();
+        return e;
+    }
     if (options.timeZero && fit.curve.t0 - options.timeZero->value >
                                 3.0 * std::hypot(fit.sigmaT0, options.timeZero->sigma, 0.1 * tr.period)) {
         std::ostringstream s;
@@ -578,17 +829,117 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
         e.refusal = s.str();
         return e;
     }
+    // A dual probe's elements may lie apart along the band by anything up to
+    // kMaxFittedSeparation, which bends the curve off a hyperbola: the
+    // curve is fitted for separations across that range, and their
+    // velocities averaged by how well each fits (a uniform prior on the
+    // separation); their spread joins the uncertainty.
+    double separation = 0, separationVar = 0, aAveraged = 2000.0 / fit.curve.velocity, varAveraged = fit.varA;
+    double t0Averaged = fit.curve.t0, varT0Averaged = fit.varT0;
+    if (band.dualProbe) {
+        struct Trial {
+            CurveFit fit;
+            double separation = 0, chi2 = 0;
+        };
+        std::vector<Trial> trials;
+        for (int k = 0; k <= 5; ++k) {
+            Trial t;
+            t.separation = kMaxFittedSeparation * k / 5.0;
+            if (FitCurveToPicks(picks, t.fit, Options(t.separation))) {
+                t.chi2 = t.fit.chi2 * static_cast<double>(picks.size() - 4);
+                trials.push_back(t);
+            }
+        }
+        if (!trials.empty()) {
+            const auto best = std::min_element(trials.begin(), trials.end(),
+                                               [](const Trial& x, const Trial& y) { return x.chi2 < y.chi2; });
+            const double scale = std::max(best->fit.chi2, 1.0);
+            double w = 0, m = 0, v = 0, mt = 0, vt = 0;
+            for (const auto& t : trials) {
+                const double g = std::exp(-0.5 * (t.chi2 - best->chi2) / scale);
+                const double at = 2000.0 / t.fit.curve.velocity;
+                w += g;
+                m += g * at;
+                v += g * (t.fit.varA + at * at);
+                mt += g * t.fit.curve.t0;
+                vt += g * (t.fit.varT0 + t.fit.curve.t0 * t.fit.curve.t0);
+            }
+            aAveraged = m / w;
+            varAveraged = std::max(v / w - aAveraged * aAveraged, 0.0);
+            t0Averaged = mt / w;
+            varT0Averaged = std::max(vt / w - t0Averaged * t0Averaged, 0.0);
+            separationVar = std::max(varAveraged - best->fit.varA, 0.0);
+            separation = best->separation;
+            fit = best->fit;
+            e.curve = fit.curve;
+            e.residualRms = fit.rms;
+        }
+    }
+    // Errors that neighbouring picks share (another echo's tail sliding
+    // along the curve, a shape changing with the path) count less than
+    // independent ones: from the residuals' correlation between neighbours
+    // ρ, the fit's variances grow by (1 + ρ) / (1 − ρ), the picks worth as
+    // many independent ones as that leaves.
+    double correlated = 1;
+    {
+        double same = 0, all = 0;
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            const double r = (picks[i].time - fit.curve.TimeAt(picks[i].x)) / picks[i].sigma;
+            all += r * r;
+            if (i + 1 < picks.size() && picks[i + 1].ascan - picks[i].ascan <= 2)
+                same += r * (picks[i + 1].time - fit.curve.TimeAt(picks[i + 1].x)) / picks[i + 1].sigma;
+        }
+        const double rho = all > 0 ? std::clamp(same / all, 0.0, 0.9) : 0.0;
+        correlated = (1 + rho) / (1 - rho);
+    }
+    fit.varA *= correlated;
+    fit.varT0 *= correlated;
+    fit.covAT0 *= correlated;
+    varAveraged *= correlated;
+    varT0Averaged *= correlated;
+    separationVar *= correlated;
+    // Where the picks cover the curve only near its apex, v, t0 and z0 trade
+    // along a bent valley and the linearised variance is too small: the
+    // fit is repeated with a held two standard deviations either side, and
+    // where the residuals grow by less than they would along a parabola the
+    // variance is widened to match.
+    {
+        const double a0 = 2000.0 / fit.curve.velocity, s0 = std::sqrt(fit.varA);
+        const double scale = std::max(fit.chi2, 1.0) * correlated;
+        double widen = 1;
+        for (int side : {-1, 1}) {
+            CurveFit held;
+            if (!FitCurveToPicks(picks, held, Options(separation, std::nullopt, a0 + side * 2 * s0))) continue;
+            const double grew = (held.rss - fit.rss) / scale;
+            if (grew > 0 && grew < 4) widen = std::max(widen, 4 / grew);
+            if (!(grew > 0)) widen = std::max(widen, 16.0);
+        }
+        fit.varA *= widen;
+        fit.varT0 *= widen;
+        fit.covAT0 *= widen;
+        varAveraged *= widen;
+        varT0Averaged *= widen;
+    }
     // The velocity: from the curve alone, or with the known time zero.
-    double a = 2000.0 / fit.curve.velocity, varA = fit.varA + PickBiasVariance(picks, fit, tr.period);
-    const double dualVar = band.dualProbe ? DualProbeVariance(picks, fit) : 0.0;
-    varA += dualVar;
+    const Doubt shape = ShapeDoubt(picks, fit, tr.period, Options(separation));
+    double a = aAveraged, varA = varAveraged + shape.varA;
     std::string withTimeZero;
     if (options.timeZero && fit.varT0 > 0) {
-        const auto known = WithKnownTimeZero(picks, fit, *options.timeZero, tr.period);
-        a = known.a;
-        varA = known.varA + (band.dualProbe ? DualProbeVariance(picks, fit, options.timeZero->value) : 0.0);
+        // (for the best-fitting separation; the average over them moves it alike)
+        const auto known = WithKnownTimeZero(picks, fit, *options.timeZero, tr.period, separation);
+        a = known.a + aAveraged - 2000.0 / fit.curve.velocity;
+        varA = known.varA + separationVar;
         withTimeZero = known.how;
     }
+    double branchVar = 0;
+    {
+        CurveFit split;
+        if (FitCurveToPicks(picks, split, Options(separation, std::nullopt, std::nullopt, true))) {
+            const double d = split.branchDifference;
+            branchVar = std::max(d * d - split.varBranchDifference, 0.0) / 4.0;
+        }
+    }
+    varA += branchVar;
     const double velocity = 2000.0 / a, sigma = 2000.0 / (a * a) * std::sqrt(varA);
     if (!(sigma < kMaxRelativeSigma * velocity)) {
         e.refusal = "the curve is too flat to give a velocity";
@@ -606,6 +957,9 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
     s << std::fixed << picks.size() << " A-scans on the curve (" << picks.front().ascan + 1 << " to "
       << picks.back().ascan + 1 << "), apex at " << fit.curve.x0 << " mm, " << fit.curve.z0
       << " mm deep, offset " << fit.curve.t0 << " µs, residual " << std::setprecision(2) << fit.rms << " µs; ";
+    if (band.dualProbe)
+        s << std::setprecision(0) << "the dual probe fits best with its elements " << separation
+          << " mm apart along the band (0 to " << kMaxFittedSeparation << " allowed for); ";
     if (options.timeZero) {
         // The time zero was known before; the estimate keeps it.
         e.timeZero = options.timeZero->value;
@@ -613,11 +967,11 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
         e.timeZeroValid = true;
         s << withTimeZero;
     } else {
-        e.timeZero = fit.curve.t0;
-        e.timeZeroSigma = fit.sigmaT0;
+        e.timeZero = t0Averaged;
+        e.timeZeroSigma = std::sqrt(varT0Averaged + shape.varT0 + tr.wavelet.referenceSigma * tr.wavelet.referenceSigma);
         // A time zero is never before the recording starts; an offset that is
         // means the echo comes from the near face of a reflector of some size.
-        e.timeZeroValid = fit.curve.t0 >= -(2.0 * fit.sigmaT0 + 1.0);
+        e.timeZeroValid = e.timeZero >= -(2.0 * e.timeZeroSigma + 1.0);
         if (!e.timeZeroValid) e.timeZeroRemark = "the curve's offset: the reflector has a size";
         if (e.timeZeroValid) {
             s << "the time zero assumes a point-like reflector";

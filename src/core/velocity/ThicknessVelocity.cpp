@@ -17,11 +17,17 @@ namespace {
 
 constexpr double kEchoSnr = 6.0;       // an echo's envelope over the noise's standard deviation
 constexpr double kRepeatSnr = 4.5;     // a repeat's correlation with its wall over the correlation's noise
-constexpr double kRepeatLikeness = 0.4;  // correlation coefficient of a repeat with its wall, at least
+constexpr double kWallOverClutter = 4.0;  // a lone wall echo over the noise around it
+// A repeat is the wall's echo once more, weaker and a little lower in
+// frequency but of its shape: the correlation coefficient of the two is at
+// least this (a grain's or another reflector's echo that happens to lie a
+// plausible round trip on is seldom so alike).
+constexpr double kRepeatLikeness = 0.8;
 // A repeat travels twice as far as its wall and is reflected once more: at
 // most about half as strong (spreading alone), this part with the noise.
 constexpr double kRepeatWeaker = 0.7;
 constexpr double kStrongShare = 0.1;   // a back wall is at least this part of the strongest late echo
+constexpr double kWallRepeatLeast = 0.1;  // a plane wall's repeat over its echo, at least, where the loss is moderate
 constexpr int kMaxCandidates = 16;     // late echoes looked at, strongest first
 constexpr double kPlausibleMin = 800;  // m/s: slower or faster than this a pair is not wall and repeat
 constexpr double kPlausibleMax = 8000;
@@ -64,6 +70,11 @@ struct Trace {
         start += static_cast<std::size_t>(period / 2);
     }
 
+    // The noise around an echo (its wavelet left out) within `reach`
+    // samples either side: the envelope's root mean square over √2, never
+    // less than the record's.
+    double ClutterNear(const Echo& e, int reach) const;
+
     // Local maxima of the envelope in [from, size) at or above `floor`, each
     // the largest within half a period around it.
     std::vector<Echo> Echoes(std::size_t from, double floor) const {
@@ -92,6 +103,18 @@ struct Trace {
     }
 };
 
+double Trace::ClutterNear(const Echo& e, int reach) const {
+    double power = 0;
+    int count = 0;
+    const long from = static_cast<long>(e.from) - reach, to = static_cast<long>(e.to) + reach;
+    for (long i = std::max(0L, from); i <= std::min<long>(to, static_cast<long>(env.size()) - 1); ++i) {
+        if (i >= static_cast<long>(e.from) && i <= static_cast<long>(e.to)) continue;
+        power += env[static_cast<std::size_t>(i)] * env[static_cast<std::size_t>(i)];
+        ++count;
+    }
+    return count >= 8 ? std::max(noise, std::sqrt(power / (2.0 * count))) : noise;
+}
+
 // The correlation of an echo's wavelet with the trace at every lag (the
 // wavelet's samples shifted by the lag), its magnitude, and the standard
 // deviation of its noise (from the lags where it correlates with noise only).
@@ -100,9 +123,30 @@ struct Correlation {
     std::vector<double> magnitude;
     double zeroLag = 0;  // the wavelet's own energy
     double noise = 1;
+    long span = 0;  // the wavelet's length, samples
     double At(long lag) const {
         const long i = lag - first;
         return i >= 0 && i < static_cast<long>(magnitude.size()) ? magnitude[static_cast<std::size_t>(i)] : 0.0;
+    }
+    // The noise around `lag`: scatter from aggregate fades with time, so
+    // the record's quiet end says little about how strong its clutter is
+    // where a repeat is looked for. From the lags within `reach` (the
+    // peak's own lobe and the wavelet's own correlation left out): their
+    // root mean square (a few strong grains among quiet stretches, which a
+    // quartile would not see, count), and never less than the record's.
+    double NoiseNear(long lag, long reach) const {
+        double power = 0;
+        int count = 0;
+        for (long l = lag - reach; l <= lag + reach; ++l) {
+            const long i = l - first;
+            if (i < 0 || i >= static_cast<long>(magnitude.size())) continue;
+            if (std::abs(l - lag) <= span || std::abs(l) <= span) continue;
+            const double m = magnitude[static_cast<std::size_t>(i)];
+            power += m * m;
+            ++count;
+        }
+        // |z|² of complex noise averages twice its variance per component.
+        return count >= 8 ? std::max(noise, std::sqrt(power / (2.0 * count))) : noise;
     }
 };
 
@@ -111,6 +155,7 @@ Correlation Correlate(const Trace& t, const Echo& e) {
     const long n = static_cast<long>(t.z.size());
     const long a = static_cast<long>(e.from), b = static_cast<long>(e.to);
     c.first = -a;
+    c.span = b - a;
     // Lags that reach past the record's end sum what is left of the wavelet
     // (a repeat near the end keeps its peak).
     const long last = n - 1 - (a + b) / 2;
@@ -178,13 +223,14 @@ bool RepeatOf(const Trace& t, const Echo& w, const Correlation& c, double t0Lo, 
     long at = 0;
     if (hi < lo || !BestLag(c, lo, hi, at)) return false;
     const double m = c.At(at);
-    if (m < kRepeatSnr * c.noise || m >= kRepeatWeaker * c.zeroLag) return false;
+    const double noise = c.NoiseNear(at, std::max<long>(6L * t.period, 3 * c.span));
+    if (m < kRepeatSnr * noise || m >= kRepeatWeaker * c.zeroLag) return false;
     // A repeat cut by the record's end may be the rising edge of one.
     if (static_cast<std::size_t>(static_cast<long>(w.at) + at) + static_cast<std::size_t>(t.period / 2) >= t.z.size())
         return false;
     const double likeness = m / std::sqrt(c.zeroLag * std::max(Energy(t, static_cast<long>(w.from) + at, static_cast<long>(w.to) + at), 1e-300));
     if (likeness < kRepeatLikeness) return false;
-    const TimedPeak p = TimePeak(c.magnitude, static_cast<std::size_t>(at - c.first), c.noise);
+    const TimedPeak p = TimePeak(c.magnitude, static_cast<std::size_t>(at - c.first), noise);
     out.wall = &w;
     out.lag = p.time + static_cast<double>(c.first);
     out.ratio = m / c.zeroLag;
@@ -268,11 +314,14 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
     double t0Lo = known ? known->value - 3 * known->sigma - 0.5 * period : -0.25 * period;
     double t0Hi = known ? known->value + 3 * known->sigma + 0.5 * period : 3.0 * period + std::max(delay, 20.0);
     const auto every = t.Echoes(0, kEchoSnr * t.noise);
-    // A single probe rings from the moment it fires: the echoes' time zero
-    // is not before the record's first echo, if that comes where a time
-    // zero may lie.
-    if (!known && !dual && !every.empty() && every.front().peak.time <= t0Hi)
+    // A single probe rings from the moment it fires, its receiver hearing
+    // the firing: where the record's first echo comes where a time zero may
+    // lie, it is the ring-down, peaking where a zero-path echo would, and
+    // the time zero lies within about a period of it.
+    if (!known && !dual && !every.empty() && every.front().peak.time <= t0Hi) {
         t0Lo = std::max(t0Lo, every.front().peak.time - 0.5 * period);
+        t0Hi = std::min(t0Hi, every.front().peak.time + period);
+    }
     std::vector<Echo> strong = t.Echoes(t.start, kEchoSnr * t.noise);
     std::sort(strong.begin(), strong.end(), [](const Echo& a, const Echo& b) { return a.peak.height > b.peak.height; });
     if (strong.size() > static_cast<std::size_t>(kMaxCandidates)) strong.resize(kMaxCandidates);
@@ -327,6 +376,10 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
             continue;
         if (!sample && (EchoLikeAt(corr, -p.lag / 2, within, 0.5) || EchoLikeAt(corr, -2 * p.lag / 3, within, 0.5)))
             continue;
+        // An echo like the wall halfway to the repeat, and stronger than the
+        // repeat, is the series' member between them: the round trip is
+        // half this lag (that pair is looked at on its own).
+        if (!sample && EchoLikeAt(corr, p.lag / 2, within, std::max(p.ratio, 0.1))) continue;
         const double v = 2000.0 * thicknessMm / p.lag;
         p.plausible = v >= kPlausibleMin && v <= kPlausibleMax;
         pairs.push_back(p);
@@ -377,8 +430,16 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
         // One echo: the latest strong one that gives a velocity a material
         // may have and is not the repeat of an earlier, stronger one.
         const Echo* one = nullptr;
+        bool cluttered = false;
         for (const auto& c : strong) {
             if (!sample && c.peak.height < kStrongShare * strongest) continue;
+            // Without a repeat to vouch for it, the wall's echo stands out
+            // of the clutter around it too, not only of the record's quiet
+            // end: among echoes of aggregate a grain's is no wall's.
+            if (!sample && c.peak.height < kWallOverClutter * t.ClutterNear(c, 4 * period)) {
+                cluttered = true;
+                continue;
+            }
             // A weaker hump in a stronger echo's tail (a pulse's second
             // mode, a ring) is that echo's.
             const bool tail = std::any_of(strong.begin(), strong.end(), [&](const Echo& p) {
@@ -399,15 +460,74 @@ VelocityEstimate VelocityFromThickness(const TSingleAScanDataCell& ascan, double
         }
         if (!one) {
             e.echoTime = strong.front().peak.time;
-            e.refusal = "no echo of the A-scan gives a velocity a material may have for this thickness";
+            e.refusal = cluttered ? "no echo stands out of the clutter around it (scatter, other echoes): without the "
+                                    "wall's repeat none can be taken for the back wall's"
+                                  : "no echo of the A-scan gives a velocity a material may have for this thickness";
             return e;
+        }
+        // One echo cannot show it is the wall's: a void or a bar above a
+        // wall that noise or their shadow hides gives an echo alike. It is
+        // taken only where nothing in the record speaks against it: no echo
+        // standing out of the noise comes after it (but its own repeat or
+        // another echo's), and no stronger echo comes before it after the
+        // ring-down (a reflector above may hide the wall, or this be its
+        // repeat).
+        if (!sample) {
+            const double slack = 0.5 * period + 3 * known->sigma;
+            auto repeatOf = [&](const Echo& later) {
+                return std::any_of(every.begin(), every.end(), [&](const Echo& p) {
+                    return p.peak.time < later.peak.time && p.peak.height > later.peak.height &&
+                           std::abs(later.peak.time - (2 * p.peak.time - known->value)) <= slack + 3 * p.peak.sigma;
+                });
+            };
+            const bool later = std::any_of(every.begin(), every.end(), [&](const Echo& c) {
+                return c.peak.time > one->peak.time + 3 * one->peak.width + period && !repeatOf(c);
+            });
+            // (after the earliest time a wall may lie at, twice as strong)
+            const bool stronger = std::any_of(strong.begin(), strong.end(), [&](const Echo& c) {
+                return c.peak.time >= earliest && c.peak.time < one->peak.time - 3 * one->peak.width &&
+                       c.peak.height > 2 * one->peak.height;
+            });
+            if (later || stronger) {
+                e.echoTime = one->peak.time;
+                e.refusal = later ? "an echo comes after the one the back wall would be and is no repeat: without the wall's "
+                                    "repeat one echo cannot be told from a reflector above a hidden wall"
+                                  : "a stronger echo comes before the one the back wall would be: without the wall's repeat "
+                                    "one echo cannot be told from a reflector's";
+                return e;
+            }
+            // A plane wall sends its echo back down from the surface: its
+            // repeat follows one round trip later, half as strong by
+            // spreading and weaker by the loss on the way. Where the record
+            // holds it and even a tenth of the echo would stand clear of
+            // the noise, and nothing like it is there, the echo is no
+            // wall's (a void or a bar above a wall their shadow hides).
+            const Correlation corr = Correlate(t, *one);
+            const double lag = one->peak.time - known->value;
+            const double within = 0.5 * period + 3 * known->sigma + 1;
+            if (static_cast<double>(one->to) + lag + period < static_cast<double>(n) &&
+                kWallRepeatLeast * corr.zeroLag >= 2 * kRepeatSnr * corr.noise &&
+                !EchoLikeAt(corr, lag, within, 0.3 * kWallRepeatLeast)) {
+                std::ostringstream r;
+                r << std::fixed << std::setprecision(1) << "the back wall's repeat would stand out of the noise at "
+                  << one->peak.time + lag << " µs and is not there: the echo at " << one->peak.time
+                  << " µs may be a reflector's above a hidden wall";
+                e.echoTime = one->peak.time;
+                e.refusal = r.str();
+                return e;
+            }
         }
         e.echoTime = one->peak.time;
         e.timeZero = known->value;
         e.timeZeroSigma = known->sigma;
         e.timeZeroValid = true;
         const double travel = one->peak.time - known->value;
-        const double sigmaTravel = std::hypot(std::hypot(one->peak.sigma, known->sigma), shapeDoubt(*one), 0.05);
+        // The known time zero was measured on another echo (the
+        // calibration's); this one has travelled, been reflected and may
+        // overlap others: its envelope peaks up to a quarter period off
+        // where that echo's would (two echoes of one series cancel this).
+        const double sigmaTravel =
+            std::hypot(std::hypot(one->peak.sigma, known->sigma), std::hypot(shapeDoubt(*one), 0.25 * period), 0.05);
         e.velocity = 2000.0 * thicknessMm / travel;
         e.velocitySigma = e.velocity * sigmaTravel / travel;
         if (dual) DualProbeDoubt(thicknessMm, false, bias, biasSigma);

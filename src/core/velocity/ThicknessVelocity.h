@@ -7,8 +7,11 @@
 // later, found by correlating the wall's wavelet with the trace) the
 // A-scan holds, or the one at a picked sample. The round trip needs no
 // time zero and gives one. Without the repeat a single echo needs a known
-// time zero (a probe calibration); with neither the estimate is refused,
-// since a probe delay from the configuration is a setting, not a
+// time zero (a probe calibration), and is taken only where nothing speaks
+// against its being the wall's (no echo out of the noise after it but
+// repeats, no much stronger one before it): one echo cannot tell a wall from
+// a void above a hidden wall. With neither repeat nor time zero the estimate
+// is refused, since a probe delay from the configuration is a setting, not a
 // measurement. The uncertainty holds the timing's spread from the noise
 // around the echoes, how an echo's shape changes on its way, the known
 // time zero's, and for a dual probe its unknown width.

@@ -26,7 +26,7 @@ inline constexpr double kDualSeparationMax = 60.0;
 enum class VelocityMethod : std::uint8_t { DiffractionCurve, Focus, Thickness, DirectWave };
 
 // One arrival picked on a diffraction curve: the A-scan, its lateral position
-// and the time of the echo's envelope peak.
+// and the time of the echo, on the apex echo's envelope peak.
 struct CurvePick {
     int ascan = 0;
     double x = 0;          // mm along the band
@@ -34,6 +34,7 @@ struct CurvePick {
     double amplitude = 0;  // envelope at the peak
     double phase = 0;      // carrier phase there, radians
     double width = 0;      // samples, of the envelope above half the peak
+    double sigma = 0;      // µs: the time's standard uncertainty from the noise (0: not known)
 };
 
 // A time zero known before the estimate (a stored probe calibration, the
@@ -45,12 +46,15 @@ struct KnownTimeZero {
     std::string origin;
 };
 
-// The fitted curve t(x) = t0 + 2·√(z0² + (x − x0)²) / v.
+// The fitted curve t(x) = t0 + 2·√(z0² + (x − x0)²) / v; with a dual probe
+// whose elements lie `separation` apart along the band, the two legs
+// t0 + (√(z0² + (x − x0 − s/2)²) + √(z0² + (x − x0 + s/2)²)) / v.
 struct DiffractionCurve {
     double velocity = 0;  // m/s
     double t0 = 0;        // µs
     double x0 = 0;        // mm
     double z0 = 0;        // mm
+    double separation = 0;  // mm
     double TimeAt(double x) const;
 };
 

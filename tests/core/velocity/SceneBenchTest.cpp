@@ -5,10 +5,14 @@
 // what the data cannot tell. The full statistics are bench_velocity_scenes'.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/velocity/DiffractionFit.h"
 #include "core/velocity/ThicknessVelocity.h"
 #include "scenes/Families.h"
 #include "scenes/Methods.h"
+#include "scenes/Records.h"
+#include "scenes/Scene.h"
 
 using namespace calderix;
 using namespace calderix::scenes;
@@ -110,6 +114,95 @@ TEST(SceneBench, AnyBandIsSeldomConfidentlyWrong) {
     }
     EXPECT_LE(band.confidentlyWrong, 1);
     EXPECT_GE(band.Coverage(), 90.0);
+}
+
+// A dual probe whose elements lie 60 mm apart along the band bends a
+// shallow reflector's curve off a hyperbola: the fit allows for the
+// separation (the configuration says only that the probe is dual) and its
+// interval holds the velocity. Told it is a single probe, the same band
+// gives a velocity whose interval misses it.
+TEST(SceneBench, ADualProbeAlongTheBandIsAllowedFor) {
+    Scene s;
+    s.velocity = 3000;
+    s.q = 80;
+    s.pulse = {PulseShape::Ricker, 100.0, 0.8};
+    s.points.push_back({{400, 0, 80}, 1.0});
+    s.probe.directWave = false;
+    s.noise.rms = 2;
+    s.instrument.delay = 8;
+    s.instrument.samples = 457;
+    s.instrument.gain = 20000;
+    const Model m(s);
+    const auto band = MakeBand(m, Line{{0, 0, 0}, {1, 0, 0}, 5, 161}, ProbeOffsets::Dual(60, false), RecordSetup{});
+    ASSERT_EQ(band.Config->PRB_TYPE, 0);
+    const auto dual = FitDiffractionCurve(TracesOf(band), 80, m.TimeZero() + 2000.0 * std::hypot(80, 30) / 3000);
+    ASSERT_TRUE(dual.ok) << dual.refusal;
+    EXPECT_NEAR(dual.velocity, 3000, 0.02 * 3000) << dual.note;
+    EXPECT_LE(std::abs(dual.velocity - 3000), VelocityHalfWidth(dual)) << dual.note;
+    auto single = TracesOf(band);
+    single.dualProbe = false;
+    const auto point = FitDiffractionCurve(single, 80, m.TimeZero() + 2000.0 * std::hypot(80, 30) / 3000);
+    ASSERT_TRUE(point.ok) << point.refusal;
+    EXPECT_GT(std::abs(point.velocity - 3000), VelocityHalfWidth(point)) << point.note;
+}
+
+// A slab with no repeat in the record and the time zero known: the wall's
+// one echo gives the velocity. With a strong void above a weak wall the
+// void's is the strong echo, yet an echo stands out of the noise after it:
+// the void is not taken for the wall (the estimate is refused, or the
+// wall's).
+TEST(SceneBench, OneEchoWithALaterOneIsNotTakenForTheWall) {
+    Scene s;
+    s.velocity = 2600;
+    s.q = 60;
+    s.pulse = {PulseShape::Gabor, 60.0, 0.7};
+    s.wall.depth = 300;
+    s.wall.repeats = 0;
+    s.wall.reflection = -0.3;
+    s.probe.ringAmplitude = 0.5;
+    s.probe.ringDecay = 20;
+    s.noise.rms = 1;
+    s.instrument.delay = 10;
+    s.instrument.samples = 320;
+    s.instrument.gain = 3000;
+    ThicknessOptions options;
+    auto known = [&](const Model& m) { return KnownTimeZero{m.TimeZero(), 0.3, "calibration"}; };
+
+    const Model wallOnly(s);
+    options.timeZero = known(wallOnly);
+    const auto wall = VelocityFromThickness(MakeAScan(wallOnly, {0, 0, 0}, {}, RecordSetup{}), 300, options);
+    ASSERT_TRUE(wall.ok) << wall.refusal;
+    EXPECT_NEAR(wall.velocity, 2600, 0.01 * 2600) << wall.note;
+
+    s.wall.reflection = -0.1;
+    s.spheres.push_back({{0, 0, 190}, 25, 4.0});
+    const Model withVoid(s);
+    options.timeZero = known(withVoid);
+    const auto both = VelocityFromThickness(MakeAScan(withVoid, {0, 0, 0}, {}, RecordSetup{}), 300, options);
+    EXPECT_TRUE(!both.ok || std::abs(both.velocity - 2600) <= 2 * both.velocitySigma)
+        << both.velocity << " ± " << 2 * both.velocitySigma << "; " << both.note;
+}
+
+// Slabs the method once answered confidently wrong: a single echo timed
+// against a known time zero after a long, lossy path, whose envelope peaks
+// a fraction of a period late; two beats of a two-tone probe's long
+// ring-down paired as wall and repeat, which put the time zero deep in the
+// ring-down; a void's echo paired with a grain's that lay a plausible
+// round trip on but is little like it; a lone echo of a void, a ring-down's
+// tail or a grain above a wall that is hidden, taken for the wall's. Each
+// is refused or answered with an interval that holds the truth.
+TEST(SceneBench, SlabsOnceConfidentlyWrongAreRefusedOrCovered) {
+    struct Case {
+        std::uint64_t seed;
+        bool grain;
+    };
+    for (const Case c : {Case{19, false}, Case{27, false}, Case{38, false}, Case{192, false}, Case{109, true}, Case{29, false}, Case{96, false}, Case{182, true}}) {
+        const auto t = MakeThicknessScene(c.seed, c.grain);
+        const auto e = Thickness(t);
+        EXPECT_NE(Judge(Outcome(e, t.velocity), 0.01), Verdict::ConfidentlyWrong)
+            << "seed " << c.seed << (c.grain ? " grain" : "") << ": " << e.velocity << " ± " << 2 * e.velocitySigma
+            << " for " << t.velocity << "; " << t.description << "; " << e.note;
+    }
 }
 
 }  // namespace
