@@ -12,9 +12,11 @@
 #include "core/band/BandDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "gui/band/BandControlForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 
 namespace {
@@ -29,8 +31,8 @@ struct BandWindow {
         form = &h.Start();
         form->resize(1800, 1250);
         if (demo) {
-            form->OpenDeviceBand(3);
-            window = form->DeviceBandWindow.data();
+            form->OpenInstrumentRecord(FileKind::Band, 3);
+            window = DeviceBandWindow(*form).data();
         } else {
             TBandDataCell b;
             TPetravoxConfigCell c;

@@ -144,7 +144,29 @@ void PairByPair(benchmark::State& state) {
     }
 }
 
+// The first two-thread run of the process (the pool's helpers start then)
+// and the runs after it; counter x_warm: the first run's time over a warm one's.
+void FirstTwoThreadRun(benchmark::State& state) {
+    auto rec = MakeRecord(200, 1);
+    double first = 0, warm = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        rec->Reconstruct(0.0, 2);
+        first = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) rec->Reconstruct(0.0, 2);
+        warm = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 5;
+        state.SetIterationTime(first);
+    }
+    state.counters["first_ms"] = first * 1000;
+    state.counters["warm_ms"] = warm * 1000;
+    state.counters["x_warm"] = warm > 0 ? first / warm : 0;
+}
+
 }  // namespace
+
+// Registered first: no kernel run of this process comes before it.
+BENCHMARK(FirstTwoThreadRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Arguments: size, base length, measure (0 Energy, 1 Covariation) and, for
 // the production rows, threads before the measure and the kernel after it.

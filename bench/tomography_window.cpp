@@ -28,7 +28,7 @@
 
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/tomography/TomogramSurface.h"
 

@@ -7,9 +7,10 @@
 // that can or cannot be followed, one echo or two) report those apart.
 //
 //   bench_velocity_scenes [--scenes=N] [--first=SEED] [--method=TEXT] [--grain=no|yes|both]
-//                         [--threads=N] [--list] [--wrong]
+//                         [--threads=N] [--list] [--wrong] [--only=SEED] [--write=DIR]
 // --list prints every scene's line, --wrong those confidently wrong and
-// refused. Google Benchmark's own options are ignored, so `make bench` runs it.
+// refused, --only=SEED one scene, --write=DIR writes each scene's record
+// there (to render with calderix-cli). Google Benchmark's own options are ignored, so `make bench` runs it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -101,6 +102,15 @@ void RunMethod(const SceneMethod& m, const Options& o) {
         const char* gt = grain ? "yes" : "no";
         PrintScoreLine("all scenes", gt, all);
         for (const auto& [name, s] : groups) PrintScoreLine(name.c_str(), gt, s);
+        // Scenes whose data allow the tolerance: a Cramér-Rao bound of at
+        // most half of it (so ± 2σ of an ideal estimate lies within).
+        Score posed, bounded;
+        for (const auto& r : out)
+            if (std::isfinite(r.bound)) (r.bound <= 0.5 * m.tolerance ? posed : bounded).Add(r, m.tolerance);
+        if (posed.scenes || bounded.scenes) {
+            PrintScoreLine("  of these, bound at most half the tolerance", gt, posed);
+            PrintScoreLine("  of these, bound over half the tolerance", gt, bounded);
+        }
         for (const auto& [why, n] : reasons) std::printf("      %4d %s\n", n, why.c_str());
         for (const auto& [why, n] : refusals) std::printf("      refused %4d: %s\n", n, why.c_str());
         // Time zero, where the method gives one.
@@ -156,6 +166,7 @@ int main(int argc, char** argv) {
         } else if (a == "--list") o.list = true;
         else if (a == "--wrong") o.wrong = true;
         else if (const char* v = value("--only=")) o.first = std::strtoull(v, nullptr, 10), o.scenes = 1, o.list = true;
+        else if (const char* v = value("--write=")) SceneRecordDir() = v;
         else if (a.rfind("--benchmark", 0) == 0) continue;
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <cstdio>
+#include <cstdlib>
+#include <complex>
+#include <numbers>
 
 namespace calderix::scenes {
 
@@ -71,6 +75,64 @@ void RandomGrain(Rng& r, Scene& s, double strength, Vec3 from, Vec3 to, std::ost
     d << ", grain " << std::lround(s.grain.perLitre) << "/l × " << s.grain.strength;
 }
 
+// An echo an ideal picker can time: its matched-filter signal-to-noise
+// ratio (the clean echo over [from, to] against the noise of the summed
+// soundings, of whatever colour) reaches kSeenSnr, and its envelope stands 1.5 times above
+// every other echo's within the same span.
+constexpr double kSeenSnr = 6.0;
+
+struct Sight {
+    double snr = 0, signal = 0, clutter = 0;
+    bool Seen() const { return snr >= kSeenSnr && signal >= 1.5 * clutter; }
+    bool Noisy() const { return snr < kSeenSnr; }
+};
+
+// The noise's power spectral density at ω (radians per sample), relative:
+// its mean over all frequencies is 1.
+double NoiseShape(const Noise& n, double w) {
+    const std::complex<double> e1 = std::polar(1.0, -w), e2 = std::polar(1.0, -2 * w);
+    switch (n.colour) {
+        case NoiseColour::White: return 1.0;
+        case NoiseColour::Low: return (1 - n.lowPole * n.lowPole) / std::norm(1.0 - n.lowPole * e1);
+        case NoiseColour::Band: {
+            const double r = n.bandQ > 0 ? std::exp(-std::numbers::pi * n.bandKHz / 1000.0 / n.bandQ) : 0.9;
+            const double c = 2 * r * std::cos(2 * std::numbers::pi * n.bandKHz / 1000.0);
+            return 1.0 / std::norm(1.0 - c * e1 + r * r * e2);  // normalised by the caller
+        }
+    }
+    return 1.0;
+}
+
+Sight SightOf(const Scene& s, const std::vector<double>& clean, const std::vector<double>& env,
+              const std::vector<double>& otherEnv, double from, double to) {
+    Sight out;
+    const double soundings = 1 << s.instrument.averagingIndex;
+    const double sigma = s.noise.rms / std::sqrt(soundings);
+    const long a = std::max(0L, static_cast<long>(std::floor(from)));
+    const long b = std::min(static_cast<long>(clean.size()) - 1, static_cast<long>(std::ceil(to)));
+    // The whitened matched filter's SNR: Σ |S(ω)|² / N(ω) over the echo's
+    // spectrum, so noise in the echo's own band counts fully.
+    std::size_t m = 1;
+    while (m < static_cast<std::size_t>(std::max(b - a + 1, 1L)) * 2) m <<= 1;
+    std::vector<double> re(m, 0.0), im(m, 0.0);
+    for (long i = a; i <= b; ++i) re[static_cast<std::size_t>(i - a)] = clean[static_cast<std::size_t>(i)];
+    Fft(re, im, false);
+    double mean = 0;
+    std::vector<double> shape(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        shape[k] = NoiseShape(s.noise, 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(m));
+        mean += shape[k];
+    }
+    mean /= static_cast<double>(m);
+    double snr2 = 0;
+    for (std::size_t k = 0; k < m; ++k) snr2 += (re[k] * re[k] + im[k] * im[k]) / (shape[k] / mean);
+    snr2 /= static_cast<double>(m);
+    out.snr = s.instrument.gain * std::sqrt(snr2) / std::max(sigma, 1e-9);
+    out.signal = s.instrument.gain * EnvelopeMax(env, from, to);
+    out.clutter = s.instrument.gain * EnvelopeMax(otherEnv, from, to);
+    return out;
+}
+
 // Peak of |clean| near `time` (µs after the trigger) over one pulse length.
 double PeakNear(const std::vector<double>& clean, double from, double to) {
     double m = 0;
@@ -78,6 +140,29 @@ double PeakNear(const std::vector<double>& clean, double from, double to) {
     const long b = std::min(static_cast<long>(clean.size()) - 1, static_cast<long>(to));
     for (long i = a; i <= b; ++i) m = std::max(m, std::abs(clean[static_cast<std::size_t>(i)]));
     return m;
+}
+
+// The block's velocity, a size of 60 to 600 mm (a depth, a thickness) and a
+// pulse whose wavelength fits the size between `fewest` and `most` times
+// (within the probes' 15–250 kHz); returns the pulse's frequency.
+double RandomVelocityAndPulse(Rng& r, Scene& s, double& size, double fewest, double most, std::ostringstream& d) {
+    s.velocity = r.LogUniform(1800, 5200);
+    size = r.LogUniform(60, 600);
+    const double fLo = std::max(15.0, fewest * s.velocity / size), fHi = std::min(250.0, most * s.velocity / size);
+    const double f = fLo < fHi ? r.LogUniform(fLo, fHi) : Clamp(fLo, 15, 250);
+    s.pulse = RandomPulse(r, f);
+    d << s.pulse.Describe() << ", " << std::lround(s.velocity) << " m/s";
+    return f;
+}
+
+// Now and then the probe's time zero is known beforehand (a calibration):
+// the truth with an error of 0.2 to 1 µs.
+void RandomKnownTimeZero(Rng& r, double chance, double truth, std::optional<double>& known, double& sigma,
+                         std::ostringstream& d) {
+    if (!r.Chance(chance)) return;
+    sigma = r.Uniform(0.2, 1.0);
+    known = truth + sigma * r.Normal();
+    d << ", time zero known ± " << sigma;
 }
 
 }  // namespace
@@ -120,13 +205,9 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
     BandScene out;
     Scene& s = out.scene;
     std::ostringstream d;
-    s.velocity = r.LogUniform(1800, 5200);
-    const double z = r.LogUniform(60, 600);
-    const double fLo = std::max(15.0, 2.0 * s.velocity / z), fHi = std::min(250.0, 25.0 * s.velocity / z);
-    const double f = fLo < fHi ? r.LogUniform(fLo, fHi) : Clamp(fLo, 15, 250);
-    s.pulse = RandomPulse(r, f);
+    double z = 0;
+    const double f = RandomVelocityAndPulse(r, s, z, 2.0, 25.0, d);
     const double lambda = s.velocity / f;
-    d << s.pulse.Describe() << ", " << std::lround(s.velocity) << " m/s";
 
     // The band: sides of 0.6 to 3 depths, a step of a fifth to two thirds of a wavelength.
     double step = Clamp(std::round(lambda * r.Uniform(0.15, 0.7)), 2, 60);
@@ -230,12 +311,9 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
         others.instrument.delayJitter = 0;
         others.instrument.couplingSpread = 0;
         Model otherModel(others);
-        const double soundings = 1 << s.instrument.averagingIndex;
-        const double noisePeak = 3.0 * s.noise.rms / std::sqrt(soundings);
         const double period = 1000.0 / f;
         // Every A-scan from the apex out to one depth either side: the echo
-        // stands 1.5 times above the noise's peaks and the other echoes
-        // there on three A-scans in four, with no gap longer than three
+        // can be seen (SightOf) on three A-scans in four, with no gap longer than three
         // A-scans or a sixth of the depth (where another curve crosses).
         out.followable = true;
         const int apexIndex = static_cast<int>(std::lround(out.apexX / step));
@@ -259,15 +337,15 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
                     left = true;
                     break;
                 }
-                const auto te = AnalyticEnvelope(targetModel.Clean(at + probe.tx, at + probe.rx, kAll));
+                const auto tc = targetModel.Clean(at + probe.tx, at + probe.rx, kAll);
+                const auto te = AnalyticEnvelope(tc);
                 const auto oe = AnalyticEnvelope(otherModel.Clean(at + probe.tx, at + probe.rx, kAll));
-                const double signal = s.instrument.gain * EnvelopeMax(te, peakAt - period, peakAt + period);
-                const double clutter = s.instrument.gain * EnvelopeMax(oe, peakAt - period, peakAt + period);
-                if (signal >= 1.5 * std::max(clutter, noisePeak)) {
+                const Sight sight = SightOf(s, tc, te, oe, peakAt - period, peakAt + period);
+                if (sight.Seen()) {
                     ++visible;
                     gap = 0;
                 } else {
-                    noisy = noisy || noisePeak >= clutter;
+                    noisy = noisy || sight.Noisy();
                     worstGap = std::max(worstGap, ++gap);
                 }
             }
@@ -286,10 +364,60 @@ BandScene MakeBandScene(std::uint64_t seed, bool grain, bool easy) {
     out.band = MakeBand(model, Line{{0, 0, 0}, {1, 0, 0}, step, count}, probe, setup);
     out.seedAScan = std::clamp(static_cast<int>(std::lround(out.apexX / step)) + r.Int(-2, 2), 0, count - 1);
     out.seedSample = out.apexTime + r.Uniform(-0.25, 0.25) * 1000.0 / f;
-    if (r.Chance(0.4)) {
-        out.knownTimeZeroSigma = r.Uniform(0.2, 1.0);
-        out.knownTimeZero = out.timeZero + out.knownTimeZeroSigma * r.Normal();
-        d << ", time zero known ± " << out.knownTimeZeroSigma;
+    RandomKnownTimeZero(r, 0.4, out.timeZero, out.knownTimeZero, out.knownTimeZeroSigma, d);
+    if (out.followable) {
+        // Fisher information of (a = 2000 / v, t0, x0, z) from every A-scan
+        // out to one depth either side: each echo's time known to
+        // σ = noise / √Σ(ds/dt)², white noise of the record's power.
+        const double soundings = 1 << s.instrument.averagingIndex;
+        const double sigma = s.noise.rms / std::sqrt(soundings);
+        const double period = 1000.0 / f, a = 2000.0 / s.velocity;
+        const int apexIndex = static_cast<int>(std::lround(out.apexX / step));
+        const int reach = static_cast<int>(std::ceil(z / step));
+        double info[4][4] = {};
+        for (int k = -reach; k <= reach; ++k) {
+            const int i = apexIndex + k;
+            if (i < 0 || i >= count) continue;
+            const Vec3 at{i * step, 0, 0};
+            const auto tc = targetModel.Clean(at + probe.tx, at + probe.rx, kAll);
+            const double dx = i * step - out.apexX, rr = std::hypot(z, dx);
+            const double peakAt = out.apexTime + a * (rr - z);
+            double slope2 = 0;
+            for (long j = std::max(1L, static_cast<long>(peakAt - 2 * period));
+                 j < std::min(static_cast<long>(tc.size()) - 1, static_cast<long>(peakAt + 2 * period)); ++j) {
+                const double ds = 0.5 * s.instrument.gain * (tc[static_cast<std::size_t>(j + 1)] - tc[static_cast<std::size_t>(j - 1)]);
+                slope2 += ds * ds;
+            }
+            const double w = slope2 / (sigma * sigma);
+            const double g[4] = {rr, 1.0, -a * dx / rr, a * z / rr};
+            for (int u = 0; u < 4; ++u)
+                for (int v = 0; v < 4; ++v) info[u][v] += w * g[u] * g[v];
+        }
+        if (out.knownTimeZero) info[1][1] += 1.0 / (out.knownTimeZeroSigma * out.knownTimeZeroSigma);
+        // (info⁻¹)₀₀ by Gauss-Jordan elimination.
+        double m[4][8] = {};
+        for (int u = 0; u < 4; ++u) {
+            for (int v = 0; v < 4; ++v) m[u][v] = info[u][v];
+            m[u][4 + u] = 1;
+        }
+        bool ok = true;
+        for (int c = 0; c < 4 && ok; ++c) {
+            int piv = c;
+            for (int u = c + 1; u < 4; ++u)
+                if (std::abs(m[u][c]) > std::abs(m[piv][c])) piv = u;
+            if (!(std::abs(m[piv][c]) > 1e-300)) ok = false;
+            else {
+                for (int v = 0; v < 8; ++v) std::swap(m[c][v], m[piv][v]);
+                const double d = m[c][c];
+                for (int v = 0; v < 8; ++v) m[c][v] /= d;
+                for (int u = 0; u < 4; ++u)
+                    if (u != c) {
+                        const double q = m[u][c];
+                        for (int v = 0; v < 8; ++v) m[u][v] -= q * m[c][v];
+                    }
+            }
+        }
+        if (ok && m[0][4] > 0) out.fisherSigma = std::sqrt(m[0][4]) / a;
     }
     d << ", " << count << " A-scans of " << s.instrument.samples << " at " << step << " mm";
     out.description = d.str();
@@ -301,14 +429,11 @@ ThicknessScene MakeThicknessScene(std::uint64_t seed, bool grain, bool easy) {
     ThicknessScene out;
     Scene& s = out.scene;
     std::ostringstream d;
-    s.velocity = r.LogUniform(1800, 5200);
-    const double h = r.LogUniform(60, 600);
-    const double fLo = std::max(15.0, 1.5 * s.velocity / h), fHi = std::min(250.0, 20.0 * s.velocity / h);
-    const double f = fLo < fHi ? r.LogUniform(fLo, fHi) : Clamp(fLo, 15, 250);
+    double h = 0;
+    const double f = RandomVelocityAndPulse(r, s, h, 1.5, 20.0, d);
     const double lambda = s.velocity / f;
-    s.pulse = RandomPulse(r, f);
     out.thicknessMm = h;
-    d << s.pulse.Describe() << ", " << std::lround(s.velocity) << " m/s, " << std::lround(h) << " mm slab, ";
+    d << ", " << std::lround(h) << " mm slab, ";
 
     ProbeOffsets probe;
     RandomProbe(r, s, std::min(60.0, h / 5), probe, d);
@@ -380,11 +505,29 @@ ThicknessScene MakeThicknessScene(std::uint64_t seed, bool grain, bool easy) {
     Model model(s);
     out.velocity = s.velocity;
     out.timeZero = model.TimeZero();
-    if (r.Chance(0.5) || (easy && !repeat)) {
-        out.knownTimeZeroSigma = r.Uniform(0.2, 1.0);
-        out.knownTimeZero = out.timeZero + out.knownTimeZeroSigma * r.Normal();
-        d << ", time zero known ± " << out.knownTimeZeroSigma;
+    {
+        // Can the wall and its repeat be seen?
+        const double period = 1000.0 / f;
+        Scene quiet = s;
+        quiet.instrument.delayJitter = 0;
+        quiet.instrument.couplingSpread = 0;
+        const Model q(quiet);
+        const auto wallClean = q.Clean(probe.tx, probe.rx, kWall);
+        const auto repeatClean = q.Clean(probe.tx, probe.rx, kRepeats);
+        const auto wallEnv = AnalyticEnvelope(wallClean);
+        const auto repeatEnv = AnalyticEnvelope(repeatClean);
+        const auto otherEnv = AnalyticEnvelope(q.Clean(probe.tx, probe.rx, kAll & ~(kWall | kRepeats)));
+        const double peak = pulse.PeakOffset();
+        auto visible = [&](const std::vector<double>& clean, const std::vector<double>& env, double at) {
+            if (at + period > static_cast<double>(samples)) return false;
+            const auto sg = SightOf(s, clean, env, otherEnv, at - period, at + period);
+            return sg.Seen();
+        };
+        out.wallVisible = visible(wallClean, wallEnv, t1 + peak);
+        out.repeatVisible = repeat && s.wall.repeats > 0 && visible(repeatClean, repeatEnv, t2 + peak);
+        d << (out.wallVisible ? "" : ", wall hidden") << (out.repeatVisible || !repeat ? "" : ", repeat hidden");
     }
+    RandomKnownTimeZero(r, easy && !repeat ? 1.0 : 0.5, out.timeZero, out.knownTimeZero, out.knownTimeZeroSigma, d);
     const auto setup = RandomSetup(r, s.velocity, f, out.timeZero);
     out.ascan = MakeAScan(model, {0, 0, 0}, probe, setup, r.Next());
     out.description = d.str();

@@ -8,6 +8,7 @@
 // crossing the echoes of interest; and, when asked, grain scatter.
 //
 // Each scene carries its truth and the one record the estimator reads.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ struct BandScene {
     // aggregate and other echoes all the way out.
     bool followable = false;
     std::string followNote;  // why not, when not
+    // The Cramér-Rao bound on the relative standard uncertainty of the
+    // velocity from the curve's A-scans out to one depth either side (each
+    // echo timed as well as white noise of the record's power allows, the
+    // curve t0 + 2·√(z² + (x − x0)²) / v with v, t0, x0 and z unknown, t0
+    // known to its σ when the scene hands one over); NaN when not followable.
+    double fisherSigma = NAN;
     // Where a user would click: an A-scan near the apex and a sample near its echo.
     int seedAScan = 0;
     double seedSample = 0;
@@ -54,6 +61,11 @@ struct ThicknessScene {
     double thicknessMm = 0;
     double velocity = 0, timeZero = 0;
     bool repeatInRecord = false;  // the first repeat lies inside the record, clear of its end
+    // The back wall's first echo, and its first repeat, stand 1.5 times above
+    // the noise's peaks and above every other echo within a period of them
+    // (the ring-down, a direct wave, voids and bars, aggregate), after the
+    // shadows of what lies in the way: what an ideal estimator could see.
+    bool wallVisible = false, repeatVisible = false;
     // A time zero the estimator may be given (a probe calibration): the truth
     // plus an error of about `sigma`, or none.
     std::optional<double> knownTimeZero;

@@ -7,6 +7,15 @@ std::vector<SceneMethod>& SceneMethods() {
     return methods;
 }
 
+std::string& SceneRecordDir() {
+    static std::string dir;
+    return dir;
+}
+
+std::string SceneRecordPath(const char* kind, std::uint64_t seed, bool grain, const char* extension) {
+    return SceneRecordDir() + "/" + kind + "-" + std::to_string(seed) + (grain ? "-grain" : "") + extension;
+}
+
 const SceneMethod* FindSceneMethod(const std::string& name) {
     for (const auto& m : SceneMethods())
         if (m.name == name) return &m;

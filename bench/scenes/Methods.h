@@ -23,6 +23,9 @@ struct SceneOutcome {
     std::string note;  // what the estimator says its answer rests on
     // Time zero, where the method gives one (NaN otherwise).
     double timeZeroTruth = NAN, timeZero = NAN, timeZeroSigma = NAN;
+    // The best relative standard uncertainty the scene's data allow (a
+    // Cramér-Rao bound), where the method's family gives one (NaN otherwise).
+    double bound = NAN;
 };
 
 struct SceneMethod {
@@ -32,6 +35,10 @@ struct SceneMethod {
 };
 
 std::vector<SceneMethod>& SceneMethods();
+// Where methods write each scene's record besides (empty: nowhere), named
+// KIND-SEED[-grain].EXT; the bench's --write=DIR sets it.
+std::string& SceneRecordDir();
+std::string SceneRecordPath(const char* kind, std::uint64_t seed, bool grain, const char* extension);
 const SceneMethod* FindSceneMethod(const std::string& name);
 
 struct SceneMethodRegistration {

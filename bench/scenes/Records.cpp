@@ -20,6 +20,11 @@ void Fill(TSingleAScanDataCell& a, const std::vector<std::int32_t>& samples) {
 
 std::uint16_t Clamp16(double v) { return static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 65535L)); }
 
+void SetProbeType(TPetravoxConfigCell& c, const ProbeOffsets& probe, const RecordSetup& setup) {
+    c.PRB_TYPE = static_cast<std::uint8_t>(setup.probeType >= 0 ? setup.probeType
+                                                                : (Length(probe.rx - probe.tx) > 0.5 ? 0 : 1));
+}
+
 }  // namespace
 
 int NearestProbeFrequencyIndex(double kHz) {
@@ -64,7 +69,8 @@ ProbeOffsets ProbeOffsets::Dual(double separation, bool across) {
 TSingleAScanDataCell MakeAScan(const Model& model, Vec3 at, const ProbeOffsets& probe, const RecordSetup& setup,
                                std::uint64_t trace) {
     TSingleAScanDataCell a;
-    const auto config = ConfigFor(model, setup);
+    auto config = ConfigFor(model, setup);
+    SetProbeType(config, probe, setup);
     a.AttachConfig(&config);
     a.Resize(config.ASCAN_PIXEL_LENGTH, 0);
     Fill(a, model.Record(at + probe.tx, at + probe.rx, trace));
@@ -74,6 +80,7 @@ TSingleAScanDataCell MakeAScan(const Model& model, Vec3 at, const ProbeOffsets& 
 TBandDataCell MakeBand(const Model& model, const Line& line, const ProbeOffsets& probe, const RecordSetup& setup) {
     TBandDataCell b;
     auto config = ConfigFor(model, setup);
+    SetProbeType(config, probe, setup);
     const int count = std::clamp(line.count, 1, 65535);
     config.BAND_LAST_ASCAN = static_cast<std::uint16_t>(count - 1);
     config.BAND_CURRENT_ASCAN = static_cast<std::uint16_t>(count / 2);
@@ -90,6 +97,7 @@ TBandDataCell MakeBand(const Model& model, const Line& line, const ProbeOffsets&
 TMapDataCell MakeMap(const Model& model, const Grid& grid, const ProbeOffsets& probe, const RecordSetup& setup) {
     TMapDataCell m;
     auto config = ConfigFor(model, setup);
+    SetProbeType(config, probe, setup);
     config.MAP_VERTIC_POINTS_QUAN = static_cast<std::uint16_t>(std::max(grid.rows, 1));
     config.MAP_HORIZ_POINTS_QUAN = static_cast<std::uint16_t>(std::max(grid.columns, 1));
     config.MAP_VERTIC_STEP = Clamp16(grid.rowStep);

@@ -29,6 +29,9 @@ struct RecordSetup {
     double configuredVelocity = 4000;  // OBJ_USONIC_VELOCITY, m/s
     int probeDelay = 20;               // PRB_DELAY, µs
     int probeFreqIndex = -1;           // PRB_FREQ_INDEX; −1: the table's entry nearest the pulse's centre
+    // PRB_TYPE: 0 dual-element, 1 single-element; −1: as the probe is (dual
+    // when transmitter and receiver lie apart). Acquisitions keep the default.
+    int probeType = -1;
     int configNumber = 0;
 };
 

@@ -126,6 +126,18 @@ double Model::Directivity(Vec3 at, Vec3 towards) const {
     return std::pow(c, scene_.probe.directivityPower);
 }
 
+// Radius of the first Fresnel zone at the point of segment a→b nearest to
+// `p`: an obstacle much smaller than it is bridged by diffraction and casts
+// little shadow, one much larger blocks the ray.
+double Model::FresnelRadius(Vec3 a, Vec3 b, Vec3 p) const {
+    const double lambda = scene_.velocity / scene_.pulse.centreKHz;  // mm
+    const Vec3 ab = b - a;
+    const double len = Length(ab);
+    const double t = len > 0 ? std::clamp(Dot(p - a, ab) / (len * len), 0.0, 1.0) : 0.0;
+    const double d1 = t * len, d2 = (1 - t) * len;
+    return std::sqrt(lambda * d1 * d2 / std::max(d1 + d2, 1e-9)) + 1e-9;
+}
+
 double Model::Transmission(Vec3 a, Vec3 b) const {
     double t = 1;
     const double lambda = scene_.velocity / scene_.pulse.centreKHz;  // mm
@@ -138,17 +150,27 @@ double Model::Transmission(Vec3 a, Vec3 b) const {
                               SmoothStep((c.y - p.y0) / w) * SmoothStep((p.y1 - c.y) / w);
         t *= 1.0 - 0.95 * inside;
     }
+    // A void blocks the part of the first Fresnel zone it covers (area:
+    // (r / F)²), a bar the part of its width (r / F), each fading over a
+    // Fresnel radius as the ray passes them by.
     for (const auto& s : scene_.spheres) {
         if (s.radius <= 0) continue;
         const double d = SegmentDistance(s.centre, a, b);
-        // Diffraction fills in the shadow of a void smaller than the wavelength.
-        const double depthOfShadow = std::min(0.9, s.radius / (0.5 * lambda));
-        t *= 1.0 - depthOfShadow * (1.0 - SmoothStep((d - s.radius) / (0.2 * lambda + 1e-9)));
+        const double fr = FresnelRadius(a, b, s.centre);
+        const double depthOfShadow = std::min(0.9, (s.radius / fr) * (s.radius / fr));
+        t *= 1.0 - depthOfShadow * (1.0 - SmoothStep((d - s.radius) / (0.5 * fr)));
     }
     for (const auto& bar : scene_.bars) {
-        const double d = SegmentLineDistance(a, b, bar.point, Unit(bar.direction));
-        const double depthOfShadow = std::min(0.6, bar.radius / lambda);
-        t *= 1.0 - depthOfShadow * (1.0 - SmoothStep((d - bar.radius) / (0.2 * lambda + 1e-9)));
+        const Vec3 u = Unit(bar.direction);
+        const double d = SegmentLineDistance(a, b, bar.point, u);
+        // The segment's point nearest the axis stands for where the ray passes it.
+        const Vec3 ab = b - a;
+        const Vec3 mid = a + 0.5 * ab;
+        const Vec3 rel = mid - bar.point;
+        const Vec3 onAxis = bar.point + Dot(rel, u) * u;
+        const double fr = FresnelRadius(a, b, onAxis);
+        const double depthOfShadow = std::min(0.6, bar.radius / fr);
+        t *= 1.0 - depthOfShadow * (1.0 - SmoothStep((d - bar.radius) / (0.5 * fr)));
     }
     return t;
 }
@@ -177,13 +199,10 @@ void Model::AddArrivals(Vec3 tx, Vec3 rx, unsigned components, std::vector<Arriv
             out.push_back({d / vd, p.directAmplitude * std::pow(kRef / d, p.directSpreading), Kappa(d), kDirect, 0});
         }
         if (p.ringAmplitude != 0) {
-            // The ring-down: the pulse at the time zero and a decaying tail
-            // at a slightly lower frequency.
+            // The ring-down: the pulse at the time zero; its tail, a
+            // decaying oscillation at a slightly lower frequency, is added
+            // by Clean.
             out.push_back({0, p.ringAmplitude, 0, kDirect, 1});
-            const double period = 1000.0 / (0.93 * scene_.pulse.centreKHz);
-            for (int k = 1; k * period < 5 * p.ringDecay; ++k)
-                out.push_back({k * period, p.ringAmplitude * 0.6 * std::exp(-k * period / p.ringDecay) * (k % 2 ? -1 : 1),
-                               0, kDirect, 1});
         }
     }
 
@@ -305,6 +324,22 @@ std::vector<double> Model::Clean(Vec3 tx, Vec3 rx, unsigned components, std::uin
     const double coupling = ins.couplingSpread > 0 ? std::pow(10.0, ins.couplingSpread * rng.Normal() / 20.0) : 1.0;
     std::vector<double> out(static_cast<std::size_t>(std::max(ins.samples, 0)), 0.0);
     Synthesize(Arrivals(tx, rx, components), ins.delay + jitter, out);
+    const auto& p = scene_.probe;
+    if ((components & kDirect) && p.ringAmplitude != 0 && p.ringDecay > 0) {
+        // The transducer rings on at its own resonance: from the time zero a
+        // sinusoid at 0.93 of the pulse's frequency, 0.6 of the bang at its
+        // start, decaying over ringDecay µs, rising over a quarter period.
+        const double f = 0.93 * scene_.pulse.centreKHz / 1000.0;  // cycles per µs
+        const double zero = ins.delay + jitter + pulse_.PeakOffset();
+        const double rise = 0.25 / f;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double t = static_cast<double>(i) - zero;
+            if (t <= 0) continue;
+            if (t > 8 * p.ringDecay) break;
+            out[i] += 0.6 * p.ringAmplitude * (1 - std::exp(-t / rise)) * std::exp(-t / p.ringDecay) *
+                      std::sin(2 * kPi * f * t);
+        }
+    }
     for (double& v : out) v *= coupling;
     return out;
 }

@@ -190,6 +190,7 @@ private:
     // Fraction of a ray's amplitude that passes the segment a→b (shadows of
     // patches, voids and bars).
     double Transmission(Vec3 a, Vec3 b) const;
+    double FresnelRadius(Vec3 a, Vec3 b, Vec3 p) const;
     void Synthesize(const std::vector<Arrival>& arrivals, double shift, std::vector<double>& out) const;
 
     Scene scene_;

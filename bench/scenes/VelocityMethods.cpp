@@ -1,5 +1,6 @@
 // The band diffraction fit and the thickness method on their scene families.
 #include <cmath>
+#include <optional>
 
 #include "core/velocity/DiffractionFit.h"
 #include "core/velocity/ThicknessVelocity.h"
@@ -28,24 +29,33 @@ SceneOutcome FromEstimate(const VelocityEstimate& e, double truth, double timeZe
     return o;
 }
 
+// The time zero a scene hands over (a probe calibration), if any.
+template <class SceneKind>
+std::optional<KnownTimeZero> Calibration(const SceneKind& s) {
+    if (!s.knownTimeZero) return std::nullopt;
+    return KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
+}
+
 SceneOutcome RunBand(std::uint64_t seed, bool grain) {
     const auto s = MakeBandScene(seed, grain);
-    DiffractionOptions options;
-    if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-    const auto e = FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, options);
+    if (!SceneRecordDir().empty()) WriteBandFile(SceneRecordPath("band", seed, grain, ".btf"), s.band);
+    const auto e = FitDiffractionCurve(TracesOf(s.band), s.seedAScan, s.seedSample, {Calibration(s)});
     auto o = FromEstimate(e, s.velocity, s.timeZero);
     o.group = s.followable ? "followable" : "not followable (" + s.followNote + ")";
     o.description = s.description;
+    o.bound = s.fisherSigma;
     return o;
 }
 
 SceneOutcome RunThickness(std::uint64_t seed, bool grain) {
     const auto s = MakeThicknessScene(seed, grain);
-    ThicknessOptions options;
-    if (s.knownTimeZero) options.timeZero = KnownTimeZero{*s.knownTimeZero, s.knownTimeZeroSigma, "calibration"};
-    const auto e = VelocityFromThickness(s.ascan, s.thicknessMm, options);
+    if (!SceneRecordDir().empty()) WriteAScanFile(SceneRecordPath("slab", seed, grain, ".dtf"), s.ascan);
+    const auto e = VelocityFromThickness(s.ascan, s.thicknessMm, ThicknessOptions{std::nullopt, Calibration(s)});
     auto o = FromEstimate(e, s.velocity, s.timeZero);
-    o.group = s.repeatInRecord ? "two echoes" : s.knownTimeZero ? "one echo, time zero known" : "one echo, no time zero";
+    o.group = !s.wallVisible     ? "ill-posed: the back wall is hidden"
+              : s.repeatVisible  ? "two echoes"
+              : s.knownTimeZero ? "one echo, time zero known"
+                                : "ill-posed: one echo, no time zero";
     o.description = s.description;
     return o;
 }

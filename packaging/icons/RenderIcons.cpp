@@ -5,7 +5,7 @@
 #include <QImage>
 #include <cstdio>
 
-#include "gui/app/Icons.h"
+#include "gui/common/Icons.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -46,6 +46,15 @@ std::optional<double> RealOption(Args& args, const std::string& name, double lo,
     return v;
 }
 
+std::optional<std::uint8_t> WeightingOption(Args& args) {
+    const std::string text = TakeOption(args, "--weighting");
+    if (text.empty()) return std::nullopt;
+    if (text == "none") return 0;
+    if (text == "sign-coherence") return 1;
+    if (text == "phase-coherence") return 2;
+    throw std::invalid_argument("--weighting is none, sign-coherence or phase-coherence, not '" + text + "'");
+}
+
 std::string TakeOption(Args& args, const std::string& name, const std::string& def) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == name) {

@@ -58,6 +58,8 @@ bool TakeFlag(Args& args, const std::string& name);
 std::optional<std::int64_t> IntOption(Args& args, const std::string& name, std::int64_t lo, std::int64_t hi);
 // The same for a decimal number; the whole text must be the number.
 std::optional<double> RealOption(Args& args, const std::string& name, double lo, double hi);
+// --weighting none|sign-coherence|phase-coherence (0, 1, 2), or nothing when absent.
+std::optional<std::uint8_t> WeightingOption(Args& args);
 // Lower-case extension without the dot ("dtf").
 std::string ExtensionOf(const std::string& path);
 // Prints "calderix-cli: message" to stderr and returns 1.

@@ -84,6 +84,7 @@ void ApplyParameterOptions(TCombinatDataCell& rec, Args& args) {
         rec.LongitWaveVelocity = static_cast<std::uint16_t>(*v);
     if (auto v = IntOption(args, "--transverse-velocity", 900, 9990))
         rec.TransvWaveVelocity = static_cast<std::uint16_t>(*v);
+    if (auto w = WeightingOption(args)) rec.Weighting = CoherenceWeightingOf(*w);
 }
 
 // ---- Pictures -------------------------------------------------------------------
@@ -140,8 +141,11 @@ int Reconstruct(const Args& in) {
     rec.SaveResultFile(out);
     if (!png.empty()) WriteTomogramPng(BuildTomogramPicture(rec, false, 0, 0, colours), png);
     const auto peak = BrightestPixel(rec.ResultData, rec.ResultWidth);
-    std::cout << "Tomogram " << rec.ResultWidth << " x " << rec.ResultHeight << " at " << rec.ReconstrStep
-              << " mm written to " << out << "; brightest pixel at row " << peak.first << ", column " << peak.second
+    std::cout << "Tomogram " << rec.ResultWidth << " x " << rec.ResultHeight << " at " << rec.ReconstrStep << " mm"
+              << (rec.Weighting != CoherenceWeighting::None
+                      ? std::string(", weighted by ") + CoherenceWeightingName(rec.Weighting)
+                      : std::string())
+              << " written to " << out << "; brightest pixel at row " << peak.first << ", column " << peak.second
               << "\n";
     if (rec.ElementsLeftOut.any()) std::cout << "Reconstructed without " << ElementsLeftOutText(rec.ElementsLeftOut) << "\n";
     return 0;
@@ -189,6 +193,7 @@ int Info(const std::string& file, Args& args) {
     std::cout << "Wave type: " << int(rec.WaveType) << "\nLongitudinal velocity: " << rec.LongitWaveVelocity
               << " m/s\nTransverse velocity: " << rec.TransvWaveVelocity << " m/s\n";
     std::cout << "Base length: " << int(rec.BaseLength) << "\nSAFT delay: " << rec.SAFTDelay << "\n";
+    if (result) std::cout << "Weighting: " << CoherenceWeightingName(rec.Weighting) << "\n";
     std::cout << "Size: " << rec.ResultWidth << " columns x " << rec.ResultHeight << " rows\n";
     if (result) {
         if (rec.MultiWidth) std::cout << "Composite width: " << rec.MultiWidth << " columns\n";
@@ -266,7 +271,8 @@ const CommandRegistration reconstructCmd(
     {"reconstruct",
      "  calderix-cli reconstruct SOURCE.gtf -o RESULT.rtf [--step MM --width N --height N --shift MM\n"
      "               --wave-type 0|1|2 --base-length N --delay N --measure energy|covariation\n"
-     "               --longitudinal-velocity M/S --transverse-velocity M/S]\n"
+     "               --longitudinal-velocity M/S --transverse-velocity M/S\n"
+     "               --weighting none|sign-coherence|phase-coherence]\n"
      "               [--png IMAGE.png] [--gradation 0..3] [--threads N]   synthetic-aperture tomogram;\n"
      "               without an area of its own the source gets one under the probe, to the acquired depth",
      &Reconstruct});

@@ -44,31 +44,49 @@ VolumeColours ColoursOption(Args& args) {
     return VolumeColoursOf(scheme, lower, upper);
 }
 
-enum class View { Plan, XZ, YZ };
+// How a picture's grey levels are set: from its own largest magnitude (what
+// lies in that plan or section shows, however weak against the near field),
+// or from the whole volume's.
+enum class Levels { Picture, Volume };
 
-// The picture of a plan or a section at `size` pixels (a depth scale to the
-// left of a section), written as PNG.
-void WriteViewPng(const TomographyVolume& v, View view, int index, int width, int height, const VolumeColours& c,
-                  const std::string& file) {
+Levels LevelsOption(Args& args) {
+    const std::string text = TakeOption(args, "--levels", "picture");
+    if (text == "picture") return Levels::Picture;
+    if (text == "volume") return Levels::Volume;
+    throw std::invalid_argument("--levels is picture or volume, not '" + text + "'");
+}
+
+// The picture of a plan or a section at `size` pixels (its own default size
+// when none is given), with the scales of the window: left of it the y
+// scale of a plan or the depth scale of a section, under it the x scale (the
+// y scale under a y–z section); written as PNG. Returns the magnitude the
+// darkest level stands for.
+float WriteViewPng(const TomographyVolume& v, VolumeSlice view, int index, int width, int height,
+                   const VolumeColours& c, Levels levels, const std::string& file) {
     ScopedPaintApplication gui;
-    const RasterImage img = view == View::Plan ? VolumePlanImage(v, index, c)
-                            : view == View::XZ ? VolumeXZImage(v, index, c)
-                                               : VolumeYZImage(v, index, c);
-    const int scaleW = view == View::Plan ? 0 : kVolumeScaleWidth;
+    const float scale = levels == Levels::Picture ? VolumeSliceMaxMagnitude(v, view, index) : v.MaxMagnitude();
+    const RasterImage img = view == VolumeSlice::Plan ? VolumePlanImage(v, index, c, scale)
+                            : view == VolumeSlice::XZ ? VolumeXZImage(v, index, c, scale)
+                                                      : VolumeYZImage(v, index, c, scale);
     if (width <= 0 || height <= 0) {
-        // Whole pixels per voxel, at least 300 pixels across.
-        const int k = std::max(1, 300 / std::max(1, img.Width()) + 1);
-        width = img.Width() * k;
-        height = img.Height() * k;
+        const PictureSize size = VolumePictureSize(img.Width(), img.Height());
+        width = size.width;
+        height = size.height;
     }
-    QImage out(scaleW + width, height, QImage::Format_RGB32);
+    const int left = kVolumeScaleWidth, below = kVolumePlanScaleHeight;
+    QImage out(left + width, height + below, QImage::Format_RGB32);
     out.fill(SchemeColour(c.tomogram.dimensionBackground));
     {
         QPainter p(&out);
-        p.drawImage(QRect(scaleW, 0, width, height), ToQImage(img));
-        if (scaleW) p.drawImage(0, 0, RenderDisplayList(VolumeDepthScale(v, {0, 0, scaleW, height}, c)));
+        p.drawImage(QRect(left, 0, width, height), ToQImage(img));
+        const PaneRect side{0, 0, left, height}, under{0, 0, width, below};
+        p.drawImage(0, 0, RenderDisplayList(view == VolumeSlice::Plan ? VolumeAxisScale(v, 'Y', true, side, c, "mm")
+                                                                      : VolumeDepthScale(v, side, c)));
+        p.drawImage(left, height,
+                    RenderDisplayList(VolumeAxisScale(v, view == VolumeSlice::YZ ? 'Y' : 'X', false, under, c, "mm")));
     }
     SavePng(out, file);
+    return scale;
 }
 
 // The parameter options of the reconstruct command, over the first source's.
@@ -79,9 +97,10 @@ std::optional<VolumeParameters> ParameterOptions(Args& args, const std::vector<V
     const auto longit = IntOption(args, "--longitudinal-velocity", 900, 9990);
     const auto transv = IntOption(args, "--transverse-velocity", 900, 9990);
     const std::string measure = TakeOption(args, "--measure");
+    const auto weighting = WeightingOption(args);
     if (measure != "" && measure != "energy" && measure != "covariation")
         throw std::invalid_argument("--measure is energy or covariation, not '" + measure + "'");
-    if (!wave && !base && !delay && !longit && !transv && measure.empty()) return std::nullopt;
+    if (!wave && !base && !delay && !longit && !transv && measure.empty() && !weighting) return std::nullopt;
     VolumeParameters p = acq[0].record ? ParametersOf(*acq[0].record) : ParametersOf(*LoadVolumeSource(acq[0].source.file));
     if (wave) p.WaveType = static_cast<std::uint8_t>(*wave);
     if (base) p.BaseLength = static_cast<std::uint8_t>(*base);
@@ -89,6 +108,7 @@ std::optional<VolumeParameters> ParameterOptions(Args& args, const std::vector<V
     if (longit) p.LongitWaveVelocity = static_cast<std::uint16_t>(*longit);
     if (transv) p.TransvWaveVelocity = static_cast<std::uint16_t>(*transv);
     if (!measure.empty()) p.Measure = measure == "covariation" ? kMeasureCovariation : kMeasureEnergy;
+    if (weighting) p.Weighting = CoherenceWeightingOf(*weighting);
     return p;
 }
 
@@ -109,6 +129,7 @@ int BuildVolumeCommand(const Args& in) {
     const auto depth = RealOption(args, "--depth", 1, 1e5);
     const auto threads = IntOption(args, "--threads", 1, 256);
     const VolumeColours colours = ColoursOption(args);
+    const Levels levels = LevelsOption(args);
     if (out.empty()) return Fail("volume: give the volume file with -o VOLUME.vti");
     if (!png.empty() && !atDepth) return Fail("volume: --png needs the plan's depth, --at-depth MM");
 
@@ -138,17 +159,25 @@ int BuildVolumeCommand(const Args& in) {
     o.depth = depth;
     o.threads = threads ? static_cast<unsigned>(*threads) : 0u;
     const TomographyVolume plan = PlanVolume(acq, o);
+    if (!png.empty() && !VolumeIndexAt(plan, VolumeSlice::Plan, *atDepth))
+        return Fail("volume: --at-depth lies outside the volume (0 to " + std::to_string(plan.Z(plan.nz - 1)) + " mm)");
+    std::string depthFrom;
+    if (!o.depth) DefaultVolumeDepthMm(acq, plan.parameters, &depthFrom);
     std::cout << "Building a volume of " << plan.nx << " x " << plan.ny << " x " << plan.nz << " voxels of "
               << plan.step << " mm from " << acq.size() << (acq.size() == 1 ? " acquisition" : " acquisitions")
+              << (depthFrom.empty() ? std::string() : ", down past " + depthFrom)
+              << (plan.parameters.Weighting != CoherenceWeighting::None
+                      ? std::string(", weighted by ") + CoherenceWeightingName(plan.parameters.Weighting)
+                      : std::string())
               << std::endl;
     const auto v = BuildVolume(acq, o);
     if (!v) return Fail("volume: cancelled");
     SaveVolumeFile(*v, out);
     if (!segy.empty()) ExportVolumeSegy(*v, segy);
     if (!png.empty()) {
-        const int iz = static_cast<int>(std::lround(*atDepth / v->step));
-        if (iz >= v->nz) return Fail("volume: --at-depth lies below the volume (" + std::to_string((v->nz - 1) * v->step) + " mm)");
-        WriteViewPng(*v, View::Plan, iz, 0, 0, colours, png);
+        const auto iz = VolumeIndexAt(*v, VolumeSlice::Plan, *atDepth);
+        if (!iz) return Fail("volume: --at-depth lies outside the volume (0 to " + std::to_string(v->Z(v->nz - 1)) + " mm)");
+        WriteViewPng(*v, VolumeSlice::Plan, *iz, 0, 0, colours, levels, png);
     }
     const VolumeCursor b = BrightestVoxel(*v);
     std::cout << "Volume written to " << out << "; brightest voxel at x = " << v->X(b.ix) << ", y = " << v->Y(b.iy)
@@ -177,6 +206,7 @@ int Render(const std::string& file, Args& args) {
     const auto at = RealOption(args, "--at", -1e6, 1e6);
     const std::string size = TakeOption(args, "--size");
     const VolumeColours colours = ColoursOption(args);
+    const Levels levels = LevelsOption(args);
     RejectLeftovers("render", args);
     if (out.empty()) return Fail("render: give the picture file with -o IMAGE.png");
     int w = 0, h = 0;
@@ -188,32 +218,36 @@ int Render(const std::string& file, Args& args) {
         w = static_cast<int>(*a);
         h = static_cast<int>(*b);
     }
-    const View view = viewText == "plan" ? View::Plan : viewText == "xz" ? View::XZ : viewText == "yz" ? View::YZ : View(-1);
-    if (static_cast<int>(view) < 0) return Fail("render: --view plan, xz or yz for a volume, not '" + viewText + "'");
+    if (viewText != "plan" && viewText != "xz" && viewText != "yz")
+        return Fail("render: --view plan, xz or yz for a volume, not '" + viewText + "'");
+    const VolumeSlice view = viewText == "plan" ? VolumeSlice::Plan : viewText == "xz" ? VolumeSlice::XZ : VolumeSlice::YZ;
     const TomographyVolume v = LoadVolumeFile(file);
     // Without --at the picture goes through the brightest voxel.
     const VolumeCursor b = BrightestVoxel(v);
-    int index = view == View::Plan ? b.iz : view == View::XZ ? b.iy : b.ix;
+    int index = view == VolumeSlice::Plan ? b.iz : view == VolumeSlice::XZ ? b.iy : b.ix;
     if (at) {
-        const double origin = view == View::Plan ? v.originZ : view == View::XZ ? v.originY : v.originX;
-        const int n = view == View::Plan ? v.nz : view == View::XZ ? v.ny : v.nx;
-        index = static_cast<int>(std::lround((*at - origin) / v.step));
-        if (index < 0 || index >= n) return Fail("render: --at lies outside the volume");
+        const auto i = VolumeIndexAt(v, view, *at);
+        if (!i) return Fail("render: --at lies outside the volume");
+        index = *i;
     }
-    WriteViewPng(v, view, index, w, h, colours, out);
-    std::cout << "Written " << out << "\n";
+    const float scale = WriteViewPng(v, view, index, w, h, colours, levels, out);
+    std::cout << "Written " << out << " (the full grey scale stands for " << scale << ")\n";
     return 0;
 }
 
 const CommandRegistration volumeCmd(
     {"volume",
      "  calderix-cli volume (SOURCE.gtf | --grid GRID.csv) -o VOLUME.vti [--step MM] [--x A:B] [--y A:B]\n"
-     "               [--depth MM] [--segy CUBE.sgy] [--png PLAN.png --at-depth MM] [--threads N]\n"
+     "               [--depth MM] [--segy CUBE.sgy] [--png PLAN.png --at-depth MM [--levels picture|volume]]\n"
+     "               [--threads N]\n"
      "               [--wave-type 0|1|2 --base-length N --delay N --measure energy|covariation\n"
-     "               --longitudinal-velocity M/S --transverse-velocity M/S]   tomography volume;\n"
+     "               --longitudinal-velocity M/S --transverse-velocity M/S\n"
+     "               --weighting none|sign-coherence|phase-coherence]   tomography volume;\n"
      "               GRID.csv: header file,x_mm,y_mm, one acquisition a line, paths relative to it\n"
      "  calderix-cli render VOLUME.vti -o IMAGE.png [--view plan|xz|yz] [--at MM] [--size WxH]\n"
-     "               [--gradation 0..3 --lower 0..255 --upper 0..255]",
+     "               [--gradation 0..3 --lower 0..255 --upper 0..255 --levels picture|volume]\n"
+     "               a plan or section with its scales; grey levels from the picture's own largest\n"
+     "               magnitude (--levels volume: the volume's)",
      &BuildVolumeCommand});
 const FileVerbRegistration infoVti("info", "vti", &Info);
 const FileVerbRegistration renderVti("render", "vti", &Render);

@@ -61,9 +61,10 @@ TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
     EXPECT_NE(r.out.find("brightest pixel at row"), std::string::npos) << r.out;
 
     // Without area options the acquisition's own 10 x 10 mm area spans
-    // nothing: the command chooses one under the whole probe, down to the
-    // swept depth, says which, and finds the void at its depth.
-    r = RunCli("reconstruct " + dir.Path("s.gtf") + " -o " + dir.Path("auto.rtf"));
+    // nothing: the command chooses one under the whole probe, down past the
+    // back wall (not the whole sweep), says which, and finds the void at its
+    // depth with the delay that takes up the echo's onset.
+    r = RunCli("reconstruct " + dir.Path("s.gtf") + " -o " + dir.Path("auto.rtf") + " --wave-type 2 --delay 15");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("no area that spans the probe"), std::string::npos) << r.out;
     TCombinatDataCell chosen;
@@ -73,6 +74,8 @@ TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
     EXPECT_NE(r.out.find(said.str()), std::string::npos) << r.out;
     EXPECT_GE(chosen.ResultWidth * chosen.ReconstrStep, 100.0);  // the aperture
     EXPECT_GE(chosen.ResultHeight * chosen.ReconstrStep, 420.0);  // the whole block and more
+    EXPECT_LE(chosen.ResultHeight * chosen.ReconstrStep, 520.0);  // but not the 3.2 m sweep
+    EXPECT_LE(chosen.ReconstrStep, 8.0);                          // at most a tenth of the 80 mm wavelength
     const auto found = BrightestPixel(chosen.ResultData, chosen.ResultWidth);
     // The void lies 180 mm deep.
     EXPECT_NEAR(found.first, 180.0 / chosen.ReconstrStep, 1.0) << r.out;

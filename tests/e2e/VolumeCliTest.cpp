@@ -48,7 +48,7 @@ TEST_F(VolumeCli, GridOfProbePositionsShowsTheBarUnderTheSecond) {
                           " --step 5 --y -20:20 --depth 250 --wave-type 2 --delay 15 --png " + Path("plan.png") +
                           " --at-depth 100");
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("53 x 9 x 50 voxels of 5 mm from 2 acquisitions"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("65 x 9 x 50 voxels of 5 mm from 2 acquisitions"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(Path("plan.png")));
     const TomographyVolume v = LoadVolumeFile(Path("g.vti"));
     ASSERT_EQ(v.sources.size(), 2u);
@@ -69,8 +69,8 @@ TEST_F(VolumeCli, GridOfProbePositionsShowsTheBarUnderTheSecond) {
 
     const auto info = RunCli("info " + Path("g.vti"));
     ASSERT_EQ(info.exitCode, 0) << info.err;
-    EXPECT_NE(info.out.find("Dimensions: 53 x 9 x 50 voxels"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("Origin: -70, -20, 0 mm"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Dimensions: 65 x 9 x 50 voxels"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Origin: -100, -20, 0 mm"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find(Path("p1.gtf") + " at 120, 0 mm"), std::string::npos) << info.out;
     for (const char* view : {"plan", "xz", "yz"}) {
         const auto png = Path(std::string("r-") + view + ".png");
@@ -78,6 +78,45 @@ TEST_F(VolumeCli, GridOfProbePositionsShowsTheBarUnderTheSecond) {
         EXPECT_EQ(rr.exitCode, 0) << view << rr.err;
         EXPECT_TRUE(std::filesystem::exists(png)) << view;
     }
+}
+
+// Width and height of a PNG file, from its header.
+std::pair<int, int> PngSize(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), 24);
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+TEST_F(VolumeCli, PicturesAreBoundedCarryTheirScalesAndRefusePlacesOutside) {
+    // One voxel wide and 4000 deep: the section's default size stays within
+    // 1200 pixels (it was 301 pixels a voxel down, too tall to encode).
+    auto r = RunCli("volume " + Path("p0.gtf") + " --x 0:0 --y 0:0 --step 0.5 --depth 2000 -o " + Path("thin.vti"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunCli("render " + Path("thin.vti") + " -o " + Path("thin.png") + " --view xz");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The picture and its scales: 60 pixels of depth scale left, 34 of x scale under it.
+    EXPECT_EQ(PngSize(Path("thin.png")), std::make_pair(60 + 16, 1200 + 34));
+    // A plan of 41 x 9 voxels at its default size: whole pixels a voxel, 300
+    // and more along its longer side (8 a voxel), with its scales.
+    r = RunCli("volume " + Path("p0.gtf") + " -o " + Path("own.vti") + " --step 5 --y -20:20 --depth 250");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunCli("render " + Path("own.vti") + " -o " + Path("plan.png") + " --view plan --at 180");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(PngSize(Path("plan.png")), std::make_pair(60 + 41 * 8, 9 * 8 + 34));
+    // Places outside the volume are refused, and nothing is written.
+    for (const std::string& args : {"render " + Path("own.vti") + " -o " + Path("no.png") + " --at 1000",
+                                    "render " + Path("own.vti") + " -o " + Path("no.png") + " --at -3 --view plan",
+                                    "render " + Path("own.vti") + " -o " + Path("no.png") + " --at 103 --view yz",
+                                    "volume " + Path("p0.gtf") + " -o " + Path("no.vti") + " --png " + Path("no.png") +
+                                        " --step 10 --depth 100 --at-depth 400"}) {
+        const auto rr = RunCli(args);
+        EXPECT_NE(rr.exitCode, 0) << args;
+        EXPECT_NE(rr.err.find("outside the volume"), std::string::npos) << args << "\n" << rr.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("no.png")));
+    EXPECT_FALSE(std::filesystem::exists(Path("no.vti")));
 }
 
 TEST_F(VolumeCli, RefusesWithNothingWritten) {

@@ -14,10 +14,12 @@
 #include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
-#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/common/SignalViewTypeForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 
 namespace {
@@ -45,7 +47,7 @@ struct OpenAScan {
         TSingleAScanDataCell a = MakeAScan(1024);
         w->SetRecord(&a, form.SharedColorScheme());
         w->Redraw(false);
-        form.AddFixedAScanEntries(w);
+        AddFixedAScanEntries(w);
     }
 };
 
@@ -134,7 +136,7 @@ TEST(AScanWindow, SignalViewDialogWritesTheModeAtOnce) {
 TEST(AScanWindow, FilterDialogOrdersByClicksAndOkBuildsTheChain) {
     OpenAScan o;
     TDXBaseDrawForm* w = o.w;
-    TAScanFiltersForm* dlg = o.form.AScanFiltersForm();
+    TAScanFiltersForm* dlg = AScanFiltersOf(o.form.Shared());
     const auto files = ListLibraryFiles(PluginFolderPath(PluginKind::Single));
     ASSERT_GE(files.size(), 3u) << "the build ships at least three A-scan filters";
     const QString a = QString::fromStdString(files[0]), b = QString::fromStdString(files[1]),

@@ -17,10 +17,12 @@
 #include "core/tomography/TomogramImage.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/velocity/AcquisitionCheckPanel.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/WaitFor.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::WaitFor;
 
@@ -44,13 +46,13 @@ TEST(AcquisitionCheckWindow, HealthGridEstimateUndoAndALostElementLeftOut) {
     h.sim.Control("element 27 weak");
     TMainForm& form = h.Start();
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
     ASSERT_NE(w, nullptr);
     auto* tool = w->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
     ASSERT_NE(tool, nullptr);
     EXPECT_FALSE(tool->Checked());
     EXPECT_FALSE(tool->LeaveOutLostBox->isEnabled());
-    while (w->Record()->AScanCount < kCombinatSlots && form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
+    while (w->Record()->AScanCount < kCombinatSlots && Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
     h.sim.Control("elements good");
 
     // Checked as soon as the readings are in, the estimate applied and the
@@ -131,8 +133,8 @@ TEST(AcquisitionCheckWindow, AFileKeepsItsValuesUntilApply) {
     // A source saved with the configured velocity and no delay.
     {
         form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-        TCombinatControlForm* live = form.CombinationWindow;
-        while (live->Record()->AScanCount < kCombinatSlots && form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
+        TCombinatControlForm* live = Acquisition(form).CombinationWindow;
+        while (live->Record()->AScanCount < kCombinatSlots && Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
         ASSERT_TRUE(WaitFor([&] { return !live->Reconstructing(); }));
         auto* tool = live->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
         tool->UndoClick();

@@ -22,11 +22,13 @@
 #include "core/settings/ColorScheme.h"
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/band/BandControlForm.h"
-#include "gui/map/SmoothControlForm.h"
+#include "gui/common/SmoothControlForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/MenuEntries.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::Entries;
 using calderix::test::ReadAll;
@@ -109,7 +111,7 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     third->trigger();
     auto* w = h.Active<TBandControlForm>();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w, form.DeviceBandWindow.data());
+    EXPECT_EQ(w, DeviceBandWindow(form).data());
     EXPECT_TRUE(h.dialogs.errors.empty());
     const TBandDataCell& band = *w->Band();
     ASSERT_EQ(band.AScans.size(), 450u);
@@ -159,28 +161,28 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     // The tool button is pressed; a click closes the window and releases it.
     auto* button = form.findChild<QToolButton*>("BandsToolButton");
     EXPECT_TRUE(button->isChecked());
-    EXPECT_EQ(form.BandsManageMarker, 1);
-    form.BandsToolButtonClick();
-    EXPECT_EQ(form.BandsManageMarker, 0);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Band), 1);
+    form.ToggleRecordButton(FileKind::Band);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Band), 0);
     EXPECT_FALSE(button->isChecked());
     QApplication::processEvents();
-    EXPECT_EQ(form.DeviceBandWindow.data(), nullptr);
+    EXPECT_EQ(DeviceBandWindow(form).data(), nullptr);
 }
 
 TEST(BandWindow, EmptyStoredBandGivesItsMessageAndNoWindow) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.OpenDeviceBand(1);
-    QPointer<TBandControlForm> first = form.DeviceBandWindow.data();
+    form.OpenInstrumentRecord(FileKind::Band, 1);
+    QPointer<TBandControlForm> first = DeviceBandWindow(form).data();
     ASSERT_NE(first, nullptr);
     // Band 2 of the demo instrument holds no A-scans.
-    form.OpenDeviceBand(2);
+    form.OpenInstrumentRecord(FileKind::Band, 2);
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
     EXPECT_EQ(h.dialogs.errors[0].caption, "Band read error");
     EXPECT_EQ(h.dialogs.errors[0].text, "The stored band holds no A-scans.");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(first.data(), nullptr);  // the previous band window was closed first
-    EXPECT_EQ(form.DeviceBandWindow.data(), nullptr);
+    EXPECT_EQ(DeviceBandWindow(form).data(), nullptr);
     for (QMdiSubWindow* s : form.MdiArea()->subWindowList()) EXPECT_EQ(qobject_cast<TBandControlForm*>(s), nullptr);
 }
 
@@ -290,7 +292,7 @@ TEST(BandWindow, FilterChosenAppliedAndRemoved) {
     ASSERT_NE(w, nullptr);
     const auto original = SamplesOf(*w->Band(), 5);
     const QImage unfiltered = w->BandShown();
-    auto* dialog = o.form->BScanFiltersForm();
+    auto* dialog = BScanFiltersOf(o.form->Shared());
     o.h.dialogs.QueueDialog([&](QDialog*) {
         const int i = static_cast<int>(dialog->ListedNames().indexOf("BackgroundRemoval.so"));
         EXPECT_GE(i, 0);
@@ -456,7 +458,7 @@ TEST(BandWindow, EveryExportAndCopyProducesItsBytes) {
     // Clipboard: the band's numbers (L rows of C values) and its image; the
     // current A-scan's numbers and image from the A-scan menu.
     QApplication::clipboard()->clear();
-    o.form->CopyPopupMenuPopup();
+    o.form->UpdateCommands();
     EXPECT_TRUE(o.form->findChild<QAction*>("CopyDataAction")->isEnabled());
     o.form->findChild<QAction*>("CopyDataAction")->trigger();
     const QStringList rows = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);

@@ -14,9 +14,11 @@
 #include "core/common/TextFile.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::ReadAll;
 using calderix::test::WriteAll;
@@ -178,7 +180,7 @@ TEST(Files, EveryExportWritesItsFileAndTheClipboardGetsImageAndNumbers) {
     EXPECT_GT(QFileInfo(QString::fromStdString(h.Path("out.sgy"))).size(), 3600);
 
     QApplication::clipboard()->clear();
-    form.CopyPopupMenuPopup();
+    form.UpdateCommands();
     EXPECT_TRUE(form.findChild<QAction*>("CopyDataAction")->isEnabled());
     form.findChild<QAction*>("CopyData")->trigger();
     const QStringList numbers = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
@@ -198,7 +200,7 @@ TEST(Files, ExportsAndCopiesDoNothingForAConfigurationTable) {
     for (const char* a : {"ExportToSEGY", "ExporttoBinary", "ExporttoBinaryReversed", "ExportToExcelCSV"})
         form.findChild<QAction*>(a)->trigger();
     EXPECT_TRUE(h.dialogs.fileRequests.empty());
-    form.CopyPopupMenuPopup();
+    form.UpdateCommands();
     EXPECT_FALSE(form.findChild<QAction*>("CopyImageAction")->isEnabled());
 }
 

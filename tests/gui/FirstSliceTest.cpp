@@ -26,11 +26,13 @@
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
 #include "gui/device/FlashMarkupForm.h"
-#include "gui/settings/LanguageSelectDialog.h"
+#include "gui/app/LanguageSelectDialog.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/MenuEntries.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::Entries;
 
@@ -46,7 +48,7 @@ QString T(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 // Opens A-scan k of the demo instrument.
 TDXBaseDrawForm* OpenDeviceAScan(TMainForm& form, int k) {
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[k - 1]->trigger();
-    return form.DeviceAScanWindow;
+    return DeviceAScanWindow(form);
 }
 
 }  // namespace
@@ -121,7 +123,7 @@ TEST(FirstSlice, AnInstrumentThatStopsAnsweringDuringAReadIsTreatedAsUnplugged) 
     h.sim.Control("status 0");
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
     EXPECT_FALSE(form.DevicePresent());
-    EXPECT_EQ(form.DeviceAScanWindow, nullptr);
+    EXPECT_EQ(DeviceAScanWindow(form), nullptr);
     EXPECT_FALSE(form.findChild<QToolButton*>("AScansToolButton")->isEnabled());
     EXPECT_FALSE(form.findChild<QAction*>("FlashMarkup")->isEnabled());
     EXPECT_EQ(status->text(), "No instrument");
@@ -188,7 +190,7 @@ TEST(FirstSlice, CommandsThatCannotActAreDisabledAndSaySo) {
     EXPECT_TRUE(form.findChild<QMenu*>("ExportData")->isEnabled());
 
     // Back to the table, and with everything closed.
-    form.MdiArea()->setActiveSubWindow(form.ConfigTableWindow);
+    form.MdiArea()->setActiveSubWindow(ConfigTableWindow(form));
     Settle();
     EXPECT_FALSE(enabled("FileSave1"));
     form.MdiArea()->closeAllSubWindows();
@@ -214,7 +216,7 @@ TEST(FirstSlice, WindowMenuListsTheOpenWindows) {
     TMainForm& form = h.Start();
     OpenDeviceAScan(form, 2);
     Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[4]->trigger();
-    form.FlashMarkupExecute();
+    FlashMarkup(form).FlashMarkupExecute();
     Settle();
     QMenu* window = form.findChild<QMenu*>("Window1");
     emit window->aboutToShow();
@@ -249,9 +251,9 @@ TEST(FirstSlice, SwitchingTheLanguageRelabelsTheOpenWindows) {
     TDXBaseDrawForm* ascan = OpenDeviceAScan(form, 2);
     ASSERT_NE(ascan, nullptr);
     Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[4]->trigger();
-    TConfigTableForm* table = form.ConfigTableWindow;
-    form.FlashMarkupExecute();
-    TFlashMarkupForm* flash = form.FlashMarkupWindow;
+    TConfigTableForm* table = ConfigTableWindow(form);
+    FlashMarkup(form).FlashMarkupExecute();
+    TFlashMarkupForm* flash = FlashMarkup(form).FlashMarkupWindow;
     ASSERT_TRUE(table && flash);
     const QString englishAScan = T(81);
 

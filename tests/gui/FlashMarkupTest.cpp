@@ -15,9 +15,11 @@
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
 #include "gui/device/FlashMarkupForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 
 namespace {
@@ -27,10 +29,10 @@ struct FlashHarness : GuiHarness {
     TMainForm& Open() {
         TMainForm& form = Start();
         EXPECT_TRUE(form.DevicePresent());
-        form.FlashMarkupExecute();
+        FlashMarkup(form).FlashMarkupExecute();
         return form;
     }
-    TFlashMarkupForm* Editor() const { return form->FlashMarkupWindow; }
+    TFlashMarkupForm* Editor() const { return FlashMarkup(*form).FlashMarkupWindow; }
     // The directory as the instrument reports it now.
     TPetravoxAbsConfigCell Stored() const {
         TPetravoxAbsConfigCell d;
@@ -61,7 +63,7 @@ TEST(FlashMarkup, ToolButtonOpensTheEditorOnTheInstrumentsDirectory) {
     TMainForm& form = h.Open();
     TFlashMarkupForm* w = h.Editor();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(form.FlashMarkupMarker, 1);
+    EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 1);
     EXPECT_TRUE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
     EXPECT_EQ(w->windowTitle().toStdString(), LangText(84));
     EXPECT_EQ(w->ApplyMarkUpBitBtn->text().toStdString(), LangText(154));
@@ -83,10 +85,10 @@ TEST(FlashMarkup, ToolButtonOpensTheEditorOnTheInstrumentsDirectory) {
 
     // The tool button again closes it; nothing changed, nothing written.
     h.sim.Control("reset-counters");
-    form.FlashMarkupExecute();
+    FlashMarkup(form).FlashMarkupExecute();
     h.Settle();
     EXPECT_EQ(h.Editor(), nullptr);
-    EXPECT_EQ(form.FlashMarkupMarker, 0);
+    EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 0);
     EXPECT_FALSE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
     EXPECT_EQ(h.sim.Calls("SendBulkBuffer"), 0);
     EXPECT_TRUE(h.dialogs.questions.empty());
@@ -118,7 +120,7 @@ TEST(FlashMarkup, ApplyAfterClearAsksAgainAndWritesAnEmptyDirectory) {
     h.Editor()->ApplyMarkUpBitBtn->click();
     h.Settle();
     EXPECT_EQ(h.Editor(), nullptr);
-    EXPECT_EQ(form.FlashMarkupMarker, 0);
+    EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 0);
     ASSERT_EQ(h.dialogs.questions.size(), 4u);
     for (const auto& q : h.dialogs.questions) EXPECT_EQ(q.text.toStdString(), LangText(153));
     EXPECT_TRUE(h.dialogs.errors.empty());
@@ -173,7 +175,7 @@ TEST(FlashMarkup, DragIntoStoredRecordsIsRefusedAndTheToolButtonCloseAsks) {
         ASSERT_EQ(h.dialogs.questions.size(), 1u);
         EXPECT_EQ(h.dialogs.questions[0].text.toStdString(), LangText(153));
         EXPECT_EQ(h.Editor(), nullptr);
-        EXPECT_EQ(form.FlashMarkupMarker, 0);
+        EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 0);
         const TPetravoxAbsConfigCell after = h.Stored();
         if (c.written) {
             // The same directory Apply writes: the moved boundary, records cleared.
@@ -202,7 +204,7 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
         h.Settle();
         ASSERT_EQ(h.dialogs.errors.size(), 1u) << fault;
         ASSERT_NE(h.Editor(), nullptr) << fault;
-        EXPECT_EQ(form.FlashMarkupMarker, 1);
+        EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 1);
         EXPECT_TRUE(form.findChild<QToolButton*>("FlashMarkupToolButton")->isChecked());
         EXPECT_EQ(*form.MemoryDirectory(), before) << fault;
         EXPECT_TRUE(h.Editor()->Changed());
@@ -210,7 +212,7 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
         EXPECT_EQ(h.Stored(), before) << fault;
 
         // The retry through the tool button writes the kept copy without asking again.
-        form.FlashMarkupExecute();
+        FlashMarkup(form).FlashMarkupExecute();
         h.Settle();
         EXPECT_EQ(h.Editor(), nullptr) << fault;
         EXPECT_EQ(h.Stored().MapsCount, 0) << fault;
@@ -229,7 +231,7 @@ TEST(FlashMarkup, AnInvalidDirectoryWarnsAndCannotBeAppliedUntilCleared) {
     form.RefreshDevice();
     EXPECT_FALSE(form.DirectoryReadValid);
 
-    form.FlashMarkupExecute();
+    FlashMarkup(form).FlashMarkupExecute();
     TFlashMarkupForm* w = h.Editor();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->WarningLabel->isVisible());
@@ -266,7 +268,7 @@ TEST(FlashMarkup, UnpluggingOrCancelClosesWithoutWriting) {
         }
         h.Settle();
         EXPECT_EQ(h.Editor(), nullptr);
-        EXPECT_EQ(form.FlashMarkupMarker, 0);
+        EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 0);
         EXPECT_EQ(h.sim.Calls("SendBulkBuffer"), 0);
         EXPECT_TRUE(h.dialogs.questions.empty());
         h.sim.Control("status");
@@ -280,11 +282,11 @@ TEST(FlashMarkup, OwnCloseBoxForgetsTheWindowAndTheNextClickOnlyClearsTheMarker)
     TMainForm& form = h.Open();
     h.Editor()->close();
     h.Settle();
-    EXPECT_EQ(form.FlashMarkupWindow, nullptr);
-    EXPECT_EQ(form.FlashMarkupMarker, 1);
-    form.FlashMarkupExecute();
-    EXPECT_EQ(form.FlashMarkupMarker, 0);
+    EXPECT_EQ(FlashMarkup(form).FlashMarkupWindow, nullptr);
+    EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 1);
+    FlashMarkup(form).FlashMarkupExecute();
+    EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 0);
     EXPECT_EQ(h.Editor(), nullptr);
-    form.FlashMarkupExecute();
+    FlashMarkup(form).FlashMarkupExecute();
     EXPECT_NE(h.Editor(), nullptr);
 }

@@ -18,13 +18,15 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
-#include "gui/app/ProgressForm.h"
+#include "gui/common/ProgressForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/config/ConfigTableForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/MenuEntries.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::Entries;
 
@@ -82,7 +84,7 @@ TEST(Instrument, StartWithoutThenPlugInFillsTheMenusOnceAndUnplugDisablesEveryth
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
     Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[0]->trigger();
     EXPECT_EQ(h.sim.Calls("SendServiceBuffer"), 0);
-    EXPECT_EQ(form.DeviceAScanWindow, nullptr);
+    EXPECT_EQ(DeviceAScanWindow(form), nullptr);
 }
 
 TEST(Instrument, StartWithTheInstrumentAndTheDeviceTreeChangeEvent) {
@@ -132,9 +134,9 @@ TEST(Instrument, NumberedEntriesAskForTheirOwnRecordInTheMenuAndInTheWindow) {
     auto service = h.sim.LastServiceBuffer();
     EXPECT_EQ(service[0], 5);
     EXPECT_EQ(RequestedNumber(service), 2);
-    TDXBaseDrawForm* w = form.DeviceAScanWindow;
+    TDXBaseDrawForm* w = DeviceAScanWindow(form);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(form.AScansManageMarker, 1);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::AScan), 1);
     EXPECT_TRUE(form.findChild<QToolButton*>("AScansToolButton")->isChecked());
     EXPECT_EQ(w->Record()->Config->ConfigNumber, 2);
     EXPECT_TRUE(w->windowTitle().contains("3:"));
@@ -156,12 +158,12 @@ TEST(Instrument, NumberedEntriesAskForTheirOwnRecordInTheMenuAndInTheWindow) {
 
     // Opening another record replaces the window; the tool button closes it.
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
-    EXPECT_NE(form.DeviceAScanWindow, nullptr);
+    EXPECT_NE(DeviceAScanWindow(form), nullptr);
     EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
-    form.AScansToolButtonClick();
+    form.ToggleRecordButton(FileKind::AScan);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(form.DeviceAScanWindow, nullptr);
-    EXPECT_EQ(form.AScansManageMarker, 0);
+    EXPECT_EQ(DeviceAScanWindow(form), nullptr);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::AScan), 0);
     EXPECT_FALSE(form.findChild<QToolButton*>("AScansToolButton")->isChecked());
 }
 
@@ -169,7 +171,7 @@ TEST(Instrument, ConfigurationTableReloadsFromItsOwnMenu) {
     GuiHarness h;
     TMainForm& form = h.Start();
     Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[4]->trigger();
-    TConfigTableForm* t = form.ConfigTableWindow;
+    TConfigTableForm* t = ConfigTableWindow(form);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->Config()->ConfigNumber, 5);
     ASSERT_EQ(t->BackLoadConfigs()->actions().size(), 20);
@@ -179,10 +181,10 @@ TEST(Instrument, ConfigurationTableReloadsFromItsOwnMenu) {
     // Closed by other means: the frame forgets it; the next click only clears the marker.
     t->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(form.ConfigTableWindow, nullptr);
-    EXPECT_EQ(form.ConfigManageMarker, 1);
-    form.ConfigsToolButtonClick();
-    EXPECT_EQ(form.ConfigManageMarker, 0);
+    EXPECT_EQ(ConfigTableWindow(form), nullptr);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Configuration), 1);
+    form.ToggleRecordButton(FileKind::Configuration);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Configuration), 0);
 }
 
 TEST(Instrument, SaveAllAScansWritesOneFileThatReopensWithNumberedEntries) {
@@ -210,13 +212,13 @@ TEST(Instrument, SaveAllAScansWritesOneFileThatReopensWithNumberedEntries) {
     const auto before = std::filesystem::last_write_time(h.Path("scans.dtf"));
     h.dialogs.QueueFile(QString::fromStdString(h.Path("scans")));
     h.dialogs.QueueAnswer(false);
-    form.SaveAllAScans();
+    form.SaveAllRecords(InstrumentRecordKind::AScans);
     EXPECT_EQ(h.dialogs.questions.size(), 1u);
     EXPECT_EQ(std::filesystem::last_write_time(h.Path("scans.dtf")), before);
 
     // Under scans.DTF the extension is added: scans.DTF.dtf.
     h.dialogs.QueueFile(QString::fromStdString(h.Path("scans.DTF")));
-    form.SaveAllAScans();
+    form.SaveAllRecords(InstrumentRecordKind::AScans);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(h.Path("scans.DTF.dtf"))));
 }
 
@@ -251,15 +253,15 @@ TEST(Instrument, ApplyAllWritesSlotsOneToNOfAMultiRecordFileAndNothingForASingle
     form.OpenFile(QString::fromStdString(h.Path("one.ctf")), 3);
     ASSERT_NE(h.Active<TFileConfigTableForm>(), nullptr);
     EXPECT_TRUE(h.Active<TFileConfigTableForm>()->BackLoadConfigs()->isEmpty());
-    form.ApplyConfigsPopupMenuPopup();
+    ApplyConfigsPopupMenuPopup(form);
     EXPECT_TRUE(form.findChild<QAction*>("ApplyAllConfigs")->isEnabled());
     h.sim.Control("reset-counters");
-    form.ApplyAllConfigsClick();
+    ApplyAllConfigsClick(form);
     EXPECT_EQ(h.sim.Calls("SendServiceBuffer"), 0);
 
     form.OpenFile(QString::fromStdString(h.Path("three.ctf")), 3);
     ASSERT_EQ(h.Active<TFileConfigTableForm>()->BackLoadConfigs()->actions().size(), 3);
-    form.ApplyAllConfigsClick();
+    ApplyAllConfigsClick(form);
     for (int k = 1; k <= 3; ++k) {
         TPetravoxConfigCell c;
         ASSERT_EQ(form.Link()->ReadConfiguration(&c, static_cast<std::uint16_t>(k)), 0);
@@ -276,28 +278,28 @@ TEST(Instrument, ApplyAllWritesSlotsOneToNOfAMultiRecordFileAndNothingForASingle
     h.Active<TFileConfigTableForm>()->Config()->OBJ_USONIC_VELOCITY = 4321;
     h.dialogs.questions.clear();
     h.dialogs.QueueAnswer(false);
-    form.ApplySingleConfigClick();
+    ApplySingleConfigClick(form);
     ASSERT_EQ(h.dialogs.questions.size(), 1u);
     EXPECT_TRUE(h.dialogs.questions[0].text.contains("slot 2")) << h.dialogs.questions[0].text.toStdString();
     TPetravoxConfigCell second;
     form.Link()->ReadConfiguration(&second, 2);
     EXPECT_NE(second.OBJ_USONIC_VELOCITY, 4321);
     h.dialogs.QueueAnswer(true);
-    form.ApplySingleConfigClick();
+    ApplySingleConfigClick(form);
     form.Link()->ReadConfiguration(&second, 2);
     EXPECT_EQ(second.OBJ_USONIC_VELOCITY, 4321);
     EXPECT_TRUE(h.dialogs.errors.empty());
     // A refused write is an error, not silence.
     h.sim.Control("write-reply 0");
     h.dialogs.QueueAnswer(true);
-    form.ApplySingleConfigClick();
+    ApplySingleConfigClick(form);
     h.sim.Control("write-reply 2");
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
     EXPECT_EQ(h.dialogs.errors[0].text.toStdString(), "The instrument refused the configuration");
 
     // With an A-scan window active the apply entries are disabled.
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
-    form.ApplyConfigsPopupMenuPopup();
+    ApplyConfigsPopupMenuPopup(form);
     EXPECT_FALSE(form.findChild<QAction*>("ApplySingleConfig")->isEnabled());
     EXPECT_FALSE(form.findChild<QAction*>("ApplyAllConfigs")->isEnabled());
 }
@@ -322,7 +324,7 @@ TEST(Instrument, SaveAllWritesOnlyWholeRecordsAndSaysWhichDidNotArrive) {
     // The samples of A-scan 3 do not arrive (receives: page and samples per A-scan).
     h.sim.Control("fail-receive 6");
     h.dialogs.QueueFile(QString::fromStdString(h.Path("scans")));
-    form.SaveAllAScans();
+    form.SaveAllRecords(InstrumentRecordKind::AScans);
     const int count = form.MemoryDirectory()->AScansCount;
     TSingleAScanDataCell probe;
     EXPECT_EQ(probe.CountFileRecords(h.Path("scans.dtf")), count - 1);
@@ -337,7 +339,7 @@ TEST(Instrument, SaveAllWritesOnlyWholeRecordsAndSaysWhichDidNotArrive) {
     h.sim.Control("fail-receive 4");
     h.dialogs.QueueFile(QString::fromStdString(h.Path("all")));
     h.dialogs.QueueAnswer(true);  // replace all.ctf
-    form.SaveAllConfigs();
+    form.SaveAllRecords(InstrumentRecordKind::Configurations);
     EXPECT_EQ(test::ReadAll(h.Path("all.ctf")), "previous");
     ASSERT_EQ(h.dialogs.errors.size(), 2u);
     EXPECT_TRUE(h.dialogs.errors[1].text.contains("the file was not written"));
@@ -353,7 +355,7 @@ TEST(Instrument, UnplugDuringABandDownloadClosesTheProgressAndFollowsTheLink) {
     auto* status = form.findChild<QLabel*>("DeviceStatusLabel");
     ASSERT_NE(status, nullptr);
     h.sim.Control("unplug 40");
-    form.OpenDeviceBand(3);
+    form.OpenInstrumentRecord(FileKind::Band, 3);
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
     EXPECT_EQ(h.dialogs.errors[0].text, "USB receive error");
     EXPECT_FALSE(form.ProgressForm()->isVisible());

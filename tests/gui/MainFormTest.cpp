@@ -9,9 +9,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "gui/app/Hints.h"
+#include "gui/common/Hints.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/ProgressForm.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/ProgressForm.h"
 #include "support/GuiHarness.h"
 
 using calderix::test::GuiHarness;

@@ -22,15 +22,17 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "paint/Paint.h"
-#include "gui/app/ProgressForm.h"
-#include "gui/app/StatusPanel.h"
-#include "gui/ascan/AScanSurface.h"
+#include "gui/common/ProgressForm.h"
+#include "gui/common/StatusPanel.h"
+#include "gui/common/AScanSurface.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapFiltersForms.h"
-#include "gui/map/SmoothControlForm.h"
+#include "gui/common/SmoothControlForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 
 namespace {
@@ -146,7 +148,7 @@ TEST(MapWindow, OpensMapOneOfTheInstrumentWithItsEntriesAndGradation) {
     Entry(maps, L(83) + " 1")->trigger();
     auto* w = h.Active<TMapControlForm>();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w, form.DeviceMapWindow.data());
+    EXPECT_EQ(w, DeviceMapWindow(form).data());
     EXPECT_EQ(w->Map()->RowCount, 13);
     EXPECT_EQ(w->Map()->ColumnCount, 15);
     EXPECT_EQ(w->Map()->SampleCount, 800);
@@ -155,7 +157,7 @@ TEST(MapWindow, OpensMapOneOfTheInstrumentWithItsEntriesAndGradation) {
     // Opening a map leaves the user's gradation as it was.
     EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 0);
     EXPECT_EQ(form.SharedColorScheme()->CScanColorGradator, 0);
-    EXPECT_EQ(form.MapsManageMarker, 1);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Map), 1);
     // The four pane menus list the stored maps after the built-in items, then the fixed entries.
     QStringList expected;
     for (int n = 1; n <= 3; ++n) expected << L(83) + " " + QString::number(n);
@@ -185,10 +187,10 @@ TEST(MapWindow, OpensMapOneOfTheInstrumentWithItsEntriesAndGradation) {
     EXPECT_EQ(w->Map()->ColumnCount, 30);
     EXPECT_EQ(w->Map()->Config->ConfigNumber, 2);
     // The tool button closes the window.
-    form.MapsToolButtonClick();
+    form.ToggleRecordButton(FileKind::Map);
     QApplication::processEvents();
-    EXPECT_EQ(form.MapsManageMarker, 0);
-    EXPECT_EQ(form.DeviceMapWindow.data(), nullptr);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Map), 0);
+    EXPECT_EQ(DeviceMapWindow(form).data(), nullptr);
 }
 
 // The scale strips beside and under the plan put one tick over the middle of
@@ -402,7 +404,7 @@ TEST(MapWindow, SaveAndReopenKeepsTheMap) {
     f.h.dialogs.QueueFile(QString::fromStdString(f.h.Path("map")), 1);
     f.form.findChild<QAction*>("ExporttoBinary")->trigger();
     EXPECT_EQ(std::filesystem::file_size(f.h.Path("map.lbv")), 13u * 15u * 800u * 2u);
-    f.form.CopyPopupMenuPopup();
+    f.form.UpdateCommands();
     EXPECT_TRUE(f.form.findChild<QAction*>("CopyDataAction")->isEnabled());
     f.form.CopyDataActionExecute();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
@@ -489,8 +491,8 @@ TEST(MapWindow, FilterDialogOrderAndTheOkList) {
 TEST(MapWindow, WholeMapFilterRunsAndItsCancelLeavesTheMapAsItWas) {
     FileMap f;
     TMapControlForm* w = f.w;
-    auto* forms = f.form.MapDialogs();
-    ASSERT_NE(forms, nullptr);
+    const MapForms forms = MapFormsOf(f.form.Shared());
+    ASSERT_NE(forms.whole, nullptr);
     const std::vector<std::int32_t> before(w->Map()->Node(6, 7).Samples.begin(), w->Map()->Node(6, 7).Samples.end());
     // Tick every whole-map plug-in and accept.
     auto tickAll = [](QDialog* d) {
@@ -501,7 +503,7 @@ TEST(MapWindow, WholeMapFilterRunsAndItsCancelLeavesTheMapAsItWas) {
     };
     // Cancelled: the button is pressed as soon as the progress window runs.
     f.h.dialogs.QueueDialog(tickAll);
-    QTimer::singleShot(0, forms->progress, [p = forms->progress] {
+    QTimer::singleShot(0, f.form.ProgressForm(), [p = f.form.ProgressForm()] {
         if (auto* b = p->findChild<QPushButton*>("ProgressCancelButton")) b->click();
     });
     const int redraws = w->RedrawCount();
@@ -512,7 +514,7 @@ TEST(MapWindow, WholeMapFilterRunsAndItsCancelLeavesTheMapAsItWas) {
     EXPECT_EQ(std::vector<std::int32_t>(w->Map()->Node(6, 7).Samples.begin(), w->Map()->Node(6, 7).Samples.end()),
               before);
     EXPECT_EQ(w->RedrawCount(), redraws);
-    EXPECT_FALSE(forms->progress->isVisible());
+    EXPECT_FALSE(f.form.ProgressForm()->isVisible());
 
     // Run to the end: the map holds what the core pass gives, and keeps its list.
     TMapDataCell expected;
@@ -551,9 +553,9 @@ TEST(MapWindow, SmallWindowsKeepLabelsAndStatusTextsApart) {
         h.settings.WriteString(kLanguageFileNameSetting, language);
         TMainForm& form = h.Start();
         form.resize(1400, 1000);
-        form.OpenDeviceMap(1);
+        form.OpenInstrumentRecord(FileKind::Map, 1);
         QApplication::processEvents();
-        TMapControlForm* w = form.DeviceMapWindow;
+        TMapControlForm* w = DeviceMapWindow(form);
         ASSERT_NE(w, nullptr);
         for (const QSize size : {QSize(300, 250), QSize(360, 280), QSize(450, 330), QSize(640, 480)}) {
             SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + "x" +

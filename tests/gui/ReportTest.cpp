@@ -23,19 +23,21 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/SharedForms.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BScanReportFillPaperForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/map/MapControlForm.h"
 #include "gui/map/MapReportFillPaperForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/PdfText.h"
 #include "support/RunCli.h"
 #include "support/ReportScale.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::PdfInfoLine;
 using calderix::test::HoldsText;
@@ -169,7 +171,7 @@ TEST(Reports, PdfThatCannotBeWrittenIsReportedAndLeavesNoFile) {
 TEST(Reports, PrintGoesToThePrinter) {
     OpenAScan o;
     const std::string out = o.h.Path("printed.pdf");
-    o.form.Shared().ascanReport->Printer().setOutputFileName(QString::fromStdString(out));
+    AScanReportOf(o.form.Shared())->Printer().setOutputFileName(QString::fromStdString(out));
     bool closed = false;
     o.h.dialogs.QueueDialog([&](QDialog* d) {
         auto* form = qobject_cast<ReportFillPaperForm*>(d);
@@ -189,8 +191,8 @@ TEST(Reports, AScanWithoutConfigurationGivesAMessageAndNoDialog) {
     OpenAScan o;
     TSingleAScanDataCell bare;
     bare.Resize(100, 0);
-    EXPECT_FALSE(o.form.Shared().ascanReport->SetDataObject(nullptr, &bare));
-    EXPECT_FALSE(o.form.Shared().ascanReport->CurrentPage());
+    EXPECT_FALSE(AScanReportOf(o.form.Shared())->SetDataObject(nullptr, &bare));
+    EXPECT_FALSE(AScanReportOf(o.form.Shared())->CurrentPage());
 }
 
 TEST(Reports, BandAndMapDialogsSavePdfs) {
@@ -204,7 +206,7 @@ TEST(Reports, BandAndMapDialogsSavePdfs) {
     band.Config->BAND_STEP = 30;
     band.Config->BAND_LAST_ASCAN = 199;
     TColorScheme window;
-    auto* bandForm = form.Shared().bandReport;
+    auto* bandForm = BandReportOf(form.Shared());
     ASSERT_TRUE(bandForm->SetDataObject(band, BandReportStateOf(band, 0, 1, 254, window)));
     h.dialogs.QueueDialog([&](QDialog* d) {
         Type(qobject_cast<ReportFillPaperForm*>(d), "Band header", "Band notes");
@@ -222,7 +224,7 @@ TEST(Reports, BandAndMapDialogsSavePdfs) {
     map.Config->ASCAN_PIXEL_LENGTH = 64;
     map.Config->MAP_HORIZ_STEP = 45;
     map.SetSize(64, 4, 0, 3);
-    auto* mapForm = form.Shared().mapReport;
+    auto* mapForm = MapReportOf(form.Shared());
     ASSERT_TRUE(mapForm->SetDataObject(map, MapReportStateOf(map, 0, 1, 254, window)));
     h.dialogs.QueueDialog([&](QDialog* d) {
         Type(qobject_cast<ReportFillPaperForm*>(d), "Map header", "Map notes");
@@ -245,7 +247,7 @@ TEST(Reports, BandAndMapWindowsOpenTheirReportsOnTheirRecords) {
     GuiHarness h;
     TMainForm& form = h.Start();
     ASSERT_TRUE(form.DevicePresent());
-    form.OpenDeviceBand(3);
+    form.OpenInstrumentRecord(FileKind::Band, 3);
     auto* band = h.Active<TBandControlForm>();
     ASSERT_NE(band, nullptr);
     const auto samplesBefore = band->Band()->AScans[10].Samples;
@@ -262,7 +264,7 @@ TEST(Reports, BandAndMapWindowsOpenTheirReportsOnTheirRecords) {
     EXPECT_EQ(band->Band()->AScans[10].Samples, samplesBefore);
     EXPECT_EQ(band->Band()->Config->GEN_SIGNAL_TYPE, typeBefore);
 
-    form.OpenDeviceMap(1);
+    form.OpenInstrumentRecord(FileKind::Map, 1);
     auto* map = h.Active<TMapControlForm>();
     ASSERT_NE(map, nullptr);
     QAction* entry = map->findChild<QAction*>("PrintMapReport");
@@ -422,7 +424,7 @@ TEST(Reports, OneEchoReadsTheSameInWindowsReportsAndTheCommandLine) {
 TEST(Reports, ObjectAndOperatorAreKeptAndPrintedInTheFooter) {
     OpenAScan o;
     const std::string pdf = o.h.Path("footer.pdf");
-    o.form.Shared().ascanReport->SetFixedDateTime("2026-12-15 19:30");
+    AScanReportOf(o.form.Shared())->SetFixedDateTime("2026-12-15 19:30");
     o.h.dialogs.QueueDialog([&](QDialog* d) {
         auto* form = qobject_cast<ReportFillPaperForm*>(d);
         EXPECT_EQ(form->ObjectPromptLabel->text(), "Object:");
@@ -451,9 +453,9 @@ TEST(Reports, ObjectAndOperatorAreKeptAndPrintedInTheFooter) {
     EXPECT_EQ(o.h.settings.ReadString("ReportObject").value_or(""), "Dam gallery 4");
     EXPECT_EQ(o.h.settings.ReadString("ReportOperator").value_or(""), "A. Inspector");
     // The A-scan report's header is one line, the band report's two.
-    EXPECT_LT(o.form.Shared().ascanReport->ReportHeaderMemo->height(),
-              o.form.Shared().bandReport->ReportHeaderMemo->height());
-    EXPECT_EQ(o.form.Shared().ascanReport->SaveReportAsPdfBitBtn->text(), "Save as PDF");
+    EXPECT_LT(AScanReportOf(o.form.Shared())->ReportHeaderMemo->height(),
+              BandReportOf(o.form.Shared())->ReportHeaderMemo->height());
+    EXPECT_EQ(AScanReportOf(o.form.Shared())->SaveReportAsPdfBitBtn->text(), "Save as PDF");
 }
 
 // File > Print... and File > Print preview... act on the active window; the
@@ -514,7 +516,7 @@ TEST(Reports, ScrolledBandWindowPrintsWhatItShowsUnderItsOwnRange) {
     TMainForm& form = h.Start();
     SetCurrentLanguageFile(std::string(CALDERIX_TEST_BIN_DIR) + "/Langs/English.txt");
     form.resize(1400, 900);
-    form.OpenDeviceBand(3);
+    form.OpenInstrumentRecord(FileKind::Band, 3);
     auto* band = h.Active<TBandControlForm>();
     ASSERT_NE(band, nullptr);
     ASSERT_TRUE(band->ScrollBar()->isVisible());

@@ -11,8 +11,8 @@
 #include "core/settings/ColorScheme.h"
 #include "gui/app/AboutBox.h"
 #include "gui/app/MainForm.h"
-#include "gui/settings/ColorSchemeSelectorForm.h"
-#include "gui/settings/LanguageSelectDialog.h"
+#include "gui/common/ColorSchemeSelectorForm.h"
+#include "gui/app/LanguageSelectDialog.h"
 #include "support/GuiHarness.h"
 
 using namespace calderix;

@@ -33,13 +33,15 @@
 #include "gui/config/EditParForms.h"
 #include "gui/device/FlashMarkupForm.h"
 #include "gui/map/MapControlForm.h"
-#include "gui/settings/LanguageSelectDialog.h"
+#include "gui/app/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
 #include "support/MenuEntries.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::SwitchLanguage;
 using calderix::test::Entries;
@@ -61,9 +63,9 @@ QString T(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 
 
 TBandControlForm* OpenDeviceBand(TMainForm& form, int n) {
-    form.OpenDeviceBand(n);
+    form.OpenInstrumentRecord(FileKind::Band, n);
     Settle();
-    return form.DeviceBandWindow;
+    return DeviceBandWindow(form);
 }
 
 }  // namespace
@@ -73,11 +75,11 @@ TEST(ShellHabits, LanguageSwitchRelabelsEveryWindowAndSwitchingBackRelabelsThemA
     h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
     TMainForm& form = h.Start();
     TBandControlForm* band = OpenDeviceBand(form, 3);
-    form.OpenDeviceMap(1);
+    form.OpenInstrumentRecord(FileKind::Map, 1);
     Settle();
-    TMapControlForm* map = form.DeviceMapWindow;
-    form.ArrayCombinatoreToolButtonClick();
-    TCombinatControlForm* array = form.CombinationWindow;
+    TMapControlForm* map = DeviceMapWindow(form);
+    Acquisition(form).ArrayCombinatoreToolButtonClick();
+    TCombinatControlForm* array = Acquisition(form).CombinationWindow;
     ASSERT_TRUE(band && map && array);
     auto* status = form.findChild<QLabel*>("DeviceStatusLabel");
     const auto check = [&](const char* language) {
@@ -146,11 +148,11 @@ TEST(ShellHabits, InstrumentWindowsHaveEveryTitleButtonAndReleaseTheirToolButton
 
     TBandControlForm* band = OpenDeviceBand(form, 1);
     ASSERT_NE(band, nullptr);
-    form.ArrayCombinatoreToolButtonClick();
-    TCombinatControlForm* array = form.CombinationWindow;
+    Acquisition(form).ArrayCombinatoreToolButtonClick();
+    TCombinatControlForm* array = Acquisition(form).CombinationWindow;
     ASSERT_NE(array, nullptr);
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
-    TDXBaseDrawForm* ascan = form.DeviceAScanWindow;
+    TDXBaseDrawForm* ascan = DeviceAScanWindow(form);
     ASSERT_NE(ascan, nullptr);
     for (QMdiSubWindow* w : std::initializer_list<QMdiSubWindow*>{band, array, ascan}) {
         SCOPED_TRACE(w->objectName().toStdString());
@@ -167,20 +169,20 @@ TEST(ShellHabits, InstrumentWindowsHaveEveryTitleButtonAndReleaseTheirToolButton
     ASSERT_TRUE(arrayButton->isChecked());
     close->trigger();
     Settle();
-    EXPECT_EQ(form.CombinationWindow.data(), nullptr);
+    EXPECT_EQ(Acquisition(form).CombinationWindow.data(), nullptr);
     EXPECT_FALSE(arrayButton->isChecked());
-    EXPECT_EQ(form.ArrayCombinatoreMarker, 0);
+    EXPECT_EQ(Acquisition(form).ArrayCombinatoreMarker, 0);
     ASSERT_TRUE(bands->isChecked());
     band->close();
     Settle();
     EXPECT_FALSE(bands->isChecked());
-    EXPECT_EQ(form.BandsManageMarker, 0);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Band), 0);
     // Replacing a window by another of its kind keeps the button pressed.
     TBandControlForm* first = OpenDeviceBand(form, 1);
     TBandControlForm* second = OpenDeviceBand(form, 3);
     ASSERT_TRUE(first != second && second);
     EXPECT_TRUE(bands->isChecked());
-    EXPECT_EQ(form.BandsManageMarker, 1);
+    EXPECT_EQ(form.InstrumentMarker(FileKind::Band), 1);
 }
 
 TEST(ShellHabits, InstrumentMenuOffersWhatTheToolBarOffers) {
@@ -203,14 +205,14 @@ TEST(ShellHabits, InstrumentMenuOffersWhatTheToolBarOffers) {
     ASSERT_TRUE(acquire && flash && form.findChild<QAction*>("ReconnectItem"));
     // The entries run the tool buttons' commands and show their state.
     acquire->trigger();
-    EXPECT_NE(form.CombinationWindow.data(), nullptr);
+    EXPECT_NE(Acquisition(form).CombinationWindow.data(), nullptr);
     emit menu->aboutToShow();
     EXPECT_TRUE(acquire->isChecked());
     acquire->trigger();
     Settle();
-    EXPECT_EQ(form.CombinationWindow.data(), nullptr);
+    EXPECT_EQ(Acquisition(form).CombinationWindow.data(), nullptr);
     flash->trigger();
-    EXPECT_NE(form.FlashMarkupWindow.data(), nullptr);
+    EXPECT_NE(FlashMarkup(form).FlashMarkupWindow.data(), nullptr);
     emit menu->aboutToShow();
     EXPECT_TRUE(flash->isChecked());
     // Without an instrument the entries are greyed like the buttons.
@@ -231,22 +233,22 @@ TEST(ShellHabits, AnotherBandReplacesAFilteredOneOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(h.dialogs.questions.empty());
     w->Band()->Filters.push_back({nullptr, "BandPass.so", 0});
     h.dialogs.QueueAnswer(false);
-    form.OpenDeviceBand(3);
+    form.OpenInstrumentRecord(FileKind::Band, 3);
     Settle();
     ASSERT_EQ(h.dialogs.questions.size(), 1u);
     EXPECT_TRUE(h.dialogs.questions[0].text.contains("band 3"));
-    EXPECT_EQ(form.DeviceBandWindow.data(), w);  // kept
+    EXPECT_EQ(DeviceBandWindow(form).data(), w);  // kept
     EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
     // The numbered entries inside the window ask the same.
     h.dialogs.QueueAnswer(false);
-    form.ShowDeviceBand(w, 3);
+    ASSERT_TRUE(TriggerRecordEntry(w->BScanPopupMenu(), 3));
     EXPECT_EQ(h.dialogs.questions.size(), 2u);
     EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
     h.dialogs.QueueAnswer(true);
-    form.OpenDeviceBand(3);
+    form.OpenInstrumentRecord(FileKind::Band, 3);
     Settle();
-    ASSERT_NE(form.DeviceBandWindow.data(), nullptr);
-    EXPECT_EQ(form.DeviceBandWindow->Band()->Config->ConfigNumber, 2);
+    ASSERT_NE(DeviceBandWindow(form).data(), nullptr);
+    EXPECT_EQ(DeviceBandWindow(form)->Band()->Config->ConfigNumber, 2);
 }
 
 TEST(ShellHabits, ClosingWithUnsavedRecordsAsksSaveDiscardOrCancel) {
@@ -289,9 +291,9 @@ TEST(ShellHabits, DiscardClosesAndSavedOrFileWindowsDoNotAsk) {
 
     GuiHarness h2;
     TMainForm& form2 = h2.Start();
-    form2.ArrayCombinatoreToolButtonClick();
+    Acquisition(form2).ArrayCombinatoreToolButtonClick();
     ASSERT_EQ(form2.UnsavedWindows().size(), 1);  // an acquisition is a record too
-    form2.ArrayCombinatoreToolButtonClick();
+    Acquisition(form2).ArrayCombinatoreToolButtonClick();
     Settle();
     EXPECT_TRUE(form2.close());
     EXPECT_TRUE(h2.dialogs.saveQuestions.empty());
@@ -314,7 +316,7 @@ TEST(ShellHabits, AChangedFileRecordIsAskedAboutAtExitUntilItIsSaved) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(form.UnsavedWindows().isEmpty());  // as read: nothing to lose
 
-    TBScanFiltersForm* dialog = form.BScanFiltersForm();
+    TBScanFiltersForm* dialog = BScanFiltersOf(form.Shared());
     h.dialogs.QueueDialog([dialog](QDialog*) {
         const int i = static_cast<int>(dialog->ListedNames().indexOf("BandPass.so"));
         EXPECT_GE(i, 0);
@@ -405,9 +407,9 @@ TEST(ShellHabits, KeysStepTheBandCursorsAndTheWheelScrollsTheBand) {
 TEST(ShellHabits, MapStatusBarFollowsTheMouseWithoutAButton) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.OpenDeviceMap(1);
+    form.OpenInstrumentRecord(FileKind::Map, 1);
     Settle();
-    TMapControlForm* w = form.DeviceMapWindow;
+    TMapControlForm* w = DeviceMapWindow(form);
     ASSERT_NE(w, nullptr);
     for (const char* name : {"StatusBar1", "HorizMapMarkupImage", "VerticMapMarkupImage", "AScanMarkupImage", "ColorScaleImage"})
         EXPECT_TRUE(w->findChild<QWidget*>(name)->hasMouseTracking()) << name;
@@ -445,9 +447,9 @@ TEST(ShellHabits, FilterDialogShowsDescriptionsAndAFilteredWindowSaysSo) {
     h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
     TMainForm& form = h.Start();
     Entries(form.findChild<QMenu*>("AScansPopupMenu"))[0]->trigger();
-    TDXBaseDrawForm* w = form.DeviceAScanWindow;
+    TDXBaseDrawForm* w = DeviceAScanWindow(form);
     ASSERT_NE(w, nullptr);
-    TAScanFiltersForm* dialog = form.AScanFiltersForm();
+    TAScanFiltersForm* dialog = AScanFiltersOf(form.Shared());
     h.dialogs.QueueDialog([dialog](QDialog*) {
         const QStringList names = dialog->ListedNames();
         const int dc = static_cast<int>(names.indexOf("DcRemoval.so"));
@@ -477,8 +479,8 @@ TEST(ShellHabits, FlashEditorShowsItsNumbersAndApplyRebuildsTheWindowsRecordMenu
     ASSERT_GT(bands, 1);
     EXPECT_TRUE(Texts(band->BScanPopupMenu()).contains(QString("Band %1").arg(bands)));
 
-    form.FlashMarkupExecute();
-    TFlashMarkupForm* flash = form.FlashMarkupWindow;
+    FlashMarkup(form).FlashMarkupExecute();
+    TFlashMarkupForm* flash = FlashMarkup(form).FlashMarkupWindow;
     ASSERT_NE(flash, nullptr);
     EXPECT_TRUE(flash->AreaNumberLabels[3]->text().contains(QString("KB used, records: %1").arg(bands)))
         << flash->AreaNumberLabels[3]->text().toStdString();

@@ -9,7 +9,7 @@
 #include <QSlider>
 
 #include "core/settings/Language.h"
-#include "gui/map/SmoothControlForm.h"
+#include "gui/common/SmoothControlForm.h"
 #include "support/TempDir.h"
 
 using namespace calderix;

@@ -29,17 +29,21 @@
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/tomography/CombinatWindow.h"
+#include "core/tomography/ReconstructionArea.h"
 #include "core/tomography/TomogramImage.h"
 #include "gui/config/EditParForms.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/common/DragLine.h"
 #include "gui/tomography/TomogramSurface.h"
+#include "support/FrameAccess.h"
 #include "gui/velocity/AcquisitionCheckPanel.h"
 #include "support/GuiHarness.h"
 #include "support/WaitFor.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::WaitFor;
 
@@ -93,13 +97,18 @@ W* OpenAs(GuiHarness& h, const std::string& path, int index) {
     return h.Active<W>();
 }
 
-bool RunSaft(TCombinatControlForm* w) {
+// Does `start` and waits for the reconstruction it starts to end.
+bool RunAndWait(TCombinatControlForm* w, const std::function<void()>& start) {
     bool ended = false;
     auto c = QObject::connect(w, &TCombinatControlForm::ReconstructionEnded, [&] { ended = true; });
-    w->StartTomogrBitBtn->click();
+    start();
     const bool ok = WaitFor([&] { return ended; });
     QObject::disconnect(c);
     return ok;
+}
+
+bool RunSaft(TCombinatControlForm* w) {
+    return RunAndWait(w, [w] { w->StartTomogrBitBtn->click(); });
 }
 
 }  // namespace
@@ -109,20 +118,20 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     TMainForm& form = h.Start();
     ASSERT_TRUE(form.DevicePresent());
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(form.ArrayCombinatoreMarker, 1);
+    EXPECT_EQ(Acquisition(form).ArrayCombinatoreMarker, 1);
     EXPECT_EQ(w->Record()->AScanCount, 1);
     EXPECT_EQ(w->Label1->text(), "1 of 631");
-    EXPECT_TRUE(form.CombinatTimer()->isActive());
-    EXPECT_EQ(form.CombinatTimer()->interval(), 1000);
+    EXPECT_TRUE(Acquisition(form).CombinatTimer()->isActive());
+    EXPECT_EQ(Acquisition(form).CombinatTimer()->interval(), 1000);
     EXPECT_FALSE(w->ReGetDataBitBtn->isEnabled());
     EXPECT_EQ(ValueText(w, CombinatParameter::BaseLength), "1");
 
-    form.CombinatTimerTimer();
+    Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, 2);
     EXPECT_EQ(w->Label1->text(), "2 of 631");
-    EXPECT_EQ(form.CombinatTimer()->interval(), 100);
+    EXPECT_EQ(Acquisition(form).CombinatTimer()->interval(), 100);
 
     // The window stays in front while another top-level window has the
     // keyboard (another program, say): the readings go on.
@@ -135,7 +144,7 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
         QEvent deactivate(QEvent::WindowDeactivate);
         QApplication::sendEvent(form.MdiArea(), &deactivate);
         ASSERT_EQ(form.MdiArea()->currentSubWindow(), w);
-        for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
+        for (int i = 0; i < 3; ++i) Acquisition(form).CombinatTimerTimer();
         EXPECT_EQ(w->Record()->AScanCount, 5);
         EXPECT_EQ(w->Label1->text(), "5 of 631");
     }
@@ -144,20 +153,22 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     QApplication::sendEvent(form.MdiArea(), &activate);
 
     // Another window active: the ticks change nothing.
-    form.OpenDeviceAScan(1);
+    form.OpenInstrumentRecord(FileKind::AScan, 1);
     ASSERT_NE(form.MdiArea()->activeSubWindow(), w);
-    for (int i = 0; i < 3; ++i) form.CombinatTimerTimer();
+    for (int i = 0; i < 3; ++i) Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, 5);
 
     form.MdiArea()->setActiveSubWindow(w);
-    while (w->Record()->AScanCount < kCombinatSlots && form.CombinatTimer()->isActive()) form.CombinatTimerTimer();
+    while (w->Record()->AScanCount < kCombinatSlots && Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
-    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
     EXPECT_EQ(w->Label1->text(), "631");
     EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
     // The acquisition checks itself at once by its direct wave: the velocity
-    // and time zero are applied, and the tomogram of the record's own 400 mm
-    // square is reconstructed with them, the void 180 mm deep.
+    // and time zero are applied, and the tomogram of the acquisition's default
+    // area is reconstructed with them, the void 180 mm deep: 200 mm across
+    // (the aperture and half of it each side) in 4 mm pixels (a twentieth of
+    // the 80 mm wavelength), down past the 420 mm back wall but not the 3.2 m sweep.
     auto* check = w->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
     ASSERT_TRUE(check);
     EXPECT_TRUE(check->Checked());
@@ -165,11 +176,15 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
     EXPECT_NEAR(w->Record()->LongitWaveVelocity, 4000, 40);
     EXPECT_NEAR(w->Record()->SAFTDelay, 17, 1);
-    EXPECT_EQ(w->Record()->ResultData.size(), 200u * 200u);
-    const auto found = BrightestPixel(w->Record()->ResultData, 200);
-    EXPECT_NEAR(found.first * 2.0, 180.0, 4.0);
-    EXPECT_NEAR((found.second - 100) * 2.0, 10.0, 4.0);
-    form.CombinatTimerTimer();
+    EXPECT_EQ(w->Record()->ResultWidth, 50);
+    EXPECT_DOUBLE_EQ(w->Record()->ReconstrStep, 4.0);
+    EXPECT_GE(w->Record()->ResultHeight * 4.0, 420.0);
+    EXPECT_LE(w->Record()->ResultHeight * 4.0, 520.0);
+    ASSERT_EQ(w->Record()->ResultData.size(), std::size_t{50} * w->Record()->ResultHeight);
+    const auto found = BrightestPixel(w->Record()->ResultData, 50);
+    EXPECT_NEAR(found.first * 4.0, 180.0, 4.0);
+    EXPECT_NEAR((found.second - 25) * 4.0, 10.0, 4.0);
+    Acquisition(form).CombinatTimerTimer();
     EXPECT_EQ(w->Record()->AScanCount, kCombinatSlots);
     // The A-scan lines show slots 1 and 3.
     EXPECT_TRUE(w->LineSeries(1)->isVisible());
@@ -181,7 +196,7 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     // directivity, SAFT delay 15; entered through the dialogs.
     h.dialogs.QueueDialog(Enter(5.0));
     w->EditParameter(CombinatParameter::Step);
-    EXPECT_EQ(w->Record()->ResultWidth, 81);  // Round(2 × 200 / 5 + 0.9)
+    EXPECT_EQ(w->Record()->ResultWidth, 41);  // Round(50 × 4 / 5 + 0.9)
     h.dialogs.QueueDialog(Enter(195));
     w->EditParameter(CombinatParameter::AreaWidth);
     h.dialogs.QueueDialog(Enter(295));
@@ -221,15 +236,15 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     w->ReGetDataBitBtn->click();
     EXPECT_FALSE(w->ReGetDataBitBtn->isEnabled());
     EXPECT_EQ(w->Record()->AScanCount, 1);
-    EXPECT_TRUE(form.CombinatTimer()->isActive());
-    EXPECT_EQ(form.CombinatTimer()->interval(), 1000);
+    EXPECT_TRUE(Acquisition(form).CombinatTimer()->isActive());
+    EXPECT_EQ(Acquisition(form).CombinatTimer()->interval(), 1000);
     EXPECT_EQ(w->Record()->TransvWaveVelocity, w->Record()->Config->OBJ_USONIC_VELOCITY);
 
     // The tool button closes the window.
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    EXPECT_EQ(form.ArrayCombinatoreMarker, 0);
-    WaitFor([&] { return form.CombinationWindow.isNull(); }, 2000);
-    EXPECT_TRUE(form.CombinationWindow.isNull());
+    EXPECT_EQ(Acquisition(form).ArrayCombinatoreMarker, 0);
+    WaitFor([&] { return Acquisition(form).CombinationWindow.isNull(); }, 2000);
+    EXPECT_TRUE(Acquisition(form).CombinationWindow.isNull());
 }
 
 // A reading that fails shows the link's message box, and the acquisition
@@ -240,25 +255,25 @@ TEST(TomographyWindow, TicksDuringALinkMessageDoNothing) {
     GuiHarness h;
     TMainForm& form = h.Start();
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
     ASSERT_NE(w, nullptr);
-    while (w->Record()->AScanCount < 625) form.CombinatTimerTimer();
+    while (w->Record()->AScanCount < 625) Acquisition(form).CombinatTimerTimer();
     int countDuringBox = -1;
     h.dialogs.whileErrorShown = [&] {
         h.dialogs.whileErrorShown = nullptr;  // the box's own event loop runs once
-        for (int i = 0; i < 8; ++i) form.CombinatTimerTimer();
+        for (int i = 0; i < 8; ++i) Acquisition(form).CombinatTimerTimer();
         countDuringBox = w->Record()->AScanCount;
     };
     h.sim.Control("fail-receive 1");
-    form.CombinatTimerTimer();
+    Acquisition(form).CombinatTimerTimer();
     ASSERT_EQ(h.dialogs.errors.size(), 1u);  // the link's message alone
     EXPECT_EQ(countDuringBox, 625);
     EXPECT_EQ(w->Record()->AScanCount, 626);  // the failed reading counts once
     EXPECT_EQ(w->Label1->text(), "626 of 631");
-    EXPECT_TRUE(form.CombinatTimer()->isActive());
+    EXPECT_TRUE(Acquisition(form).CombinatTimer()->isActive());
     // The link took the instrument for gone: the next tick ends the acquisition and says so.
-    form.CombinatTimerTimer();
-    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    Acquisition(form).CombinatTimerTimer();
+    EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
     ASSERT_EQ(h.dialogs.errors.size(), 2u);
     EXPECT_TRUE(h.dialogs.errors[1].text.contains("626 A-scans")) << h.dialogs.errors[1].text.toStdString();
     EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
@@ -268,14 +283,14 @@ TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) 
     GuiHarness h;
     TMainForm& form = h.Start();
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = form.CombinationWindow;
+    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
     ASSERT_NE(w, nullptr);
-    for (int i = 0; i < 5; ++i) form.CombinatTimerTimer();
+    for (int i = 0; i < 5; ++i) Acquisition(form).CombinatTimerTimer();
     ASSERT_EQ(w->Record()->AScanCount, 6);
     const auto kept = std::vector<std::int32_t>(w->Record()->SlotSamples(5).begin(), w->Record()->SlotSamples(5).end());
     h.sim.Control("status 0");
-    form.CombinatTimerTimer();
-    EXPECT_FALSE(form.CombinatTimer()->isActive());
+    Acquisition(form).CombinatTimerTimer();
+    EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
     EXPECT_EQ(w->Record()->AScanCount, 6);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), w->Record()->SlotSamples(5).begin()));
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
@@ -546,14 +561,16 @@ TEST(TomographyWindow, SaveAndReopenBothForms) {
     r->EditParameter(CombinatParameter::Step);
     EXPECT_EQ(h.dialogs.execs.size(), execs);
 
-    // Hilbert apply: the question, then the envelope, named in the caption.
-    h.dialogs.QueueAnswer(false);
-    r->HilbertApplyClick();
-    EXPECT_NE(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
+    // Hilbert apply: the envelope as a view, named in the caption, without a
+    // question; again, and the picture is back as it was, bit for bit.
     const std::vector<double> plain = r->Record()->ResultData;
     const QImage plainImage = r->TomogramShown();
-    h.dialogs.QueueAnswer(true);
+    const auto plainType = r->Record()->Config->GEN_SIGNAL_TYPE;
+    const QString plainTitle = r->windowTitle();
+    const auto questions = h.dialogs.questions.size();
     r->HilbertApplyClick();
+    EXPECT_EQ(h.dialogs.questions.size(), questions);
+    EXPECT_TRUE(r->EnvelopeShown());
     EXPECT_EQ(r->Record()->Config->GEN_SIGNAL_TYPE, 3);
     EXPECT_NE(r->Record()->ResultData, plain);
     EXPECT_NE(r->TomogramShown(), plainImage);
@@ -561,6 +578,46 @@ TEST(TomographyWindow, SaveAndReopenBothForms) {
     EXPECT_FALSE(r->windowTitle().contains("Analytix"));
     EXPECT_TRUE(r->HilbertItem->isChecked());
     for (double v : r->Record()->ResultData) ASSERT_GE(v, 0.0);
+    r->HilbertApplyClick();
+    EXPECT_FALSE(r->EnvelopeShown());
+    EXPECT_FALSE(r->HilbertItem->isChecked());
+    EXPECT_EQ(r->Record()->ResultData, plain);
+    EXPECT_EQ(r->Record()->Config->GEN_SIGNAL_TYPE, plainType);
+    EXPECT_EQ(r->TomogramShown(), plainImage);
+    EXPECT_EQ(r->windowTitle(), plainTitle);
+    // The presentation items put the picture back too.
+    r->HilbertApplyClick();
+    r->BipolarItem->trigger();
+    EXPECT_FALSE(r->EnvelopeShown());
+    EXPECT_EQ(r->Record()->ResultData, plain);
+    EXPECT_EQ(r->Record()->Config->GEN_SIGNAL_TYPE, 2);
+}
+
+TEST(TomographyWindow, CoherenceWeightingSwitchesAndSwitchesBack) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("w1.gtf"), 30, 40, 5.0, 1);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("w1.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunSaft(w));
+    const std::vector<double> plain = w->Record()->ResultData;
+    EXPECT_TRUE(w->WeightingItems[0]->isChecked());
+    auto choose = [&](int item) { return RunAndWait(w, [&] { w->WeightingItems[item]->trigger(); }); };
+    for (int item : {1, 2}) {
+        ASSERT_TRUE(choose(item)) << item;
+        EXPECT_EQ(static_cast<int>(w->Record()->Weighting), item);
+        EXPECT_TRUE(w->WeightingItems[item]->isChecked());
+        EXPECT_NE(w->Record()->ResultData, plain) << item;
+    }
+    // The envelope stays a view over a weighted picture and follows it back.
+    w->HilbertApplyClick();
+    ASSERT_TRUE(w->EnvelopeShown());
+    ASSERT_TRUE(choose(0));
+    EXPECT_TRUE(w->EnvelopeShown());
+    for (double v : w->Record()->ResultData) ASSERT_GE(v, 0.0);
+    w->HilbertApplyClick();
+    EXPECT_EQ(w->Record()->ResultData, plain);
+    EXPECT_EQ(w->Record()->Weighting, CoherenceWeighting::None);
 }
 
 TEST(TomographyWindow, DamagedFilesOpenNothing) {

@@ -18,26 +18,36 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "core/volume/VolumeManifest.h"
+#include "gui/volume/AcquireAtPositionForm.h"
 #include "gui/volume/NewVolumeGridForm.h"
+#include "gui/volume/VolumeGridSession.h"
 #include "gui/volume/Volume3DView.h"
 #include "gui/volume/VolumeForm.h"
 #include "gui/volume/VolumeSurface.h"
 #include "gui/volume/VolumeTexts.h"
 #include "paint/Paint.h"
+#include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
 #include "support/WaitFor.h"
 
 using namespace calderix;
+using namespace calderix::test;
 using calderix::test::GuiHarness;
 using calderix::test::SwitchLanguage;
 using calderix::test::SwitchLanguage;
@@ -216,8 +226,7 @@ TEST(VolumeWindow, CursorStepsKeepThePixelsOfAFreshWindow) {
         SCOPED_TRACE(testing::Message() << k.ix << ", " << k.iy << ", " << k.iz);
         ASSERT_EQ(w->Cursor(), k);
         // A fresh window at the same cursor and levels.
-        DocumentKindContext context = main.DocumentContext();
-        auto* fresh = new TVolumeForm(context.shared, context.scheme);
+        auto* fresh = new TVolumeForm(main.Shared(), main.SharedColorScheme());
         main.MdiArea()->addSubWindow(fresh);
         fresh->show();
         fresh->resize(w->size());
@@ -315,8 +324,8 @@ TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     auto* w = h.Active<TVolumeForm>();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !w->Building() && !w->Volume().Empty(); }));
-    EXPECT_EQ(w->Volume().nx, 71);
-    EXPECT_EQ(w->Volume().ny, 71);
+    EXPECT_EQ(w->Volume().nx, 101);  // −100 … 100 mm at 2 mm
+    EXPECT_EQ(w->Volume().ny, 101);
     ASSERT_EQ(w->Volume().sources.size(), 1u);
     EXPECT_EQ(w->Volume().sources[0].file, h.Path("line0.gtf"));
     QCoreApplication::processEvents();  // the tool bar lays out its widgets on its next turn
@@ -339,9 +348,103 @@ TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     auto* grid = h.Active<TVolumeForm>();
     ASSERT_NE(grid, w);
     ASSERT_TRUE(WaitFor([&] { return !grid->Building() && !grid->Volume().Empty(); }));
-    EXPECT_EQ(grid->Volume().nx, 49);  // −70 … 170 mm
+    EXPECT_EQ(grid->Volume().nx, 61);  // −100 … 200 mm
     EXPECT_EQ(grid->Volume().nz, 20);
     EXPECT_EQ(grid->Volume().sources.size(), 2u);
+}
+
+// Bit for bit, empty voxels (NaN) included.
+bool SameVoxels(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(VolumeWindow, EnvelopeAndWeightingSwitchAndSwitchBack) {
+    GuiHarness h;
+    TMainForm& main = h.Start();
+    WriteAcquisition(h.Path("a.gtf"));
+    ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("a.gtf"))));
+    h.Active<TCombinatControlForm>()->findChild<QPushButton*>("VolumeBitBtn")->click();
+    auto* w = h.Active<TVolumeForm>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !w->Building() && !w->Volume().Empty(); }));
+    const std::vector<float> plain = w->Data().voxels;
+
+    // The envelope: shown in place of the voxels, never saved; and back.
+    w->VolumeEnvelopeAction->trigger();
+    ASSERT_TRUE(w->EnvelopeShown());
+    EXPECT_TRUE(SameVoxels(w->Data().voxels, plain));
+    EXPECT_FALSE(SameVoxels(w->Volume().voxels, plain));
+    for (float x : w->Volume().voxels) ASSERT_TRUE(TomographyVolume::IsEmptyVoxel(x) || x >= 0);
+    EXPECT_EQ(w->Volume().nx, w->Data().nx);
+    ASSERT_TRUE(w->SaveTo(QString::fromStdString(h.Path("saved.vti"))));
+    EXPECT_TRUE(SameVoxels(LoadVolumeFile(h.Path("saved.vti")).voxels, plain));
+    w->VolumeEnvelopeAction->trigger();
+    EXPECT_FALSE(w->EnvelopeShown());
+    EXPECT_TRUE(SameVoxels(w->Volume().voxels, plain));
+
+    // The weighting: the volume is built again with it, and back without.
+    ASSERT_TRUE(w->VolumeWeightingBox->isEnabled());
+    for (int weighting : {1, 0}) {
+        w->VolumeWeightingBox->setCurrentIndex(weighting);
+        emit w->VolumeWeightingBox->activated(weighting);
+        ASSERT_TRUE(w->Building());
+        ASSERT_TRUE(WaitFor([&] { return !w->Building(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(static_cast<int>(w->Data().parameters.Weighting), weighting);
+        EXPECT_EQ(SameVoxels(w->Data().voxels, plain), weighting == 0) << weighting;
+        EXPECT_EQ(w->VolumeWeightingBox->currentIndex(), weighting);
+    }
+}
+
+TEST(VolumeWindow, AcquireAtPositionGrowsTheGridsVolume) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    ASSERT_TRUE(form.DevicePresent());
+    form.Link()->SetSleep([](int) {});
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    TCombinatControlForm* comb = Acquisition(form).CombinationWindow;
+    ASSERT_NE(comb, nullptr);
+    auto* button = comb->findChild<QPushButton*>("AcquireAtPositionBitBtn");
+    ASSERT_NE(button, nullptr);
+    const std::string manifest = h.Path("slab.csv");
+    auto acquireAt = [&](double x, double y) {
+        // The probe stands there (the simulated instrument is told so).
+        h.sim.Control("probe " + std::to_string(x) + " " + std::to_string(y));
+        h.dialogs.QueueDialog([&, x, y](QDialog* d) {
+            auto* f = qobject_cast<TAcquireAtPositionForm*>(d);
+            f->ProbeXSpinBox->setValue(x);
+            f->ProbeYSpinBox->setValue(y);
+            f->ManifestEdit->setText(QString::fromStdString(manifest));
+            f->OkButton->click();
+            return f->result();
+        });
+        form.MdiArea()->setActiveSubWindow(comb);  // readings are taken while the window is in front
+        button->click();
+        while (comb->Record()->AScanCount < kCombinatSlots && Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
+        ASSERT_EQ(comb->Record()->AScanCount, kCombinatSlots);
+    };
+    acquireAt(0, 0);
+    auto* session = comb->findChild<VolumeGridSession*>();
+    ASSERT_NE(session, nullptr);
+    TVolumeForm* v = session->VolumeWindow();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !v->Building() && !v->Volume().Empty(); }));
+    EXPECT_EQ(v->Volume().nx, 101);  // −100 … 100 mm
+    ASSERT_EQ(ReadVolumeManifest(manifest).size(), 1u);
+
+    acquireAt(60, 0);
+    EXPECT_EQ(session->VolumeWindow(), v);  // the grid's own window grows
+    ASSERT_TRUE(WaitFor([&] { return !v->Building() && v->Volume().sources.size() == 2; }));
+    EXPECT_EQ(v->Volume().nx, 131);  // −100 … 160 mm
+    EXPECT_EQ(v->Volume().ny, 101);
+    // The grid is the manifest the command line reads: both acquisitions, saved beside it.
+    const auto grid = ReadVolumeManifest(manifest);
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_EQ(grid[1].source.x, 60);
+    EXPECT_EQ(grid[1].source.y, 0);
+    EXPECT_EQ(grid[0].source.file, h.Path("slab_1.gtf"));
+    EXPECT_EQ(grid[1].source.file, h.Path("slab_2.gtf"));
+    EXPECT_EQ(LoadVolumeSource(grid[1].source.file)->AScanCount, kCombinatSlots);
 }
 
 TEST(VolumeWindow, CancelAndCloseWhileBuilding) {
@@ -353,8 +456,7 @@ TEST(VolumeWindow, CancelAndCloseWhileBuilding) {
     VolumeBuildOptions slow;
     slow.step = 1;
     slow.depth = 300;
-    DocumentKindContext context = main.DocumentContext();
-    auto* w = new TVolumeForm(context.shared, context.scheme);
+    auto* w = new TVolumeForm(main.Shared(), main.SharedColorScheme());
     main.MdiArea()->addSubWindow(w);
     w->show();
     bool finished = false, built = true;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "gui/settings/LanguageSelectDialog.h"
+#include "gui/app/LanguageSelectDialog.h"
 #include "support/GuiHarness.h"
 
 namespace calderix::test {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 
 namespace calderix::test {
 

@@ -116,7 +116,6 @@ void TSingleAScanDataCell::ReadSamplesText(TextLineReader& in) {
     std::copy(Samples.begin(), Samples.begin() + static_cast<std::ptrdiff_t>(read), OriginalSamples.begin());
 }
 
-void TSingleAScanDataCell::SkipSamplesText(TextLineReader& in) { in.SkipLines(SampleCount); }
 
 int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
     if (!Config) return kRecordNoConfig;

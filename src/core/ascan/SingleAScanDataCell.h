@@ -75,7 +75,6 @@ public:
     // The sample lines of the text form.
     void WriteSamplesText(TextFileWriter& out) const;
     void ReadSamplesText(TextLineReader& in);
-    void SkipSamplesText(TextLineReader& in);
 
     // The .dtf file. SaveToFile returns 0, or 1 without configuration (the file
     // is then not touched); write failures throw FileError and leave an older

@@ -6,6 +6,7 @@ FrameCommandStates FrameCommandStatesFor(const DocumentCommands* a) {
     FrameCommandStates s;
     if (a == nullptr) return s;
     s.save = a->save;
+    s.saveAs = a->save || a->saveAs;
     s.exportSegy = a->exportSegy;
     s.exportBinary = a->exportBinary;
     s.exportCsv = a->exportCsv;

@@ -17,11 +17,13 @@ struct DocumentCommands {
     bool exportCsv = false;
     bool copyImage = false;
     bool copyData = false;
+    bool saveAs = false;  // Save As acts (it also does wherever Save does)
     bool operator==(const DocumentCommands&) const = default;
 };
 
 struct FrameCommandStates {
     bool save = false;
+    bool saveAs = false;
     bool exportMenu = false;  // the Export submenu: any export
     bool exportSegy = false;
     bool exportBinary = false;

@@ -157,13 +157,23 @@ void DropCrowdedNumbers(DisplayList& list) {
     std::size_t anchor = 0;
     for (std::size_t k = 0; k < numbers.size(); ++k)
         if (list.labels[numbers[k]].text == "0") anchor = k;
+    // Along the scale a number can only meet those within the widest (or
+    // tallest) number's extent of it, so each is checked against those
+    // alone: a long scale costs the same per number as a short one.
+    int extent = 0;
+    for (std::size_t i : numbers)
+        extent = std::max(extent, across ? boxes[i].right - boxes[i].left + kGap : boxes[i].bottom - boxes[i].top);
+    const auto position = [&](std::size_t i) {
+        return across ? (boxes[i].left + boxes[i].right) / 2 : boxes[i].top;
+    };
     std::vector<bool> keep(list.labels.size(), true);
     for (std::size_t stride = 1; stride <= numbers.size(); ++stride) {
         std::vector<std::size_t> kept;
         for (std::size_t k = anchor % stride; k < numbers.size(); k += stride) kept.push_back(numbers[k]);
         bool apart = true;
         for (std::size_t k = 0; apart && k + 1 < kept.size(); ++k)
-            for (std::size_t m = k + 1; apart && m < kept.size(); ++m) apart = !crowded(kept[k], kept[m]);
+            for (std::size_t m = k + 1; apart && m < kept.size() && position(kept[m]) - position(kept[k]) <= extent + 1; ++m)
+                apart = !crowded(kept[k], kept[m]);
         if (!apart) continue;
         for (std::size_t i : numbers) keep[i] = false;
         for (std::size_t i : kept) keep[i] = true;

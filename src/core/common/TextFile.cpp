@@ -1,11 +1,10 @@
 #include "core/common/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "core/common/NativeFile.h"
 #include "core/common/SampleLines.h"
 #include "core/common/StrictInt.h"
+#include "core/common/WorkerPool.h"
 
 namespace calderix {
 
@@ -20,78 +20,66 @@ namespace {
 constexpr std::size_t kReadChunk = 2 << 20;
 constexpr std::size_t kWriteChunk = 1 << 20;
 
-// A second thread that converts one part of the buffer while the reader
-// converts the other; it waits for work between parts and ends with the read.
-class LineConverter {
-public:
-    // Null when no thread can be had (the reader then works alone).
-    static std::unique_ptr<LineConverter> Start() {
-        auto c = std::unique_ptr<LineConverter>(new LineConverter());
-        try {
-            c->thread_ = std::thread([w = c.get()] { w->Loop(); });
-        } catch (const std::system_error&) {
-            return nullptr;
-        }
-        return c;
-    }
-    ~LineConverter() {
-        {
-            const std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    void Convert(const char* p, const char* e, std::int32_t* out, std::int32_t* copy, std::size_t count) {
-        {
-            const std::lock_guard lock(mutex_);
-            job_ = {p, e, out, copy, count};
-            pending_ = true;
-            done_ = false;
-        }
-        wake_.notify_all();
-    }
-    SampleLinesRead Wait() {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return done_; });
-        return result_;
-    }
-
-private:
-    LineConverter() = default;
-    struct Job {
-        const char *p, *e;
-        std::int32_t *out, *copy;
-        std::size_t count;
-    };
-    void Loop() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return pending_ || quit_; });
-            if (quit_) return;
-            pending_ = false;
-            const Job j = job_;
-            lock.unlock();
-            const SampleLinesRead r = ConvertSampleLines(j.p, j.e, j.out, j.copy, j.count);
-            lock.lock();
-            result_ = r;
-            done_ = true;
-            wake_.notify_all();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    Job job_{};
-    SampleLinesRead result_{};
-    bool pending_ = false, done_ = false, quit_ = false;
-    std::thread thread_;
-};
-
-// A run is split over two cores when this many lines are still wanted and
-// the buffer holds this many bytes of whole lines; below, the hand-over costs
-// more than it gains.
+// A run is split over the cores when this many lines are still wanted and
+// the buffer holds this many bytes of whole lines a core; below, the
+// hand-over costs more than it gains.
 constexpr std::size_t kSplitLines = std::size_t{1} << 20;
 constexpr std::size_t kSplitBytes = std::size_t{256} << 10;
+// More cores than this gain little on a piece of kReadChunk and lose more
+// to a core that another program holds up.
+constexpr unsigned kMaxSplitCores = 4;
+
+unsigned Cores() {
+    static const unsigned n = AvailableCores();
+    return n;
+}
+
+// Converts up to `wanted` lines of the whole lines [p, whole) on `threads`
+// cores: the buffer is cut at line ends into parts, the line feeds of every
+// part but the last are counted (much faster than converted) to give each
+// part its place, then the parts convert.
+SampleLinesRead ConvertSplit(const char* p, const char* whole, std::int32_t* out, std::int32_t* copy,
+                             std::size_t wanted, unsigned threads, unsigned parts) {
+    std::vector<const char*> bounds(parts + 1, whole);
+    bounds[0] = p;
+    for (unsigned i = 1; i < parts; ++i) {
+        const char* at = std::max(bounds[i - 1], p + static_cast<std::size_t>(whole - p) / parts * i);
+        const void* nl = at < whole ? std::memchr(at, '\n', static_cast<std::size_t>(whole - at)) : nullptr;
+        bounds[i] = nl ? static_cast<const char*>(nl) + 1 : whole;
+    }
+    std::vector<std::size_t> lines(parts, 0), first(parts, 0);
+    std::atomic<unsigned> next{0};
+    RunOnWorkers(std::min(threads, parts - 1), [&](unsigned) {
+        for (unsigned i; (i = next.fetch_add(1)) < parts - 1;) lines[i] = CountLineFeeds(bounds[i], bounds[i + 1]);
+    });
+    // The parts needed: those that start before the wanted lines end.
+    unsigned needed = parts;
+    for (unsigned i = 1; i < parts; ++i) {
+        first[i] = first[i - 1] + lines[i - 1];
+        if (first[i] >= wanted) {
+            needed = i;
+            break;
+        }
+    }
+    std::vector<SampleLinesRead> got(needed);
+    next = 0;
+    RunOnWorkers(std::min(threads, needed), [&](unsigned) {
+        for (unsigned i; (i = next.fetch_add(1)) < needed;) {
+            const std::size_t count = i + 1 < needed ? lines[i] : wanted - first[i];
+            got[i] = ConvertSampleLines(bounds[i], bounds[i + 1], out + first[i], copy ? copy + first[i] : nullptr, count);
+        }
+    });
+    SampleLinesRead r{0, got.back().stop};
+    for (unsigned i = 0; i < needed; ++i) {
+        r.lines += got[i].lines;
+        // A part that stopped short (the last one, at the wanted count) ends the run.
+        if (got[i].stop != bounds[i + 1]) {
+            r.stop = got[i].stop;
+            break;
+        }
+    }
+    return r;
+}
 }  // namespace
 
 int OpenRegularFile(const std::string& fileName, std::uint64_t& size) {
@@ -213,8 +201,6 @@ bool TextLineReader::AtEnd() {
 
 std::size_t TextLineReader::ReadIntLines(std::int32_t* out, std::size_t count, std::int32_t* copy) {
     std::size_t n = 0;
-    std::unique_ptr<LineConverter> helper;  // the second core's share of a long run, once it pays
-    bool helperTried = false;
     while (n < count) {
         if (pos_ >= end_ && !Fill()) break;
         const char* p = buf_.data() + pos_;
@@ -230,32 +216,16 @@ std::size_t TextLineReader::ReadIntLines(std::int32_t* out, std::size_t count, s
             }
         }
         const std::size_t wanted = count - n;
-        SampleLinesRead got{};
-        const bool large = static_cast<std::size_t>(whole - p) >= kSplitBytes;
-        if (!helperTried && large && wanted >= kSplitLines && std::thread::hardware_concurrency() > 1) {
-            helperTried = true;
-            helper = LineConverter::Start();
-        }
-        if (helper && large) {
-            // Two halves at a line boundary near the middle: the lines of the
-            // first are counted (much faster than converted) to give the
-            // second its place, then both convert at once.
-            const std::size_t half = static_cast<std::size_t>(whole - p) / 2;
-            const void* mid = std::memchr(p + half, '\n', static_cast<std::size_t>(whole - p) - half);
-            const char* second = mid ? static_cast<const char*>(mid) + 1 : whole;
-            const std::size_t firstLines = mid ? CountLineFeeds(p, second) : wanted;
-            if (firstLines < wanted) {
-                const std::size_t at = n + firstLines;
-                helper->Convert(second, whole, out + at, copy ? copy + at : nullptr, wanted - firstLines);
-                const SampleLinesRead head = ConvertSampleLines(p, second, out + n, copy ? copy + n : nullptr, firstLines);
-                const SampleLinesRead tail = helper->Wait();
-                got = {head.lines + tail.lines, tail.stop};
-            } else {
-                got = ConvertSampleLines(p, whole, out + n, copy ? copy + n : nullptr, wanted);
-            }
-        } else {
-            got = ConvertSampleLines(p, whole, out + n, copy ? copy + n : nullptr, wanted);
-        }
+        const std::size_t bytes = static_cast<std::size_t>(whole - p);
+        // Parts of at least kSplitBytes, a few a core, taken by the cores as
+        // they come free (a core another program holds up delays one part, not a share).
+        const unsigned threads =
+            static_cast<unsigned>(std::min<std::size_t>(std::min(Cores(), kMaxSplitCores), bytes / kSplitBytes));
+        const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(4 * threads, bytes / kSplitBytes));
+        const SampleLinesRead got =
+            threads > 1 && wanted >= kSplitLines
+                ? ConvertSplit(p, whole, out + n, copy ? copy + n : nullptr, wanted, threads, parts)
+                : ConvertSampleLines(p, whole, out + n, copy ? copy + n : nullptr, wanted);
         n += got.lines;
         line_ += static_cast<std::int64_t>(got.lines);
         pos_ = static_cast<std::size_t>(got.stop - buf_.data());

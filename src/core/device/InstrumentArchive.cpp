@@ -37,16 +37,6 @@ private:
 
 }  // namespace
 
-const char* RecordFileExtension(InstrumentRecordKind kind) {
-    switch (kind) {
-    case InstrumentRecordKind::Configurations: return ".ctf";
-    case InstrumentRecordKind::AScans: return ".dtf";
-    case InstrumentRecordKind::Bands: return ".btf";
-    case InstrumentRecordKind::Maps: return ".mtf";
-    }
-    return "";
-}
-
 int InstrumentRecordCount(const TPetravoxAbsConfigCell& directory, InstrumentRecordKind kind) {
     switch (kind) {
     case InstrumentRecordKind::Configurations: return 20;

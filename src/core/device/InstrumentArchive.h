@@ -17,8 +17,6 @@ class TPetravoxConfigCell;
 
 enum class InstrumentRecordKind { Configurations, AScans, Bands, Maps };
 
-// ".ctf", ".dtf", ".btf" or ".mtf".
-const char* RecordFileExtension(InstrumentRecordKind kind);
 // How many records of the kind the instrument holds: always 20 configurations,
 // else the directory's count.
 int InstrumentRecordCount(const TPetravoxAbsConfigCell& directory, InstrumentRecordKind kind);

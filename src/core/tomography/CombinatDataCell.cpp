@@ -47,6 +47,9 @@ std::int64_t ReadParameterIn(TextLineReader& in, std::int64_t min, std::int64_t 
     return StrToIntInRange(ValueOfLine(l), in.FileName(), in.LineNumber(), min, max);
 }
 
+// The line after the values of a weighted tomogram.
+constexpr const char* kWeightingKey = "COHERENCE_WEIGHTING:";
+
 // The wave types 0, 1 and 2.
 constexpr std::int64_t kLastWaveType = 2;
 
@@ -148,12 +151,16 @@ void TCombinatDataCell::ClearSums() {
     if (SummData.empty() || BaseLength == 0) return;
     std::fill(ResultData.begin(), ResultData.end(), 0.0);
     std::fill(SummData.begin(), SummData.end(), 0);
+    std::fill(CoherenceSums.begin(), CoherenceSums.end(), 0);
+    coherence_.reset();
 }
 
 void TCombinatDataCell::FreeArrays() {
     BaseSignal = {};
     BaseLength = 0;
     SummData = {};
+    CoherenceSums = {};
+    coherence_.reset();
     ResultData = {};
     MultiData = {};
     MultiCounts = {};
@@ -195,6 +202,7 @@ void TCombinatDataCell::CopyFrom(const TCombinatDataCell* source) {
     WaveType = source->WaveType;
     SlideShift = source->SlideShift;
     SAFTDelay = source->SAFTDelay;
+    Weighting = source->Weighting;
     ElementsLeftOut = source->ElementsLeftOut;
 }
 
@@ -347,6 +355,9 @@ int TCombinatDataCell::SaveResultFile(const std::string& fileName) const {
         ints[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
     }
     w.Values(ints.data(), ints.size());
+    // A weighted picture says so after its values (an unweighted file ends
+    // with them, as it always has).
+    if (Weighting != CoherenceWeighting::None) w.KeyValue(kWeightingKey, static_cast<int>(Weighting));
     w.Commit();
     WriteDepthCompanion(fileName, Config.get());
     SaveElementUse(fileName, ElementsLeftOut);
@@ -392,13 +403,23 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
         if (!in.NextValue(v)) throw ConversionError(fileName, in.LineNumber() + 1, "");
         ResultData[i] = static_cast<double>(v) / 10000.0;
     }
-    // The values end the file: more lines mean the counts above are not this
-    // file's (another kind of record read as a tomogram), not a picture.
-    for (std::string_view l; in.Next(l);)
+    // The values end the file, but for the weighting line of a weighted
+    // picture: more lines mean the counts above are not this file's (another
+    // kind of record read as a tomogram), not a picture.
+    Weighting = CoherenceWeighting::None;
+    bool weightingRead = false;
+    for (std::string_view l; in.Next(l);) {
+        if (!weightingRead && l.starts_with(kWeightingKey)) {
+            weightingRead = true;
+            Weighting = CoherenceWeightingOf(static_cast<int>(
+                StrToIntInRange(ValueOfLine(l), fileName, in.LineNumber(), 0, 2)));
+            continue;
+        }
         if (!l.empty())
             throw FormatError(fileName, in.LineNumber(),
                               "The tomogram's " + std::to_string(values) +
                                   " values end before the file does; it does not read as a tomogram");
+    }
     AScanCount = kCombinatSlots;
     if (Config) ReadDepthCompanion(fileName, 1, *Config);
     ElementsLeftOut = LoadElementUse(fileName).leftOut;
@@ -482,29 +503,31 @@ void TCombinatDataCell::BuildBaseSignal() {
             -std::nearbyintl(50.0L * std::sin(2.0L * pi * j / 50.0L) * std::exp((c + 1 - j) / 40.0L)));
 }
 
-void TCombinatDataCell::BuildDiagram() {
+void BuildDirectivityTable(std::uint8_t waveType, DirectivityTable& table) {
     const double pi = std::numbers::pi;
-    switch (WaveType) {
+    switch (waveType) {
         case 0:
             for (int p = 0; p <= 90; ++p)
-                for (int q = 0; q <= 180; ++q) Diagram[p][q] = p <= 45 ? std::cos(2.0 * p * pi / 180.0) : 0.0;
+                for (int q = 0; q <= 180; ++q) table[p][q] = p <= 45 ? std::cos(2.0 * p * pi / 180.0) : 0.0;
             break;
         case 1:
             for (int p = 0; p <= 90; ++p)
                 for (int q = 0; q <= 90; ++q) {
                     const double v = (std::cos(q * pi / 180.0) + std::cos(p * pi / 180.0)) / std::sqrt(2.0);
-                    Diagram[p][90 - q] = v;
-                    Diagram[p][90 + q] = v;
+                    table[p][90 - q] = v;
+                    table[p][90 + q] = v;
                 }
             break;
         case 2:
-            for (auto& row : Diagram)
+            for (auto& row : table)
                 for (double& v : row) v = 1.0;
             break;
         default:
             break;  // any other type keeps the table
     }
 }
+
+void TCombinatDataCell::BuildDiagram() { BuildDirectivityTable(WaveType, Diagram); }
 
 DepthModel TCombinatDataCell::Depth() const {
     DepthModel m = DepthModel::Configured(Velocity());
@@ -522,7 +545,7 @@ DepthModel TCombinatDataCell::Depth() const {
     return m;
 }
 
-SaftInput TCombinatDataCell::MakeSaftInput(double y) const {
+SaftInput TCombinatDataCell::SaftInputOf(double y) const {
     SaftInput in;
     in.width = ResultWidth;
     in.height = ResultHeight;
@@ -554,7 +577,28 @@ bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threa
     return ReconstructPlane(y, xShift, threads, control, nullptr);
 }
 
-std::array<std::int64_t, kPairCount> TCombinatDataCell::PairPeaks() const { return SaftPairPeaks(MakeSaftInput(0)); }
+std::array<std::int64_t, kPairCount> TCombinatDataCell::PairPeaks() const { return SaftPairPeaks(SaftInputOf(0)); }
+
+bool TCombinatDataCell::AccumulateWeighting(const SaftInput& in, const std::uint16_t* pairs, std::size_t count,
+                                            unsigned threads, const SaftRunControl& control) {
+    if (Weighting == CoherenceWeighting::None) {
+        CoherenceSums = {};
+        coherence_.reset();
+        return true;
+    }
+    const std::size_t size = SummData.size() * static_cast<std::size_t>(CoherenceParts(Weighting));
+    try {
+        if (CoherenceSums.size() != size) CoherenceSums.assign(size, 0);
+        if (control.clearSums) std::fill(CoherenceSums.begin(), CoherenceSums.end(), 0);
+        if (!coherence_ || coherence_->Weighting() != Weighting)
+            coherence_ = std::make_shared<const CoherenceSignals>(Weighting, in, threads);
+    } catch (const std::bad_alloc&) {
+        throw MemoryLimitError(kRecordMemoryErrorText);
+    }
+    SaftRunControl c = control;
+    c.clearSums = false;
+    return AccumulateCoherence(*coherence_, in, pairs, count, CoherenceSums.data(), threads, c);
+}
 
 bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control,
                                          const std::array<std::int64_t, kPairCount>* peaks) {
@@ -567,10 +611,13 @@ bool TCombinatDataCell::ReconstructPlane(double y, double xShift, unsigned threa
     std::fill(ResultData.begin(), ResultData.end(), 0.0);
     // The workers clear the sums of their own rows as they go.
     control.clearSums = true;
-    SaftInput in = MakeSaftInput(y);
+    SaftInput in = SaftInputOf(y);
     in.xShift = xShift;
     in.peaks = peaks;
-    return SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads, control);
+    // Every whole run takes the stand-ins of the samples as they are now.
+    coherence_.reset();
+    if (!SaftAccumulate(in, pairs.data(), pairs.size(), SummData.data(), threads, control)) return false;
+    return AccumulateWeighting(in, pairs.data(), pairs.size(), threads, control);
 }
 
 void TCombinatDataCell::AddPair(int n, unsigned threads) { AddPair(n, threads, SaftRunControl{}); }
@@ -582,8 +629,9 @@ bool TCombinatDataCell::AddPair(int n, unsigned threads, SaftRunControl control)
         return true;
     const std::uint16_t k = static_cast<std::uint16_t>(n - 1);
     if (!PairInUse(k)) return true;
-    const SaftInput in = MakeSaftInput(SlideShift);
-    return SaftAccumulate(in, &k, 1, SummData.data(), threads, control);
+    const SaftInput in = SaftInputOf(SlideShift);
+    if (!SaftAccumulate(in, &k, 1, SummData.data(), threads, control)) return false;
+    return AccumulateWeighting(in, &k, 1, threads, control);
 }
 
 void TCombinatDataCell::AddSegment(int k, std::uint16_t d, double w, std::uint16_t c, std::uint16_t r) {
@@ -605,17 +653,24 @@ std::size_t TCombinatDataCell::MeasuredPixels() const {
 }
 
 double TCombinatDataCell::PixelMeasure(std::size_t p, std::uint8_t measure) const {
+    if (Weighting != CoherenceWeighting::None &&
+        CoherenceSums.size() == SummData.size() * static_cast<std::size_t>(CoherenceParts(Weighting)))
+        return WeightedPixelMeasure(measure, &SummData[p * BaseLength], BaseSignal.data(), BaseLength, Weighting,
+                                    &CoherenceSums[p * BaseLength], SummData.size());
+    return WindowMeasure(measure, &SummData[p * BaseLength], BaseSignal.data(), BaseLength);
+}
+
+double WindowMeasure(std::uint8_t measure, const std::int32_t* s, const std::int8_t* baseSignal, int baseLength) {
     // Sums of integers below 2^53 are exact in any order, so accumulating
     // in 64-bit integers gives the same doubles as summing in double.
-    const std::int32_t* s = &SummData[p * BaseLength];
     std::int64_t v = 0;
     if (measure == kMeasureCovariation) {
-        for (int j = 0; j < BaseLength; ++j)
-            v += static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(BaseSignal[j])) *
+        for (int j = 0; j < baseLength; ++j)
+            v += static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(baseSignal[j])) *
                                            static_cast<std::uint32_t>(s[j]));
         if (v < 0) v = 0;
     } else {
-        for (int j = 0; j < BaseLength; ++j) v += s[j];
+        for (int j = 0; j < baseLength; ++j) v += s[j];
     }
     return static_cast<double>(v);
 }

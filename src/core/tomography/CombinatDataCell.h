@@ -14,6 +14,7 @@
 
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/tomography/SaftCoherence.h"
 #include "core/tomography/SaftGeometry.h"
 
 namespace calderix {
@@ -64,6 +65,11 @@ public:
     std::uint16_t FileShift = 0;
     std::uint16_t FileCount = 0;
     double MaxValue = 0;
+    // Beyond the tomogram's fixed fields: the coherence weighting of the
+    // synthesised windows (none, as every tomogram without the choice) and
+    // the sums it is formed from (CoherenceParts arrays the size of SummData).
+    CoherenceWeighting Weighting = CoherenceWeighting::None;
+    std::vector<std::int32_t> CoherenceSums;
     // Elements left out of the reconstruction (bit e − 1 for element e),
     // those that lost contact with the block: every pair with one of them
     // weighs 0. Not part of the .gtf/.rtf text; kept beside them
@@ -154,6 +160,11 @@ public:
     bool ReconstructPlane(double y, double xShift, unsigned threads, SaftRunControl control,
                           const std::array<std::int64_t, kPairCount>* peaks);
     std::array<std::int64_t, kPairCount> PairPeaks() const;
+    // What the kernel reads of this acquisition for a run in plane y: the
+    // samples, the pair table, the delay of the windows and the record's
+    // area, velocity, base length and directivity table. Every run over the
+    // record's pairs starts here, with PairsInUse.
+    SaftInput SaftInputOf(double y) const;
     // Adds pair n − 1 (n = 1..630) for the plane SlideShift; no clearing.
     void AddPair(int n, unsigned threads = 0);
     bool AddPair(int n, unsigned threads, SaftRunControl control);
@@ -183,12 +194,25 @@ public:
     bool ApplyEnvelope(const std::string& libraryPath = {}, std::string* error = nullptr);
 
 private:
-    SaftInput MakeSaftInput(double y) const;
+    bool AccumulateWeighting(const SaftInput& in, const std::uint16_t* pairs, std::size_t count, unsigned threads,
+                             const SaftRunControl& control);
     double PixelMeasure(std::size_t p, std::uint8_t measure) const;
     std::size_t MeasuredPixels() const;
     void CheckArraySize(std::size_t width, std::size_t height, std::size_t baseLength) const;
     std::shared_ptr<SampleBlock> sampleBlock_, originalBlock_;
+    // The weighting's stand-in signals of the current samples: made by a
+    // whole run, kept for the pair-by-pair run that follows a ClearSums.
+    std::shared_ptr<const CoherenceSignals> coherence_;
 };
+
+// The measure of one pixel's synthesised window as ComputeImage forms it
+// before normalisation: the sum of the window (energy), or its covariation
+// with the base signal with a negative value taken as 0.
+double WindowMeasure(std::uint8_t measure, const std::int32_t* sums, const std::int8_t* baseSignal, int baseLength);
+
+// Fills a directivity table for a wave type as BuildDiagram does (any other
+// type leaves it unchanged).
+void BuildDirectivityTable(std::uint8_t waveType, DirectivityTable& table);
 
 // ---- File sequences ----
 // File e of the sequence that starts with `fileName` (line3.gtf, e = 1 ->

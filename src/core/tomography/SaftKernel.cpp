@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/common/WorkerPool.h"
 #include "core/tomography/SaftPrepared.h"
 
 namespace calderix {
@@ -81,7 +82,7 @@ const PolarBoundaries& PolarBoundaries::Get() {
 
 unsigned SaftDefaultThreads() {
     unsigned t = gDefaultThreads.load();
-    if (t == 0) t = std::thread::hardware_concurrency();
+    if (t == 0) t = AvailableCores();
     return t == 0 ? 1 : t;
 }
 
@@ -286,27 +287,30 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
     const int height = in.height;
     unsigned n = threads == 0 ? SaftDefaultThreads() : threads;
     n = std::min<unsigned>(n, static_cast<unsigned>(height - 1));
-    // Workers first share out the per-run tables, wait for each other, then
-    // take bands of a few rows at a time; every pixel is summed by exactly
-    // one worker, so the result does not depend on the sharing. Near the end
-    // the bands shrink so that the workers finish together.
+    // Workers first share out the per-run tables, wait until every table is
+    // ready, then take bands of a few rows at a time; every pixel is summed by
+    // exactly one worker, so the result does not depend on the sharing. Near
+    // the end the bands shrink so that the workers finish together. The
+    // workers are the caller and the helpers of the program's pool: a helper
+    // that starts late finds the tables ready and takes what bands are left.
     constexpr int kBand = SaftWorkspace::kBandRows;
     std::atomic<std::size_t> nextItem{0};
     std::atomic<int> next{1};
     std::atomic<bool> cancelled{false};
-    // A one-shot meeting point after the tables are shared out. Mutex and
-    // condition variable rather than std::barrier: the atomic waits behind
-    // the standard one never wake on some Windows runtimes.
-    std::mutex meetMutex;
-    std::condition_variable meet;
-    unsigned arrived = 0;
-    auto tablesReady = [&] {
-        std::unique_lock lock(meetMutex);
-        if (++arrived == n) {
+    // Tables prepared so far; the workers wait for all of them. Mutex and
+    // condition variable rather than atomic waits: those never wake on some
+    // Windows runtimes.
+    std::mutex readyMutex;
+    std::condition_variable ready;
+    std::size_t prepared = 0;
+    auto tablesReady = [&](std::size_t mine) {
+        std::unique_lock lock(readyMutex);
+        prepared += mine;
+        if (prepared == items) {
             lock.unlock();
-            meet.notify_all();
+            ready.notify_all();
         } else {
-            meet.wait(lock, [&] { return arrived == n; });
+            ready.wait(lock, [&] { return prepared == items; });
         }
     };
     auto takeBand = [&](int& first, int& last) {
@@ -321,9 +325,10 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
         last = std::min(r + size, height);
         return true;
     };
-    auto work = [&] {
-        for (std::size_t i; (i = nextItem.fetch_add(1, std::memory_order_relaxed)) < items;) prepare(i);
-        if (n > 1) tablesReady();
+    auto work = [&](unsigned) {
+        std::size_t mine = 0;
+        for (std::size_t i; (i = nextItem.fetch_add(1, std::memory_order_relaxed)) < items; ++mine) prepare(i);
+        if (n > 1) tablesReady(mine);
         SaftWorkspace ws(pr);
         for (int r, e; takeBand(r, e);) {
             if (control.cancel && control.cancel->load(std::memory_order_relaxed)) {
@@ -335,15 +340,10 @@ bool SaftAccumulate(const SaftInput& in, const std::uint16_t* pairs, std::size_t
             if (control.rowsDone) control.rowsDone->fetch_add(e - r, std::memory_order_relaxed);
         }
     };
-    if (n <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(n - 1);
-        for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
-        work();
-        for (auto& t : pool) t.join();
-    }
+    if (n <= 1)
+        work(0);
+    else
+        RunOnWorkers(n, work);
     GiveBackWideBuffer(std::move(pr.wideSamples), wideCapacity);
     return !cancelled.load();
 }

@@ -84,6 +84,13 @@ std::optional<ReportPage> BuildTomogramReport(const TCombinatDataCell& rec, cons
         {Text(179), t.waveType},
         {Text(351), t.baseLength},
     };
+    // A weighted picture says so (an unweighted report is as it always was).
+    if (rec.Weighting != CoherenceWeighting::None) {
+        const std::string caption = Text(560).empty() ? std::string("Coherence weighting") : Text(560);
+        const char* fallback[3] = {"None", "Sign coherence", "Phase coherence"};
+        const int w = static_cast<int>(rec.Weighting);
+        right.push_back({caption, Text(561 + w).empty() ? std::string(fallback[w]) : Text(561 + w)});
+    }
     if (rec.Config) {
         left.insert(left.begin(), ReportParameterOf(ReportParameterKind::ConfigName, *rec.Config));
         right.insert(right.begin(), ReportParameterOf(ReportParameterKind::ProbeFrequency, *rec.Config));

@@ -12,6 +12,7 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/velocity/Envelope.h"
 #include "core/velocity/LinearSolve.h"
+#include "core/velocity/Spectrum.h"
 
 namespace calderix {
 
@@ -301,6 +302,51 @@ KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const Cu
     return out;
 }
 
+// The carrier of the echo at the seed: the median over the five A-scans
+// around it of the spectrum's peak over three configured periods either
+// side (a probe may ring a third off its nominal frequency).
+double EchoCarrierKHz(const BandTraces& band, int ascan, double sample) {
+    const double nominal = band.carrierKHz > 0 ? band.carrierKHz : 50.0;
+    const int period = CarrierPeriodSamples(nominal);
+    std::vector<double> found;
+    for (int a = std::max(0, ascan - 2); a <= std::min(static_cast<int>(band.traces.size()) - 1, ascan + 2); ++a) {
+        const auto& tr = band.traces[static_cast<std::size_t>(a)];
+        const long from = std::max(0L, std::lround(sample) - 3L * period);
+        const long to = std::min(static_cast<long>(tr.size()), std::lround(sample) + 3L * period + 1);
+        if (to - from < 8) continue;
+        std::vector<double> x(tr.begin() + from, tr.begin() + to);
+        const double f = SpectralPeakKHz(x, 0.5 * nominal, 2.0 * nominal);
+        if (f > 0) found.push_back(f);
+    }
+    if (found.empty()) return nominal;
+    std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(found.size() / 2), found.end());
+    const double f = found[found.size() / 2];
+    return std::abs(std::log(f / nominal)) > 0.05 ? f : nominal;
+}
+
+// How far a dual probe's width may move a's estimate: with transmitter and
+// receiver kDualSeparationMax apart along the band, the path to a point at
+// depth z is √(z² + (x − h)²) + √(z² + (x + h)²), not a hyperbola's (across
+// the band it is one, of depth √(z² + h²)). The picks are moved by the
+// difference and refitted; half the change, for either orientation and any
+// width up to that, is the standard uncertainty.
+double DualProbeVariance(const std::vector<CurvePick>& picks, const CurveFit& fit,
+                         std::optional<double> fixedT0 = std::nullopt) {
+    const auto& c = fit.curve;
+    const double h = 0.5 * kDualSeparationMax, a = 2000.0 / c.velocity;
+    std::vector<CurvePick> moved = picks;
+    for (auto& p : moved) {
+        const double x = p.x - c.x0;
+        const double dual = std::hypot(c.z0, x - h) + std::hypot(c.z0, x + h);
+        const double point = 2 * std::sqrt(c.z0 * c.z0 + h * h + x * x);
+        p.time += 0.5 * a * (dual - point);
+    }
+    CurveFit other;
+    if (!FitCurveToPicks(moved, other, fixedT0)) return fit.varA;
+    const double d = 0.5 * (2000.0 / other.curve.velocity - a);
+    return d * d;
+}
+
 }  // namespace
 
 double DiffractionCurve::TimeAt(double x) const {
@@ -416,6 +462,7 @@ BandTraces TracesOf(const TBandDataCell& band) {
         t.stepMm = band.Config->BAND_STEP > 0 ? band.Config->BAND_STEP : 10.0;
         const int f = ProbeFrequencyAt(band.Config->PRB_FREQ_INDEX);
         if (f > 0) t.carrierKHz = f;
+        t.dualProbe = band.Config->PRB_TYPE == 0;
     }
     return t;
 }
@@ -438,7 +485,7 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
         e.refusal = "the band has no step between its A-scans";
         return e;
     }
-    Tracker tr(band, CarrierPeriodSamples(band.carrierKHz));
+    Tracker tr(band, CarrierPeriodSamples(EchoCarrierKHz(band, ascan, sample)));
     // The apex: the strongest echo within a period and two A-scans of the seed.
     CurvePick start;
     bool found = false;
@@ -533,11 +580,13 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
     }
     // The velocity: from the curve alone, or with the known time zero.
     double a = 2000.0 / fit.curve.velocity, varA = fit.varA + PickBiasVariance(picks, fit, tr.period);
+    const double dualVar = band.dualProbe ? DualProbeVariance(picks, fit) : 0.0;
+    varA += dualVar;
     std::string withTimeZero;
     if (options.timeZero && fit.varT0 > 0) {
         const auto known = WithKnownTimeZero(picks, fit, *options.timeZero, tr.period);
         a = known.a;
-        varA = known.varA;
+        varA = known.varA + (band.dualProbe ? DualProbeVariance(picks, fit, options.timeZero->value) : 0.0);
         withTimeZero = known.how;
     }
     const double velocity = 2000.0 / a, sigma = 2000.0 / (a * a) * std::sqrt(varA);

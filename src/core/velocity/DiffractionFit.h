@@ -24,10 +24,11 @@ class TBandDataCell;
 struct BandTraces {
     std::vector<std::span<const std::int32_t>> traces;  // one per A-scan, one sample per µs
     double stepMm = 10;      // distance between A-scans
-    double carrierKHz = 50;  // probe frequency
+    double carrierKHz = 50;  // probe frequency as configured; the fit finds the echo's own
+    bool dualProbe = false;  // transmitter and receiver apart (by up to kDualSeparationMax)
 };
 
-// The band's working samples (as shown), its step and probe frequency.
+// The band's working samples (as shown), its step, probe frequency and type.
 BandTraces TracesOf(const TBandDataCell& band);
 
 struct DiffractionOptions {

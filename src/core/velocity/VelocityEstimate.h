@@ -18,6 +18,10 @@ namespace calderix {
 // Velocities a record may take, m/s.
 inline constexpr double kMinVelocity = 500.0;
 inline constexpr double kMaxVelocity = 10000.0;
+// A dual probe's transmitter and receiver lie apart by up to this, mm: the
+// configuration says whether a probe is dual, not how wide it is, and the
+// estimators count the width's effect in their uncertainty.
+inline constexpr double kDualSeparationMax = 60.0;
 
 enum class VelocityMethod : std::uint8_t { DiffractionCurve, Focus, Thickness, DirectWave };
 

@@ -8,20 +8,25 @@
 // down from the surface. An acquisition made with the probe's centre at
 // (px, py) sees the block point (x, y, z) at u = x − px, v = y − py.
 //
-// A voxel holds the reconstruction measure of its point as the 2-D tomogram
-// forms it before normalisation (sum of the synthesised window, or its
-// covariation with the base signal), so voxels of different planes and of
-// different acquisitions stay comparable; views scale by the largest
-// magnitude. Where several acquisitions cover a voxel it holds their mean.
+// The volume is one synthetic aperture over every acquisition: a voxel's
+// synthesised window is the sum over every pair of every acquisition that
+// reaches it (transmitter and receiver at the acquisition's position plus
+// their element offsets), and the voxel holds the reconstruction measure of
+// that window as the 2-D tomogram forms it before normalisation (the sum of
+// the window, or its covariation with the base signal), weighted by the
+// contributions' coherence when asked. One acquisition alone gives the 2-D
+// tomogram's planes bit for bit. A voxel no pair reaches is empty: it holds
+// NaN (no value), never a zero that would read as "no reflector".
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/common/DepthModel.h"
-#include <vector>
+#include "core/tomography/SaftCoherence.h"
 
 namespace calderix {
 
@@ -35,6 +40,7 @@ struct VolumeParameters {
     std::uint8_t Measure = 0;                 // kMeasureEnergy or kMeasureCovariation
     std::uint8_t BaseLength = 1;              // summation window, 1..200
     std::uint16_t SAFTDelay = 0;              // samples
+    CoherenceWeighting Weighting = CoherenceWeighting::None;
     bool operator==(const VolumeParameters&) const = default;
 };
 
@@ -64,8 +70,11 @@ public:
     double X(int ix) const { return originX + ix * step; }
     double Y(int iy) const { return originY + iy * step; }
     double Z(int iz) const { return originZ + iz * step; }
-    // The largest |voxel| (0 for an empty or all-zero volume).
+    // The largest |voxel| (0 for an empty or all-zero volume; empty voxels
+    // do not count).
     float MaxMagnitude() const;
+    static bool IsEmptyVoxel(float v) { return v != v; }
+    static float EmptyVoxel();
     // Sizes a volume and fills it with zeros. Throws MemoryLimitError, naming
     // the size, before allocating a volume that no record may take.
     void Allocate(int nxIn, int nyIn, int nzIn);
@@ -76,9 +85,21 @@ public:
 // is not positive).
 std::size_t CheckVolumeSize(long long nx, long long ny, long long nz);
 
-// The stretch of the block one acquisition covers on either side of the
-// probe centre: the aperture and one pitch (70 mm).
+// The margin of the default extent around the grid, on either side of the
+// probe centres along x and y: the half aperture and another half aperture
+// (100 mm), as wide as an acquisition's default tomogram.
 double VolumeFootprintHalfWidth();
+// How far from its centre, along x and along y, an acquisition's pairs take
+// part in a volume at depth z: its default area's half width (the footprint
+// margin, 100 mm), and deeper down as far as its aperture sees within 45° of
+// the normal (the half aperture and z). Wave type 0's table is zero beyond
+// 45°, so this is all its pairs reach anyway; without the bound the other
+// types would add the near field of far acquisitions into shallow voxels
+// far from them, at a cost that grows with the square of the grid. Within
+// it the pairs reach a voxel as their delays and weights say.
+double VolumeReachAtDepthMm(double z);
+// The reach at the volume's deepest voxel: the widest.
+double VolumeReachMm(const TomographyVolume& v);
 
 // An acquisition to build from: a record in memory, or a .gtf file read when
 // its turn comes (a grid of many acquisitions never holds more than one).
@@ -94,7 +115,9 @@ struct VolumeAcquisition {
 struct VolumeBuildOptions {
     double step = 2.0;                               // mm, 0.5 .. 50
     std::optional<double> xFrom, xTo, yFrom, yTo;    // block mm; default: every acquisition's footprint
-    std::optional<double> depth;                     // mm; default: the deepest sweep of the sources
+    // mm; default: down to the back wall (or the deepest echo) the sources see
+    // (DefaultVolumeDepthMm), never the whole sweep unless nothing stands out.
+    std::optional<double> depth;
     std::optional<VolumeParameters> parameters;      // default: those of the first acquisition
     unsigned threads = 0;                            // kernel workers, 0 = all cores
     const std::atomic<bool>* cancel = nullptr;       // polled between and within planes
@@ -106,6 +129,12 @@ struct VolumeBuildOptions {
 VolumeParameters ParametersOf(const TCombinatDataCell& rec);
 // The depth below the surface its sweep recorded, by the parameters' depth model, in mm.
 double SweepDepthMm(const TCombinatDataCell& rec, const VolumeParameters& p);
+// The depth a volume of these acquisitions reaches by default: the deepest
+// of their block depths (FindBlockDepth at the parameters' velocity and
+// delay) over the acquisitions in memory, or the first one's when all are
+// files. `how` gets it in words ("the back wall at 421 mm").
+double DefaultVolumeDepthMm(const std::vector<VolumeAcquisition>& acquisitions, const VolumeParameters& p,
+                            std::string* how = nullptr);
 // The depth model the planes are made with: the wave type's velocity, the SAFT delay as time zero.
 DepthModel DepthOf(const VolumeParameters& p);
 
@@ -114,15 +143,23 @@ DepthModel DepthOf(const VolumeParameters& p);
 // for an empty or inverted area, a bad step or depth.
 TomographyVolume PlanVolume(const std::vector<VolumeAcquisition>& acquisitions, const VolumeBuildOptions& options);
 
-// Builds the volume: for every acquisition, every y plane of the grid within
-// its footprint is reconstructed (plane y − py, columns at x − px) and its
-// measure added to the voxels it covers; covered voxels are then divided by
-// the number of acquisitions that cover them. Acquisitions given by file are
-// read in their turn (FileError, ConversionError, FormatError name the
-// file; an incomplete one is refused). Returns an empty optional when
-// cancelled. Throws MemoryLimitError before allocating a volume too large.
+// Builds the volume plane by plane along y: the window sums of every
+// acquisition whose footprint holds the plane (its plane y − py, columns at
+// x − px) are added into the plane's sums, and the measure is taken of
+// their total. Acquisitions given by file are read when the first plane of
+// their footprint comes and let go after its last, so only those of a
+// band of the grid are held at once (FileError, ConversionError, FormatError
+// name the file; an incomplete one is refused). Returns an empty optional
+// when cancelled. Throws MemoryLimitError before allocating a volume too
+// large. Progress counts planes.
 std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>& acquisitions,
                                             const VolumeBuildOptions& options);
+
+// The volume's envelope along depth: every column of voxels (fixed x, y) as
+// the magnitude of its analytic signal, empty voxels kept empty (and taken
+// as 0 by the transform). A view of the volume, not a change of it: the
+// window shows it in place of the voxels and switches back.
+TomographyVolume VolumeEnvelope(const TomographyVolume& v, unsigned threads = 0);
 
 // Reads a .gtf as a volume source: throws FileError naming the file when it
 // cannot be read or is not a complete acquisition.

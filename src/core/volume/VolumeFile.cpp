@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,24 +12,53 @@
 #include <vector>
 
 #include "core/common/Errors.h"
+#include "core/common/NativeFile.h"
 #include "core/common/TextFile.h"
 
 namespace calderix {
 
 namespace {
 
-// Version of the field-data layout below.
-constexpr int kVolumeFileVersion = 1;
+// Version of the field-data layout below: 2 adds the coherence weighting to
+// the parameters and marks empty voxels as NaN; version 1 files read as
+// unweighted.
+constexpr int kVolumeFileVersion = 2;
 constexpr const char* kMarkerName = "CalderixVolume";
 constexpr const char* kParametersName = "ReconstructionParameters";
 constexpr const char* kPositionsName = "SourcePositions";
 constexpr const char* kFilesName = "SourceFiles";
 constexpr const char* kScalarsName = "Amplitude";
-constexpr const char* kParameterNames[6] = {"LongitWaveVelocity", "TransvWaveVelocity", "WaveType",
-                                            "Measure",            "BaseLength",         "SAFTDelay"};
-// Large enough for any volume a record may hold; the file's own sizes are
-// checked against the voxel memory limit before anything is allocated.
-constexpr std::uint64_t kMaxVolumeFileBytes = std::uint64_t{3} << 30;
+constexpr int kParameterCount = 7;
+constexpr const char* kParameterNames[kParameterCount] = {"LongitWaveVelocity", "TransvWaveVelocity", "WaveType",
+                                                          "Measure",            "BaseLength",         "SAFTDelay",
+                                                          "CoherenceWeighting"};
+// The XML before the voxels holds the parameters and the source list; more
+// than this is no volume of ours.
+constexpr std::size_t kMaxVolumeHeaderBytes = std::size_t{256} << 20;
+constexpr const char* kTrailer = "\n  </AppendedData>\n</VTKFile>\n";
+// Voxels are converted and written, or read, this many at a time.
+constexpr std::size_t kVoxelChunk = std::size_t{1} << 18;
+
+static_assert(sizeof(float) == 4);
+
+// Little-endian bytes of n voxels into out, and back.
+void VoxelBytes(const float* v, std::size_t n, char* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t u;
+        std::memcpy(&u, &v[i], 4);
+        out[4 * i] = static_cast<char>(u & 0xFF);
+        out[4 * i + 1] = static_cast<char>((u >> 8) & 0xFF);
+        out[4 * i + 2] = static_cast<char>((u >> 16) & 0xFF);
+        out[4 * i + 3] = static_cast<char>(u >> 24);
+    }
+}
+void VoxelsOf(const unsigned char* src, std::size_t n, float* v) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t u = src[4 * i] | (std::uint32_t{src[4 * i + 1]} << 8) | (std::uint32_t{src[4 * i + 2]} << 16) |
+                                (std::uint32_t{src[4 * i + 3]} << 24);
+        std::memcpy(&v[i], &u, 4);
+    }
+}
 
 std::string Number(double v) {
     char buf[32];
@@ -88,7 +119,7 @@ void AddAsciiArray(pugi::xml_node parent, const char* type, const char* name, in
 
 }  // namespace
 
-std::string VolumeFileBytes(const TomographyVolume& v) {
+std::string VolumeFileHeader(const TomographyVolume& v) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("VTKFile");
     root.append_attribute("type") = "ImageData";
@@ -106,11 +137,11 @@ std::string VolumeFileBytes(const TomographyVolume& v) {
     pugi::xml_node field = image.append_child("FieldData");
     AddAsciiArray(field, "Int32", kMarkerName, 1, 1, std::to_string(kVolumeFileVersion));
     const VolumeParameters& p = v.parameters;
-    AddAsciiArray(field, "Float64", kParametersName, 6, 1,
+    AddAsciiArray(field, "Float64", kParametersName, kParameterCount, 1,
                   Numbers({double(p.LongitWaveVelocity), double(p.TransvWaveVelocity), double(p.WaveType),
-                           double(p.Measure), double(p.BaseLength), double(p.SAFTDelay)}));
+                           double(p.Measure), double(p.BaseLength), double(p.SAFTDelay), double(p.Weighting)}));
     pugi::xml_node params = FindArray(field, kParametersName);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kParameterCount; ++i)
         params.append_attribute(("ComponentName" + std::to_string(i)).c_str()) = kParameterNames[i];
     if (!v.sources.empty()) {
         std::string positions, names;
@@ -148,26 +179,45 @@ std::string VolumeFileBytes(const TomographyVolume& v) {
     out += "  <AppendedData encoding=\"raw\">\n   _";
     const std::uint64_t bytes = static_cast<std::uint64_t>(v.voxels.size()) * sizeof(float);
     for (int i = 0; i < 8; ++i) out += static_cast<char>((bytes >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string VolumeFileBytes(const TomographyVolume& v) {
+    std::string out = VolumeFileHeader(v);
     const std::size_t at = out.size();
-    out.resize(at + bytes);
-    for (std::size_t i = 0; i < v.voxels.size(); ++i) {
-        std::uint32_t u;
-        std::memcpy(&u, &v.voxels[i], 4);
-        char* d = &out[at + 4 * i];
-        d[0] = static_cast<char>(u & 0xFF);
-        d[1] = static_cast<char>((u >> 8) & 0xFF);
-        d[2] = static_cast<char>((u >> 16) & 0xFF);
-        d[3] = static_cast<char>(u >> 24);
-    }
-    out += "\n  </AppendedData>\n</VTKFile>\n";
+    out.resize(at + v.voxels.size() * sizeof(float));
+    VoxelBytes(v.voxels.data(), v.voxels.size(), out.data() + at);
+    out += kTrailer;
     return out;
 }
 
 void SaveVolumeFile(const TomographyVolume& v, const std::string& fileName) {
-    WriteFileAtomically(fileName, VolumeFileBytes(v));
+    // Streamed: the header, the voxels a chunk at a time, the trailer; the
+    // file is never held in memory beside the volume.
+    TextFileWriter w(fileName);
+    w.Raw(VolumeFileHeader(v));
+    std::vector<char> chunk(kVoxelChunk * sizeof(float));
+    for (std::size_t i = 0; i < v.voxels.size(); i += kVoxelChunk) {
+        const std::size_t n = std::min(kVoxelChunk, v.voxels.size() - i);
+        VoxelBytes(v.voxels.data() + i, n, chunk.data());
+        w.Raw(std::string_view(chunk.data(), n * sizeof(float)));
+    }
+    w.Raw(kTrailer);
+    w.Commit();
 }
 
-TomographyVolume ParseVolumeFile(std::string_view bytes, const std::string& fileName) {
+namespace {
+
+// Everything of the file up to the voxel block: the volume without its
+// voxels, the number of voxel bytes the block announces, and where the
+// block starts in `bytes` (which must hold at least the whole header).
+TomographyVolume ParseHeader(std::string_view bytes, const std::string& fileName, std::size_t& blockStart);
+
+}  // namespace
+
+namespace {
+
+TomographyVolume ParseHeader(std::string_view bytes, const std::string& fileName, std::size_t& blockStart) {
     const std::size_t appended = bytes.find("<AppendedData");
     if (appended == std::string_view::npos) {
         if (bytes.find("<VTKFile") == std::string_view::npos) Refuse(fileName, "not a VTK XML file");
@@ -212,17 +262,19 @@ TomographyVolume ParseVolumeFile(std::string_view bytes, const std::string& file
     std::vector<int> marker;
     if (!ParseList(FindArray(field, kMarkerName).text().get(), marker, 1) || marker.size() != 1)
         Refuse(fileName, "no Calderix field data");
-    if (marker[0] != kVolumeFileVersion)
-        Refuse(fileName, "a volume of format version " + std::to_string(marker[0]) + " (this program reads version " +
+    if (marker[0] < 1 || marker[0] > kVolumeFileVersion)
+        Refuse(fileName, "a volume of format version " + std::to_string(marker[0]) + " (this program reads versions 1 to " +
                              std::to_string(kVolumeFileVersion) + ")");
 
     TomographyVolume v;
     std::vector<double> p;
-    if (!ParseList(FindArray(field, kParametersName).text().get(), p, 6) || p.size() != 6)
+    const std::size_t parameters = marker[0] == 1 ? 6 : kParameterCount;
+    if (!ParseList(FindArray(field, kParametersName).text().get(), p, parameters) || p.size() != parameters)
         Refuse(fileName, "no reconstruction parameters");
+    if (p.size() == 6) p.push_back(0);  // version 1: no weighting
     auto inRange = [](double x, double lo, double hi) { return x >= lo && x <= hi && x == std::floor(x); };
     if (!inRange(p[0], 0, 65535) || !inRange(p[1], 0, 65535) || !inRange(p[2], 0, 2) || !inRange(p[3], 0, 1) ||
-        !inRange(p[4], 1, 200) || !inRange(p[5], 0, 65535))
+        !inRange(p[4], 1, 200) || !inRange(p[5], 0, 65535) || !inRange(p[6], 0, 2))
         Refuse(fileName, "reconstruction parameters out of range");
     v.parameters.LongitWaveVelocity = static_cast<std::uint16_t>(p[0]);
     v.parameters.TransvWaveVelocity = static_cast<std::uint16_t>(p[1]);
@@ -230,6 +282,7 @@ TomographyVolume ParseVolumeFile(std::string_view bytes, const std::string& file
     v.parameters.Measure = static_cast<std::uint8_t>(p[3]);
     v.parameters.BaseLength = static_cast<std::uint8_t>(p[4]);
     v.parameters.SAFTDelay = static_cast<std::uint16_t>(p[5]);
+    v.parameters.Weighting = CoherenceWeightingOf(static_cast<int>(p[6]));
 
     const pugi::xml_node positions = FindArray(field, kPositionsName), files = FindArray(field, kFilesName);
     if (positions || files) {
@@ -286,25 +339,86 @@ TomographyVolume ParseVolumeFile(std::string_view bytes, const std::string& file
     at += 8;
     if (count != need) Refuse(fileName, "a voxel block of " + std::to_string(count) + " bytes for " + std::to_string(nx) +
                                             " x " + std::to_string(ny) + " x " + std::to_string(nz) + " voxels");
-    if (bytes.size() - at < need) Refuse(fileName, "voxel data cut short");
-
     v.step = spacing[0];
     v.originX = origin[0];
     v.originY = origin[1];
     v.originZ = origin[2];
-    v.Allocate(static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz));
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    for (std::size_t i = 0; i < v.voxels.size(); ++i) {
-        const std::uint32_t u = src[4 * i] | (std::uint32_t{src[4 * i + 1]} << 8) | (std::uint32_t{src[4 * i + 2]} << 16) |
-                                (std::uint32_t{src[4 * i + 3]} << 24);
-        std::memcpy(&v.voxels[i], &u, 4);
-    }
+    v.nx = static_cast<int>(nx);
+    v.ny = static_cast<int>(ny);
+    v.nz = static_cast<int>(nz);
+    blockStart = at;
+    return v;
+}
+
+// The end of the header in the first bytes of a file: the position just
+// past the block's 8-byte count, or npos while more bytes are needed.
+std::size_t HeaderEnd(std::string_view bytes) {
+    const std::size_t appended = bytes.find("<AppendedData");
+    if (appended == std::string_view::npos) return std::string_view::npos;
+    const std::size_t underscore = bytes.find('_', appended);
+    if (underscore == std::string_view::npos || bytes.size() < underscore + 9) return std::string_view::npos;
+    return underscore + 9;
+}
+
+}  // namespace
+
+TomographyVolume ParseVolumeFile(std::string_view bytes, const std::string& fileName) {
+    std::size_t at = 0;
+    TomographyVolume v = ParseHeader(bytes, fileName, at);
+    const std::size_t need = CheckVolumeSize(v.nx, v.ny, v.nz);
+    if (bytes.size() - at < need) Refuse(fileName, "voxel data cut short");
+    v.Allocate(v.nx, v.ny, v.nz);
+    VoxelsOf(reinterpret_cast<const unsigned char*>(bytes.data() + at), v.voxels.size(), v.voxels.data());
     return v;
 }
 
 TomographyVolume LoadVolumeFile(const std::string& fileName) {
-    const std::string bytes = ReadRegularFile(fileName, kMaxVolumeFileBytes);
-    return ParseVolumeFile(bytes, fileName);
+    // The header first, read until its end shows; then the voxel block
+    // straight into the volume's own array, a chunk at a time.
+    std::uint64_t size = 0;
+    const int fd = OpenRegularFile(fileName, size);
+    struct Closer {
+        int fd;
+        ~Closer() { native::Close(fd); }
+    } closer{fd};
+    auto readSome = [&](void* to, std::size_t n) {
+        const long long got = native::ReadSome(fd, to, n);
+        if (got < 0) throw FileError(fileName, "Read error (" + native::ErrorText(errno) + ")");
+        return static_cast<std::size_t>(got);
+    };
+    std::string head;
+    std::size_t end = std::string::npos;
+    char buf[65536];
+    while ((end = HeaderEnd(head)) == std::string::npos) {
+        if (head.size() > kMaxVolumeHeaderBytes) Refuse(fileName, "no voxel block within its first 256 MB");
+        const std::size_t n = readSome(buf, sizeof buf);
+        if (n == 0) break;
+        head.append(buf, n);
+    }
+    std::size_t at = 0;
+    TomographyVolume v = ParseHeader(head, fileName, at);  // refuses a file without a whole header
+    const std::size_t need = CheckVolumeSize(v.nx, v.ny, v.nz);
+    if (size < at || size - at < need) Refuse(fileName, "voxel data cut short");
+    v.Allocate(v.nx, v.ny, v.nz);
+    // The bytes of the block already read, then the rest.
+    const std::size_t inHead = std::min(head.size() - at, need);
+    std::size_t done = inHead / 4;
+    VoxelsOf(reinterpret_cast<const unsigned char*>(head.data() + at), done, v.voxels.data());
+    std::vector<unsigned char> chunk(kVoxelChunk * 4);
+    std::size_t carried = inHead % 4;
+    std::memcpy(chunk.data(), head.data() + at + done * 4, carried);
+    head = {};
+    while (done < v.voxels.size()) {
+        const std::size_t want = std::min(chunk.size(), (v.voxels.size() - done) * 4) - carried;
+        const std::size_t n = readSome(chunk.data() + carried, want);
+        if (n == 0) Refuse(fileName, "voxel data cut short");
+        const std::size_t have = carried + n, whole = have / 4;
+        VoxelsOf(chunk.data(), whole, v.voxels.data() + done);
+        done += whole;
+        carried = have % 4;
+        std::memmove(chunk.data(), chunk.data() + whole * 4, carried);
+    }
+    return v;
 }
 
 }  // namespace calderix

@@ -1,9 +1,13 @@
 #pragma once
 // The volume file: VTK XML image data (.vti) with the voxels as one Float32
-// point array in raw appended binary, little-endian, 64-bit block header; the
-// reconstruction parameters and the sources in the field data. Visualisation
-// programs that read VTK files open it as it is; Calderix reads back what it
-// wrote and refuses anything else with "not a Calderix volume: …".
+// point array in raw appended binary, little-endian, 64-bit block header
+// (an empty voxel is a NaN, which readers of image data take as no value);
+// the reconstruction parameters (with the coherence weighting) and the
+// sources in the field data. Visualisation programs that read VTK files open
+// it as it is; Calderix reads back what it wrote (and the files of earlier
+// versions) and refuses anything else with "not a Calderix volume: …".
+// Writing and reading stream the voxels: the file is never held in memory
+// beside the volume.
 #include <string>
 #include <string_view>
 
@@ -11,8 +15,9 @@
 
 namespace calderix {
 
-// The bytes of the .vti form.
+// The bytes of the .vti form, and of its part before the voxels.
 std::string VolumeFileBytes(const TomographyVolume& v);
+std::string VolumeFileHeader(const TomographyVolume& v);
 // Writes through a temporary file and a rename; throws FileError.
 void SaveVolumeFile(const TomographyVolume& v, const std::string& fileName);
 

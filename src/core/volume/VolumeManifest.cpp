@@ -119,6 +119,30 @@ std::vector<VolumeAcquisition> ReadVolumeManifest(const std::string& manifestFil
     return out;
 }
 
+void SaveVolumeManifest(const std::string& manifestFile, const std::vector<VolumeSource>& sources) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::absolute(fs::path(manifestFile)).parent_path().lexically_normal();
+    auto number = [](double v) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, r.ptr);
+    };
+    TextFileWriter w(manifestFile);
+    w.Line("file,x_mm,y_mm");
+    for (const VolumeSource& s : sources) {
+        const fs::path file = fs::absolute(fs::path(s.file)).lexically_normal();
+        const fs::path relative = file.lexically_relative(folder);
+        std::string name = !relative.empty() && *relative.begin() != ".." ? relative.generic_string() : file.string();
+        if (name.find_first_of(",\"") != std::string::npos || name != std::string(Trim(name))) {
+            std::string quoted = "\"";
+            for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            name = quoted + "\"";
+        }
+        w.Line(name + "," + number(s.x) + "," + number(s.y));
+    }
+    w.Commit();
+}
+
 std::vector<VolumeAcquisition> SequenceGrid(const std::vector<std::string>& firstFiles, double fileShift,
                                             double lineSpacing) {
     std::vector<VolumeAcquisition> out;

@@ -22,6 +22,13 @@ public:
 // manifest line too, through VolumeAcquisition::where). Throws ManifestError.
 std::vector<VolumeAcquisition> ReadVolumeManifest(const std::string& manifestFile);
 
+// Writes a manifest of these acquisitions (through a temporary file and a
+// rename; FileError on failure): the header, then one line each, the file
+// relative to the manifest's folder when it lies within it, quoted where its
+// name holds a comma or a quote; positions as the shortest decimals that read
+// back the same.
+void SaveVolumeManifest(const std::string& manifestFile, const std::vector<VolumeSource>& sources);
+
 // Numbered sequences: for every first file (line0.gtf …) its files e = 0, 1,
 // … as the composite counts them, file e at x = e × fileShift, line i at
 // y = i × lineSpacing. Throws ConversionError for a name without a final digit.

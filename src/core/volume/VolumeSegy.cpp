@@ -38,7 +38,9 @@ std::string TextHeader(const TomographyVolume& v) {
         "ORIGIN MM " + std::to_string(v.originX) + " " + std::to_string(v.originY) + " " + std::to_string(v.originZ),
         "VELOCITY M/S " + std::to_string(v.parameters.WaveType == 0 ? v.parameters.LongitWaveVelocity
                                                                     : v.parameters.TransvWaveVelocity) +
-            " WAVE TYPE " + std::to_string(v.parameters.WaveType) + " MEASURE " + std::to_string(v.parameters.Measure),
+            " WAVE TYPE " + std::to_string(v.parameters.WaveType) + " MEASURE " + std::to_string(v.parameters.Measure) +
+            " WEIGHTING " + std::to_string(static_cast<int>(v.parameters.Weighting)),
+        "VOXELS NO PAIR REACHED ARE 0",
         "SOURCES " + std::to_string(v.sources.size()),
     };
     std::string text(3200, ' ');
@@ -108,7 +110,11 @@ void ExportVolumeSegy(const TomographyVolume& v, const std::string& fileName) {
             segy_set_field(h, SEGY_TR_INLINE, iy + 1);
             segy_set_field(h, SEGY_TR_CROSSLINE, ix + 1);
             ok = segy_write_traceheader(f.get(), traceNo, h, trace0, traceBytes) == SEGY_OK;
-            for (int iz = 0; iz < samples; ++iz) trace[static_cast<std::size_t>(iz)] = v.At(ix, iy, iz);
+            // A cube has no empty samples: a voxel no pair reached is 0 there.
+            for (int iz = 0; iz < samples; ++iz) {
+                const float x = v.At(ix, iy, iz);
+                trace[static_cast<std::size_t>(iz)] = TomographyVolume::IsEmptyVoxel(x) ? 0.0f : x;
+            }
             ok = ok && segy_from_native(format, samples, trace.data()) == SEGY_OK;
             ok = ok && segy_writetrace(f.get(), traceNo, trace.data(), trace0, traceBytes) == SEGY_OK;
         }

@@ -1,6 +1,7 @@
 #include "core/volume/VolumeView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -64,12 +65,17 @@ inline int FastPaletteIndex(float value, float scale) {
     return 2 * static_cast<int>((x + kMagic) - kMagic);
 }
 
-// An image of w × h pixels whose pixel (i, j) is the voxel `voxel(i, j)`.
+// An image of w × h pixels whose pixel (i, j) is the voxel `voxel(i, j)`;
+// an empty voxel shows the background, as no value.
 template <class F>
 RasterImage Slice(int w, int h, const VolumeColours& c, float scale, F voxel) {
     RasterImage img(w, h, c.tomogram.background);
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) img.SetPixel(i, j, c.tomogram.palette[FastPaletteIndex(voxel(i, j), scale)]);
+        for (int i = 0; i < w; ++i) {
+            const float value = voxel(i, j);
+            if (!TomographyVolume::IsEmptyVoxel(value))
+                img.SetPixel(i, j, c.tomogram.palette[FastPaletteIndex(value, scale)]);
+        }
     return img;
 }
 
@@ -88,6 +94,57 @@ RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours
 RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c, float scale) {
     if (v.Empty() || ix < 0 || ix >= v.nx) return {};
     return Slice(v.ny, v.nz, c, scale, [&](int i, int j) { return v.At(ix, i, j); });
+}
+
+float VolumeSliceMaxMagnitude(const TomographyVolume& v, VolumeSlice slice, int index) {
+    float m = 0;
+    auto take = [&](float x) {
+        if (std::fabs(x) > m) m = std::fabs(x);  // an empty voxel compares false
+    };
+    if (v.Empty()) return 0;
+    switch (slice) {
+        case VolumeSlice::Plan:
+            if (index < 0 || index >= v.nz) return 0;
+            for (int iy = 0; iy < v.ny; ++iy)
+                for (int ix = 0; ix < v.nx; ++ix) take(v.At(ix, iy, index));
+            break;
+        case VolumeSlice::XZ:
+            if (index < 0 || index >= v.ny) return 0;
+            for (int iz = 0; iz < v.nz; ++iz)
+                for (int ix = 0; ix < v.nx; ++ix) take(v.At(ix, index, iz));
+            break;
+        case VolumeSlice::YZ:
+            if (index < 0 || index >= v.nx) return 0;
+            for (int iz = 0; iz < v.nz; ++iz)
+                for (int iy = 0; iy < v.ny; ++iy) take(v.At(index, iy, iz));
+            break;
+    }
+    return m;
+}
+
+std::optional<int> VolumeIndexAt(const TomographyVolume& v, VolumeSlice slice, double mm) {
+    const double origin = slice == VolumeSlice::Plan ? v.originZ : slice == VolumeSlice::XZ ? v.originY : v.originX;
+    const int n = slice == VolumeSlice::Plan ? v.nz : slice == VolumeSlice::XZ ? v.ny : v.nx;
+    if (!std::isfinite(mm) || !(v.step > 0) || n <= 0) return std::nullopt;
+    // Within half a step of the first or the last voxel.
+    const double at = (mm - origin) / v.step;
+    if (!(at >= -0.5) || !(at <= n - 0.5)) return std::nullopt;
+    return std::clamp(static_cast<int>(std::lround(at)), 0, n - 1);
+}
+
+PictureSize VolumePictureSize(int voxelsAcross, int voxelsDown) {
+    constexpr long long kLeast = 300, kMost = 1200, kSmallest = 16;
+    const long long w = std::max(1, voxelsAcross), h = std::max(1, voxelsDown);
+    const long long longer = std::max(w, h);
+    // Whole pixels per voxel up to the least size; above the largest, less
+    // than a pixel per voxel; square voxels either way.
+    const double s = longer < kLeast ? static_cast<double>((kLeast + longer - 1) / longer)
+                     : longer <= kMost ? 1.0
+                                       : static_cast<double>(kMost) / static_cast<double>(longer);
+    PictureSize p;
+    p.width = static_cast<int>(std::clamp<long long>(std::llround(w * s), kSmallest, kMost));
+    p.height = static_cast<int>(std::clamp<long long>(std::llround(h * s), kSmallest, kMost));
+    return p;
 }
 
 RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c) {
@@ -171,17 +228,45 @@ namespace {
 // Every label inside the list and none written over another: the window
 // scales' fitting (crowded numbers thin out evenly), then a label that still
 // comes within half a character height of one kept before it goes (its tick
-// stays), so a caption never runs into the number beside it.
+// stays), so a caption never runs into the number beside it. Labels are
+// taken in their order along the scale, and a label is compared with the
+// captions kept and with the numbers kept that lie within one label's
+// extent along the scale, so a long scale costs no more per label than a
+// short one.
 void KeepLabelsApart(DisplayList& d) {
     FitWindowLabels(d);
+    int extent = 0;
+    int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
+    for (const DisplayLabel& l : d.labels) {
+        const LabelBox b = EstimatedLabelBox(l);
+        extent = std::max({extent, b.right - b.left, b.bottom - b.top});
+        minX = std::min(minX, b.left), maxX = std::max(maxX, b.left);
+        minY = std::min(minY, b.top), maxY = std::max(maxY, b.top);
+    }
+    const bool across = maxX - minX >= maxY - minY;
+    auto along = [&](const DisplayLabel& l) {
+        const LabelBox b = EstimatedLabelBox(l);
+        return across ? b.left : b.top;
+    };
+    std::stable_sort(d.labels.begin(), d.labels.end(),
+                     [&](const DisplayLabel& a, const DisplayLabel& b) { return along(a) < along(b); });
     std::vector<DisplayLabel> kept;
+    std::vector<std::size_t> captions;  // indices in kept
     for (DisplayLabel& l : d.labels) {
         const int gap = FontPixels(l.fontSize) / 2;
         DisplayLabel wide = l;
         wide.x -= gap;
         wide.text += std::string(static_cast<std::size_t>(2), ' ');  // the estimate takes spaces as characters
-        if (std::none_of(kept.begin(), kept.end(), [&](const DisplayLabel& k) { return LabelsOverlap(k, wide); }))
-            kept.push_back(std::move(l));
+        bool meets = std::any_of(captions.begin(), captions.end(),
+                                 [&](std::size_t k) { return LabelsOverlap(kept[k], wide); });
+        const int here = along(l);
+        for (std::size_t k = kept.size(); !meets && k-- > 0;) {
+            if (here - along(kept[k]) > extent + 2 * gap) break;
+            meets = LabelsOverlap(kept[k], wide);
+        }
+        if (meets) continue;
+        if (!IsNumberLabel(l.text)) captions.push_back(kept.size());
+        kept.push_back(std::move(l));
     }
     d.labels = std::move(kept);
 }
@@ -250,6 +335,7 @@ std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std
 std::string VolumeValueText(const TomographyVolume& v, VolumeCursor c, const std::string& amplitudeWord, float scale) {
     if (v.Empty()) return amplitudeWord + "=";
     c = ClampCursor(v, c);
+    if (TomographyVolume::IsEmptyVoxel(v.At(c.ix, c.iy, c.iz))) return amplitudeWord + "=";  // no value
     const double value = scale > 0 ? v.At(c.ix, c.iy, c.iz) / scale : 0.0;
     char buf[32];
     std::snprintf(buf, sizeof buf, "=%.3f", value);
@@ -269,9 +355,11 @@ std::string VolumePlanText(const TomographyVolume& v, int iz) {
     char buf[32];
     for (int iy = 0; iy < v.ny; ++iy) {
         for (int ix = 0; ix < v.nx; ++ix) {
-            const double value = scale > 0 ? v.At(ix, iy, iz) / scale : 0.0;
-            std::snprintf(buf, sizeof buf, "%.4f", value);
             if (ix) out += '\t';
+            const float voxel = v.At(ix, iy, iz);
+            if (TomographyVolume::IsEmptyVoxel(voxel)) continue;  // an empty field: no value
+            const double value = scale > 0 ? voxel / scale : 0.0;
+            std::snprintf(buf, sizeof buf, "%.4f", value);
             out += buf;
         }
         out += '\n';
@@ -284,11 +372,12 @@ std::string VolumeParametersText(const TomographyVolume& v) {
     static const char* const kWaves[3] = {"longitudinal", "transverse", "transverse without directivity"};
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "velocity %u m/s, wave type %s, measure %s, base length %u, delay %u samples; "
+                  "velocity %u m/s, wave type %s, measure %s, base length %u, delay %u samples, weighting %s; "
                   "%d x %d x %d voxels of %g mm from (%g, %g, %g) mm",
                   static_cast<unsigned>(p.WaveType == 0 ? p.LongitWaveVelocity : p.TransvWaveVelocity),
                   kWaves[std::min<int>(p.WaveType, 2)], p.Measure == kMeasureCovariation ? "covariation" : "energy",
-                  static_cast<unsigned>(p.BaseLength), static_cast<unsigned>(p.SAFTDelay), v.nx, v.ny, v.nz, v.step,
+                  static_cast<unsigned>(p.BaseLength), static_cast<unsigned>(p.SAFTDelay),
+                  CoherenceWeightingName(p.Weighting), v.nx, v.ny, v.nz, v.step,
                   v.originX, v.originY, v.originZ);
     return buf;
 }

@@ -4,6 +4,7 @@
 // pixel means, the pictures of plan and sections in the shared scheme's
 // gradation between the two level markers, the depth scales and the colour
 // bar, and the status texts. The window routes events here and paints.
+#include <optional>
 #include <string>
 
 #include "core/common/DisplayList.h"
@@ -52,6 +53,24 @@ RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours
 RasterImage VolumePlanImage(const TomographyVolume& v, int iz, const VolumeColours& c, float scale);
 RasterImage VolumeXZImage(const TomographyVolume& v, int iy, const VolumeColours& c, float scale);
 RasterImage VolumeYZImage(const TomographyVolume& v, int ix, const VolumeColours& c, float scale);
+
+// Which picture of a volume: the plan at a depth, the x–z section at a y,
+// the y–z section at an x.
+enum class VolumeSlice { Plan, XZ, YZ };
+// The largest |voxel| of one picture (0 when it has none).
+float VolumeSliceMaxMagnitude(const TomographyVolume& v, VolumeSlice slice, int index);
+// The index of the plane (depth), line (y) or column (x) at `mm`: the
+// nearest voxel, or nothing when mm lies more than half a step outside the
+// volume.
+std::optional<int> VolumeIndexAt(const TomographyVolume& v, VolumeSlice slice, double mm);
+// The size a picture of voxelsAcross × voxelsDown voxels is drawn at when
+// the caller does not say: square voxels, whole pixels per voxel until the
+// longer side has 300 pixels, at most 1200 pixels along either side (less
+// than a pixel per voxel beyond), at least 16.
+struct PictureSize {
+    int width = 0, height = 0;
+};
+PictureSize VolumePictureSize(int voxelsAcross, int voxelsDown);
 
 // ---- window layout ----
 struct VolumeWindowLayout {

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/common/Version.h"
-#include "gui/app/Icons.h"
+#include "gui/common/Icons.h"
 
 namespace {
 QString Str(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }

@@ -1,5 +1,3 @@
-#include "gui/velocity/VelocityTools.h"
-#include "gui/velocity/ProbeCalibrationsForm.h"
 #include "gui/app/MainForm.h"
 
 #include <QAction>
@@ -21,34 +19,23 @@
 #include <QToolButton>
 
 #include "core/device/PetravoxAbsConfigCell.h"
+#include "core/device/PetravoxUSB.h"
+#include "core/plugins/ProgramFolder.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "core/settings/RecentFiles.h"
 #include "gui/app/AboutBox.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/GuiNotifier.h"
-#include "gui/app/Hints.h"
-#include "gui/app/Icons.h"
-#include "gui/app/LangActions.h"
-#include "gui/app/ProgressForm.h"
-#include "gui/app/RecordChange.h"
-#include "gui/ascan/AScanFiltersForm.h"
-#include "gui/ascan/AScanReportFillPaperForm.h"
-#include "gui/band/BScanReportFillPaperForm.h"
-#include "gui/map/MapReportFillPaperForm.h"
-#include "gui/tomography/TomogramReportFillPaperForm.h"
-#include "gui/ascan/DXBaseDrawForm.h"
-#include "gui/band/BScanFiltersForm.h"
-#include "gui/ascan/SignalViewTypeForm.h"
-#include "gui/config/ConfigTableForm.h"
-#include "gui/map/MapFiltersForms.h"
-#include "gui/device/DeviceMonitor.h"
-#include "gui/map/SmoothControlForm.h"
-#include "gui/settings/ColorSchemeSelectorForm.h"
-#include "gui/settings/LanguageSelectDialog.h"
-#include "gui/settings/QtSettingsStore.h"
-#include "core/device/PetravoxUSB.h"
-#include "core/plugins/ProgramFolder.h"
+#include "gui/app/DeviceMonitor.h"
+#include "gui/app/LanguageSelectDialog.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/GuiNotifier.h"
+#include "gui/common/Hints.h"
+#include "gui/common/Icons.h"
+#include "gui/common/LangActions.h"
+#include "gui/common/ProgressForm.h"
+#include "gui/common/QtSettingsStore.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/StandaloneHost.h"
 
 using calderix::LangText;
 
@@ -77,15 +64,6 @@ void SetHint(QWidget* w, const QString& hint) {
 
 }  // namespace
 
-QString EnsureExtension(const QString& name, const QString& ext) {
-    const int sep = std::max(name.lastIndexOf('/'), name.lastIndexOf('\\'));
-    const QString filePart = name.mid(sep + 1);
-    const int dot = filePart.lastIndexOf('.');
-    if (dot < 0) return name + "." + ext;
-    if (filePart.mid(dot) == "." + ext) return name;  // case-sensitive on purpose
-    return name + "." + ext;
-}
-
 TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     programDir_ = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
@@ -105,7 +83,6 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     watchDevices_ = options.watchDevices;
     configDir_ = options.configDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                                              : options.configDir;
-    ProbeCalibrationStore::Program().Open(QDir::currentPath(), configDir_);
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
     calderix::SetLanguageNotifier(notifier_.get());
@@ -123,45 +100,18 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");
     statusBar()->setSizeGripEnabled(true);
-    BuildInstrumentCommands();
-
-    combinatTimer_ = new QTimer(this);
-    combinatTimer_->setObjectName("CombinatTimer");
-    combinatTimer_->setInterval(100);
-    BuildArrayCommands();
-
-    // The hidden single-instance forms, in the order the application makes them.
+    // The hidden single-instance forms: the frame's own, then those every
+    // kind shares and each kind's own.
     aboutBox_ = new TAboutBox(this);
     languageDialog_ = new TLanguageSelectDialog(this, ProgramFile());
-    colorSelector_ = new TColorSchemeSelectorForm(this);
-    signalView_ = new TSignalViewTypeForm(this, programDir_);
-    filtersForm_ = new TAScanFiltersForm(this, programDir_);
-    bandFilters_ = new TBScanFiltersForm(this, programDir_);
-    smoothControl_ = new TSmoothControlForm(this);
-    shared_.ascanReport = new TAScanReportFillPaperForm(this, dialogs_);
-    shared_.bandReport = new TBScanReportFillPaperForm(this, dialogs_);
-    shared_.mapReport = new TMapReportFillPaperForm(this, dialogs_);
-    shared_.tomogramReport = new TTomogramReportFillPaperForm(this, dialogs_);
-    for (ReportFillPaperForm* form : std::initializer_list<ReportFillPaperForm*>{
-             shared_.ascanReport, shared_.bandReport, shared_.mapReport, shared_.tomogramReport})
-    {
-        form->SetSettings(settings_);
-        form->SuggestName = [this] { return SuggestedName(ActiveChild()); };
-    }
-    progress_ = new TProgressForm(this);
-    calderix::OverrideProgramFolder(programDir_.toStdString());
-    link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *progress_);
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TMainForm::CopyPopupMenuPopup);
-
-    shared_.dialogs = dialogs_;
+    shared_ = MakeSharedForms(this, dialogs_, programDir_, settings_);
     shared_.notifier = notifier_.get();
-    shared_.colorSelector = colorSelector_;
-    shared_.signalView = signalView_;
-    shared_.filters = filtersForm_;
-    shared_.bandFilters = bandFilters_;
-    shared_.smoothControl = smoothControl_;
-    shared_.programDir = programDir_;
-    CreateMapForms();
+    shared_.host = this;
+    calderix::OverrideProgramFolder(programDir_.toStdString());
+    link_ = std::make_unique<calderix::TPetravoxUSB>(*notifier_, *shared_.progress);
+
+    BuildInstrumentTools();
+    BuildInstrumentCommands();
 
     // Hint font, pauses and placement.
     hints_ = new HintController(this, mdiArea_);
@@ -176,6 +126,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
 
 TMainForm::~TMainForm() {
     for (QMdiSubWindow* w : mdiArea_->subWindowList()) w->disconnect(this);
+    for (const QMetaObject::Connection& c : releaseConnections_) disconnect(c);
     if (shown_ && !closed_) FormClose();
     calderix::SetLanguageNotifier(nullptr);
 }
@@ -220,8 +171,10 @@ void TMainForm::BuildActions() {
     FilePrintPreview1 = MakeAction("FilePrintPreview1", "Print pre&view...",
                                    "Print preview|Show the report of the active window as it will print");
     connect(FilePrintPreview1, &QAction::triggered, this, &TMainForm::FilePrintPreview1Execute);
-    // Save As is a command of the frame that no control offers; Save asks for a name anyway.
+    // Save As: the record under another name, always asking (Save of a file's
+    // own record may write it back without asking).
     FileSaveAs1 = MakeAction("FileSaveAs1", "Save &As...", "Save As|Save current file with different name");
+    connect(FileSaveAs1, &QAction::triggered, this, &TMainForm::FileSaveAs1Execute);
     FileExit1 = MakeAction("FileExit1", "E&xit", "Exit|Exit application");
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
     CopyImageAction = MakeAction("CopyImageAction", "Copy &image", "Copy image|Copy the picture of the active window to the clipboard");
@@ -247,16 +200,6 @@ void TMainForm::BuildActions() {
     connect(WindowArrange1, &QAction::triggered, this, &TMainForm::ArrangeIcons);
     HelpAbout1 = MakeAction("HelpAbout1", "&About...", "About|Shows program information");
     connect(HelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
-    // Device commands; their markers are kept by the frame.
-    ConfigManage = MakeAction("ConfigManage", "Configurations");
-    connect(ConfigManage, &QAction::triggered, this, &TMainForm::ConfigsToolButtonClick);
-    AScansManage = MakeAction("AScansManage", "A-scans");
-    connect(AScansManage, &QAction::triggered, this, &TMainForm::AScansToolButtonClick);
-    BandsManage = MakeAction("BandsManage", "Bands");
-    connect(BandsManage, &QAction::triggered, this, &TMainForm::BandsToolButtonClick);
-    MapsManage = MakeAction("MapsManage", "Maps");
-    FlashMarkup = MakeAction("FlashMarkup", "Flash markup");
-    connect(FlashMarkup, &QAction::triggered, this, &TMainForm::FlashMarkupExecute);
 }
 
 void TMainForm::BuildMenus() {
@@ -268,6 +211,7 @@ void TMainForm::BuildMenus() {
     MakeItem("FileOpenItem", FileOpen1, File1)->setShortcut(QKeySequence("Ctrl+O"));
     MakeItem("FileCloseItem", FileClose1, File1);
     MakeItem("FileSaveItem", FileSave1, File1)->setShortcut(QKeySequence("Ctrl+S"));
+    MakeItem("FileSaveAsItem", FileSaveAs1, File1)->setShortcut(QKeySequence("Ctrl+Shift+S"));
     File1->addSeparator();
     MakeItem("FilePrintItem", FilePrint1, File1)->setShortcut(QKeySequence::Print);
     MakeItem("FilePrintPreviewItem", FilePrintPreview1, File1);
@@ -276,7 +220,7 @@ void TMainForm::BuildMenus() {
     recentMenu_->setObjectName("RecentFilesMenu");
     BuildRecentFilesMenu();
     for (const auto& k : DocumentKinds())
-        if (k.addFileCommands) k.addFileCommands(File1, [this] { return DocumentContext(); });
+        if (k.addFileCommands) k.addFileCommands(File1, *this);
     File1->addSeparator();
     ExportData = File1->addMenu("Export");
     ExportData->setObjectName("ExportData");
@@ -299,13 +243,14 @@ void TMainForm::BuildMenus() {
     Edit1->setObjectName("Edit1");
     MakeItem("CopyImage", CopyImageAction, Edit1)->setShortcut(QKeySequence("Ctrl+C"));
     MakeItem("CopyData", CopyDataAction, Edit1)->setShortcut(QKeySequence("Ctrl+D"));
-    connect(Edit1, &QMenu::aboutToShow, this, &TMainForm::CopyPopupMenuPopup);
 
     Settings1 = bar->addMenu("Settings");
     Settings1->setObjectName("Settings1");
     MakeItem("LangSel", SelectLanguageAction, Settings1);
 
-    AddProbeCalibrationsMenu(this, dialogs_);
+    // The frame tools' own menus (Tools › Probe calibrations).
+    for (const FrameTool& t : FrameTools())
+        if (t.addMenus) t.addMenus(this, dialogs_, configDir_);
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("Window1");
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::BuildWindowMenu);
@@ -370,7 +315,6 @@ void TMainForm::BuildToolBar() {
     QMenu* copyMenu = CopyToolButton->menu();
     MakeItem("CopyImage1", CopyImageAction, copyMenu);
     MakeItem("CopyData1", CopyDataAction, copyMenu);
-    connect(copyMenu, &QMenu::aboutToShow, this, &TMainForm::CopyPopupMenuPopup);
     connect(CopyToolButton, &QToolButton::clicked, this, &TMainForm::CopyDataActionExecute);
     toolBar_->addSeparator();
     toolBar_->addAction(WindowCascade1);
@@ -378,46 +322,6 @@ void TMainForm::BuildToolBar() {
     toolBar_->addAction(WindowTileVertical1);
     toolBar_->addSeparator();
 
-    ConfigsToolButton = MakeToolButton("ConfigsToolButton", nullptr, "ConfigsPopupMenu", QToolButton::MenuButtonPopup);
-    ConfigsToolButton->setIcon(Icons::Configs());
-    ConfigsToolButton->setText("Configs");
-    ConfigsToolButton->setCheckable(true);
-    connect(ConfigsToolButton, &QToolButton::clicked, this, &TMainForm::ConfigsToolButtonClick);
-    AScansToolButton = MakeToolButton("AScansToolButton", nullptr, "AScansPopupMenu", QToolButton::MenuButtonPopup);
-    AScansToolButton->setIcon(Icons::AScans());
-    AScansToolButton->setText("A-scans");
-    AScansToolButton->setCheckable(true);
-    connect(AScansToolButton, &QToolButton::clicked, this, &TMainForm::AScansToolButtonClick);
-    BandsToolButton = MakeToolButton("BandsToolButton", nullptr, "BandsPopupMenu", QToolButton::MenuButtonPopup);
-    BandsToolButton->setIcon(Icons::Bands());
-    BandsToolButton->setText("Bands");
-    BandsToolButton->setCheckable(true);
-    connect(BandsToolButton, &QToolButton::clicked, this, &TMainForm::BandsToolButtonClick);
-    MapsToolButton = MakeToolButton("MapsToolButton", nullptr, "MapsPopupMenu", QToolButton::InstantPopup);
-    MapsToolButton->setIcon(Icons::Maps());
-    MapsToolButton->setText("Maps");
-    toolBar_->addSeparator();
-    FlashMarkupToolButton = MakeToolButton("FlashMarkupToolButton", nullptr, {}, QToolButton::DelayedPopup);
-    FlashMarkupToolButton->setIcon(Icons::FlashMarkup());
-    FlashMarkupToolButton->setText("Memory");
-    FlashMarkupToolButton->setCheckable(true);
-    connect(FlashMarkupToolButton, &QToolButton::clicked, this, &TMainForm::FlashMarkupExecute);
-    ArrayCombinatoreToolButton = MakeToolButton("ArrayCombinatoreToolButton", nullptr, {}, QToolButton::DelayedPopup);
-    ArrayCombinatoreToolButton->setIcon(Icons::ArrayCombinatore());
-    ArrayCombinatoreToolButton->setText("Array");
-    toolBar_->addSeparator();
-    ApplyConfigsToolButton =
-        MakeToolButton("ApplyConfigsToolButton", nullptr, "ApplyConfigsPopupMenu", QToolButton::InstantPopup);
-    ApplyConfigsToolButton->setIcon(Icons::ApplyConfigs());
-    ApplyConfigsToolButton->setText("Apply");
-    QMenu* applyMenu = ApplyConfigsToolButton->menu();
-    ApplySingleConfig = applyMenu->addAction("Apply configuration");
-    ApplySingleConfig->setObjectName("ApplySingleConfig");
-    connect(ApplySingleConfig, &QAction::triggered, this, &TMainForm::ApplySingleConfigClick);
-    ApplyAllConfigs = applyMenu->addAction("Apply all configurations of the file");
-    ApplyAllConfigs->setObjectName("ApplyAllConfigs");
-    connect(ApplyAllConfigs, &QAction::triggered, this, &TMainForm::ApplyAllConfigsClick);
-    connect(applyMenu, &QMenu::aboutToShow, this, &TMainForm::ApplyConfigsPopupMenuPopup);
 }
 
 void TMainForm::TileWindows(bool horizontally) {
@@ -452,18 +356,19 @@ void TMainForm::ArrangeIcons() {
 
 QMdiSubWindow* TMainForm::ActiveChild() const { return mdiArea_->activeSubWindow(); }
 
-DocumentKindContext TMainForm::DocumentContext() { return {shared_, mdiArea_, scheme_.get(), this}; }
+QList<QMdiSubWindow*> TMainForm::Windows() const { return mdiArea_->subWindowList(); }
 
 void TMainForm::AddWindow(QMdiSubWindow* window) {
     mdiArea_->addSubWindow(window);
-    AttachVelocityTools(window, shared_);
+    for (const FrameTool& t : FrameTools())
+        if (t.attach) t.attach(window, shared_);
     window->show();
     mdiArea_->setActiveSubWindow(window);
     // The window gets its record after this: the commands follow once it has
-    // (an A-scan window when it has drawn its record, any other window once
-    // the command that opened it is done).
-    if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(window))
-        connect(ascan, &TDXBaseDrawForm::Redrawn, this, &TMainForm::UpdateCommands, Qt::UniqueConnection);
+    // (a window that draws its record says so, any other window once the
+    // command that opened it is done).
+    if (window->metaObject()->indexOfSignal("Redrawn()") >= 0)
+        connect(window, SIGNAL(Redrawn()), this, SLOT(UpdateCommands()), Qt::UniqueConnection);
     QTimer::singleShot(0, this, &TMainForm::UpdateCommands);
 }
 
@@ -485,7 +390,7 @@ void TMainForm::FormShow() {
     LanguageFileName = QString::fromStdString(calderix::ReadLanguageSetting(*settings_, ProgramFile().toStdString()));
     ApplyLanguage();
     LoadColorScheme();
-    progress_->setWindowTitle(L(161));
+    shared_.progress->setWindowTitle(L(161));
     InstrumentStartUp();
 }
 
@@ -572,6 +477,16 @@ void TMainForm::SelectLanguageActionExecute() {
 // frame's own block of the language file; the rest are shared with the
 // windows. Text 45 belongs to a command no visible control offers.
 std::vector<TMainForm::FrameText> TMainForm::FrameTexts() {
+    std::vector<FrameText> texts = FrameOwnTexts();
+    // The record tool buttons and their commands take their kinds' hints.
+    for (const RecordButton& b : recordButtons_) {
+        texts.push_back({b.command, 0, b.kind->records->hintText});
+        texts.push_back({b.button, 0, b.kind->records->hintText});
+    }
+    return texts;
+}
+
+std::vector<TMainForm::FrameText> TMainForm::FrameOwnTexts() {
     return {
         {this, 1, 0},
         {File1, 2, 3},
@@ -603,25 +518,11 @@ std::vector<TMainForm::FrameText> TMainForm::FrameTexts() {
         {aboutBox_->Copyright, 42, 0},
         {aboutBox_->Comments, 43, 0},
         {languageDialog_->LangFileLabel, 44, 0},
-        {ConfigManage, 0, 46},
-        {ConfigsToolButton, 0, 46},
-        {AScansManage, 0, 47},
-        {AScansToolButton, 0, 47},
-        {BandsManage, 0, 48},
-        {BandsToolButton, 0, 48},
-        {MapsManage, 0, 49},
-        {MapsToolButton, 0, 49},
-        {FlashMarkup, 0, 50},
-        {FlashMarkupToolButton, 0, 50},
         {ExportData, 146, 147},
         {ExportToSEGY, 148, 147},
         {ExporttoBinary, 211, 0},
         {ExporttoBinaryReversed, 212, 0},
         {ExportToExcelCSV, 213, 147},
-        {ApplyConfigsToolButton, 0, 156},
-        {ApplySingleConfig, 157, 158},
-        {ApplyAllConfigs, 159, 160},
-        {ArrayCombinatoreToolButton, 0, 162},
     };
 }
 

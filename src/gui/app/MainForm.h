@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "core/common/FileKind.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/SharedForms.h"
+#include "core/device/InstrumentArchive.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/SharedForms.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -29,22 +30,12 @@ class QAction;
 class QToolBar;
 class QLabel;
 
-class QTimer;
 class TAboutBox;
 class TLanguageSelectDialog;
 class TColorSchemeSelectorForm;
 class TSignalViewTypeForm;
-class TAScanFiltersForm;
-class TProgressForm;
-class TDXBaseDrawForm;
-class TConfigTableForm;
-class TBandControlForm;
-class TBScanFiltersForm;
 class TSmoothControlForm;
-class TMapControlForm;
-struct MapForms;
-class TCombinatControlForm;
-class TFlashMarkupForm;
+class TProgressForm;
 class GuiNotifier;
 class HintController;
 class DeviceMonitor;
@@ -52,12 +43,9 @@ class DeviceMonitor;
 namespace calderix {
 class TColorScheme;
 class TPetravoxAbsConfigCell;
-class TSingleAScanDataCell;
-class TBandDataCell;
 class TPetravoxUSB;
 class SettingsStore;
 class RecentFiles;
-enum class SegyExportResult;
 }
 
 // Event codes of the device-change notification.
@@ -88,7 +76,7 @@ inline constexpr QSize kDefaultMainSize(1180, 780);
 // `available`: most of it, centred, and never below the default size.
 QRect FirstStartGeometry(const QRect& available);
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public DocumentHost {
     Q_OBJECT
 public:
     explicit TMainForm(const MainFormOptions& options = {}, QWidget* parent = nullptr);
@@ -99,64 +87,70 @@ public:
     // The program file inside ProgramDir(); the language folder is found next to it.
     QString ProgramFile() const { return programDir_ + "/calderix"; }
     Dialogs& Dialog() { return *dialogs_; }
-    const SharedForms& Shared() const { return shared_; }
 
     // ---- state ----
     QString LanguageFileName;
     calderix::TColorScheme* SharedColorScheme() const { return scheme_.get(); }
     calderix::TPetravoxAbsConfigCell* MemoryDirectory() const { return directory_.get(); }
-    calderix::TPetravoxUSB* Link() const { return link_.get(); }
-    bool DevicePresent() const;
-    QPointer<TDXBaseDrawForm> DeviceAScanWindow;
-    QPointer<TConfigTableForm> ConfigTableWindow;
-    int AScansManageMarker = 0;
-    int ConfigManageMarker = 0;
-    QPointer<TFlashMarkupForm> FlashMarkupWindow;
-    int FlashMarkupMarker = 0;
     // False when the last directory read from the instrument was not valid
     // and the defaults stand in for it.
     bool DirectoryReadValid = true;
 
     TAboutBox* AboutBox() const { return aboutBox_; }
     TLanguageSelectDialog* LanguageSelectDialog() const { return languageDialog_; }
-    TColorSchemeSelectorForm* ColorSchemeSelectorForm() const { return colorSelector_; }
-    TSignalViewTypeForm* SignalViewTypeForm() const { return signalView_; }
-    TAScanFiltersForm* AScanFiltersForm() const { return filtersForm_; }
-    TProgressForm* ProgressForm() const { return progress_; }
+    TColorSchemeSelectorForm* ColorSchemeSelectorForm() const { return shared_.colorSelector; }
+    TSignalViewTypeForm* SignalViewTypeForm() const { return shared_.signalView; }
+    TSmoothControlForm* SmoothControlForm() const { return shared_.smoothControl; }
+    TProgressForm* ProgressForm() const { return shared_.progress; }
     GuiNotifier* Notifier() const { return notifier_.get(); }
+
+    // ---- what the kinds reach of the frame ----
+    const SharedForms& Shared() const override { return shared_; }
+    calderix::TColorScheme* Scheme() const override { return scheme_.get(); }
+    QWidget* DialogParent() override { return this; }
+    // Shows a new document window in the frame, active; the tools of the
+    // frame join it and the commands follow it.
+    void AddWindow(QMdiSubWindow* window) override;
+    QList<QMdiSubWindow*> Windows() const override;
+    QMdiSubWindow* ActiveWindow() const override { return ActiveChild(); }
+    // A reader's problem while a file opens: a value expected past the file's
+    // end or a record cut by it is said by the message about the cut file.
+    void ReportReadProblem(const std::exception& e) override;
+    bool DevicePresent() const override;
+    calderix::TPetravoxUSB* Link() override { return link_.get(); }
+    const calderix::TPetravoxAbsConfigCell* Directory() const override { return directory_.get(); }
+    bool DirectoryValid() const override { return DirectoryReadValid; }
+    void ToggleRecordButton(calderix::FileKind kind) override;
+    void DirectoryChanged(const calderix::TPetravoxAbsConfigCell& directory) override;
 
     // ---- language ----
     void ApplyLanguage();
     void SelectLanguageActionExecute();
 
-    // ---- files (open, save, reload of file records) ----
+    // ---- files ----
     void FileOpen1Execute();
-    void FileSave1Execute();
-    // File > Print... and File > Print preview...: the report of the active window.
-    void FilePrint1Execute();
-    void FilePrintPreview1Execute();
     // Opens `path` as the kind of open-dialog entry `filterIndex` (1 to 6).
     void OpenFile(const QString& path, int filterIndex);
-    // Opens `path` in the window of `kind`, one case per kind; a kind the
+    // Opens `path` in a window of `kind` through the kind's row; a kind the
     // program cannot show, a folder or an unreadable file gives one message
     // and opens nothing. False when no window opened.
     bool OpenPath(const QString& path, calderix::FileKind kind);
     // Opens a file by its extension: command line, drop, recent files and the
     // open dialog's "All Calderix files" entry.
     bool OpenFileByExtension(const QString& path);
-    // What the kinds of gui/<kind>/ folders reach of the program.
-    DocumentKindContext DocumentContext();
-    void ShowFileAScan(TDXBaseDrawForm* window, const QString& fileName, int n);
-    void ShowFileConfig(TConfigTableForm* window, const QString& fileName, int n);
 
-    // ---- exports and clipboard ----
+    // ---- the document commands: one call each on the active window ----
+    void FileSave1Execute();
+    void FileSaveAs1Execute();
+    // File > Print... and File > Print preview...: the report of the active window.
+    void FilePrint1Execute();
+    void FilePrintPreview1Execute();
     void ExportToSEGYClick();
     void ExporttoBinaryClick();
     void ExporttoBinaryReversedClick();
     void ExportToExcelCSVClick();
     void CopyImageActionExecute();
     void CopyDataActionExecute();
-    void CopyPopupMenuPopup();
 
     // ---- instrument ----
     void RefreshDevice();
@@ -164,47 +158,21 @@ public:
     // The frame's handler of device-change notifications (arrival, removal,
     // device tree changed); the system monitor and tests call it.
     void DeviceChange(unsigned eventCode);
-    // Fills the drop-downs of the A-scan, band, map and configuration tool
-    // buttons from the memory directory: the numbered records, then save-all.
+    // Fills the drop-downs of the record tool buttons from the memory
+    // directory: the numbered records, then save-all.
     void FillRecordMenus();
-    void OpenDeviceAScan(int n);
-    void OpenDeviceConfig(int n);
-    void ShowDeviceAScan(TDXBaseDrawForm* window, int n);
-    void ShowDeviceConfigInTable(TConfigTableForm* window, int n);
-    void SaveAllAScans();
-    void SaveAllBands();
-    void SaveAllMaps();
-    void SaveAllConfigs();
-    void AScansToolButtonClick();
-    void ConfigsToolButtonClick();
-    void ApplyConfigsPopupMenuPopup();
-    void ApplySingleConfigClick();
-    void ApplyAllConfigsClick();
-    // Toggles the flash markup editor; closing it writes an accepted change.
-    void FlashMarkupExecute();
-    // The instrument has gone: close the link, close the editor without
-    // writing, disable the device commands and say so.
-    void InstrumentLost();
-
-    // Adds the fixed entries of an A-scan window's menu (colours, signal view,
-    // filters, hints), each after a separator.
-    void AddFixedAScanEntries(TDXBaseDrawForm* window);
-
-    // ---- bands (MainFormBand.cpp) ----
-    QPointer<TBandControlForm> DeviceBandWindow;
-    int BandsManageMarker = 0;
-    TBScanFiltersForm* BScanFiltersForm() const { return bandFilters_; }
-    TSmoothControlForm* SmoothControlForm() const { return smoothControl_; }
-    void OpenDeviceBand(int n);
-    bool MayReplaceDeviceBand(int n);
-    void ShowDeviceBand(TBandControlForm* window, int n);
-    void BandsToolButtonClick();
-    void OpenFileBand(const QString& path);
-    void ShowFileBand(TBandControlForm* window, const QString& fileName, int n);
-    // The filter, colour, signal view, hints and smoothing entries of a band window.
-    void AddFixedBandEntries(TBandControlForm* window);
-    // Redraws every colour-graded view after the shared gradation changed.
-    void RefreshGradedViews();
+    // Opens record n of the instrument's records of `kind` in its window,
+    // replacing the one open before.
+    void OpenInstrumentRecord(calderix::FileKind kind, int n);
+    // The window opened on the instrument's records of `kind`, or null.
+    QMdiSubWindow* InstrumentWindow(calderix::FileKind kind) const;
+    // 1 while that window is open (its tool button pressed), else 0.
+    int InstrumentMarker(calderix::FileKind kind) const;
+    // Every record of the kind from the instrument into one file.
+    void SaveAllRecords(calderix::InstrumentRecordKind kind);
+    // The instrument has gone: close the link, stop what belongs to it,
+    // disable the device commands and say so.
+    void InstrumentLost() override;
 
     void HelpAbout1Execute();
 
@@ -213,31 +181,8 @@ public:
     // Opens a recent entry; an entry whose file has gone is removed with a message.
     void OpenRecentFile(const QString& path);
     QMenu* RecentFilesMenu() const { return recentMenu_; }
-    // ---- maps (MainFormMap.cpp) ----
-    QPointer<TMapControlForm> DeviceMapWindow;
-    int MapsManageMarker = 0;
-    void OpenDeviceMap(int n);
-    void ShowDeviceMap(TMapControlForm* window, int n);
-    void MapsToolButtonClick();
-    void OpenMapFile(const QString& path);
-    void ShowFileMap(TMapControlForm* window, const QString& fileName, int n);
-    void AddFixedMapEntries(TMapControlForm* window);
-    // The Save, export (0 SEG-Y, 1 binary, 2 binary reversed, 3 CSV) and copy
-    // commands on an active map window; false when the active child is none.
-    bool SaveActiveMap();
-    bool ExportActiveMap(int kind);
-    bool CopyActiveMap(bool image);
-    MapForms* MapDialogs() const;
-    // ---- array probe (MainFormArray.cpp) ----
-    QPointer<TCombinatControlForm> CombinationWindow;
-    int ArrayCombinatoreMarker = 0;
-    void ArrayCombinatoreToolButtonClick();
-    void CombinatTimerTimer();
-    void ReAcquireCombination(TCombinatControlForm* window);
-    QTimer* CombinatTimer() const { return combinatTimer_; }
+
     // ---- command states, connection state, relabelling ----
-    // Enables Save, the exports and the copies for the active window.
-    void UpdateCommands();
     // Runs the instrument detection again (closing the link first).
     void ReconnectExecute();
     // Cascade: the windows keep their size (as far as the area allows) and
@@ -245,10 +190,18 @@ public:
     void CascadeWindows();
     // After a transfer: false when it failed. An instrument that no longer
     // answers is handled as unplugged.
-    bool CheckInstrumentAfter(std::uint8_t result);
+    bool CheckInstrumentAfter(std::uint8_t result) override;
     // After a download that reported its own failure: an instrument that has
     // gone is treated as unplugged (commands, status bar), without a second box.
-    void FollowLinkAfter(std::uint8_t result);
+    void FollowLinkAfter(std::uint8_t result) override;
+    // Records downloaded from the instrument (or acquired) and not saved yet,
+    // and records changed since: closing the program asks about them.
+    QList<QMdiSubWindow*> UnsavedWindows() const;
+
+public slots:
+    // Enables Save, Save As, the exports, the copies and the report commands
+    // for the active window.
+    void UpdateCommands() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -257,23 +210,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Raw 16-bit export of the active A-scan window, in either byte order.
-    void ExportBinary(bool reversed);
-    // The band rows of save, export and copy: false when the active child is
-    // not a band window (the command then goes on to the next kind).
-    enum class BandExportKind { Segy, Binary, BinaryReversed };
-    bool ReadDeviceBand(calderix::TBandDataCell& record, int n);
-    // The save and export rows of the A-scan, band and map windows. Save asks
-    // for a file of record text `text` and extension `ext`, asks before
-    // replacing one, and writes only a record that holds data; the exports
-    // ask for a .sgy or .lbv file. Every failure is reported.
-    using FileWriter = std::function<void(const std::string& path)>;
-    void SaveRecordFile(int text, const QString& ext, bool holdsData, const FileWriter& save);
-    void ExportSegyFile(const std::function<calderix::SegyExportResult(const std::string& path, const std::string& programDir)>& write);
-    void ExportBinaryFile(const FileWriter& write);
-    bool SaveBandWindow();
-    bool ExportBandWindow(BandExportKind kind);
-    bool CopyBandWindow(bool image);
+    // A record tool button of a kind's row: pressed while its instrument
+    // window is open, a click closes that window; otherwise a click drops
+    // down its record menu.
+    struct RecordButton {
+        const DocumentKind* kind = nullptr;
+        QToolButton* button = nullptr;
+        QAction* command = nullptr;
+        int marker = 0;
+        QPointer<QMdiSubWindow> window;
+    };
+    RecordButton* RecordButtonOf(calderix::FileKind kind);
+    const RecordButton* RecordButtonOf(calderix::FileKind kind) const;
+    // An instrument window closed by any means (its close box, File > Close)
+    // releases its tool button, unless another window of its kind took its place.
+    void ReleaseButtonOnClose(RecordButton& b, QMdiSubWindow* w);
     QAction* MakeAction(const QString& objectName, const QString& text, const QString& hint = {});
     QAction* MakeItem(const QString& objectName, QAction* linkedAction, QMenu* menu);
     QToolButton* MakeToolButton(const QString& objectName, QAction* action, const QString& menuName,
@@ -281,6 +232,7 @@ private:
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
+    void BuildInstrumentTools();
     void BuildWindowMenu();
     void TileWindows(bool horizontally);
     void ArrangeIcons();
@@ -291,79 +243,22 @@ private:
     void InstrumentStartUp();
     void InstrumentShutDown();
     void SetBuiltInTexts();
-    void CreateMapForms();
     QMdiSubWindow* ActiveChild() const;
-    void AddWindow(QMdiSubWindow* window);
-    void SaveAllRecords(int kind);
-    bool AskOverwrite(const QString& path);
-public:
-    // The file name a save, export or report dialog suggests for the record
-    // of window `w`: kind, number and configuration name; empty for none.
-    QString SuggestedName(QMdiSubWindow* w) const;
-    // Records downloaded from the instrument (or acquired) and not saved yet:
-    // closing the program asks about them.
-    static void MarkUnsaved(QWidget* w, bool unsaved);
-    QList<QMdiSubWindow*> UnsavedWindows() const;
-private:
-    // A record tool button: pressed while its window is open, a click closes
-    // that window; otherwise a click drops down the button's record menu.
-    template <class Window>
-    void ToggleRecordMenuButton(QToolButton* button, int& marker, QPointer<Window>& window) {
-        if (marker == 1) {
-            if (window) window->close();
-            window = nullptr;
-            marker = 0;
-        } else if (button->isEnabled()) {
-            button->setChecked(false);
-            button->menu()->popup(QCursor::pos());
-        }
-        button->setChecked(marker == 1);
-    }
-    // An instrument window closed by any means (its close box, File > Close)
-    // releases its tool button, unless another window of its kind took its place.
-    template <class Window>
-    void ReleaseButtonOnClose(Window* w, int& marker, QToolButton* button, QPointer<Window>& ref) {
-        QObject* self = w;
-        connect(w, &QObject::destroyed, this, [&marker, &ref, self, button = QPointer<QToolButton>(button)] {
-            // Replaced by another window of its kind? The tracked object is
-            // read as a QObject: a QWidget emits destroyed() while its guards
-            // still point at it, and QPointer<Window>::data() would downcast
-            // a window that is already half destroyed.
-            if (QObject* tracked = reinterpret_cast<const QPointer<QObject>&>(ref).data(); tracked && tracked != self) return;
-            marker = 0;
-            if (button) button->setChecked(false);
-        });
-    }
-    bool OpenAScanFile(const QString& path);
-    bool OpenConfigFile(const QString& path);
-    void ReportReadProblem(const std::exception& e);
     void BuildRecentFilesMenu();
     void RememberRecentFile(const QString& path);
     void RestoreWindowGeometry();
     void StoreWindowGeometry();
-    void BuildArrayCommands();
-    // Open and save rows of .gtf and .rtf files; false when the file or the
-    // active window is not of that kind.
-    bool OpenArrayFile(const QString& path, int filterIndex);
-    bool SaveArrayWindow();
-    // The exports of a combination window's 631 source A-scans: SEG-Y
-    // (kind 0), binary (1) and binary reversed (2). False when the active
-    // window is no complete combination.
-    bool ExportArrayWindow(int kind);
-    bool WriteFlashMarkup(TFlashMarkupForm& window);
-    // Closes an open markup editor without writing anything.
-    void CloseFlashMarkupUnwritten();
     void BuildInstrumentCommands();
     void UpdateConnectionStatus();
     void RelabelWindows();
     void ApplyShellTexts();
-    void BuildInstrumentMenu(QAction* reconnect);
+    // The instrument's commands are closed to what belongs to the old
+    // connection: the rows' and tools' hooks.
+    void StopInstrumentTools();
     // The numbered entries of the instrument's windows, from the memory
     // directory's counts; rebuilt when the directory changes.
-    void SetDeviceRecordEntries(TDXBaseDrawForm* w);
-    void SetDeviceRecordEntries(TBandControlForm* w);
-    void SetDeviceRecordEntries(TMapControlForm* w);
     void RebuildDeviceRecordEntries();
+    int RecordCount(calderix::InstrumentRecordKind kind) const;
     // One caption and hint of the frame in the language table: the target
     // is an action, a menu, a tool button, a label or a window.
     struct FrameText {
@@ -373,6 +268,7 @@ private:
     };
     // The frame's language texts, applied on start and on a language switch.
     std::vector<FrameText> FrameTexts();
+    std::vector<FrameText> FrameOwnTexts();
 
     QString programDir_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -405,17 +301,10 @@ private:
     QAction* WindowMinimizeAll1 = nullptr;
     QAction* WindowArrange1 = nullptr;
     QAction* HelpAbout1 = nullptr;
-    QAction* ConfigManage = nullptr;
-    QAction* AScansManage = nullptr;
-    QAction* BandsManage = nullptr;
-    QAction* MapsManage = nullptr;
-    QAction* FlashMarkup = nullptr;
     QAction* ExportToSEGY = nullptr;
     QAction* ExporttoBinary = nullptr;
     QAction* ExporttoBinaryReversed = nullptr;
     QAction* ExportToExcelCSV = nullptr;
-    QAction* ApplySingleConfig = nullptr;
-    QAction* ApplyAllConfigs = nullptr;
     QMenu* File1 = nullptr;
     QMenu* Edit1 = nullptr;
     QMenu* Settings1 = nullptr;
@@ -423,13 +312,12 @@ private:
     QMenu* Instrument1 = nullptr;
     QMenu* ExportData = nullptr;
     QToolButton* CopyToolButton = nullptr;
-    QToolButton* ConfigsToolButton = nullptr;
-    QToolButton* AScansToolButton = nullptr;
-    QToolButton* BandsToolButton = nullptr;
-    QToolButton* MapsToolButton = nullptr;
-    QToolButton* FlashMarkupToolButton = nullptr;
-    QToolButton* ArrayCombinatoreToolButton = nullptr;
-    QToolButton* ApplyConfigsToolButton = nullptr;
+    // The record tool buttons, one per kind with instrument records, in the rows' order.
+    std::vector<RecordButton> recordButtons_;
+    // The windows' links back to their buttons, cut when the frame goes.
+    QList<QMetaObject::Connection> releaseConnections_;
+    // Every instrument command (tool buttons and commands the rows and tools made).
+    QList<QObject*> instrumentCommands_;
     QLabel* deviceStatus_ = nullptr;
     std::unique_ptr<calderix::TColorScheme> scheme_;
     QString configDir_;
@@ -438,17 +326,9 @@ private:
     std::unique_ptr<GuiNotifier> notifier_;
     HintController* hints_ = nullptr;
     DeviceMonitor* monitor_ = nullptr;
-    QTimer* combinatTimer_ = nullptr;
-    bool inCombinatTick_ = false;  // a CombinatTimerTimer is running
 
     TAboutBox* aboutBox_ = nullptr;
     TLanguageSelectDialog* languageDialog_ = nullptr;
-    TColorSchemeSelectorForm* colorSelector_ = nullptr;
-    TSignalViewTypeForm* signalView_ = nullptr;
-    TAScanFiltersForm* filtersForm_ = nullptr;
-    TBScanFiltersForm* bandFilters_ = nullptr;
-    TSmoothControlForm* smoothControl_ = nullptr;
-    TProgressForm* progress_ = nullptr;
     SharedForms shared_;
     // Lines of the file being opened (-1: none), see ReportReadProblem.
     long long openingFileLines_ = -1;
@@ -456,12 +336,7 @@ private:
     bool cutRecordRefused_ = false;
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<calderix::RecentFiles> recent_;
-    std::unique_ptr<MapForms> mapForms_;
 };
 
 // Gives every Cancel button of a dialog below `root` the language's word.
 void SetCancelTexts(QWidget* root);
-
-// "scan" -> "scan.dtf", "scan.dtf" stays, "scan.DTF" -> "scan.DTF.dtf",
-// "scan.old" -> "scan.old.dtf"; only the file-name part is looked at.
-QString EnsureExtension(const QString& name, const QString& ext);

@@ -23,17 +23,11 @@
 #include "core/common/Commands.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/Icons.h"
-#include "gui/app/LangActions.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/Icons.h"
+#include "gui/common/LangActions.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/ascan/DXBaseDrawForm.h"
-#include "gui/band/BandControlForm.h"
-#include "gui/device/FlashMarkupForm.h"
-#include "gui/map/MapControlForm.h"
-#include "gui/tomography/CombinatControlForm.h"
 
 using namespace calderix;
 
@@ -58,54 +52,52 @@ void SetActionHint(QAction* a, const QString& hint) {
 
 }  // namespace
 
-DocumentWindow* AsDocumentWindow(QMdiSubWindow* window) { return dynamic_cast<DocumentWindow*>(window); }
-
-calderix::DocumentCommands CommandsOf(const QMdiSubWindow* window) {
-    if (const auto* d = dynamic_cast<const DocumentWindow*>(window)) return d->Commands();
-    return {};
-}
-
-// The Instrument menu: what the instrument's tool buttons offer, for the
-// keyboard too. The record menus are the tool buttons' own drop-downs, so
-// both show the same entries; the other entries follow their buttons' state.
-void TMainForm::BuildInstrumentMenu(QAction* reconnect) {
+// The record tool buttons of the kinds the instrument stores, their commands
+// and the Instrument menu; then the kinds' and tools' own instrument commands:
+// those of an acquisition, those that write to the instrument.
+void TMainForm::BuildInstrumentTools() {
     Instrument1 = new QMenu(kInstrumentTitle, this);
     Instrument1->setObjectName("Instrument1");
     menuBar()->insertMenu(windowMenu_->menuAction(), Instrument1);
-    const struct {
-        QToolButton* button;
-        const char* title;
-    } records[] = {{ConfigsToolButton, "Configurations"},
-                   {AScansToolButton, "A-scans"},
-                   {BandsToolButton, "Bands"},
-                   {MapsToolButton, "Maps"}};
-    for (const auto& r : records) {
-        r.button->menu()->setTitle(r.title);
-        Instrument1->addMenu(r.button->menu());
+    for (const DocumentKind& k : DocumentKinds()) {
+        if (!k.records) continue;
+        const InstrumentRecords& r = *k.records;
+        RecordButton b;
+        b.kind = &k;
+        b.button = MakeToolButton(r.buttonName, nullptr, r.menuName, QToolButton::MenuButtonPopup);
+        b.button->setIcon(r.icon());
+        b.button->setText(r.buttonText);
+        b.button->setCheckable(true);
+        b.command = MakeAction(r.commandName, r.menuTitle);
+        b.button->menu()->setTitle(r.menuTitle);
+        Instrument1->addMenu(b.button->menu());
+        recordButtons_.push_back(std::move(b));
     }
+    for (RecordButton& b : recordButtons_) {
+        const auto click = b.kind->records->click;
+        connect(b.button, &QToolButton::clicked, this, [this, click] { click(*this); });
+        connect(b.command, &QAction::triggered, this, [this, click] { click(*this); });
+    }
+    toolBar_->addSeparator();
     Instrument1->addSeparator();
-    auto* array = Instrument1->addAction("Array acquisition");
-    array->setObjectName("ArrayAcquisitionItem");
-    array->setCheckable(true);
-    connect(array, &QAction::triggered, this, [this] {
-        ArrayCombinatoreToolButton->setChecked(!ArrayCombinatoreToolButton->isChecked());
-        ArrayCombinatoreToolButtonClick();
+    for (const InstrumentPhase phase : {InstrumentPhase::Acquisition, InstrumentPhase::Writing}) {
+        if (phase == InstrumentPhase::Writing) toolBar_->addSeparator();
+        InstrumentPlace place{toolBar_, Instrument1, nullptr};
+        const auto before = Instrument1->actions().size();
+        for (const FrameTool& t : FrameTools())
+            if (t.addInstrumentTools) t.addInstrumentTools(*this, phase, place);
+        // The kinds' entries come before the tools' in the menu (the tool
+        // bar has the tools first).
+        if (const auto after = Instrument1->actions(); after.size() > before) place.menuBefore = after[before];
+        for (const DocumentKind& k : DocumentKinds())
+            if (k.addInstrumentTools) k.addInstrumentTools(*this, phase, place);
+    }
+    connect(Instrument1, &QMenu::aboutToShow, this, [this] {
+        for (const RecordButton& b : recordButtons_) b.button->menu()->menuAction()->setEnabled(b.button->isEnabled());
     });
-    auto* flash = Instrument1->addAction("Flash memory markup");
-    flash->setObjectName("FlashMarkupItem");
-    flash->setCheckable(true);
-    connect(flash, &QAction::triggered, this, [this] { FlashMarkupExecute(); });
-    Instrument1->addMenu(ApplyConfigsToolButton->menu())->setText("Apply configurations");
-    Instrument1->addSeparator();
-    MakeItem("ReconnectItem", reconnect, Instrument1);
-    connect(Instrument1, &QMenu::aboutToShow, this, [this, array, flash] {
-        for (QToolButton* b : {ConfigsToolButton, AScansToolButton, BandsToolButton, MapsToolButton, ApplyConfigsToolButton})
-            b->menu()->menuAction()->setEnabled(b->isEnabled());
-        array->setEnabled(ArrayCombinatoreToolButton->isEnabled());
-        array->setChecked(ArrayCombinatoreToolButton->isChecked());
-        flash->setEnabled(FlashMarkupToolButton->isEnabled());
-        flash->setChecked(FlashMarkupToolButton->isChecked());
-    });
+    instrumentCommands_.clear();
+    for (QObject* o : toolBar_->findChildren<QObject*>())
+        if (InstrumentCommandTool(o)) instrumentCommands_ << o;
 }
 
 // Qt words its standard Cancel button in English: every dialog of the program
@@ -131,7 +123,8 @@ void TMainForm::BuildInstrumentCommands() {
     auto* reconnect = MakeAction("ReconnectAction", kReconnectText, kReconnectHint);
     reconnect->setIcon(Icons::Reconnect());
     connect(reconnect, &QAction::triggered, this, &TMainForm::ReconnectExecute);
-    BuildInstrumentMenu(reconnect);
+    Instrument1->addSeparator();
+    MakeItem("ReconnectItem", reconnect, Instrument1);
     toolBar_->addSeparator();
     toolBar_->addAction(reconnect);
     if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(reconnect))) b->setObjectName("ReconnectToolButton");
@@ -151,29 +144,12 @@ void TMainForm::BuildInstrumentCommands() {
     UpdateCommands();
 }
 
-// What the active window serves: a DocumentWindow says so itself; the band,
-// map and combination windows are served by the frame's own handlers.
-static DocumentCommands ServedBy(QMdiSubWindow* w) {
-    if (!w || dynamic_cast<const DocumentWindow*>(w)) return CommandsOf(w);
-    DocumentCommands c;
-    if (qobject_cast<TBandControlForm*>(w) || qobject_cast<TMapControlForm*>(w)) {
-        c.save = c.exportSegy = c.exportBinary = true;
-        c.copyImage = c.copyData = true;
-    } else if (qobject_cast<TCombinatControlForm*>(w)) {
-        c.save = true;
-    }
-    return c;
-}
-
 void TMainForm::UpdateCommands() {
     QMdiSubWindow* active = ActiveChild();
-    // An A-scan window serves the commands once it holds samples: follow its redraws.
-    if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(active))
-        connect(ascan, &TDXBaseDrawForm::Redrawn, this, &TMainForm::UpdateCommands, Qt::UniqueConnection);
-    const DocumentCommands served = ServedBy(active);
+    const DocumentCommands served = CommandsOf(active);
     const FrameCommandStates s = FrameCommandStatesFor(active ? &served : nullptr);
     FileSave1->setEnabled(s.save);
-    FileSaveAs1->setEnabled(s.save);
+    FileSaveAs1->setEnabled(s.saveAs);
     FileClose1->setEnabled(active != nullptr);
     ExportToSEGY->setEnabled(s.exportSegy);
     ExporttoBinary->setEnabled(s.exportBinary);
@@ -183,8 +159,8 @@ void TMainForm::UpdateCommands() {
     CopyImageAction->setEnabled(s.copyImage);
     CopyDataAction->setEnabled(s.copyData);
     CopyToolButton->setEnabled(s.copyButton);
-    const auto* reporting = dynamic_cast<const ReportingWindow*>(active);
-    const bool report = reporting && reporting->CanReport();
+    const DocumentWindow* document = AsDocumentWindow(active);
+    const bool report = document && document->CanReport();
     FilePrint1->setEnabled(report);
     FilePrintPreview1->setEnabled(report);
 }
@@ -196,8 +172,8 @@ void TMainForm::UpdateConnectionStatus() {
 
 void TMainForm::ReconnectExecute() {
     if (!link_) return;
-    // An open markup editor belongs to the old connection: it closes without writing.
-    CloseFlashMarkupUnwritten();
+    // What belongs to the old connection (an open markup editor) closes without writing.
+    StopInstrumentTools();
     link_->Disconnect();
     RefreshDevice();
     statusBar()->showMessage(DevicePresent() ? ConnectedText() : NotConnectedText(), 5000);
@@ -231,17 +207,12 @@ void TMainForm::ApplyShellTexts() {
     recentMenu_->setTitle(LangOr(380, "Recent files"));
     Instrument1->setTitle(LangOr(387, kInstrumentTitle));
     Instrument1->menuAction()->setStatusTip(SplitHint(LangOr(45, "Instrument|Commands of the connected instrument")).second);
-    const struct {
-        QToolButton* button;
-        int text;
-    } records[] = {{ConfigsToolButton, 77}, {AScansToolButton, 78}, {BandsToolButton, 79}, {MapsToolButton, 80}};
-    for (const auto& r : records)
-        if (!L(r.text).isEmpty()) r.button->menu()->setTitle(L(r.text));
-    if (auto* a = findChild<QAction*>("ArrayAcquisitionItem")) a->setText(LangOr(402, "Array acquisition"));
-    if (auto* a = findChild<QAction*>("FlashMarkupItem"); a && !L(84).isEmpty()) a->setText(L(84));
-    ApplyConfigsToolButton->menu()->setTitle(LangOr(403, "Apply configurations"));
+    for (const RecordButton& b : recordButtons_)
+        if (const QString title = L(b.kind->records->menuTitleText); !title.isEmpty()) b.button->menu()->setTitle(title);
     for (const auto& k : DocumentKinds())
-        if (k.relabelFileCommands) k.relabelFileCommands(File1);
+        if (k.relabel) k.relabel(this);
+    for (const auto& t : FrameTools())
+        if (t.relabel) t.relabel(this);
     if (auto* reconnect = findChild<QAction*>("ReconnectAction")) {
         reconnect->setText(LangOr(381, kReconnectText));
         SetActionHint(reconnect, LangOr(382, kReconnectHint));

@@ -1,46 +1,61 @@
-// The frame's handling of the instrument: detection, the record menus, the
-// windows opened from them, saving everything it holds and writing
-// configurations back.
+// The frame's handling of the instrument: detection, the record tool buttons
+// of the kinds' rows with their menus and windows, saving everything it holds,
+// and the memory directory the kinds' commands read.
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QThread>
 #include <QToolButton>
 
-#include "core/ascan/SingleAScanDataCell.h"
-#include "core/band/BandDataCell.h"
-#include "core/map/MapDataCell.h"
 #include "core/common/Commands.h"
 #include "core/common/Errors.h"
-#include "core/common/TextFile.h"
-#include "core/config/PetravoxConfigCell.h"
 #include "core/device/InstrumentArchive.h"
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
-#include "gui/app/GuiNotifier.h"
-#include "gui/app/LangActions.h"
+#include "gui/app/DeviceMonitor.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/ProgressForm.h"
-#include "gui/ascan/DXBaseDrawForm.h"
-#include "gui/config/ConfigTableForm.h"
-#include "gui/device/DeviceMonitor.h"
-#include "gui/device/FlashMarkupForm.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/GuiNotifier.h"
+#include "gui/common/LangActions.h"
+#include "gui/common/ProgressForm.h"
 
 using namespace calderix;
 
 namespace {
+
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
+
+FileKind FileKindOf(InstrumentRecordKind kind) {
+    switch (kind) {
+        case InstrumentRecordKind::Configurations: return FileKind::Configuration;
+        case InstrumentRecordKind::AScans: return FileKind::AScan;
+        case InstrumentRecordKind::Bands: return FileKind::Band;
+        case InstrumentRecordKind::Maps: return FileKind::Map;
+    }
+    return FileKind::None;
+}
+
+ToolWindow ToolOf(InstrumentRecordKind kind) {
+    switch (kind) {
+        case InstrumentRecordKind::Configurations: return ToolWindow::Configs;
+        case InstrumentRecordKind::AScans: return ToolWindow::AScans;
+        case InstrumentRecordKind::Bands: return ToolWindow::Bands;
+        case InstrumentRecordKind::Maps: return ToolWindow::Maps;
+    }
+    return ToolWindow::AScans;
+}
+
 }  // namespace
 
 bool TMainForm::DevicePresent() const { return link_ && link_->DevicePresent(); }
 
 void TMainForm::InstrumentStartUp() {
     directory_ = std::make_unique<TPetravoxAbsConfigCell>();
-    AScansToolButton->menu()->clear();
     if (watchDevices_ && !monitor_) monitor_ = new DeviceMonitor(this, [this](unsigned code) { DeviceChange(code); });
     RefreshDevice();
 }
@@ -54,7 +69,6 @@ void TMainForm::RefreshDevice() {
     if (!link_) return;
     link_->Connect();
     if (link_->DevicePresent()) {
-        AScansToolButton->menu()->clear();
         if (!directory_) directory_ = std::make_unique<TPetravoxAbsConfigCell>();
         DirectoryReadValid = link_->ReadDirectory(directory_.get()) != DeviceDefaults;
         FillRecordMenus();
@@ -64,16 +78,18 @@ void TMainForm::RefreshDevice() {
 
 void TMainForm::UpdateDeviceCommands() {
     const bool on = DevicePresent();
-    for (QAction* a : {ConfigManage, AScansManage, BandsManage, MapsManage, FlashMarkup}) a->setEnabled(on);
-    // One rule for every tool button (core's DeviceToolButtonState).
-    const struct {
-        QToolButton* button;
-        ToolWindow kind;
-    } buttons[] = {{AScansToolButton, ToolWindow::AScans},         {BandsToolButton, ToolWindow::Bands},
-                   {ConfigsToolButton, ToolWindow::Configs},       {FlashMarkupToolButton, ToolWindow::FlashMarkup},
-                   {MapsToolButton, ToolWindow::Maps},             {ApplyConfigsToolButton, ToolWindow::ApplyConfigs},
-                   {ArrayCombinatoreToolButton, ToolWindow::Array}};
-    for (const auto& entry : buttons) entry.button->setEnabled(DeviceToolButtonState(entry.kind, on).enabled);
+    // One rule for every tool button (core's DeviceToolButtonState); the
+    // commands act with the instrument.
+    for (RecordButton& b : recordButtons_) {
+        b.command->setEnabled(on);
+        b.button->setEnabled(DeviceToolButtonState(ToolOf(b.kind->records->kind), on).enabled);
+    }
+    for (QObject* o : instrumentCommands_) {
+        if (auto* a = qobject_cast<QAction*>(o))
+            a->setEnabled(on);
+        else if (auto* w = qobject_cast<QWidget*>(o))
+            w->setEnabled(DeviceToolButtonState(*InstrumentCommandTool(o), on).enabled);
+    }
     UpdateConnectionStatus();
 }
 
@@ -102,255 +118,152 @@ void TMainForm::DeviceChange(unsigned eventCode) {
 void TMainForm::InstrumentLost() {
     if (link_) link_->Disconnect();
     if (removalPauseMs_ > 0) QThread::msleep(static_cast<unsigned long>(removalPauseMs_));
-    CloseFlashMarkupUnwritten();
+    StopInstrumentTools();
     UpdateDeviceCommands();
 }
 
-void TMainForm::CloseFlashMarkupUnwritten() {
-    if (TFlashMarkupForm* w = FlashMarkupWindow) {
-        w->Editor().Cancel();
-        w->close();
-    }
-    FlashMarkupWindow = nullptr;
-    FlashMarkupMarker = 0;
-    FlashMarkupToolButton->setChecked(false);
+void TMainForm::StopInstrumentTools() {
+    for (const DocumentKind& k : DocumentKinds())
+        if (k.instrumentLost) k.instrumentLost(*this);
+    for (const FrameTool& t : FrameTools())
+        if (t.instrumentLost) t.instrumentLost(*this);
+}
+
+int TMainForm::RecordCount(InstrumentRecordKind kind) const {
+    if (directory_) return InstrumentRecordCount(*directory_, kind);
+    return kind == InstrumentRecordKind::Configurations ? kInstrumentConfigSlots : 0;
+}
+
+TMainForm::RecordButton* TMainForm::RecordButtonOf(FileKind kind) {
+    for (RecordButton& b : recordButtons_)
+        if (b.kind->fileKind == kind) return &b;
+    return nullptr;
+}
+
+const TMainForm::RecordButton* TMainForm::RecordButtonOf(FileKind kind) const {
+    for (const RecordButton& b : recordButtons_)
+        if (b.kind->fileKind == kind) return &b;
+    return nullptr;
 }
 
 void TMainForm::FillRecordMenus() {
     // Per tool button: how many records the instrument holds, the entry text
-    // followed by the record number, what an entry opens, and the save-all
-    // entry with its text, status text and command.
-    const struct {
-        QToolButton* button;
-        int count;
-        int entryText;
-        void (TMainForm::*open)(int);
-        const char* saveName;
-        int saveText;
-        void (TMainForm::*saveAll)();
-    } menus[] = {
-        {AScansToolButton, directory_ ? directory_->AScansCount : 0, 81, &TMainForm::OpenDeviceAScan,
-         "SaveAllAScansItem", 94, &TMainForm::SaveAllAScans},
-        {BandsToolButton, directory_ ? directory_->BandsCount : 0, 82, &TMainForm::OpenDeviceBand,
-         "SaveAllBandsItem", 96, &TMainForm::SaveAllBands},
-        {MapsToolButton, directory_ ? directory_->MapsCount : 0, 83, &TMainForm::OpenDeviceMap,
-         "SaveAllMapsItem", 98, &TMainForm::SaveAllMaps},
-        {ConfigsToolButton, kInstrumentConfigSlots, 76, &TMainForm::OpenDeviceConfig, "SaveAllConfigsItem", 92,
-         &TMainForm::SaveAllConfigs},
-    };
-    for (const auto& r : menus) {
-        QMenu* m = r.button->menu();
+    // followed by the record number, and the save-all entry with its text and
+    // status text.
+    for (const RecordButton& b : recordButtons_) {
+        const InstrumentRecords& r = *b.kind->records;
+        const int count = RecordCount(r.kind);
+        QMenu* m = b.button->menu();
         m->clear();
-        for (int n = 1; n <= r.count; ++n)
-            connect(AddLangAction(m, r.entryText, n), &QAction::triggered, this, [this, open = r.open, n] {
-                (this->*open)(n);
-            });
+        for (int n = 1; n <= count; ++n)
+            connect(AddLangAction(m, r.entryText, n), &QAction::triggered, this,
+                    [this, kind = b.kind->fileKind, n] { OpenInstrumentRecord(kind, n); });
         m->addSeparator();
-        QAction* save = m->addAction(L(r.saveText));
-        save->setObjectName(r.saveName);
-        save->setStatusTip(L(r.saveText + 1));
-        save->setEnabled(r.count > 0);
-        connect(save, &QAction::triggered, this, r.saveAll);
+        QAction* save = m->addAction(L(r.saveAllText));
+        save->setObjectName(r.saveAllName);
+        save->setStatusTip(L(r.saveAllText + 1));
+        save->setEnabled(count > 0);
+        connect(save, &QAction::triggered, this, [this, kind = r.kind] { SaveAllRecords(kind); });
     }
 }
 
-void TMainForm::AddFixedAScanEntries(TDXBaseDrawForm* w) {
-    QMenu* m = w->AScanPopupMenu();
-    m->addSeparator();
-    QAction* colours = AddLangAction(m, 121);
-    colours->setObjectName("ColorsItem");
-    connect(colours, &QAction::triggered, w, &TDXBaseDrawForm::ColorsClick);
-    m->addSeparator();
-    QAction* view = AddLangAction(m, 129);
-    view->setObjectName("SignalViewItem");
-    connect(view, &QAction::triggered, w, &TDXBaseDrawForm::SignalViewClick);
-    m->addSeparator();
-    QAction* filters = AddLangAction(m, 141);
-    filters->setObjectName("FiltersItem");
-    connect(filters, &QAction::triggered, w, &TDXBaseDrawForm::FiltersClick);
-    m->addSeparator();
-    QAction* hints = AddLangAction(m, 206);
-    hints->setObjectName("HintsItem");
-    hints->setCheckable(true);
-    hints->setChecked(w->HintsShown());
-    w->HintsAction = hints;
-    connect(hints, &QAction::triggered, w, &TDXBaseDrawForm::HintsClick);
-}
-
-void TMainForm::SetDeviceRecordEntries(TDXBaseDrawForm* w) {
-    const int count = directory_ ? directory_->AScansCount : 0;
-    SetRecordEntries(w->AScanPopupMenu(), 81, count, [this, w = QPointer(w)](int k) { ShowDeviceAScan(w, k); });
-}
-
-void TMainForm::OpenDeviceAScan(int n) {
-    if (!DevicePresent() || n < 1) return;
+void TMainForm::OpenInstrumentRecord(FileKind kind, int n) {
+    RecordButton* b = RecordButtonOf(kind);
+    if (!b || !DevicePresent() || n < 1) return;
+    const InstrumentRecords& r = *b->kind->records;
+    if (b->window && r.mayReplace && !r.mayReplace(*this, b->window, n)) return;
     HourglassCursor hourglass;
-    if (DeviceAScanWindow) {
-        DeviceAScanWindow->close();
-        DeviceAScanWindow = nullptr;
+    if (b->window) {
+        b->window->close();
+        b->window = nullptr;
     }
-    TSingleAScanDataCell record;
-    record.AttachConfig(nullptr);
-    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1))) && !DevicePresent()) return;
-    if (!record.Config) record.AttachConfig(nullptr);
-    record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
-    auto* w = new TDXBaseDrawForm(shared_);
-    DeviceAScanWindow = w;
-    MarkUnsaved(w, true);
-    ReleaseButtonOnClose(w, AScansManageMarker, AScansToolButton, DeviceAScanWindow);
-    AddWindow(w);
-    w->SetRecord(&record, scheme_.get());
-    w->Redraw(false);
-    SetDeviceRecordEntries(w);
-    AddFixedAScanEntries(w);
-    AScansManageMarker = 1;
-    AScansToolButton->setChecked(true);
+    QMdiSubWindow* w = r.open(*this, n);
+    if (!w) return;
+    b->window = w;
+    if (r.releasesOnClose) ReleaseButtonOnClose(*b, w);
+    b->marker = 1;
+    b->button->setChecked(true);
+    UpdateCommands();  // the window was activated before it held its record
 }
 
-void TMainForm::ShowDeviceAScan(TDXBaseDrawForm* w, int n) {
-    if (!w || !DevicePresent() || n < 1) return;
-    HourglassCursor hourglass;
-    TSingleAScanDataCell record;
-    record.AttachConfig(nullptr);
-    if (!CheckInstrumentAfter(link_->ReadAScan(&record, static_cast<std::uint16_t>(n - 1))) && !DevicePresent()) return;
-    if (!record.Config) record.AttachConfig(nullptr);
-    record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
-    w->SetRecord(&record, scheme_.get());
-    w->Redraw(false);
-    MarkUnsaved(w, true);
+void TMainForm::ReleaseButtonOnClose(RecordButton& b, QMdiSubWindow* w) {
+    QObject* self = w;
+    const FileKind kind = b.kind->fileKind;
+    releaseConnections_ << connect(w, &QObject::destroyed, this, [this, kind, self] {
+        RecordButton* button = RecordButtonOf(kind);
+        if (!button) return;
+        // Replaced by another window of its kind? The tracked object is read
+        // as a QObject: a QWidget emits destroyed() while its guards still
+        // point at it, and QPointer<QMdiSubWindow>::data() would downcast a
+        // window that is already half destroyed.
+        if (QObject* tracked = reinterpret_cast<const QPointer<QObject>&>(button->window).data();
+            tracked && tracked != self)
+            return;
+        button->marker = 0;
+        button->button->setChecked(false);
+    });
 }
 
-void TMainForm::OpenDeviceConfig(int n) {
-    if (!DevicePresent() || n < 1) return;
-    if (ConfigTableWindow) {
-        ConfigTableWindow->close();
-        ConfigTableWindow = nullptr;
+void TMainForm::ToggleRecordButton(FileKind kind) {
+    RecordButton* b = RecordButtonOf(kind);
+    if (!b) return;
+    if (b->marker == 1) {
+        if (b->window) b->window->close();
+        b->window = nullptr;
+        b->marker = 0;
+    } else if (b->button->isEnabled()) {
+        b->button->setChecked(false);
+        b->button->menu()->popup(QCursor::pos());
     }
-    TPetravoxConfigCell config;
-    config.SetDefaults(static_cast<std::uint16_t>(n));
-    std::uint8_t result;
-    {
-        HourglassCursor hourglass;
-        result = link_->ReadConfiguration(&config, static_cast<std::uint16_t>(n));
-    }
-    if (!CheckInstrumentAfter(result) && !DevicePresent()) return;
-    auto* w = new TConfigTableForm;
-    ConfigTableWindow = w;
-    w->SetRecord(&config);
-    for (int k = 1; k <= 20; ++k)
-        connect(AddLangAction(w->BackLoadConfigs(), 76, k), &QAction::triggered, this,
-                [this, w, k] { ShowDeviceConfigInTable(w, k); });
-    AddWindow(w);
-    ConfigManageMarker = 1;
-    ConfigsToolButton->setChecked(true);
+    b->button->setChecked(b->marker == 1);
 }
 
-void TMainForm::ShowDeviceConfigInTable(TConfigTableForm* w, int n) {
-    if (!w || !DevicePresent() || n < 1) return;
-    std::uint8_t result;
-    {
-        HourglassCursor hourglass;
-        result = link_->ReadConfiguration(w->Config(), static_cast<std::uint16_t>(n));
-    }
-    if (!CheckInstrumentAfter(result) && !DevicePresent()) return;
-    w->SetRecord(nullptr);
+QMdiSubWindow* TMainForm::InstrumentWindow(FileKind kind) const {
+    const RecordButton* b = RecordButtonOf(kind);
+    return b ? b->window.data() : nullptr;
 }
 
-void TMainForm::AScansToolButtonClick() {
-    ToggleRecordMenuButton(AScansToolButton, AScansManageMarker, DeviceAScanWindow);
+int TMainForm::InstrumentMarker(FileKind kind) const {
+    const RecordButton* b = RecordButtonOf(kind);
+    return b ? b->marker : 0;
 }
 
-void TMainForm::ConfigsToolButtonClick() {
-    ToggleRecordMenuButton(ConfigsToolButton, ConfigManageMarker, ConfigTableWindow);
+void TMainForm::DirectoryChanged(const TPetravoxAbsConfigCell& directory) {
+    if (!directory_) directory_ = std::make_unique<TPetravoxAbsConfigCell>();
+    directory_->CopyFrom(&directory);
+    DirectoryReadValid = true;
+    FillRecordMenus();
+    RebuildDeviceRecordEntries();
 }
 
-bool TMainForm::AskOverwrite(const QString& path) {
-    if (!QFileInfo::exists(path)) return true;
-    return dialogs_->AskYesNo(this, "Warning", L(104));
+void TMainForm::RebuildDeviceRecordEntries() {
+    for (const RecordButton& b : recordButtons_)
+        if (b.window && b.kind->records->setRecordEntries)
+            b.kind->records->setRecordEntries(*this, b.window, RecordCount(b.kind->records->kind));
 }
 
-void TMainForm::SaveAllAScans() { SaveAllRecords(0); }
-void TMainForm::SaveAllBands() { SaveAllRecords(1); }
-void TMainForm::SaveAllMaps() { SaveAllRecords(2); }
-void TMainForm::SaveAllConfigs() { SaveAllRecords(3); }
-
-void TMainForm::SaveAllRecords(int kind) {
+void TMainForm::SaveAllRecords(InstrumentRecordKind kind) {
     if (!DevicePresent()) return;
-    static const char* const kExt[4] = {"dtf", "btf", "mtf", "ctf"};
-    static const int kText[4] = {101, 102, 103, 100};
-    static const InstrumentRecordKind kKind[4] = {InstrumentRecordKind::AScans, InstrumentRecordKind::Bands,
-                                                  InstrumentRecordKind::Maps, InstrumentRecordKind::Configurations};
-    const QString ext = kExt[kind];
-    const QString filter = L(kText[kind]) + QString(" (*.%1)|*.%1").arg(ext);
+    const DocumentKind* row = DocumentKindOf(FileKindOf(kind));
+    if (!row || !row->records) return;
+    const QString ext = row->extension;
+    const QString filter = L(row->records->saveAllFileText) + QString(" (*.%1)|*.%1").arg(ext);
     const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", filter);
     if (!choice) return;
     // The question is asked about the file that will really be replaced.
     const QString path = EnsureExtension(choice->path, ext);
-    if (!AskOverwrite(path)) return;
+    if (!AskOverwrite(*dialogs_, this, path)) return;
     // The one save-all of the program: it writes only records that arrived
     // whole, and says which did not.
     SaveAllReport report;
     try {
-        report = calderix::SaveAllRecords(*link_, *directory_, kKind[kind], path.toStdString(), *notifier_, *progress_);
+        report = calderix::SaveAllRecords(*link_, *directory_, kind, path.toStdString(), *notifier_, *shared_.progress);
     } catch (const std::exception& e) {
         dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
         return;
     }
     if (!report.Complete()) {
-        dialogs_->Error(this, kUsbErrorCaption, QString::fromStdString(SaveAllSummary(report, kKind[kind])));
+        dialogs_->Error(this, kUsbErrorCaption, QString::fromStdString(SaveAllSummary(report, kind)));
         CheckInstrumentAfter(DeviceTransportFailure);  // notices an instrument that has gone
     }
-}
-
-void TMainForm::ApplyConfigsPopupMenuPopup() {
-    const bool table = qobject_cast<TConfigTableForm*>(ActiveChild()) != nullptr;
-    ApplySingleConfig->setEnabled(table);
-    ApplyAllConfigs->setEnabled(table);
-}
-
-void TMainForm::ApplySingleConfigClick() {
-    auto* table = qobject_cast<TConfigTableForm*>(ActiveChild());
-    if (!table || !table->Config() || !DevicePresent()) return;
-    const int slot = table->Config()->ConfigNumber;
-    // A configuration read from the instrument goes back to its own slot. One
-    // from a file carries a number that may be 0 (the working configuration)
-    // or no slot at all: the slot is confirmed first.
-    if (qobject_cast<TFileConfigTableForm*>(table)) {
-        if (slot > kInstrumentConfigSlots) {
-            dialogs_->Error(this, kUsbErrorCaption,
-                            QString("Configuration number %1 is not a slot of the instrument (0..%2)")
-                                .arg(slot)
-                                .arg(kInstrumentConfigSlots));
-            return;
-        }
-        const QString where = slot == 0 ? QString("the working configuration (slot 0)") : QString("slot %1").arg(slot);
-        if (!dialogs_->AskYesNo(this, "Confirm", QString("Write this configuration into %1 of the instrument?").arg(where)))
-            return;
-    }
-    const DeviceResult code = calderix::ApplySingleConfig(*link_, *table->Config(), std::uint16_t(slot), *notifier_);
-    if (code != DeviceDone) {
-        dialogs_->Error(this, kUsbErrorCaption,
-                        code == DeviceRefused ? QString("The instrument refused the configuration")
-                                              : QString(kUsbTransitionError));
-        CheckInstrumentAfter(code);
-    }
-}
-
-void TMainForm::ApplyAllConfigsClick() {
-    auto* table = qobject_cast<TFileConfigTableForm*>(ActiveChild());
-    if (!table || table->FileName.isEmpty() || !DevicePresent()) return;
-    ApplyAllReport report;
-    try {
-        report = calderix::ApplyAllConfigs(*link_, table->FileName.toStdString(), *notifier_, *progress_,
-                                 [] { QApplication::processEvents(); });
-    } catch (const std::exception& e) {
-        report.error = e.what();
-    }
-    if (!report.error.empty()) dialogs_->Error(this, "File read error", QString::fromStdString(report.error));
-    if (report.error.empty() && report.failed)
-        dialogs_->Error(this, kUsbErrorCaption,
-                        QString("%1 of %2 configurations were not written")
-                            .arg(report.failed)
-                            .arg(report.records - report.beyond));
-    if (report.failed) CheckInstrumentAfter(DeviceTransportFailure);  // notices an instrument that has gone
 }

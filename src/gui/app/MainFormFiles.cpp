@@ -1,50 +1,33 @@
-// File open and save, the numbered records of file windows, the exports and
-// the clipboard commands of the frame.
+// File open through the kinds' rows, and the document commands of the frame:
+// Save, Save As, the exports, the copies and the report of the active window.
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTimer>
 
-#include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/Errors.h"
 #include "core/common/FileKind.h"
 #include "core/config/RecordFileExtent.h"
-#include "core/config/PetravoxConfigCell.h"
-#include "core/plugins/SegyLibrary.h"
 #include "core/settings/Language.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/RecordChange.h"
-#include "gui/app/GuiNotifier.h"
-#include "gui/app/LangActions.h"
+#include <QMdiSubWindow>
+
 #include "gui/app/MainForm.h"
-#include "gui/app/ReportFillPaperForm.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/ReadProblem.h"
-#include "gui/ascan/DXBaseDrawForm.h"
-#include "gui/band/BandControlForm.h"
-#include "gui/config/ConfigTableForm.h"
-#include "gui/map/MapControlForm.h"
-#include "gui/tomography/CombinatControlForm.h"
-#include "core/tomography/CombinatDataCell.h"
-#include "core/band/BandDataCell.h"
-#include "core/map/MapDataCell.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/LangActions.h"
+#include "gui/common/ReadProblem.h"
+#include "gui/common/RecordChange.h"
 
 using namespace calderix;
 
 namespace {
 
-QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The message of a file that could not be read as its format says.
-QString ReadProblem(const std::exception& e) {
-    if (dynamic_cast<const ConversionError*>(&e)) return ReadProblemText(e) + "\nThe window shows what could be read.";
-    return ReadProblemText(e);
-}
+QString ReadProblem(const std::exception& e) { return ReadProblemMessage(e, ReadOutcome::ShowsWhatWasRead); }
 
 // The open dialog's entries: the six kinds (only the first four, with built-in
 // texts, without a language file), then "All Calderix files". Entry i + 1 of
@@ -61,25 +44,16 @@ OpenEntries OpenDialogEntries(bool withLanguage) {
         e.filter += text + "|" + pattern;
         e.kinds.push_back(kind);
     };
-    auto pattern = [](FileKind k) { return "*." + Q(FileKindExtension(k)); };
-    if (withLanguage) {
-        const int texts[] = {101, 102, 100, 103, 163, 192};
-        const char* spaces[] = {" ", " ", " ", " ", "", ""};
-        for (std::size_t i = 0; i < kRecordFileKinds.size(); ++i) {
-            const FileKind k = kRecordFileKinds[i];
-            add(L(texts[i]) + spaces[i] + "(" + pattern(k) + ")", pattern(k), k);
-        }
-    } else {
-        add("Single A-Scan files (*.dtf)", "*.dtf", FileKind::AScan);
-        add("Band data files(*.btf)", "*.btf", FileKind::Band);
-        add("Configuration (*.ctf)", "*.ctf", FileKind::Configuration);
-        add("Map data files(*.mtf)", "*.mtf", FileKind::Map);
-    }
-    // The kinds with folders of their own come after the record files; their
+    // The six record kinds in core's order, each from its row.
+    for (const FileKind kind : kRecordFileKinds)
+        if (const DocumentKind* k = DocumentKindOf(kind))
+            if (const QString text = k->filterText(withLanguage); !text.isEmpty()) add(text, "*." + k->extension, kind);
+    // The kinds with files of their own come after the record files; their
     // entries read by extension like "All Calderix files".
     QString all = Q(AllRecordFilesPatterns());
     for (const auto& k : DocumentKinds()) {
-        add(k.filterText(), "*." + k.extension, FileKind::None);
+        if (k.fileKind != FileKind::None) continue;
+        add(k.filterText(withLanguage), "*." + k.extension, FileKind::None);
         all += " *." + k.extension;
     }
     add(LangOr(393, kAllRecordFilesText.data()), all, FileKind::None);
@@ -118,8 +92,8 @@ void TMainForm::FileOpen1Execute() {
 }
 
 bool TMainForm::OpenFileByExtension(const QString& path) {
-    if (const DocumentKind* k = DocumentKindOfPath(path)) {
-        if (!k->open(path, DocumentContext())) return false;
+    if (const DocumentKind* k = DocumentKindOfPath(path); k && k->fileKind == FileKind::None) {
+        if (!k->open(path, *this)) return false;
         RememberRecentFile(path);
         QTimer::singleShot(0, this, &TMainForm::UpdateCommands);
         return true;
@@ -169,7 +143,8 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
     // A-scan or configuration window opens on the defaults, with the message.)
     const bool nothingToShow =
         extent.wholeRecords == 0 && (extent.Empty() || (extent.cut && extent.cutRecordLastLine == 0));
-    if (nothingToShow && kind != FileKind::AScan && kind != FileKind::Configuration && kind != FileKind::None) {
+    const DocumentKind* row = DocumentKindOf(kind);
+    if (nothingToShow && row && !row->opensEmpty) {
         dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
         return false;
     }
@@ -177,29 +152,12 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
     openingFileCut_ = !incomplete.empty();
     cutRecordRefused_ = false;
     const auto windowsBefore = mdiArea_->subWindowList().size();
-    // One case per kind; each reader reports its own problems and opens its
-    // window only when there is something to show.
-    switch (kind) {
-        case FileKind::AScan:
-            OpenAScanFile(path);
-            break;
-        case FileKind::Configuration:
-            OpenConfigFile(path);
-            break;
-        case FileKind::Band:
-            OpenFileBand(path);
-            break;
-        case FileKind::Map:
-            OpenMapFile(path);
-            break;
-        case FileKind::ArraySource:
-        case FileKind::Tomogram:
-            OpenArrayFile(path, FilterIndexOfFileKind(kind));
-            break;
-        case FileKind::None:
-            dialogs_->Error(this, "Open", QString("%1 is not a record file of this program.").arg(shown));
-            break;
-    }
+    // The kind's row reads the file; it reports its own problems and opens
+    // its window only when there is something to show.
+    if (row)
+        row->open(path, *this);
+    else
+        dialogs_->Error(this, "Open", QString("%1 is not a record file of this program.").arg(shown));
     openingFileLines_ = -1;
     openingFileCut_ = false;
     if (mdiArea_->subWindowList().size() <= windowsBefore) {
@@ -228,283 +186,51 @@ void TMainForm::ReportReadProblem(const std::exception& e) {
     dialogs_->Error(this, "File read error", ReadProblem(e));
 }
 
-bool TMainForm::OpenAScanFile(const QString& path) {
-    const std::string file = path.toStdString();
-    TSingleAScanDataCell scratch;
-    scratch.AttachConfig(nullptr);
-    try {
-        scratch.LoadFromFile(file);
-    } catch (const ConversionError& e) {
-        ReportReadProblem(e);
-    } catch (const std::exception& e) {
-        ReportReadProblem(e);
-        return false;
-    }
-    if (!scratch.Config) scratch.AttachConfig(nullptr);
-    auto* w = new TFileDXBaseDrawFormBaseDraw(shared_);
-    w->FileName = path;
-    AddWindow(w);
-    w->SetRecord(&scratch, scheme_.get());
-    w->Redraw(false);
-    int count = 0;
-    try {
-        count = scratch.CountFileRecords(file);
-    } catch (const std::exception&) {
-        count = 0;
-    }
-    QMenu* m = w->AScanPopupMenu();
-    m->addSeparator();
-    if (count > 1)
-        for (int n = 1; n <= count; ++n)
-            connect(AddLangAction(m, 81, n), &QAction::triggered, this,
-                    [this, w, path, n] { ShowFileAScan(w, path, n); });
-    AddFixedAScanEntries(w);
-    return true;
-}
-
-bool TMainForm::OpenConfigFile(const QString& path) {
-    const std::string file = path.toStdString();
-    TSingleAScanDataCell scratch;
-    scratch.AttachConfig(nullptr);
-    try {
-        scratch.Config->LoadFromFile(file);
-    } catch (const ConversionError& e) {
-        ReportReadProblem(e);
-    } catch (const std::exception& e) {
-        ReportReadProblem(e);
-        return false;
-    }
-    auto* w = new TFileConfigTableForm;
-    w->FileName = path;
-    w->SetRecord(scratch.Config.get());
-    int count = 0;
-    try {
-        count = TPetravoxConfigCell::CountFileRecords(file);
-    } catch (const std::exception&) {
-        count = 0;
-    }
-    w->BackLoadConfigs()->clear();
-    if (count > 1)
-        for (int n = 1; n <= count; ++n)
-            connect(AddLangAction(w->BackLoadConfigs(), 76, n), &QAction::triggered, this,
-                    [this, w, path, n] { ShowFileConfig(w, path, n); });
-    AddWindow(w);
-    return true;
-}
-
-void TMainForm::ShowFileAScan(TDXBaseDrawForm* w, const QString& fileName, int n) {
-    if (!w) return;
-    TSingleAScanDataCell scratch;
-    scratch.AttachConfig(nullptr);
-    try {
-        scratch.LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n));
-    } catch (const ConversionError& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
-        return;
-    }
-    if (!scratch.Config) scratch.AttachConfig(nullptr);
-    w->SetRecord(&scratch, scheme_.get());
-    w->Redraw(false);
-}
-
-void TMainForm::ShowFileConfig(TConfigTableForm* w, const QString& fileName, int n) {
-    if (!w) return;
-    TSingleAScanDataCell scratch;
-    scratch.AttachConfig(nullptr);
-    try {
-        scratch.Config->LoadFileRecord(fileName.toStdString(), static_cast<std::uint8_t>(n));
-    } catch (const ConversionError& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File read error", ReadProblem(e));
-        return;
-    }
-    w->SetRecord(scratch.Config.get());
-}
+// ---- the document commands: one call each on the active window ----
 
 void TMainForm::FileSave1Execute() {
-    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->SaveDocument()) return;
-    if (SaveArrayWindow()) return;
-    if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) {
-        SaveRecordFile(101, "dtf", w->HasSamples(), [w](const std::string& path) { w->Record()->SaveToFile(path); });
-        return;
-    }
-    if (!SaveBandWindow()) SaveActiveMap();
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->SaveDocument();
 }
 
-// ---- printing ----
+void TMainForm::FileSaveAs1Execute() {
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->SaveDocumentAs();
+}
 
 void TMainForm::FilePrint1Execute() {
-    auto* w = dynamic_cast<ReportingWindow*>(ActiveChild());
-    if (!w) return;
-    if (ReportFillPaperForm* form = w->PrepareReport()) dialogs_->Exec(form);
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) PrintDocument(*d, *dialogs_, false);
 }
 
 void TMainForm::FilePrintPreview1Execute() {
-    auto* w = dynamic_cast<ReportingWindow*>(ActiveChild());
-    if (!w) return;
-    if (ReportFillPaperForm* form = w->PrepareReport()) form->PreviewNow();
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) PrintDocument(*d, *dialogs_, true);
 }
-
-// ---- exports ----
-
-namespace {
-// The A-scan window that an export or copy command works on: a record with a
-// configuration and samples.
-TDXBaseDrawForm* ExportableAScan(QMdiSubWindow* child) {
-    auto* w = qobject_cast<TDXBaseDrawForm*>(child);
-    return w && w->HasSamples() ? w : nullptr;
-}
-}  // namespace
 
 void TMainForm::ExportToSEGYClick() {
-    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->ExportDocumentSegy()) return;
-    TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) {
-        if (!ExportBandWindow(BandExportKind::Segy) && !ExportActiveMap(0)) ExportArrayWindow(0);
-        return;
-    }
-    ExportSegyFile([w](const std::string& path, const std::string& programDir) {
-        return w->Record()->ExportSegy(path, programDir);
-    });
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->ExportDocumentSegy();
 }
 
-QString TMainForm::SuggestedName(QMdiSubWindow* w) const {
-    const TPetravoxConfigCell* config = nullptr;
-    int kindText = 0;
-    if (auto* a = qobject_cast<TDXBaseDrawForm*>(w); a && a->Record()) {
-        config = a->Record()->Config.get();
-        kindText = 81;
-    } else if (auto* b = qobject_cast<TBandControlForm*>(w); b && b->Band()) {
-        config = b->Band()->Config.get();
-        kindText = 82;
-    } else if (auto* m = qobject_cast<TMapControlForm*>(w); m && m->Map()) {
-        config = m->Map()->Config.get();
-        kindText = 83;
-    } else if (auto* c = qobject_cast<TCombinatControlForm*>(w); c && c->Record()) {
-        config = c->Record()->Config.get();
-        kindText = 167;
-    }
-    if (!config) return {};
-    const int number = kindText == 167 ? 0 : config->ConfigNumber + 1;
-    return QString::fromStdString(SuggestedFileName(LangTextOr(static_cast<std::uint16_t>(kindText), "Record"), number,
-                                                    config->NameUtf8()));
+void TMainForm::ExporttoBinaryClick() {
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->ExportDocumentBinary(false);
 }
 
-// The window holds a record as it came: downloaded or acquired and not yet
-// saved (unsaved), or just saved. Either way it holds no changes of its own.
-void TMainForm::MarkUnsaved(QWidget* w, bool unsaved) {
-    if (!w) return;
-    w->setProperty("unsavedRecord", unsaved);
-    if (RecordChanged(w)) MarkRecordChanged(w, false);
+void TMainForm::ExporttoBinaryReversedClick() {
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->ExportDocumentBinary(true);
+}
+
+void TMainForm::ExportToExcelCSVClick() {
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->ExportDocumentCsv();
+}
+
+void TMainForm::CopyImageActionExecute() {
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->CopyDocumentImage();
+}
+
+void TMainForm::CopyDataActionExecute() {
+    if (DocumentWindow* d = AsDocumentWindow(ActiveChild())) d->CopyDocumentData();
 }
 
 QList<QMdiSubWindow*> TMainForm::UnsavedWindows() const {
     QList<QMdiSubWindow*> out;
     for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        if (w->property("unsavedRecord").toBool() || RecordChanged(w)) out << w;
+        if (MarkedUnsaved(w) || RecordChanged(w)) out << w;
     return out;
-}
-
-void TMainForm::SaveRecordFile(int text, const QString& ext, bool holdsData, const FileWriter& save) {
-    QMdiSubWindow* window = ActiveChild();
-    const auto choice = dialogs_->SaveFile(this, "SaveDataDialog", L(text) + QString(" (*.%1)|*.%1").arg(ext),
-                                           SuggestedName(window));
-    if (!choice) return;
-    const QString path = EnsureExtension(choice->path, ext);
-    if (!AskOverwrite(path)) return;
-    if (!holdsData) return;  // an empty record is never written
-    try {
-        save(path.toStdString());
-        MarkUnsaved(window, false);
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
-}
-
-void TMainForm::ExportSegyFile(
-    const std::function<SegyExportResult(const std::string& path, const std::string& programDir)>& write) {
-    const auto choice = dialogs_->SaveFile(this, "ExportSaveDialog", "SEGY files (*.sgy)|*.sgy", SuggestedName(ActiveChild()));
-    if (!choice) return;
-    const QString path = EnsureExtension(choice->path, "sgy");
-    try {
-        switch (write(path.toStdString(), programDir_.toStdString())) {
-            case SegyExportResult::Written:
-                break;
-            case SegyExportResult::NotLoaded:
-            case SegyExportResult::ExportMissing:
-                dialogs_->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
-                break;
-            case SegyExportResult::Failed:
-                dialogs_->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
-                break;
-        }
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
-}
-
-void TMainForm::ExportBinaryFile(const FileWriter& write) {
-    const auto choice =
-        dialogs_->SaveFile(this, "BinaryExportSaveDialog", "Binary files (*.lbv)|*.lbv", SuggestedName(ActiveChild()));
-    if (!choice) return;
-    try {
-        write(EnsureExtension(choice->path, "lbv").toStdString());
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
-}
-
-void TMainForm::ExportBinary(bool reversed) {
-    TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) {
-        if (!ExportBandWindow(reversed ? BandExportKind::BinaryReversed : BandExportKind::Binary) &&
-            !ExportActiveMap(reversed ? 2 : 1))
-            ExportArrayWindow(reversed ? 2 : 1);
-        return;
-    }
-    ExportBinaryFile([w, reversed](const std::string& path) { w->Record()->ExportBinary(path, reversed); });
-}
-
-void TMainForm::ExporttoBinaryClick() { ExportBinary(false); }
-
-void TMainForm::ExporttoBinaryReversedClick() { ExportBinary(true); }
-
-void TMainForm::ExportToExcelCSVClick() {
-    TDXBaseDrawForm* w = ExportableAScan(ActiveChild());
-    if (!w) return;
-    const auto choice =
-        dialogs_->SaveFile(this, "CSVSaveDialog", "Text CSV file (*.csv)|*.csv", SuggestedName(ActiveChild()));
-    if (!choice) return;
-    const QString sep = QLocale::system().decimalPoint();
-    try {
-        w->Record()->ExportCsv(EnsureExtension(choice->path, "csv").toStdString(),
-                               sep.isEmpty() ? '.' : sep.at(0).toLatin1());
-    } catch (const std::exception& e) {
-        dialogs_->Error(this, "File write error", QString::fromStdString(e.what()));
-    }
-}
-
-// ---- clipboard ----
-
-void TMainForm::CopyPopupMenuPopup() {
-    const bool on = qobject_cast<TDXBaseDrawForm*>(ActiveChild()) != nullptr ||
-                    qobject_cast<TBandControlForm*>(ActiveChild()) != nullptr ||
-                    qobject_cast<TMapControlForm*>(ActiveChild()) != nullptr;
-    CopyImageAction->setEnabled(on);
-    CopyDataAction->setEnabled(on);
-}
-
-void TMainForm::CopyImageActionExecute() {
-    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->CopyDocumentImage()) return;
-    if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanImageClick();
-    else if (!CopyBandWindow(true)) CopyActiveMap(true);
-}
-
-void TMainForm::CopyDataActionExecute() {
-    if (auto* d = AsDocumentWindow(ActiveChild()); d && d->CopyDocumentData()) return;
-    if (auto* w = qobject_cast<TDXBaseDrawForm*>(ActiveChild())) w->CopyAScanDataClick();
-    else if (!CopyBandWindow(false)) CopyActiveMap(false);
 }

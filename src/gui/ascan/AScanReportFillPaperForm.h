@@ -1,6 +1,6 @@
 #pragma once
 // The A-scan report's fill-in dialog.
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 
 namespace calderix {
 class TSingleAScanDataCell;

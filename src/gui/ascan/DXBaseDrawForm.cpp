@@ -17,18 +17,21 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
-#include "gui/app/FilterStatus.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/Hints.h"
-#include "gui/app/Icons.h"
-#include "gui/app/RecordChange.h"
-#include "gui/app/StatusPanel.h"
+#include "gui/common/FilterStatus.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
+#include "gui/ascan/AScanDocumentKind.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/Hints.h"
+#include "gui/common/Icons.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/StatusPanel.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
-#include "gui/ascan/AScanSurface.h"
-#include "gui/ascan/SignalViewTypeForm.h"
-#include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/common/AScanSurface.h"
+#include "gui/common/SignalViewTypeForm.h"
+#include "gui/common/ColorSchemeSelectorForm.h"
 #include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
@@ -36,31 +39,6 @@ using namespace calderix;
 namespace {
 
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
-
-// The measuring line: a thin bar over the trace that the user drags.
-class MeasuringLine : public QWidget {
-public:
-    MeasuringLine(QWidget* parent, TDXBaseDrawForm* form) : QWidget(parent), form_(form) {
-        setObjectName("LevelMeasurerSplitter");
-        setCursor(Qt::SplitHCursor);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, QColor(0xff, 0x40, 0x40));
-        setPalette(pal);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) form_->StartDrag(mapToParent(e->position().toPoint()).x());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) form_->DragTo(mapToParent(e->position().toPoint()).x());
-    }
-    void mouseReleaseEvent(QMouseEvent*) override { form_->EndDrag(); }
-
-private:
-    TDXBaseDrawForm* form_;
-};
 
 }  // namespace
 
@@ -101,7 +79,12 @@ void TDXBaseDrawForm::BuildWidgets() {
     AScanDXDraw->setCursor(Qt::CrossCursor);
     AScanDXDraw->setMinimumSize(120, 80);
     dl->addWidget(AScanDXDraw);
-    LevelMeasurerSplitter = new MeasuringLine(AScanDRawPanel, this);
+    // The measuring line: a thin bar over the trace that the user drags.
+    auto* line = new DragLine(AScanDRawPanel, "LevelMeasurerSplitter", Qt::Vertical, QColor(0xff, 0x40, 0x40));
+    line->pressed = [this, line](QPoint p) { StartDrag(line->mapToParent(p).x()); };
+    line->moved = [this, line](QPoint p) { DragTo(line->mapToParent(p).x()); };
+    line->released = [this] { EndDrag(); };
+    LevelMeasurerSplitter = line;
     LevelMeasurerSplitter->setFixedWidth(2);
     MagnitudeMarkerRxSplitter = MakeMagnitudeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter", 5, 3);
     MagnitudeMarkerRxSplitter2 = MakeMagnitudeMark(AScanDRawPanel, "MagnitudeMarkerRxSplitter2", 3, 3);
@@ -468,10 +451,10 @@ void TDXBaseDrawForm::SignalViewClick() {
 }
 
 void TDXBaseDrawForm::FiltersClick() {
-    if (!shared_.filters) return;
-    shared_.filters->SetFilterTarget(record_.get());
+    if (!AScanFiltersOf(shared_)) return;
+    AScanFiltersOf(shared_)->SetFilterTarget(record_.get());
     const bool wasFiltered = !record_->Filters.empty();
-    if (shared_.dialogs->Exec(shared_.filters) != QDialog::Accepted) return;
+    if (shared_.dialogs->Exec(AScanFiltersOf(shared_)) != QDialog::Accepted) return;
     record_->RestoreOriginal();
     record_->ApplyFilters();
     if (wasFiltered || !record_->Filters.empty()) MarkRecordChanged(this);
@@ -501,13 +484,14 @@ void TFileDXBaseDrawFormBaseDraw::UpdateCaption() {
 // The report of this A-scan: the page takes the values at the measuring line,
 // which the last readout stored in the record.
 ReportFillPaperForm* TDXBaseDrawForm::PrepareReport() {
-    if (!shared_.ascanReport) return nullptr;
-    if (!shared_.ascanReport->SetDataObject(this, record_.get())) {
+    if (!AScanReportOf(shared_)) return nullptr;
+    if (!AScanReportOf(shared_)->SetDataObject(this, record_.get())) {
         shared_.dialogs->Error(this, "Report", "This A-scan has no configuration; no report can be made.");
         return nullptr;
     }
-    shared_.ascanReport->SetSource(windowTitle());
-    return shared_.ascanReport;
+    AScanReportOf(shared_)->SetSource(windowTitle());
+    AScanReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return AScanReportOf(shared_);
 }
 
 void TDXBaseDrawForm::PrintReportOnThisAScanClick() {
@@ -515,3 +499,36 @@ void TDXBaseDrawForm::PrintReportOnThisAScanClick() {
 }
 
 bool TDXBaseDrawForm::CanReport() const { return record_ && record_->Config; }
+
+// ---- the frame's commands ----
+
+void TDXBaseDrawForm::SaveDocument() {
+    SaveRecordFile(this, *shared_.dialogs, 101, "dtf", SuggestedFileName(), HasSamples(),
+                   [this](const std::string& path) { record_->SaveToFile(path); });
+}
+
+void TDXBaseDrawForm::ExportDocumentSegy() {
+    if (!HasSamples()) return;
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string& programDir) {
+                       return record_->ExportSegy(path, programDir);
+                   });
+}
+
+void TDXBaseDrawForm::ExportDocumentBinary(bool reversed) {
+    if (!HasSamples()) return;
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { record_->ExportBinary(path, reversed); });
+}
+
+void TDXBaseDrawForm::ExportDocumentCsv() {
+    if (!HasSamples()) return;
+    ExportCsvFile(this, *shared_.dialogs, SuggestedFileName(),
+                  [this](const std::string& path, char separator) { record_->ExportCsv(path, separator); });
+}
+
+void TDXBaseDrawForm::CopyDocumentImage() { CopyAScanImageClick(); }
+
+void TDXBaseDrawForm::CopyDocumentData() { CopyAScanDataClick(); }
+
+QString TDXBaseDrawForm::SuggestedFileName() const { return RecordFileName(81, record_ ? record_->Config.get() : nullptr); }

@@ -9,9 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QLabel;
 class QMenu;
@@ -28,7 +27,7 @@ struct AScanTrace;
 struct EchoReading;
 }
 
-class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TDXBaseDrawForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     TDXBaseDrawForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -42,6 +41,14 @@ public:
     Q_INVOKABLE void ApplyLanguage();
     // Save, the exports and the copies serve an A-scan with samples.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    void ExportDocumentCsv() override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    QString SuggestedFileName() const override;
 
     calderix::TSingleAScanDataCell* Record() const { return record_.get(); }
     calderix::TColorScheme* Scheme() const { return scheme_; }

@@ -2,7 +2,7 @@
 // The band report's fill-in dialog. The band window fills a BandReportState
 // in one call (BandReportStateOf) and hands it over with its record.
 #include "core/band/BandReport.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 
 namespace calderix {
 class TBandDataCell;

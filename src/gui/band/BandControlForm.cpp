@@ -24,19 +24,22 @@
 #include "core/settings/Language.h"
 #include <QKeyEvent>
 #include <QWheelEvent>
-#include "gui/app/FilterStatus.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/Hints.h"
-#include "gui/app/Icons.h"
-#include "gui/app/RecordChange.h"
-#include "gui/app/StatusPanel.h"
+#include "gui/common/FilterStatus.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
+#include "gui/band/BandDocumentKind.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/Hints.h"
+#include "gui/common/Icons.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/StatusPanel.h"
 #include "paint/Paint.h"
-#include "gui/ascan/AScanSurface.h"
-#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/common/AScanSurface.h"
+#include "gui/common/SignalViewTypeForm.h"
 #include "gui/band/BScanFiltersForm.h"
 #include "gui/band/BScanReportFillPaperForm.h"
-#include "gui/map/SmoothControlForm.h"
-#include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/common/SmoothControlForm.h"
+#include "gui/common/ColorSchemeSelectorForm.h"
 #include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
@@ -49,38 +52,18 @@ std::string S(int n) { return LangText(static_cast<std::uint16_t>(n)); }
 
 constexpr int kSplitter = 2;  // thickness of the cursors and markers
 
-// A cursor or marker bar the user drags; it reports the mouse in the body's
-// coordinates along its axis.
-class DragBar : public QWidget {
-public:
-    DragBar(QWidget* parent, const char* name, TBandControlForm* form, Marker marker, bool vertical, QColor colour)
-        : QWidget(parent), form_(form), marker_(marker), vertical_(vertical) {
-        setObjectName(name);
-        setCursor(vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, colour);
-        setPalette(pal);
-    }
-
-protected:
-    int Along(QMouseEvent* e) const {
-        const QPoint p = mapTo(window(), e->position().toPoint());
-        return vertical_ ? p.x() : p.y();
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) form_->StartDrag(marker_, Along(e));
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) form_->DragTo(Along(e));
-    }
-    void mouseReleaseEvent(QMouseEvent*) override { form_->EndDrag(); }
-
-private:
-    TBandControlForm* form_;
-    Marker marker_;
-    bool vertical_;
-};
+// A cursor or marker bar the user drags; it reports the mouse in the
+// window's coordinates along its axis.
+DragLine* MakeDragBar(QWidget* parent, const char* name, TBandControlForm* form, Marker marker, bool vertical,
+                      QColor colour) {
+    auto* bar = new DragLine(parent, name, vertical ? Qt::Vertical : Qt::Horizontal, colour);
+    bar->setCursor(vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    auto along = [bar](QPoint p) { return bar->Along(bar->mapTo(bar->window(), p)); };
+    bar->pressed = [form, marker, along](QPoint p) { form->StartDrag(marker, along(p)); };
+    bar->moved = [form, along](QPoint p) { form->DragTo(along(p)); };
+    bar->released = [form] { form->EndDrag(); };
+    return bar;
+}
 
 QWidget* MakePanel(QWidget* parent, const char* name) {
     auto* p = new QWidget(parent);
@@ -142,15 +125,15 @@ void TBandControlForm::BuildWidgets() {
     BScanMarkupPanel = MakePanel(body_, "BScanMarkupPanel");
     BScanMarkupImage = new AScanSurface(BScanMarkupPanel, "BScanMarkupImage");
 
-    CurrAScanSplitter = new DragBar(BScanDrawPanel, "CurrAScanSplitter", this, Marker::CurrentAScan, true, QColor(0xff, 0xff, 0xff));
-    CurrDepthSplitter = new DragBar(BScanDrawPanel, "CurrDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
-    ThreshLevelSplitter = new DragBar(AScanDrawPanel, "ThreshLevelSplitter", this, Marker::Threshold, true, QColor(0xff, 0x40, 0x40));
+    CurrAScanSplitter = MakeDragBar(BScanDrawPanel, "CurrAScanSplitter", this, Marker::CurrentAScan, true, QColor(0xff, 0xff, 0xff));
+    CurrDepthSplitter = MakeDragBar(BScanDrawPanel, "CurrDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
+    ThreshLevelSplitter = MakeDragBar(AScanDrawPanel, "ThreshLevelSplitter", this, Marker::Threshold, true, QColor(0xff, 0x40, 0x40));
     ThreshLevelSplitter->hide();
-    CurrAScanDepthSplitter = new DragBar(AScanDrawPanel, "CurrAScanDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
+    CurrAScanDepthSplitter = MakeDragBar(AScanDrawPanel, "CurrAScanDepthSplitter", this, Marker::Depth, false, QColor(0xff, 0xff, 0xff));
     MagMarkerRxSplitter = MakeMagnitudeMark(AScanDrawPanel, "MagMarkerRxSplitter", 3, 5);
     MagMarkerRxSplitter2 = MakeMagnitudeMark(AScanDrawPanel, "MagMarkerRxSplitter2", 3, 3);
-    ColorGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorGradatorSplitter", this, Marker::UpperColour, true, QColor(0, 0, 0));
-    ColorLowerGradatorSplitter = new DragBar(ColorGradatorPanel, "ColorLowerGradatorSplitter", this, Marker::LowerColour, true, QColor(0, 0, 0));
+    ColorGradatorSplitter = MakeDragBar(ColorGradatorPanel, "ColorGradatorSplitter", this, Marker::UpperColour, true, QColor(0, 0, 0));
+    ColorLowerGradatorSplitter = MakeDragBar(ColorGradatorPanel, "ColorLowerGradatorSplitter", this, Marker::LowerColour, true, QColor(0, 0, 0));
 
     BandScroll1 = new QScrollBar(Qt::Horizontal, body_);
     BandScroll1->setObjectName("BandScroll1");
@@ -228,7 +211,6 @@ void TBandControlForm::BuildWidgets() {
 // ---- geometry ----
 
 QWidget* TBandControlForm::BandSurface() const { return BScanDrawDXDraw; }
-QWidget* TBandControlForm::AScanSurfaceWidget() const { return AScanDrawDXDraw; }
 int TBandControlForm::BandWidth() const { return BScanDrawDXDraw->width(); }
 int TBandControlForm::BandHeight() const { return BScanDrawDXDraw->height(); }
 int TBandControlForm::AScanWidth() const { return AScanDrawDXDraw->width(); }
@@ -833,10 +815,10 @@ void TBandControlForm::CopyAScanImageClick() {
 }
 
 void TBandControlForm::FiltersClick() {
-    if (!shared_.bandFilters || !HasAScans()) return;
-    shared_.bandFilters->SetBand(band_.get());
+    if (!BScanFiltersOf(shared_) || !HasAScans()) return;
+    BScanFiltersOf(shared_)->SetBand(band_.get());
     const bool wasFiltered = !band_->Filters.empty();
-    if (shared_.dialogs->Exec(shared_.bandFilters) != QDialog::Accepted) return;
+    if (shared_.dialogs->Exec(BScanFiltersOf(shared_)) != QDialog::Accepted) return;
     band_->RestoreAll();
     band_->ApplyFilters();
     // Saving writes the filtered A-scans: the band now differs from its source.
@@ -892,17 +874,18 @@ void TFileBandControlForm::UpdateCaption() {
 // band and the window's smoothing, markers and scheme, so printing changes
 // nothing the window shows.
 ReportFillPaperForm* TBandControlForm::PrepareReport() {
-    if (!shared_.bandReport || !band_ || !scheme_) return nullptr;
+    if (!BandReportOf(shared_) || !band_ || !scheme_) return nullptr;
     // The page prints the A-scans the window shows, under a scale of the same run.
     const calderix::BandReportState state =
         calderix::BandReportStateOf(*band_, smoothing_, static_cast<std::uint8_t>(lowerMarker_),
                                     static_cast<std::uint8_t>(upperMarker_), *scheme_, BandWidth());
-    if (!shared_.bandReport->SetDataObject(*band_, state)) {
+    if (!BandReportOf(shared_)->SetDataObject(*band_, state)) {
         shared_.dialogs->Error(this, "Report", "This band has no configuration or no A-scans; no report can be made.");
         return nullptr;
     }
-    shared_.bandReport->SetSource(windowTitle());
-    return shared_.bandReport;
+    BandReportOf(shared_)->SetSource(windowTitle());
+    BandReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return BandReportOf(shared_);
 }
 
 void TBandControlForm::PrintReportOnThisBScanClick() {
@@ -910,3 +893,30 @@ void TBandControlForm::PrintReportOnThisBScanClick() {
 }
 
 bool TBandControlForm::CanReport() const { return HasAScans(); }
+
+// ---- the frame's commands ----
+
+void TBandControlForm::SaveDocument() {
+    SaveRecordFile(this, *shared_.dialogs, 102, "btf", SuggestedFileName(), HasAScans(),
+                   [this](const std::string& path) { band_->SaveToFile(path); });
+}
+
+void TBandControlForm::ExportDocumentSegy() {
+    if (!HasAScans()) return;
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string& programDir) {
+                       return band_->ExportSegy(path, programDir);
+                   });
+}
+
+void TBandControlForm::ExportDocumentBinary(bool reversed) {
+    if (!HasAScans()) return;
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { band_->ExportBinary(path, reversed); });
+}
+
+void TBandControlForm::CopyDocumentImage() { CopyBScanImageClick(); }
+
+void TBandControlForm::CopyDocumentData() { CopyBScanDataClick(); }
+
+QString TBandControlForm::SuggestedFileName() const { return RecordFileName(82, band_ ? band_->Config.get() : nullptr); }

@@ -14,9 +14,8 @@
 #include <memory>
 #include <optional>
 
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QAction;
 class QActionGroup;
@@ -33,7 +32,7 @@ struct BandPicture;
 struct BandViewLayout;
 }
 
-class TBandControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TBandControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     // The draggable cursors and markers.
@@ -55,6 +54,13 @@ public:
     bool HasAScans() const;
     // Save, SEG-Y and binary exports and both copies, while the band holds A-scans.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    QString SuggestedFileName() const override;
 
     // ---- view state ----
     int SmoothRate() const { return smoothing_; }
@@ -125,7 +131,6 @@ public:
     QImage ColourBarShown() const;
     QScrollBar* ScrollBar() const { return BandScroll1; }
     QWidget* BandSurface() const;
-    QWidget* AScanSurfaceWidget() const;
 
 signals:
     // The shared scheme's gradation changed: every graded view should redraw.

@@ -7,8 +7,10 @@
 #include <QStyle>
 #include <QTableWidget>
 
-#include "gui/app/Icons.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/Icons.h"
 
+#include "core/common/FileKind.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
 
@@ -46,8 +48,8 @@ std::vector<ConfigTableRow> ConfigTableRows(const TPetravoxConfigCell& c) {
     };
 }
 
-TConfigTableForm::TConfigTableForm(QWidget* parent)
-    : QMdiSubWindow(parent), config_(std::make_unique<TPetravoxConfigCell>()) {
+TConfigTableForm::TConfigTableForm(QWidget* parent, Dialogs* dialogs)
+    : QMdiSubWindow(parent), config_(std::make_unique<TPetravoxConfigCell>()), dialogs_(dialogs) {
     setObjectName("ConfigTableForm");
     setAttribute(Qt::WA_DeleteOnClose);
     config_->SetDefaults(0);
@@ -123,7 +125,7 @@ bool TConfigTableForm::eventFilter(QObject* watched, QEvent* event) {
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
-TFileConfigTableForm::TFileConfigTableForm(QWidget* parent) : TConfigTableForm(parent) {
+TFileConfigTableForm::TFileConfigTableForm(QWidget* parent, Dialogs* dialogs) : TConfigTableForm(parent, dialogs) {
     setObjectName("FileConfigTableForm");
 }
 
@@ -132,4 +134,21 @@ void TFileConfigTableForm::LoadFileRecord(int n) {
     scratch.SetDefaults(0);
     scratch.LoadFileRecord(FileName.toStdString(), static_cast<std::uint8_t>(n));
     SetRecord(&scratch);
+}
+
+DocumentCommands TConfigTableForm::Commands() const {
+    DocumentCommands c;
+    c.saveAs = dialogs_ != nullptr;
+    return c;
+}
+
+void TConfigTableForm::SaveDocumentAs() {
+    if (!dialogs_) return;
+    SaveRecordFile(this, *dialogs_, 100, "ctf", SuggestedFileName(), true,
+                   [this](const std::string& path) { config_->SaveToFile(path); });
+}
+
+QString TConfigTableForm::SuggestedFileName() const {
+    // Configurations are numbered by their slot (0: the working configuration).
+    return QString::fromStdString(calderix::SuggestedFileName(LangTextOr(76, "Configuration"), config_->ConfigNumber, config_->NameUtf8()));
 }

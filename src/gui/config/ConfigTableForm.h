@@ -6,6 +6,9 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+#include "gui/common/DocumentWindow.h"
+
+class Dialogs;
 class QMenu;
 class QTableWidget;
 
@@ -13,10 +16,11 @@ namespace calderix {
 class TPetravoxConfigCell;
 }
 
-class TConfigTableForm : public QMdiSubWindow {
+class TConfigTableForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
-    explicit TConfigTableForm(QWidget* parent = nullptr);
+    // `dialogs` answers Save As; null: the window serves no command.
+    explicit TConfigTableForm(QWidget* parent = nullptr, Dialogs* dialogs = nullptr);
     ~TConfigTableForm() override;
     // Copies the configuration when one is given, then relabels and refills.
     void SetRecord(const calderix::TPetravoxConfigCell* config);
@@ -24,6 +28,12 @@ public:
     Q_INVOKABLE void ApplyLanguage() { SetRecord(nullptr); }
     calderix::TPetravoxConfigCell* Config() const { return config_.get(); }
     QMenu* BackLoadConfigs() const { return menu_; }
+    // A configuration table has no Save (the instrument's configurations are
+    // saved with save-all); Save As writes the one configuration shown as a
+    // .ctf file.
+    calderix::DocumentCommands Commands() const override;
+    void SaveDocumentAs() override;
+    QString SuggestedFileName() const override;
     QTableWidget* ConfigParamsValueListEditor = nullptr;
     // Label and value of row r (0-based), as shown.
     QString Label(int r) const;
@@ -37,12 +47,13 @@ private:
     void FitColumns();
     std::unique_ptr<calderix::TPetravoxConfigCell> config_;
     QMenu* menu_;
+    Dialogs* dialogs_;
 };
 
 class TFileConfigTableForm : public TConfigTableForm {
     Q_OBJECT
 public:
-    explicit TFileConfigTableForm(QWidget* parent = nullptr);
+    explicit TFileConfigTableForm(QWidget* parent = nullptr, Dialogs* dialogs = nullptr);
     QString FileName;
     // Loads configuration n of the file into the table.
     void LoadFileRecord(int n);

@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "core/common/Rounding.h"
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 
 TEditParBaseForm::TEditParBaseForm(const QString& objectName, QWidget* parent) : QDialog(parent) {
     setObjectName(objectName);

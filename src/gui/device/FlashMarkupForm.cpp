@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "core/settings/Language.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/Icons.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/Icons.h"
 #include "paint/Paint.h"
 
 using namespace calderix;

@@ -20,19 +20,22 @@
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
-#include "gui/app/FilterStatus.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/Hints.h"
-#include "gui/app/Icons.h"
-#include "gui/app/RecordChange.h"
-#include "gui/app/StatusPanel.h"
+#include "gui/common/FilterStatus.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
+#include "gui/map/MapDocumentKind.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/Hints.h"
+#include "gui/common/Icons.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/StatusPanel.h"
 #include "paint/Paint.h"
-#include "gui/ascan/AScanSurface.h"
-#include "gui/ascan/SignalViewTypeForm.h"
+#include "gui/common/AScanSurface.h"
+#include "gui/common/SignalViewTypeForm.h"
 #include "gui/map/MapFiltersForms.h"
 #include "gui/map/MapReportFillPaperForm.h"
-#include "gui/map/SmoothControlForm.h"
-#include "gui/settings/ColorSchemeSelectorForm.h"
+#include "gui/common/SmoothControlForm.h"
+#include "gui/common/ColorSchemeSelectorForm.h"
 #include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
@@ -42,37 +45,17 @@ QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint1
 std::string S(int n) { return LangText(static_cast<std::uint16_t>(n)); }
 }  // namespace
 
-// A cursor line or level marker: a thin bar the user drags. It reports the
-// mouse position inside itself along the axis it moves on.
-class MapCursorLine : public QWidget {
+// A cursor line or level marker: a thin bar the user drags. The map's
+// handlers take the mouse position inside it along the axis it moves on.
+class MapCursorLine : public DragLine {
 public:
     MapCursorLine(QWidget* parent, const char* name, bool horizontal, QColor colour)
-        : QWidget(parent), horizontal_(horizontal) {
-        setObjectName(name);
-        setCursor(horizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, colour);
-        setPalette(pal);
+        : DragLine(parent, name, horizontal ? Qt::Horizontal : Qt::Vertical, colour) {}
+    void SetHandlers(std::function<void()> down, std::function<void(int)> move, std::function<void()> up) {
+        pressed = [down](QPoint) { down(); };
+        moved = [this, move](QPoint p) { move(Along(p)); };
+        released = std::move(up);
     }
-    std::function<void()> down, up;
-    std::function<void(int)> moved;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && down) down();
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (!(e->buttons() & Qt::LeftButton) || !moved) return;
-        const QPoint p = e->position().toPoint();
-        moved(horizontal_ ? p.y() : p.x());
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (up) up();
-    }
-
-private:
-    bool horizontal_;
 };
 
 namespace {
@@ -156,29 +139,17 @@ void TMapControlForm::BuildWidgets() {
     MagMarkerRxSplitter2 = MakeMagnitudeMark(body_, "MagMarkerRxSplitter2", 3, 3);
 
     for (MapCursorLine* l : {MapHorizSplitter, DScanHorizSplitter}) {
-        l->down = [this] { MapHorizSplitterMouseDown(); };
-        l->moved = [this](int v) { MapHorizSplitterMouseMove(v); };
-        l->up = [this] { MapHorizSplitterMouseUp(); };
+        l->SetHandlers([this] { MapHorizSplitterMouseDown(); }, [this](int v) { MapHorizSplitterMouseMove(v); }, [this] { MapHorizSplitterMouseUp(); });
     }
     for (MapCursorLine* l : {MapVerticSplitter, BScanVerticSplitter}) {
-        l->down = [this] { MapVerticSplitterMouseDown(); };
-        l->moved = [this](int v) { MapVerticSplitterMouseMove(v); };
-        l->up = [this] { MapVerticSplitterMouseUp(); };
+        l->SetHandlers([this] { MapVerticSplitterMouseDown(); }, [this](int v) { MapVerticSplitterMouseMove(v); }, [this] { MapVerticSplitterMouseUp(); });
     }
     for (MapCursorLine* l : {SelectDepthSplitter, SelectDepthBScanSplitter}) {
-        l->down = [this] { SelectDepthSplitterMouseDown(); };
-        l->moved = [this](int v) { SelectDepthSplitterMouseMove(v); };
-        l->up = [this] { SelectDepthSplitterMouseUp(); };
+        l->SetHandlers([this] { SelectDepthSplitterMouseDown(); }, [this](int v) { SelectDepthSplitterMouseMove(v); }, [this] { SelectDepthSplitterMouseUp(); });
     }
-    ThreshLevelSplitter->down = [this] { ThreshLevelSplitterMouseDown(); };
-    ThreshLevelSplitter->moved = [this](int v) { ThreshLevelSplitterMouseMove(v); };
-    ThreshLevelSplitter->up = [this] { ThreshLevelSplitterMouseUp(); };
-    ColorGradatorSplitter->down = [this] { ColorGradatorSplitterMouseDown(); };
-    ColorGradatorSplitter->moved = [this](int v) { ColorGradatorSplitterMouseMove(v); };
-    ColorGradatorSplitter->up = [this] { ColorGradatorSplitterMouseUp(); };
-    ColorLowerGradatorSplitter->down = [this] { ColorLowerGradatorSplitterMouseDown(); };
-    ColorLowerGradatorSplitter->moved = [this](int v) { ColorLowerGradatorSplitterMouseMove(v); };
-    ColorLowerGradatorSplitter->up = [this] { ColorLowerGradatorSplitterMouseUp(); };
+    ThreshLevelSplitter->SetHandlers([this] { ThreshLevelSplitterMouseDown(); }, [this](int v) { ThreshLevelSplitterMouseMove(v); }, [this] { ThreshLevelSplitterMouseUp(); });
+    ColorGradatorSplitter->SetHandlers([this] { ColorGradatorSplitterMouseDown(); }, [this](int v) { ColorGradatorSplitterMouseMove(v); }, [this] { ColorGradatorSplitterMouseUp(); });
+    ColorLowerGradatorSplitter->SetHandlers([this] { ColorLowerGradatorSplitterMouseDown(); }, [this](int v) { ColorLowerGradatorSplitterMouseMove(v); }, [this] { ColorLowerGradatorSplitterMouseUp(); });
 
     StatusBar1 = new QStatusBar(body_);
     StatusBar1->setObjectName("StatusBar1");
@@ -746,7 +717,7 @@ void TMapControlForm::MapHorizSplitterMouseUp() { rowDrag_ = false; }
 
 void TMapControlForm::MapHorizSplitterMouseMove(int within) {
     if (!rowDrag_ || !Sized()) return;
-    const auto y = DragLine(rowY_, within, layout_.h);
+    const auto y = calderix::DragLine(rowY_, within, layout_.h);
     if (!y) return;
     const int before = CursorRow();
     MoveRowLine(*y);
@@ -763,7 +734,7 @@ void TMapControlForm::MapVerticSplitterMouseUp() { columnDrag_ = false; }
 
 void TMapControlForm::MapVerticSplitterMouseMove(int within) {
     if (!columnDrag_ || !Sized()) return;
-    const auto x = DragLine(columnX_, within, layout_.w);
+    const auto x = calderix::DragLine(columnX_, within, layout_.w);
     if (!x) return;
     const int before = CursorColumn();
     MoveColumnLine(*x);
@@ -781,7 +752,7 @@ void TMapControlForm::SelectDepthSplitterMouseUp() { depthDragging_ = false; }
 void TMapControlForm::SelectDepthSplitterMouseMove(int within) {
     if (!depthDragging_ || !Sized()) return;
     if (!depthDrag_.Accept(within)) return;
-    const auto y = DragLine(depthY_, within, layout_.h);
+    const auto y = calderix::DragLine(depthY_, within, layout_.h);
     if (!y) return;
     MoveDepthLine(*y);
     SetDepthFromLine(false);
@@ -794,7 +765,7 @@ void TMapControlForm::ThreshLevelSplitterMouseUp() { gateDrag_ = false; }
 
 void TMapControlForm::ThreshLevelSplitterMouseMove(int within) {
     if (!gateDrag_ || !Sized()) return;
-    const auto x = DragLine(gateX_, within, layout_.w);
+    const auto x = calderix::DragLine(gateX_, within, layout_.w);
     if (!x) return;
     gateX_ = *x;
     ThreshLevelSplitter->move(gateX_, 0);
@@ -980,17 +951,17 @@ bool MapFiltered(const TMapDataCell& map) {
 }  // namespace
 
 void TMapControlForm::MapFiltersClick() {
-    if (!shared_.map || !shared_.map->whole || !Sized()) return;
-    shared_.map->whole->SetMap(map_.get());
+    if (!MapFormsOf(shared_).whole || !Sized()) return;
+    MapFormsOf(shared_).whole->SetMap(map_.get());
     // The list as it was: a cancelled pass leaves samples and list as before,
     // so the window never names filters its samples have not been through.
     const auto before = map_->MapFilters;
-    if (shared_.dialogs->Exec(shared_.map->whole) != QDialog::Accepted) {
+    if (shared_.dialogs->Exec(MapFormsOf(shared_).whole) != QDialog::Accepted) {
         map_->MapFilters = before;
         return;
     }
     QPointer<TMapControlForm> self(this);
-    const bool done = RunWholeMapFilters(*map_, shared_.map->progress);
+    const bool done = RunWholeMapFilters(*map_, shared_.progress);
     if (!self) return;
     if (done) {
         if (!before.empty() || MapFiltered(*map_)) MarkRecordChanged(this);
@@ -1001,11 +972,11 @@ void TMapControlForm::MapFiltersClick() {
 }
 
 void TMapControlForm::BScanFiltersClick() {
-    if (!shared_.map || !shared_.map->bscan || !Sized()) return;
-    shared_.map->bscan->SetMap(map_.get());
+    if (!MapFormsOf(shared_).bscan || !Sized()) return;
+    MapFormsOf(shared_).bscan->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
-    if (shared_.dialogs->Exec(shared_.map->bscan) != QDialog::Accepted) return;
-    if (shared_.map->bscan->ApplyToAll())
+    if (shared_.dialogs->Exec(MapFormsOf(shared_).bscan) != QDialog::Accepted) return;
+    if (MapFormsOf(shared_).bscan->ApplyToAll())
         map_->ApplyBSectionFiltersToAll();
     else
         map_->ApplyBSectionFilters(static_cast<std::size_t>(CursorRow()));
@@ -1014,11 +985,11 @@ void TMapControlForm::BScanFiltersClick() {
 }
 
 void TMapControlForm::DScanFiltersClick() {
-    if (!shared_.map || !shared_.map->dscan || !Sized()) return;
-    shared_.map->dscan->SetMap(map_.get());
+    if (!MapFormsOf(shared_).dscan || !Sized()) return;
+    MapFormsOf(shared_).dscan->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
-    if (shared_.dialogs->Exec(shared_.map->dscan) != QDialog::Accepted) return;
-    if (shared_.map->dscan->ApplyToAll())
+    if (shared_.dialogs->Exec(MapFormsOf(shared_).dscan) != QDialog::Accepted) return;
+    if (MapFormsOf(shared_).dscan->ApplyToAll())
         map_->ApplyDSectionFiltersToAll();
     else
         map_->ApplyDSectionFilters(static_cast<std::size_t>(CursorColumn()));
@@ -1027,11 +998,11 @@ void TMapControlForm::DScanFiltersClick() {
 }
 
 void TMapControlForm::SmoothClick() {
-    if (!shared_.map || !shared_.map->smooth) return;
-    shared_.map->smooth->SetTarget(TSmoothControlForm::Target::Map);
-    shared_.map->smooth->SetSmoothRate(SmoothLevel);
-    shared_.dialogs->Exec(shared_.map->smooth);  // OK is its only way out
-    SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.map->smooth->SmoothRate(), 0, 5));
+    if (!shared_.smoothControl) return;
+    shared_.smoothControl->SetTarget(TSmoothControlForm::Target::Map);
+    shared_.smoothControl->SetSmoothRate(SmoothLevel);
+    shared_.dialogs->Exec(shared_.smoothControl);  // OK is its only way out
+    SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.smoothControl->SmoothRate(), 0, 5));
     Redraw(false);
 }
 
@@ -1053,15 +1024,16 @@ void TFileMapControlForm::UpdateCaption() {
 // The report of this map at its cursors, with the window's smoothing, level
 // markers and scheme; the map itself is only read.
 ReportFillPaperForm* TMapControlForm::PrepareReport() {
-    if (!shared_.mapReport || !map_ || !scheme_) return nullptr;
+    if (!MapReportOf(shared_) || !map_ || !scheme_) return nullptr;
     const calderix::MapReportState state =
         calderix::MapReportStateOf(*map_, SmoothLevel, LowerLevel, UpperLevel, *scheme_);
-    if (!shared_.mapReport->SetDataObject(*map_, state)) {
+    if (!MapReportOf(shared_)->SetDataObject(*map_, state)) {
         shared_.dialogs->Error(this, "Report", "This map has no configuration or no nodes; no report can be made.");
         return nullptr;
     }
-    shared_.mapReport->SetSource(windowTitle());
-    return shared_.mapReport;
+    MapReportOf(shared_)->SetSource(windowTitle());
+    MapReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return MapReportOf(shared_);
 }
 
 void TMapControlForm::PrintMapReportClick() {
@@ -1069,3 +1041,30 @@ void TMapControlForm::PrintMapReportClick() {
 }
 
 bool TMapControlForm::CanReport() const { return Sized(); }
+
+// ---- the frame's commands ----
+
+void TMapControlForm::SaveDocument() {
+    SaveRecordFile(this, *shared_.dialogs, 103, "mtf", SuggestedFileName(), Sized(),
+                   [this](const std::string& path) { map_->SaveToFile(path); });
+}
+
+void TMapControlForm::ExportDocumentSegy() {
+    if (!Sized()) return;
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string& programDir) {
+                       return map_->ExportSegy(path, programDir);
+                   });
+}
+
+void TMapControlForm::ExportDocumentBinary(bool reversed) {
+    if (!Sized()) return;
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { map_->ExportBinary(path, reversed); });
+}
+
+void TMapControlForm::CopyDocumentImage() { CopyCScanImageClick(); }
+
+void TMapControlForm::CopyDocumentData() { CopyCScanDataClick(); }
+
+QString TMapControlForm::SuggestedFileName() const { return RecordFileName(83, map_ ? map_->Config.get() : nullptr); }

@@ -15,9 +15,8 @@
 
 #include "core/map/MapImage.h"
 #include "core/map/MapView.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QAction;
 class QLabel;
@@ -33,11 +32,18 @@ class TColorScheme;
 struct AScanTrace;
 }
 
-class TMapControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TMapControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     // Save, SEG-Y and both binary exports and the copies act on a sized map; a map has no CSV form.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    QString SuggestedFileName() const override;
     TMapControlForm(const SharedForms& shared, QWidget* parent = nullptr);
     ~TMapControlForm() override;
 

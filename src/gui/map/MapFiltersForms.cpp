@@ -13,7 +13,9 @@
 
 #include "core/map/MapDataCell.h"
 #include "core/settings/Language.h"
-#include "gui/app/ProgressForm.h"
+#include "gui/common/BackgroundJob.h"
+#include "gui/common/ProgressForm.h"
+#include "gui/common/SharedForms.h"
 
 using namespace calderix;
 
@@ -112,6 +114,11 @@ void TMapDScanFiltersForm::StoreChosen(const std::vector<FilterChoice::Chosen>& 
                                          static_cast<std::uint8_t>(c.listPosition)});
 }
 
+MapForms MapFormsOf(const SharedForms& shared) {
+    return {shared.Find<TMapWholeFiltersForm>("MapWholeFiltersForm"), shared.Find<TMapBScanFiltersForm>("MapBScanFiltersForm"),
+            shared.Find<TMapDScanFiltersForm>("MapDScanFiltersForm")};
+}
+
 // ---- the whole-map pass ----
 
 bool RunWholeMapFilters(TMapDataCell& map, TProgressForm* progress) {
@@ -122,28 +129,24 @@ bool RunWholeMapFilters(TMapDataCell& map, TProgressForm* progress) {
         job.Commit(map);
         return true;
     }
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> finished{false};
     // A plug-in call cannot be interrupted: the worker stops between filters.
-    std::thread worker([&] {
-        for (std::size_t i = 0; i < total && !stop.load(); ++i) {
-            job.RunFilter(i);
-            done.store(i + 1);
-        }
-        finished.store(true);
-    });
+    BackgroundJob worker;
+    worker.SetProgressInterval(20);
+    worker.progressed = [progress, &worker](int done, int total) {
+        progress->SetProgress(static_cast<double>(done), static_cast<double>(total));
+        if (progress->CancelRequested()) worker.Cancel();
+    };
     progress->SetCancellable(true);
     progress->Show();
     progress->ResetProgress();
-    while (!finished.load()) {
-        progress->SetProgress(static_cast<double>(done.load()), static_cast<double>(total));
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (progress->CancelRequested()) stop.store(true);
-        if (!finished.load()) QThread::msleep(5);
-    }
-    worker.join();
-    const bool cancelled = progress->CancelRequested() || stop.load();
+    const bool ran = worker.RunAndWait([&job, total](BackgroundJob::Control& c) {
+        c.Progress(0, static_cast<int>(total));
+        for (std::size_t i = 0; i < total && !c.Cancelled(); ++i) {
+            job.RunFilter(i);
+            c.Progress(static_cast<int>(i + 1), static_cast<int>(total));
+        }
+    });
+    const bool cancelled = progress->CancelRequested() || !ran;
     progress->SetCancellable(false);
     progress->Hide();
     if (cancelled) return false;

@@ -12,6 +12,7 @@
 class QCheckBox;
 class TProgressForm;
 class TSmoothControlForm;
+struct SharedForms;
 
 namespace calderix {
 class TMapDataCell;
@@ -67,14 +68,14 @@ protected:
     void StoreChosen(const std::vector<calderix::FilterChoice::Chosen>& chosen) override;
 };
 
-// The single instances the map windows share.
+// The single instances the map windows share (children of the shared forms'
+// owner, made by the map's row).
 struct MapForms {
     TMapWholeFiltersForm* whole = nullptr;
     TMapBScanFiltersForm* bscan = nullptr;
     TMapDScanFiltersForm* dscan = nullptr;
-    TProgressForm* progress = nullptr;
-    TSmoothControlForm* smooth = nullptr;
 };
+MapForms MapFormsOf(const SharedForms& shared);
 
 // The whole-map pass of the map's filter list, run away from the window
 // thread with the progress window; its cancel button abandons the pass and

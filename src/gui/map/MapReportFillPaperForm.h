@@ -2,7 +2,7 @@
 // The map report's fill-in dialog. The map window fills a MapReportState in
 // one call (MapReportStateOf) and hands it over with its record.
 #include "core/map/MapReport.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 
 namespace calderix {
 class TMapDataCell;

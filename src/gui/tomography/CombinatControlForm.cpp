@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <cstring>
 #include <mutex>
@@ -40,13 +41,21 @@
 #include "core/plugins/SegyLibrary.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
+#include "core/tomography/ReconstructionArea.h"
 #include "core/tomography/TomogramImage.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/ReadProblem.h"
-#include "gui/app/MainForm.h"
-#include "gui/app/ProgressForm.h"
-#include "gui/app/StandardColours.h"
+#include "core/tomography/ReconstructionRun.h"
+#include "gui/common/BackgroundJob.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DragLine.h"
+#include "gui/tomography/ArrayDocumentKinds.h"
+#include "gui/common/DocumentFiles.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/StandaloneHost.h"
+#include "gui/common/ReadProblem.h"
+#include "gui/common/RecordChange.h"
+#include "gui/common/ProgressForm.h"
+#include "gui/common/StandardColours.h"
+#include "gui/common/LangActions.h"
 #include "paint/Paint.h"
 #include "gui/config/EditParForms.h"
 #include "gui/tomography/TomogramReportFillPaperForm.h"
@@ -137,25 +146,17 @@ void FitAxes(QChartView* view, bool fitY = true) {
 
 }  // namespace
 
-// What a reconstruction on a worker thread shares with its window. The
-// worker works on its own copy of the record, so the window's tomogram stays
-// as it was until the run has finished, and closing the window never leaves
-// the worker with freed memory.
+// What a reconstruction on a worker shares with its window. The worker
+// works on its own copy of the record, so the window's tomogram stays as it
+// was until the run has finished, and closing the window never leaves the
+// worker with freed memory.
 struct ReconstructionJob {
     std::shared_ptr<TCombinatDataCell> rec;
     std::uint8_t measure = 0;
     bool consequential = false;
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    std::atomic<int> pairsDone{0};
-    std::atomic<int> rowsDone{0};  // of a whole run: rows summed so far
     std::mutex mutex;
     std::vector<double> snapshot;  // the latest image of a pair-by-pair run
     bool snapshotNew = false;
-    std::string error;
-    // Called on the worker when the run has ended, so the window takes the
-    // result at once instead of at its next progress poll.
-    std::function<void()> notifyFinished;
     // The finished tomogram is drawn by the worker at the pane's size and in
     // the colours of the start; the window shows it unless the pane was
     // redrawn (resized, recoloured) meanwhile.
@@ -183,43 +184,35 @@ QImage PaneTomogram(const TCombinatDataCell& r, int width, int height, const Tom
                                         : RasterImage(width, height, colours.background));
 }
 
-void RunJob(const std::shared_ptr<ReconstructionJob>& job) {
-    try {
-        TCombinatDataCell& r = *job->rec;
-        r.BuildBaseSignal();
-        r.BuildDiagram();
-        // The kernel polls the cancel flag between bands of rows, so Cancel
-        // stops the work itself, not only what is shown.
-        SaftRunControl control;
-        control.cancel = &job->cancel;
-        control.rowsDone = &job->rowsDone;
-        if (job->consequential) {
-            r.ClearSums();
-            for (int n = 1; n <= kPairCount && !job->cancel.load(); ++n) {
-                if (!r.AddPair(n, 0, control)) break;
-                job->pairsDone.store(n);
-                if (n % 10 == 0) {
-                    r.ComputeImage(job->measure);
-                    std::lock_guard lock(job->mutex);
-                    job->snapshot = r.ResultData;
-                    job->snapshotNew = true;
-                }
-            }
-        } else {
-            if (r.Reconstruct(r.SlideShift, 0, control)) r.ComputeImage(job->measure);
-            job->pairsDone.store(kPairCount);
-        }
-        if (job->drawPicture && !job->cancel.load())
-            job->picture = PaneTomogram(r, job->pictureWidth, job->pictureHeight, job->pictureColours);
-    } catch (const std::exception& e) {
-        std::lock_guard lock(job->mutex);
-        job->error = e.what();
-    }
-    job->finished.store(true);
-    if (job->notifyFinished) job->notifyFinished();
+// The run on the worker: the core's sequence of the reconstruction, its
+// progress (rows summed, or pairs added pair by pair) and interim images.
+void RunJob(ReconstructionJob& job, BackgroundJob::Control& c) {
+    TCombinatDataCell& r = *job.rec;
+    SaftRunControl control;
+    control.cancel = c.CancelFlag();
+    control.rowsDone = &c.Done();
+    ReconstructionSteps steps;
+    steps.measure = job.measure;
+    steps.pairByPair = job.consequential;
+    steps.pairDone = [&c](int n) { c.Done().store(n); };
+    steps.interimImage = [&job](const std::vector<double>& image) {
+        std::lock_guard lock(job.mutex);
+        job.snapshot = image;
+        job.snapshotNew = true;
+    };
+    if (!RunReconstructionSteps(r, steps, control)) return;
+    if (job.drawPicture && !c.Cancelled())
+        job.picture = PaneTomogram(r, job.pictureWidth, job.pictureHeight, job.pictureColours);
 }
 
 }  // namespace
+
+DocumentHost& TCombinatControlForm::Host() {
+    if (shared_.host) return *shared_.host;
+    // A window on its own shows the kinds' views beside it.
+    if (!ownHost_) ownHost_ = std::make_unique<StandaloneHost>(shared_, scheme_, mdiArea());
+    return *ownHost_;
+}
 
 void ParameterValueLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
@@ -242,9 +235,9 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
     editFloat_ = new TEditFloatParForm(this);
     editList_ = new TEditStrListForm(this);
     editStr_ = new TEditStrParForm(this);
-    pollTimer_ = new QTimer(this);
-    pollTimer_->setInterval(kPollIntervalMs);
-    connect(pollTimer_, &QTimer::timeout, this, &TCombinatControlForm::PollReconstruction);
+    reconstruction_ = new BackgroundJob(this);
+    reconstruction_->SetProgressInterval(kPollIntervalMs);
+    reconstruction_->progressed = [this](int done, int) { ShowReconstructionProgress(done); };
     // A maximised window takes exactly the area the frame gives it, so it
     // paints all of it: the minimum sizes hold for the normal state only.
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
@@ -270,7 +263,8 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
 }
 
 TCombinatControlForm::~TCombinatControlForm() {
-    if (job_) job_->cancel.store(true);
+    // The run holds its own copy: it stops and ends on its own.
+    reconstruction_->Abandon();
 }
 
 void TCombinatControlForm::BuildWidgets() {
@@ -328,22 +322,20 @@ QWidget* TCombinatControlForm::BuildTomogramTab() {
     DXDraw1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DXDraw1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { imagePopup_->popup(DXDraw1->mapToGlobal(p)); });
-    ColumnRxSplitter = new CursorMarker(Qt::Vertical, tab);
-    ColumnRxSplitter->setObjectName("ColumnRxSplitter");
-    RowRxSplitter = new CursorMarker(Qt::Horizontal, tab);
-    RowRxSplitter->setObjectName("RowRxSplitter");
+    ColumnRxSplitter = new DragLine(tab, "ColumnRxSplitter", Qt::Vertical, QColor(Qt::darkGray));
+    RowRxSplitter = new DragLine(tab, "RowRxSplitter", Qt::Horizontal, QColor(Qt::darkGray));
     ColumnRxSplitter->setToolTip("0.00");
     RowRxSplitter->setToolTip("0.00");
-    connect(ColumnRxSplitter, &CursorMarker::pressed, this, [this] { columnDragging_ = true; });
-    connect(ColumnRxSplitter, &CursorMarker::released, this, [this] { columnDragging_ = false; });
-    connect(ColumnRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
-        if (columnDragging_) MoveColumnCursor(DXDraw1->mapFromGlobal(g).x());
-    });
-    connect(RowRxSplitter, &CursorMarker::pressed, this, [this] { rowDragging_ = true; });
-    connect(RowRxSplitter, &CursorMarker::released, this, [this] { rowDragging_ = false; });
-    connect(RowRxSplitter, &CursorMarker::moved, this, [this](QPoint g) {
-        if (rowDragging_) MoveRowCursor(DXDraw1->mapFromGlobal(g).y());
-    });
+    ColumnRxSplitter->pressed = [this](QPoint) { columnDragging_ = true; };
+    ColumnRxSplitter->released = [this] { columnDragging_ = false; };
+    ColumnRxSplitter->moved = [this](QPoint p) {
+        if (columnDragging_) MoveColumnCursor(DXDraw1->mapFromGlobal(ColumnRxSplitter->mapToGlobal(p)).x());
+    };
+    RowRxSplitter->pressed = [this](QPoint) { rowDragging_ = true; };
+    RowRxSplitter->released = [this] { rowDragging_ = false; };
+    RowRxSplitter->moved = [this](QPoint p) {
+        if (rowDragging_) MoveRowCursor(DXDraw1->mapFromGlobal(RowRxSplitter->mapToGlobal(p)).y());
+    };
     tab->installEventFilter(this);
     DXDraw1->installEventFilter(this);
     return tab;
@@ -512,6 +504,17 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
     cg->addWidget(Label1, 0, 1);
     cg->addWidget(ReGetDataBitBtn, 1, 0, 1, 2);
     connect(ReGetDataBitBtn, &QPushButton::clicked, this, &TCombinatControlForm::ReGetDataBitBtnClick);
+    // Commands other kinds of document offer for a live acquisition (the volume's acquisition at a position).
+    int liveRow = 2;
+    for (const auto& kind : DocumentKinds()) {
+        if (!kind.liveAcquisitionCommand) continue;
+        auto* b = new QPushButton(kind.liveAcquisitionButtonText(), ConnectControlGroupBox);
+        b->setObjectName(kind.liveAcquisitionButtonName);
+        cg->addWidget(b, liveRow++, 0, 1, 2);
+        connect(b, &QPushButton::clicked, this, [this, &kind] {
+            kind.liveAcquisitionCommand(*this, Host());
+        });
+    }
     h->addWidget(ConnectControlGroupBox);
 
     TomographControlGroupBox = new QGroupBox(box);
@@ -582,7 +585,7 @@ QWidget* TCombinatControlForm::BuildControlGroups() {
                 return;
             }
             const auto* file = dynamic_cast<const TFileCombinatControlForm*>(this);
-            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), {shared_, mdiArea(), scheme_, this});
+            kind.openFromAcquisition(*record_, file ? file->FileName : QString(), Host());
         });
     }
     tg->addLayout(buttons, 0, 4, 4, 1);
@@ -640,6 +643,7 @@ void TCombinatControlForm::BuildMenus() {
     connect(UnipolarItem, &QAction::triggered, this, [this] { SetPresentation(0); });
     connect(BipolarItem, &QAction::triggered, this, [this] { SetPresentation(2); });
     connect(HilbertItem, &QAction::triggered, this, &TCombinatControlForm::HilbertApplyClick);
+    BuildWeightingMenu();
     imagePopup_->addSeparator();
     StretchItem = imagePopup_->addAction("Stretch to fit");
     StretchItem->setObjectName("StretchItem");
@@ -692,6 +696,9 @@ void TCombinatControlForm::SetTexts() {
     if (!L(202).isEmpty()) UnipolarItem->setText(L(202));
     if (!L(203).isEmpty()) BipolarItem->setText(L(203));
     if (!L(204).isEmpty()) HilbertItem->setText(L(204));
+    if (QMenu* weighting = imagePopup_->findChild<QMenu*>("WeightingMenu")) weighting->setTitle(LangOr(560, "Coherence weighting"));
+    const char* weightingTexts[3] = {"None", "Sign coherence", "Phase coherence"};
+    for (int w = 0; w < 3; ++w) WeightingItems[w]->setText(LangOr(561 + w, weightingTexts[w]));
     if (!L(348).isEmpty()) StretchItem->setText(L(348));
     if (!L(253).isEmpty()) ReportItem->setText(L(253));
     if (auto* ax = Axis(SingleAScanChart, Qt::Horizontal)) ax->setTitleText(L(352));
@@ -738,6 +745,9 @@ void TCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColo
         for (QAction* a : presentationGroup_->actions()) a->setChecked(false);
     }
     HilbertItem->setChecked(false);
+    envelope_.Forget();
+    areaEdited_ = false;
+    ShowWeightingChoice();
     StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     ShowParameters();
     UpdateCaption();
@@ -748,9 +758,12 @@ void TCombinatControlForm::UpdateCaption() { setWindowTitle(baseCaption_); }
 
 void TCombinatControlForm::ApplyLanguage() {
     SetTexts();
-    for (const auto& kind : DocumentKinds())
+    for (const auto& kind : DocumentKinds()) {
         if (auto* b = kind.openFromAcquisition ? findChild<QPushButton*>(kind.acquisitionButtonName) : nullptr)
             b->setText(kind.acquisitionButtonText());
+        if (auto* b = kind.liveAcquisitionCommand ? findChild<QPushButton*>(kind.liveAcquisitionButtonName) : nullptr)
+            b->setText(kind.liveAcquisitionButtonText());
+    }
     baseCaption_ = L(167);
     UpdateCaption();
     ShowParameters();
@@ -767,6 +780,7 @@ void TCombinatControlForm::NoteAcquisitionState() {
     const bool complete = record_->AScanCount == kCombinatSlots;
     if (complete && !completeSeen_) {
         completeSeen_ = true;
+        ApplyDefaultArea();
         emit AcquisitionCompleted();
     }
     if (!complete) completeSeen_ = false;
@@ -822,8 +836,27 @@ void TCombinatControlForm::EditParameter(CombinatParameter p) {
     } catch (const std::exception& e) {
         shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
     }
+    if (effect != EditEffect::Rejected &&
+        (p == CombinatParameter::Step || p == CombinatParameter::AreaDepth || p == CombinatParameter::AreaWidth))
+        areaEdited_ = true;
     ApplyEditEffect(effect);
     if (effect != EditEffect::Rejected) emit ParameterEdited(p);
+}
+
+void TCombinatControlForm::ApplyDefaultArea() {
+    // A live acquisition's tomogram covers the block under the probe: across
+    // the aperture with a margin, down past the back wall its signals show,
+    // unless the area was chosen in the window's fields.
+    if (areaEdited_ || !ParametersEditable() || dynamic_cast<TFileCombinatControlForm*>(this)) return;
+    const ReconstructionArea area = ChooseReconstructionArea(*record_);
+    try {
+        record_->Allocate(area.width, area.height, area.step, record_->BaseLength);
+    } catch (const std::exception& e) {
+        shared_.dialogs->Error(this, "Memory Error", QString::fromStdString(e.what()));
+        return;
+    }
+    ApplyEditEffect(EditEffect::Sizes);
+    DrawTomogram();
 }
 
 void TCombinatControlForm::ApplyEditEffect(EditEffect effect) {
@@ -866,6 +899,7 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
             r.TransvWaveVelocity = record_->TransvWaveVelocity;
             r.WaveType = record_->WaveType;
             r.SAFTDelay = record_->SAFTDelay;
+            r.Weighting = record_->Weighting;
             r.ElementsLeftOut = record_->ElementsLeftOut;
             r.AScanCount = record_->AScanCount;
             std::memcpy(r.Diagram, record_->Diagram, sizeof r.Diagram);
@@ -892,18 +926,13 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
         job->pictureColours = ScreenColours(TomogramColoursOf(*scheme_));
         job->drawsAtStart = tomogramDraws_;
     }
-    QPointer<TCombinatControlForm> self(this);
-    job->notifyFinished = [self] {
-        QMetaObject::invokeMethod(
-            qApp, [self] { if (self) self->PollReconstruction(); }, Qt::QueuedConnection);
-    };
     StartTomogrBitBtn->setEnabled(false);
     CancelTomogrBitBtn->setVisible(true);
     ReGetDataBitBtn->setEnabled(false);
     OpenSequenceBitBtn->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    QThreadPool::globalInstance()->start([job] { RunJob(job); });
-    pollTimer_->start();
+    reconstruction_->Start([job](BackgroundJob::Control& c) { RunJob(*job, c); },
+                           [this](const std::string& error) { FinishReconstruction(error); });
     // The run's controls are painted now, in one pass: the newly shown ones
     // have only asked for a later update, which the event loop would paint
     // in a second pass while the workers run.
@@ -911,64 +940,49 @@ void TCombinatControlForm::StartTomogrBitBtnClick() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
-void TCombinatControlForm::PollReconstruction() {
-    if (!job_) {
-        pollTimer_->stop();
-        return;
-    }
-    // A finished run shows its result at once (the progress bar repaints
-    // itself on every new value, and is hidden now anyway).
-    if (job_->finished.load()) {
-        FinishReconstruction();
-        return;
-    }
+void TCombinatControlForm::ShowReconstructionProgress(int done) {
+    if (!job_) return;
+    ReconstructionProgressBar->setValue(done);
+    if (!job_->consequential) return;
+    setWindowTitle(QString::number(done));
     QElapsedTimer& sinceRepaint = sinceRepaint_;
-    if (!job_->consequential) ReconstructionProgressBar->setValue(job_->rowsDone.load());
-    if (job_->consequential) {
-        const int n = job_->pairsDone.load();
-        ReconstructionProgressBar->setValue(n);
-        setWindowTitle(QString::number(n));
-        if (!sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintIntervalMs) {
-            std::vector<double> image;
-            {
-                std::lock_guard lock(job_->mutex);
-                if (job_->snapshotNew) {
-                    image.swap(job_->snapshot);
-                    job_->snapshotNew = false;
-                }
-            }
-            if (!image.empty() && scheme_) {
-                const TCombinatDataCell& r = *job_->rec;
-                const QRect shown = ImageRect();
-                DXDraw1->SetImage(AdoptScreenPixels(RenderTomogram(image, r.ResultHeight, r.ResultWidth, shown.width(),
-                                                              shown.height(), r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
-                                                              ScreenColours(TomogramColoursOf(*scheme_)))),
-                                  shown.topLeft());
-                sinceRepaint.restart();
-            }
+    if (sinceRepaint.isValid() && sinceRepaint.elapsed() < kRepaintIntervalMs) return;
+    std::vector<double> image;
+    {
+        std::lock_guard lock(job_->mutex);
+        if (job_->snapshotNew) {
+            image.swap(job_->snapshot);
+            job_->snapshotNew = false;
         }
     }
+    if (image.empty() || !scheme_) return;
+    const TCombinatDataCell& r = *job_->rec;
+    const QRect shown = ImageRect();
+    DXDraw1->SetImage(AdoptScreenPixels(RenderTomogram(image, r.ResultHeight, r.ResultWidth, shown.width(), shown.height(),
+                                                       r.Config ? r.Config->GEN_SIGNAL_TYPE : 0,
+                                                       ScreenColours(TomogramColoursOf(*scheme_)))),
+                      shown.topLeft());
+    sinceRepaint.restart();
 }
 
-void TCombinatControlForm::FinishReconstruction() {
+void TCombinatControlForm::FinishReconstruction(const std::string& error) {
     std::shared_ptr<ReconstructionJob> job = std::move(job_);
     job_.reset();
     EndRun();
-    std::string error;
-    {
-        std::lock_guard lock(job->mutex);
-        error = job->error;
-    }
     if (!error.empty()) {
         shared_.dialogs->Error(this, "Reconstruction", QString::fromStdString(error));
-    } else if (!job->cancel.load()) {
+    } else {
         TCombinatDataCell& r = *job->rec;
         record_->ResultData.swap(r.ResultData);
         record_->SummData.swap(r.SummData);
+        record_->CoherenceSums.swap(r.CoherenceSums);
         record_->BaseSignal.swap(r.BaseSignal);
         std::memcpy(record_->Diagram, r.Diagram, sizeof r.Diagram);
         record_->MaxValue = r.MaxValue;
         spare_ = job->rec;  // its samples serve the next run
+        // A shown envelope is the envelope of the new picture.
+        std::string envelopeError;
+        if (!envelope_.Refresh(*record_, AnalytixLibraryPath().string(), &envelopeError)) HilbertItem->setChecked(false);
     }
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
     // The area cannot be edited during a run and a resize redraws the scales
@@ -990,7 +1004,7 @@ void TCombinatControlForm::FinishReconstruction() {
 
 void TCombinatControlForm::CancelReconstruction() {
     if (!job_) return;
-    job_->cancel.store(true);
+    reconstruction_->Abandon();
     job_.reset();
     EndRun();
     DrawTomogram();  // back to the tomogram the window had
@@ -998,7 +1012,6 @@ void TCombinatControlForm::CancelReconstruction() {
 }
 
 void TCombinatControlForm::EndRun() {
-    pollTimer_->stop();
     unsetCursor();
     CancelTomogrBitBtn->setVisible(false);
     ReconstructionProgressBar->setVisible(false);
@@ -1006,6 +1019,7 @@ void TCombinatControlForm::EndRun() {
     OpenSequenceBitBtn->setEnabled(true);
     ReGetDataBitBtn->setEnabled(record_->AScanCount == kCombinatSlots);
     UpdateCaption();
+    AppendEnvelopeCaption();
 }
 
 void TCombinatControlForm::ReGetDataBitBtnClick() {
@@ -1090,7 +1104,6 @@ void TCombinatControlForm::DrawSlices() {
 QImage TCombinatControlForm::TomogramShown() const { return DXDraw1->Image(); }
 QImage TCombinatControlForm::CompositeShown() const { return DXDraw2->Image(); }
 QImage TCombinatControlForm::DepthScaleShown() const { return DepthScaleImage->Image(); }
-QImage TCombinatControlForm::WidthScaleShown() const { return WidthScaleImage->Image(); }
 QImage TCombinatControlForm::ColourScaleShown() const { return ColourScaleImage->Image(); }
 
 // ---- tomogram tab layout and cursors ----
@@ -1181,7 +1194,6 @@ void TCombinatControlForm::ShowReadout(QPoint p) {
         TomogramStatusBar->clearMessage();
 }
 
-QString TCombinatControlForm::CursorHintText() const { return ColumnRxSplitter->toolTip(); }
 
 void TCombinatControlForm::MoveColumnCursor(int x) {
     const int left = ColumnCursorLeft(x + kDepthPanelWidth, kDepthPanelWidth, kDepthPanelWidth + DXDraw1->width());
@@ -1287,33 +1299,84 @@ void TCombinatControlForm::SetGradation(int mode) {
 
 void TCombinatControlForm::SetPresentation(int genSignalType) {
     if (!record_->Config) return;
+    // Another presentation is chosen over the envelope: the picture comes back first.
+    if (envelope_.Shown()) {
+        envelope_.Hide(*record_);
+        HilbertItem->setChecked(false);
+        UpdateCaption();
+    }
     record_->Config->GEN_SIGNAL_TYPE = static_cast<std::uint8_t>(genSignalType);
     (genSignalType == 2 ? BipolarItem : UnipolarItem)->setChecked(true);
     DrawTomogram();
 }
 
 void TCombinatControlForm::HilbertApplyClick() {
-    const auto checks = PresentationFor(record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0);
-    if (!shared_.dialogs->AskYesNo(this, L(204), L(205))) {
-        // The item shows the presentation the image still has.
+    if (!TomogramMatchesArea(*record_)) {
+        HilbertItem->setChecked(envelope_.Shown());
+        return;
+    }
+    if (envelope_.Shown()) {
+        // Back to the picture as it was reconstructed, and its presentation.
+        envelope_.Hide(*record_);
+        const auto checks = PresentationFor(record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0);
         HilbertItem->setChecked(false);
         UnipolarItem->setChecked(checks.unipolar);
         BipolarItem->setChecked(checks.bipolar);
+        UpdateCaption();
+        DrawTomogram();
         return;
     }
-    if (!TomogramMatchesArea(*record_)) return;
-    HilbertItem->setChecked(true);
-    if (record_->Config) record_->Config->GEN_SIGNAL_TYPE = 3;
     const std::string library = AnalytixLibraryPath().string();
-    // The caption names what was done to the picture.
-    UpdateCaption();
-    setWindowTitle(windowTitle() + " - " + (L(204).isEmpty() ? QString("Hilbert envelope") : L(204)));
     std::string error;
-    if (!record_->ApplyEnvelope(library, &error))
+    if (!envelope_.Show(*record_, library, &error)) {
+        HilbertItem->setChecked(false);
         shared_.dialogs->Error(this, "Hilbert apply",
                                QString("The envelope library %1 could not be used: %2")
                                    .arg(QString::fromStdString(library), QString::fromStdString(error)));
+        return;
+    }
+    HilbertItem->setChecked(true);
+    // The caption names what is shown.
+    UpdateCaption();
+    AppendEnvelopeCaption();
     DrawTomogram();
+}
+
+void TCombinatControlForm::AppendEnvelopeCaption() {
+    if (envelope_.Shown()) setWindowTitle(windowTitle() + " - " + (L(204).isEmpty() ? QString("Hilbert envelope") : L(204)));
+}
+
+void TCombinatControlForm::BuildWeightingMenu() {
+    QMenu* menu = imagePopup_->addMenu("Coherence weighting");
+    menu->setObjectName("WeightingMenu");
+    auto* group = new QActionGroup(this);
+    const char* names[3] = {"WeightingNoneItem", "WeightingSignItem", "WeightingPhaseItem"};
+    for (int w = 0; w < 3; ++w) {
+        WeightingItems[w] = menu->addAction(QString());
+        WeightingItems[w]->setObjectName(names[w]);
+        WeightingItems[w]->setCheckable(true);
+        group->addAction(WeightingItems[w]);
+        connect(WeightingItems[w], &QAction::triggered, this, [this, w] { SetWeighting(w); });
+    }
+    WeightingItems[0]->setChecked(true);
+}
+
+void TCombinatControlForm::ShowWeightingChoice() {
+    const int w = static_cast<int>(record_->Weighting);
+    if (w >= 0 && w < 3) WeightingItems[w]->setChecked(true);
+    // A tomogram read from a file shows the weighting it was made with.
+    for (QAction* a : WeightingItems) a->setEnabled(ParametersEditable());
+}
+
+void TCombinatControlForm::SetWeighting(int weighting) {
+    if (weighting < 0 || weighting > 2 || !ParametersEditable() || Reconstructing()) {
+        ShowWeightingChoice();
+        return;
+    }
+    record_->Weighting = CoherenceWeightingOf(weighting);
+    ShowWeightingChoice();
+    // The picture shown is made again with the weighting.
+    if (TomogramMatchesArea(*record_) && record_->IsComplete() && StartTomogrBitBtn->isEnabled()) StartTomogrBitBtnClick();
 }
 
 // ---- commands of the frame and the report ----
@@ -1333,14 +1396,15 @@ calderix::DocumentCommands TCombinatControlForm::Commands() const {
 bool TCombinatControlForm::CanReport() const { return TomogramMatchesArea(*record_); }
 
 ReportFillPaperForm* TCombinatControlForm::PrepareReport() {
-    if (!shared_.tomogramReport) return nullptr;
+    if (!TomogramReportOf(shared_)) return nullptr;
     const int gradation = scheme_ ? scheme_->BScanColorGradator : 0;
-    if (!shared_.tomogramReport->SetDataObject(*record_, gradation, stretch_)) {
+    if (!TomogramReportOf(shared_)->SetDataObject(*record_, gradation, stretch_)) {
         shared_.dialogs->Error(this, "Report", "This window holds no tomogram yet; reconstruct one first.");
         return nullptr;
     }
-    shared_.tomogramReport->SetSource(windowTitle());
-    return shared_.tomogramReport;
+    TomogramReportOf(shared_)->SetSource(windowTitle());
+    TomogramReportOf(shared_)->SuggestName = SuggestedNameOf(this);
+    return TomogramReportOf(shared_);
 }
 
 void TCombinatControlForm::PrintReportClick() {
@@ -1396,7 +1460,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
     try {
         SequenceFileName(file, 0);
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Conversion error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "Conversion error", ReadProblemMessage(e));
         return;
     }
     std::uint16_t shift = 40;
@@ -1420,7 +1484,7 @@ void TFileCombinatControlForm::OpenSequenceBitBtnClick() {
         record_->MaxValue = work.MaxValue;
         if (record_->Config && work.Config) record_->Config->GEN_SIGNAL_TYPE = work.Config->GEN_SIGNAL_TYPE;
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "Composite", ReadProblemText(e));
+        shared_.dialogs->Error(this, "Composite", ReadProblemMessage(e));
     }
     unsetCursor();
     PageControl1->setCurrentWidget(MultiFilesTabSheet);
@@ -1456,6 +1520,8 @@ void TFileTomoResultForm::LoadResult(const QString& fileName) {
                                      .arg(fileName)
                                      .toStdString());
     record_ = std::move(loaded);
+    envelope_.Forget();
+    ShowWeightingChoice();
     ShowParameters();
     DrawTomogram();
     drawn_ = true;
@@ -1471,4 +1537,52 @@ void TFileTomoResultForm::showEvent(QShowEvent* event) {
 void TFileTomoResultForm::resizeEvent(QResizeEvent* event) {
     TCombinatControlForm::resizeEvent(event);
     if (drawn_) DrawTomogram();
+}
+
+// ---- the frame's commands ----
+
+void TCombinatControlForm::SaveDocument() {
+    Dialogs& dialogs = *shared_.dialogs;
+    const auto choice =
+        dialogs.SaveFile(this, "SaveDataDialog", QString::fromStdString(CombinatSaveFilter()), SuggestedFileName());
+    if (!choice) return;
+    const std::string ext = CombinatSaveExtension(choice->filterIndex);
+    if (ext.empty()) return;
+    // The question concerns the file that is written: the name with its extension.
+    const QString path = EnsureExtension(choice->path, QString::fromStdString(ext));
+    if (!AskOverwrite(dialogs, this, path)) return;
+    if (!CombinatSaveAllowed(*record_, choice->filterIndex)) {
+        dialogs.Error(this, "Save",
+                      ext == "gtf" ? QString("The window holds no acquired A-scans; nothing was written.")
+                                   : QString("The window holds no tomogram of its current area; reconstruct it first. "
+                                             "Nothing was written."));
+        return;
+    }
+    try {
+        if (ext == "gtf")
+            record_->SaveSourceFile(path.toStdString());
+        else
+            record_->SaveResultFile(path.toStdString());
+        MarkUnsaved(this, false);
+    } catch (const std::exception& e) {
+        dialogs.Error(this, "File write error", QString::fromStdString(e.what()));
+    }
+}
+
+void TCombinatControlForm::ExportDocumentSegy() {
+    if (!SourceComplete()) return;
+    // The SEG-Y library of the program's own Lib folder, as the window's image export uses.
+    ExportSegyFile(this, *shared_.dialogs, SuggestedFileName(), shared_.programDir,
+                   [this](const std::string& path, const std::string&) { return record_->ExportSourceSegy(path); });
+}
+
+void TCombinatControlForm::ExportDocumentBinary(bool reversed) {
+    if (!SourceComplete()) return;
+    // "...to binary" writes high bytes first, "...to binary reversed" low bytes first.
+    ExportBinaryFile(this, *shared_.dialogs, SuggestedFileName(),
+                     [this, reversed](const std::string& path) { record_->ExportRawBinary(path, reversed); });
+}
+
+QString TCombinatControlForm::SuggestedFileName() const {
+    return RecordFileName(167, record_ ? record_->Config.get() : nullptr, false);
 }

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "core/tomography/CombinatWindow.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/ReportingWindow.h"
-#include "gui/app/SharedForms.h"
+#include "core/tomography/TomogramEnvelope.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QTabWidget;
 class QWidget;
@@ -38,7 +38,10 @@ class TEditFloatParForm;
 class TEditStrListForm;
 class TEditStrParForm;
 class TomogramSurface;
-class CursorMarker;
+class BackgroundJob;
+class DocumentHost;
+class StandaloneHost;
+class DragLine;
 
 namespace calderix {
 class TColorScheme;
@@ -59,7 +62,7 @@ protected:
 // The state a reconstruction running on a worker shares with its window.
 struct ReconstructionJob;
 
-class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow, public ReportingWindow {
+class TCombinatControlForm : public QMdiSubWindow, public DocumentWindow {
     Q_OBJECT
 public:
     explicit TCombinatControlForm(const SharedForms& shared, QWidget* parent = nullptr);
@@ -68,6 +71,11 @@ public:
     // Save for any combination; the source exports (SEG-Y of the 631
     // A-scans, binary in both byte orders) once all of them are there.
     calderix::DocumentCommands Commands() const override;
+    // The frame's commands on this window.
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void ExportDocumentBinary(bool reversed) override;
+    QString SuggestedFileName() const override;
     bool SourceComplete() const;
     // The tomogram report of this window.
     ReportFillPaperForm* PrepareReport() override;
@@ -112,7 +120,12 @@ public:
     void ExportToSEGYClick();
     void SetGradation(int mode);
     void SetPresentation(int genSignalType);
+    // The envelope as a view: shown in place of the picture, or the picture back.
     void HilbertApplyClick();
+    bool EnvelopeShown() const { return envelope_.Shown(); }
+    // The coherence weighting of the sums (0 none, 1 sign, 2 phase): a whole
+    // tomogram is reconstructed again with it.
+    void SetWeighting(int weighting);
 
     // ---- cursors (coordinates relative to the tomogram surface) ----
     void MoveColumnCursor(int x);
@@ -127,13 +140,11 @@ public:
     bool StretchToFit() const { return stretch_; }
     void SetStretchToFit(bool on);
     calderix::TomogramCell CursorCell() const;
-    QString CursorHintText() const;
 
     // ---- what is shown ----
     QImage TomogramShown() const;
     QImage CompositeShown() const;
     QImage DepthScaleShown() const;
-    QImage WidthScaleShown() const;
     QImage ColourScaleShown() const;
     void DrawTomogram();
     void DrawComposite();
@@ -167,23 +178,34 @@ protected:
     virtual void UpdateCaption();
     void SetTexts();
     void ApplyEditEffect(calderix::EditEffect effect);
+    // The default area for the acquisition just completed (ChooseReconstructionArea).
+    void ApplyDefaultArea();
     void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();
-    void PollReconstruction();
-    void FinishReconstruction();
+    void ShowReconstructionProgress(int done);
+    void FinishReconstruction(const std::string& error);
     void EndRun();
     void PlaceCursors();
+    void BuildWeightingMenu();
+    void ShowWeightingChoice();
+    void AppendEnvelopeCaption();
     // Emits AcquisitionCompleted when the record has just become complete.
     void NoteAcquisitionState();
 
+    // The frame that shows the kinds' views of the acquisition (one of the
+    // window's own when it stands alone).
+    DocumentHost& Host();
+
     const SharedForms& shared_;
+    std::unique_ptr<StandaloneHost> ownHost_;
+    calderix::TomogramEnvelopeView envelope_;
     std::unique_ptr<calderix::TCombinatDataCell> record_;
     calderix::TColorScheme* scheme_ = nullptr;
-    std::shared_ptr<ReconstructionJob> job_;
+    std::shared_ptr<ReconstructionJob> job_;  // the run's data while it runs
+    BackgroundJob* reconstruction_ = nullptr;
     // The copy the last finished run worked on; reused while the samples stay.
     std::shared_ptr<calderix::TCombinatDataCell> spare_;
-    QTimer* pollTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
     unsigned tomogramDraws_ = 0;  // drawings of the tomogram pane so far
     QString baseCaption_;
@@ -191,6 +213,7 @@ protected:
     bool columnDragging_ = false;
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
+    bool areaEdited_ = false;     // the area was chosen in the window's fields
     int cursorX_ = 0, cursorY_ = 0;
     bool completeSeen_ = false;  // AcquisitionCompleted was emitted for the readings the record holds
 
@@ -209,8 +232,8 @@ public:
     QStatusBar* TomogramStatusBar = nullptr;
     QWidget* DepthScalePanel = nullptr;
     QWidget* WidthScalePanel = nullptr;
-    CursorMarker* ColumnRxSplitter = nullptr;
-    CursorMarker* RowRxSplitter = nullptr;
+    DragLine* ColumnRxSplitter = nullptr;
+    DragLine* RowRxSplitter = nullptr;
     TomogramSurface* DXDraw2 = nullptr;
     TomogramSurface* MultiDepthScaleImage = nullptr;
     TomogramSurface* MultiWidthScaleImage = nullptr;
@@ -243,6 +266,7 @@ public:
     QAction* HilbertItem = nullptr;
     QAction* StretchItem = nullptr;
     QAction* ReportItem = nullptr;
+    QAction* WeightingItems[3] = {};       // none, sign coherence, phase coherence
     QAction* GradationItems[3] = {};       // image popup
     QAction* MultiGradationItems[3] = {};  // composite popup
 

@@ -1,7 +1,7 @@
 #pragma once
 // The tomogram report's fill-in dialog: the page is built from the window's
 // record, its gradation and its "Stretch to fit" choice.
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 
 namespace calderix {
 class TCombinatDataCell;

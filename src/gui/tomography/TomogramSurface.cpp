@@ -25,27 +25,3 @@ void TomogramSurface::paintEvent(QPaintEvent* event) {
         p.drawImage(target, image_, target.translated(-offset_));
     }
 }
-
-CursorMarker::CursorMarker(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), orientation_(orientation) {
-    // The row cursor (horizontal line) takes the vertical-split pointer, the
-    // column cursor the horizontal-split one.
-    setCursor(orientation == Qt::Horizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void CursorMarker::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(Qt::darkGray));
-}
-
-void CursorMarker::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) emit pressed();
-}
-
-void CursorMarker::mouseMoveEvent(QMouseEvent* e) {
-    if (e->buttons() & Qt::LeftButton) emit moved(e->globalPosition().toPoint());
-}
-
-void CursorMarker::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) emit released();
-}

@@ -1,6 +1,6 @@
 #pragma once
-// Drawing surfaces of the combination windows: a widget that shows an
-// off-screen picture, and the 2-pixel cursor markers dragged over the tomogram.
+// The drawing surface of the combination windows: a widget that shows an
+// off-screen picture.
 #include <QImage>
 #include <QWidget>
 
@@ -20,26 +20,4 @@ protected:
 private:
     QImage image_;
     QPoint offset_;
-};
-
-// A cursor line over the tomogram; its owner moves it while it is dragged.
-class CursorMarker : public QWidget {
-    Q_OBJECT
-public:
-    CursorMarker(Qt::Orientation orientation, QWidget* parent);
-    Qt::Orientation Orientation() const { return orientation_; }
-
-signals:
-    void pressed();
-    void moved(QPoint globalPos);
-    void released();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    Qt::Orientation orientation_;
 };

@@ -12,7 +12,7 @@
 
 #include "core/tomography/CombinatDataCell.h"
 #include "core/velocity/AcquisitionCheck.h"
-#include "gui/app/RecordChange.h"
+#include "gui/common/RecordChange.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/velocity/VelocityTools.h"
 #include "gui/velocity/VelocityWindowTools.h"

@@ -16,7 +16,7 @@
 #include <QTableWidget>
 
 #include "core/config/PetravoxConfigCell.h"
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 #include "gui/velocity/VelocityTools.h"
 
 using namespace calderix;

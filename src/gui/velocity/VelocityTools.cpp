@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -16,6 +17,7 @@
 #include "gui/band/BandControlForm.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/velocity/AcquisitionCheckPanel.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 #include "gui/velocity/VelocityWindowTools.h"
 
 using namespace calderix;
@@ -74,6 +76,18 @@ void AttachVelocityTools(QMdiSubWindow* window, const SharedForms& shared) {
         new AcquisitionCheckTool(combination, new CombinatVelocityTool(combination, shared));
     else if (auto* ascan = qobject_cast<TDXBaseDrawForm*>(window))
         new AScanVelocityTool(ascan, shared);
+}
+
+FrameTool VelocityFrameTool() {
+    FrameTool t;
+    t.name = "Velocity";
+    t.attach = &AttachVelocityTools;
+    // The stored probe calibrations: the user's file, and Tools › Probe calibrations.
+    t.addMenus = [](QMainWindow* frame, Dialogs* dialogs, const QString& configDir) {
+        ProbeCalibrationStore::Program().Open(QDir::currentPath(), configDir);
+        AddProbeCalibrationsMenu(frame, dialogs);
+    };
+    return t;
 }
 
 // ---- the result form ----

@@ -11,7 +11,8 @@
 
 #include "core/velocity/ApplyVelocity.h"
 #include "core/velocity/VelocityEstimate.h"
-#include "gui/app/RecordChange.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/common/RecordChange.h"
 
 class QLabel;
 class QMdiSubWindow;
@@ -24,6 +25,8 @@ struct SharedForms;
 // Gives a window its velocity tool (band, combination and A-scan windows;
 // others are left alone). Safe to call once per window.
 void AttachVelocityTools(QMdiSubWindow* window, const SharedForms& shared);
+// The velocity tools as a tool of the frame: every window it shows gets its tool.
+FrameTool VelocityFrameTool();
 
 
 // The estimate, its evidence in words, Apply and Undo; for the focus sweep

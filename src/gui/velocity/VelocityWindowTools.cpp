@@ -1,5 +1,7 @@
 #include "gui/velocity/VelocityWindowTools.h"
 
+#include "gui/common/BackgroundJob.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -18,7 +20,7 @@
 #include "core/velocity/DiffractionFit.h"
 #include "core/velocity/FocusSweep.h"
 #include "core/velocity/ThicknessVelocity.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/SharedForms.h"
 #include "gui/ascan/DXBaseDrawForm.h"
 #include "gui/band/BandControlForm.h"
 #include "gui/config/EditParForms.h"
@@ -147,6 +149,9 @@ QBoxLayout* LayoutHolding(QLayout* root, QWidget* w) {
 CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const SharedForms& shared)
     : QObject(form), form_(form), shared_(shared) {
     setObjectName("VelocityTool");
+    sweep_ = new BackgroundJob(this);
+    sweep_->SetProgressInterval(50);
+    sweep_->progressed = [this](int done, int total) { result_->ShowRunning(done, total); };
     auto* start = form->findChild<QPushButton*>("StartTomogrBitBtn");
     QWidget* box = start ? start->parentWidget() : form->widget();
     FindVelocityBitBtn = new QPushButton(VelocityText(451), box);
@@ -192,18 +197,11 @@ CombinatVelocityTool::CombinatVelocityTool(TCombinatControlForm* form, const Sha
     };
 }
 
-CombinatVelocityTool::~CombinatVelocityTool() {
-    Cancel();
-    Join();
-}
+CombinatVelocityTool::~CombinatVelocityTool() { sweep_->Stop(); }
 
-void CombinatVelocityTool::Join() {
-    if (worker_.joinable()) worker_.join();
-}
+bool CombinatVelocityTool::Running() const { return sweep_->Running(); }
 
-void CombinatVelocityTool::Cancel() {
-    if (cancel_) cancel_->store(true);
-}
+void CombinatVelocityTool::Cancel() { sweep_->Cancel(); }
 
 void CombinatVelocityTool::FindVelocityClick() {
     if (Running()) return;
@@ -219,26 +217,20 @@ void CombinatVelocityTool::FindVelocityClick() {
     // The worker reads its own copy: the window may change its record meanwhile.
     auto copy = std::make_shared<TCombinatDataCell>();
     copy->CopyFrom(*rec);
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     FindVelocityBitBtn->setEnabled(false);
     result_->ShowRunning(0, 1);
-    QPointer<CombinatVelocityTool> self(this);
-    auto cancel = cancel_;
-    worker_ = std::thread([self, copy, cancel, tool = this] {
-        FocusOptions o;
-        o.cancel = cancel.get();
-        o.progress = [tool, cancel](int done, int total) {
-            if (cancel->load()) return;
-            QMetaObject::invokeMethod(tool, [tool, done, total] { tool->result_->ShowRunning(done, total); },
-                                      Qt::QueuedConnection);
-        };
-        VelocityEstimate e = FindVelocityByFocus(*copy, o);
-        QMetaObject::invokeMethod(tool, [tool, e] { tool->Done(e); }, Qt::QueuedConnection);
-    });
+    auto estimate = std::make_shared<VelocityEstimate>();
+    sweep_->Start(
+        [copy, estimate](BackgroundJob::Control& c) {
+            FocusOptions o;
+            o.cancel = c.CancelFlag();
+            o.progress = [&c](int done, int total) { c.Progress(done, total); };
+            *estimate = FindVelocityByFocus(*copy, o);
+        },
+        [this, estimate](const std::string&) { Done(*estimate); });
 }
 
 void CombinatVelocityTool::Done(const VelocityEstimate& e) {
-    Join();
     FindVelocityBitBtn->setEnabled(true);
     result_->ShowEstimate(e);
     emit Finished();

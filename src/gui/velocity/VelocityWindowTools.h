@@ -6,12 +6,11 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "core/velocity/VelocityEstimate.h"
 
+class BackgroundJob;
 class QAction;
 class QBoxLayout;
 class QLayout;
@@ -74,7 +73,7 @@ public:
     // Starts the focus sweep on a worker over a copy of the record.
     void FindVelocityClick();
     void Cancel();
-    bool Running() const { return worker_.joinable(); }
+    bool Running() const;
     VelocityResultForm* Result() const { return result_; }
     QPushButton* FindVelocityBitBtn = nullptr;
 
@@ -83,12 +82,10 @@ signals:
 
 private:
     void Done(const calderix::VelocityEstimate& e);
-    void Join();
     TCombinatControlForm* form_;
     const SharedForms& shared_;
     VelocityResultForm* result_ = nullptr;
-    std::thread worker_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    BackgroundJob* sweep_ = nullptr;
     bool changed_ = false;  // an estimate is applied
     bool changedBefore_ = false;
 };

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/volume/VolumeManifest.h"
-#include "gui/app/Dialogs.h"
+#include "gui/common/Dialogs.h"
 #include "gui/volume/VolumeTexts.h"
 
 using namespace calderix;

@@ -6,7 +6,7 @@
 #include <QOpenGLContext>
 #include <QVBoxLayout>
 
-#include "gui/app/LangActions.h"
+#include "gui/common/LangActions.h"
 #include "gui/volume/VolumeTexts.h"
 #include "paint/Paint.h"
 
@@ -85,14 +85,6 @@ void Volume3DView::ApplyLanguage() {
 }
 
 Volume3DView::~Volume3DView() { delete graph_; }
-
-bool Volume3DView::HasGraph() const {
-#if defined(CALDERIX_HAVE_VOLUME_3D)
-    return graph_->scatter != nullptr;
-#else
-    return false;
-#endif
-}
 
 void Volume3DView::SetVolume(const TomographyVolume& v, const VolumeColours& colours) {
     colours_ = colours;

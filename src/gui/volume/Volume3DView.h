@@ -15,9 +15,6 @@ class Volume3DView : public QWidget {
 public:
     explicit Volume3DView(QWidget* parent = nullptr);
     ~Volume3DView() override;
-
-    // Whether a 3-D graph is shown (false: no OpenGL, or no Data Visualization).
-    bool HasGraph() const;
     // The voxels (a copy as colour indices is handed to the graph).
     void SetVolume(const calderix::TomographyVolume& v, const calderix::VolumeColours& colours);
     void SetColours(const calderix::VolumeColours& colours);

@@ -7,50 +7,51 @@
 
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/VolumeFile.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/DocumentKinds.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DocumentKinds.h"
+#include "gui/volume/VolumeDocumentKind.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/volume/NewVolumeGridForm.h"
 #include "gui/volume/VolumeForm.h"
+#include "gui/volume/VolumeGridSession.h"
 #include "gui/volume/VolumeTexts.h"
+#include "gui/volume/VolumeWindows.h"
 
 using namespace calderix;
 
-namespace {
-
-TVolumeForm* NewWindow(const DocumentKindContext& c) {
-    auto* w = new TVolumeForm(c.shared, c.scheme);
-    if (c.area) {
-        c.area->addSubWindow(w);
-        // As large as its usual size, but within the frame's area.
-        const QSize room = c.area->viewport()->size();
+TVolumeForm* NewVolumeWindow(DocumentHost& host) {
+    auto* w = new TVolumeForm(host.Shared(), host.Scheme());
+    host.AddWindow(w);
+    // As large as its usual size, but within the frame's area.
+    if (QMdiArea* area = w->mdiArea()) {
+        const QSize room = area->viewport()->size();
         w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
-        w->show();
-        c.area->setActiveSubWindow(w);
-    } else {
-        w->show();
     }
     return w;
 }
 
-bool OpenVolume(const QString& path, const DocumentKindContext& c) {
+namespace {
+
+TVolumeForm* NewWindow(DocumentHost& host) { return NewVolumeWindow(host); }
+
+bool OpenVolume(const QString& path, DocumentHost& host) {
     TomographyVolume v;
     try {
         v = LoadVolumeFile(path.toStdString());
     } catch (const std::exception& e) {
-        c.shared.dialogs->Error(c.parent, "File read error", ReadProblemText(e));
+        host.Shared().dialogs->Error(host.DialogParent(), "File read error", ReadProblemMessage(e));
         return false;
     }
-    NewWindow(c)->SetVolume(std::move(v), path);
+    NewWindow(host)->SetVolume(std::move(v), path);
     return true;
 }
 
-void NewVolumeFromGrid(const DocumentKindContext& c) {
-    TNewVolumeGridForm form(c.parent, c.shared.dialogs);
-    if (c.shared.dialogs->Exec(&form) != QDialog::Accepted) return;
+void NewVolumeFromGrid(DocumentHost& host) {
+    TNewVolumeGridForm form(host.DialogParent(), host.Shared().dialogs);
+    if (host.Shared().dialogs->Exec(&form) != QDialog::Accepted) return;
     std::vector<VolumeAcquisition> acq;
     if (!form.Acquisitions(acq)) return;
-    NewWindow(c)->Build(std::move(acq), form.Options());
+    NewWindow(host)->Build(std::move(acq), form.Options());
 }
 
 void LabelNewFromGrid(QAction* a) {
@@ -62,28 +63,34 @@ void LabelNewFromGrid(QAction* a) {
 
 DocumentKind VolumeDocumentKind() {
     DocumentKind k;
+    k.name = "volume";
     k.extension = "vti";
-    k.filterText = [] { return VolumeText(kTextVolumeFiles); };
+    k.filterText = [](bool) { return VolumeText(kTextVolumeFiles); };
     k.open = &OpenVolume;
-    k.addFileCommands = [](QMenu* menu, std::function<DocumentKindContext()> context) {
+    k.addFileCommands = [](QMenu* menu, DocumentHost& host) {
         QAction* a = menu->addAction(QString());
         a->setObjectName("NewVolumeFromGridItem");
         LabelNewFromGrid(a);
-        QObject::connect(a, &QAction::triggered, menu, [context] { NewVolumeFromGrid(context()); });
+        QObject::connect(a, &QAction::triggered, menu, [&host] { NewVolumeFromGrid(host); });
     };
-    k.relabelFileCommands = [](QMenu* menu) {
-        if (auto* a = menu->findChild<QAction*>("NewVolumeFromGridItem")) LabelNewFromGrid(a);
+    k.relabel = [](QWidget* frame) {
+        if (auto* a = frame->findChild<QAction*>("NewVolumeFromGridItem")) LabelNewFromGrid(a);
     };
     k.acquisitionButtonName = "VolumeBitBtn";
     k.acquisitionButtonText = [] { return VolumeText(kTextVolumeButton); };
-    k.openFromAcquisition = [](const TCombinatDataCell& record, const QString& fileName, const DocumentKindContext& c) {
+    k.openFromAcquisition = [](const TCombinatDataCell& record, const QString& fileName, DocumentHost& host) {
         // The window's own copy, with the parameters the combination window has now.
         auto copy = std::make_shared<TCombinatDataCell>();
         copy->CopyFrom(record);
         VolumeAcquisition a;
         a.record = std::move(copy);
         a.source.file = fileName.toStdString();
-        NewWindow(c)->Build({std::move(a)}, VolumeBuildOptions{});
+        NewWindow(host)->Build({std::move(a)}, VolumeBuildOptions{});
+    };
+    k.liveAcquisitionButtonName = "AcquireAtPositionBitBtn";
+    k.liveAcquisitionButtonText = [] { return VolumeText(kTextAcquireAtPosition); };
+    k.liveAcquisitionCommand = [](TCombinatControlForm& window, DocumentHost& host) {
+        VolumeGridSession::Of(window, host)->AcquireAtPositionClick();
     };
     return k;
 }

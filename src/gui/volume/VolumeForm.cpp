@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -22,9 +24,11 @@
 #include "core/settings/Language.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
-#include "gui/app/Dialogs.h"
-#include "gui/app/LangActions.h"
-#include "gui/app/ReadProblem.h"
+#include "gui/common/BackgroundJob.h"
+#include "gui/common/Dialogs.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/LangActions.h"
+#include "gui/common/ReadProblem.h"
 #include "gui/volume/Volume3DView.h"
 #include "gui/volume/VolumeReportForm.h"
 #include "gui/volume/VolumeSurface.h"
@@ -72,6 +76,17 @@ TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidge
     VolumeSlicesCheckBox->setObjectName("VolumeSlicesCheckBox");
     VolumeToolBar->addWidget(VolumeSlicesCheckBox);
     VolumeToolBar->addSeparator();
+    VolumeEnvelopeAction = action("VolumeEnvelopeAction", [this](bool on) { SetEnvelopeShown(on); });
+    VolumeEnvelopeAction->setCheckable(true);
+    auto* weightingLabel = new QLabel(VolumeToolBar);
+    weightingLabel->setObjectName("VolumeWeightingLabel");
+    VolumeToolBar->addWidget(weightingLabel);
+    VolumeWeightingBox = new QComboBox(VolumeToolBar);
+    VolumeWeightingBox->setObjectName("VolumeWeightingBox");
+    VolumeWeightingBox->addItems({QString(), QString(), QString()});
+    VolumeToolBar->addWidget(VolumeWeightingBox);
+    connect(VolumeWeightingBox, &QComboBox::activated, this, &TVolumeForm::SetWeighting);
+    VolumeToolBar->addSeparator();
     VolumeProgressBar = new QProgressBar(VolumeToolBar);
     VolumeProgressBar->setObjectName("VolumeProgressBar");
     VolumeProgressBar->setMaximumWidth(240);
@@ -110,9 +125,13 @@ TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidge
     StatusValue = label("VolumeStatusValue", 160);
 
     setWidget(body);
-    poll_ = new QTimer(this);
-    poll_->setInterval(40);
-    connect(poll_, &QTimer::timeout, this, &TVolumeForm::PollBuild);
+    build_ = new BackgroundJob(this);
+    build_->SetProgressInterval(40);
+    build_->progressed = [this](int done, int total) {
+        if (total <= 0) return;
+        VolumeProgressBar->setMaximum(total);
+        VolumeProgressBar->setValue(done);
+    };
     ApplyLocalizedStrings();
     resize(1100, 760);
 }
@@ -129,6 +148,9 @@ void TVolumeForm::ApplyLocalizedStrings() {
     VolumeSlicesCheckBox->setText(VolumeText(kTextSlicesOnly));
     VolumeCancelButton->setText(VolumeText(kTextCancel));
     VolumeProgressBar->setFormat(VolumeText(kTextBuilding) + " %p%");
+    VolumeEnvelopeAction->setText(VolumeText(kTextEnvelope));
+    if (auto* l = findChild<QLabel*>("VolumeWeightingLabel")) l->setText(" " + VolumeText(kTextWeighting) + " ");
+    for (int w = 0; w < 3; ++w) VolumeWeightingBox->setItemText(w, VolumeText(kTextWeightingNone + w));
 }
 
 void TVolumeForm::ApplyLanguage() {
@@ -140,30 +162,87 @@ void TVolumeForm::ApplyLanguage() {
     UpdateStatus();
 }
 
-void TVolumeForm::StopWorker() {
-    if (!worker_.joinable()) return;
-    cancel_ = true;
-    worker_.join();
-}
+bool TVolumeForm::Building() const { return build_->Running(); }
+
+void TVolumeForm::StopWorker() { build_->Stop(); }
 
 void TVolumeForm::closeEvent(QCloseEvent* event) {
     // Closing mid-run stops the build between planes before the window goes.
     StopWorker();
-    if (poll_) poll_->stop();
     QMdiSubWindow::closeEvent(event);
 }
 
 void TVolumeForm::SetVolume(TomographyVolume v, const QString& fileName) {
     volume_ = std::move(v);
-    voxelScale_ = volume_.MaxMagnitude();
+    envelope_ = TomographyVolume();
+    if (envelopeShown_) envelope_ = VolumeEnvelope(volume_);
     fileName_ = fileName;
-    cursor_ = BrightestVoxel(volume_);
+    cursor_ = BrightestVoxel(Volume());
     colours_ = VolumeColoursOf(scheme_ ? *scheme_ : TColorScheme(), colours_.lower, colours_.upper);
+    ShowVolume();
+    ShowWeightingChoice();
+    UpdateCaption();
+}
+
+void TVolumeForm::ShowVolume() {
+    voxelScale_ = Volume().MaxMagnitude();
+    cursor_ = ClampCursor(Volume(), cursor_);
     Surface->Rebuild();
-    View3D->SetVolume(volume_, colours_);
+    View3D->SetVolume(Volume(), colours_);
     View3D->SetCursor(cursor_);
     UpdateStatus();
-    UpdateCaption();
+}
+
+void TVolumeForm::SetEnvelopeShown(bool on) {
+    VolumeEnvelopeAction->setChecked(on);
+    if (on == envelopeShown_) return;
+    envelopeShown_ = on;
+    if (on && envelope_.Empty() && !volume_.Empty()) envelope_ = VolumeEnvelope(volume_);
+    ShowVolume();
+}
+
+void TVolumeForm::ShowWeightingChoice() {
+    const QSignalBlocker block(VolumeWeightingBox);
+    VolumeWeightingBox->setCurrentIndex(static_cast<int>(volume_.parameters.Weighting));
+    VolumeWeightingBox->setEnabled(CanRebuild() && !Building());
+}
+
+std::vector<VolumeAcquisition> TVolumeForm::RebuildSources() const {
+    if (!acquisitions_.empty()) return acquisitions_;
+    // A volume read from a file: its sources, when every one is there to read.
+    std::vector<VolumeAcquisition> acq;
+    for (const VolumeSource& s : volume_.sources) {
+        if (s.file.empty() || !QFileInfo::exists(QString::fromStdString(s.file))) return {};
+        VolumeAcquisition a;
+        a.source = s;
+        acq.push_back(std::move(a));
+    }
+    return acq;
+}
+
+bool TVolumeForm::CanRebuild() const { return !volume_.Empty() && !RebuildSources().empty(); }
+
+void TVolumeForm::SetWeighting(int weighting) {
+    if (weighting < 0 || weighting > 2 || Building() || !CanRebuild() ||
+        static_cast<int>(volume_.parameters.Weighting) == weighting) {
+        ShowWeightingChoice();
+        return;
+    }
+    VolumeBuildOptions o = options_;
+    if (acquisitions_.empty()) {
+        // The file's own grid and parameters.
+        o = VolumeBuildOptions{};
+        o.step = volume_.step;
+        o.xFrom = volume_.X(0);
+        o.xTo = volume_.X(volume_.nx - 1);
+        o.yFrom = volume_.Y(0);
+        o.yTo = volume_.Y(volume_.ny - 1);
+        o.depth = volume_.nz * volume_.step;
+    }
+    VolumeParameters p = volume_.parameters;
+    p.Weighting = CoherenceWeightingOf(weighting);
+    o.parameters = p;
+    Build(RebuildSources(), o);
 }
 
 void TVolumeForm::UpdateCaption() {
@@ -192,7 +271,6 @@ void TVolumeForm::SetLevels(int lower, int upper) {
     View3D->SetColours(colours_);
 }
 
-void TVolumeForm::RefreshColours() { SetLevels(colours_.lower, colours_.upper); }
 
 void TVolumeForm::UpdateStatus() {
     const std::string mm = LangText(59).empty() ? "mm" : LangText(59);
@@ -203,78 +281,50 @@ void TVolumeForm::UpdateStatus() {
     StatusX->setText(QString::fromStdString(VolumeAxisText('X', volume_.X(cursor_.ix), mm)));
     StatusY->setText(QString::fromStdString(VolumeAxisText('Y', volume_.Y(cursor_.iy), mm)));
     StatusZ->setText(QString::fromStdString(VolumeAxisText('Z', volume_.Z(cursor_.iz), mm)));
-    StatusValue->setText(QString::fromStdString(VolumeValueText(volume_, cursor_, VolumeText(kTextAmplitude).toStdString(), voxelScale_)));
+    StatusValue->setText(QString::fromStdString(VolumeValueText(Volume(), cursor_, VolumeText(kTextAmplitude).toStdString(), voxelScale_)));
 }
 
 // ---- building ----
 
 void TVolumeForm::Build(std::vector<VolumeAcquisition> acquisitions, VolumeBuildOptions options) {
     StopWorker();
-    cancel_ = false;
-    finished_ = false;
-    planesDone_ = 0;
-    planesTotal_ = 0;
-    {
-        std::lock_guard lock(resultMutex_);
-        result_.reset();
-        error_.clear();
-    }
-    options.cancel = &cancel_;
-    options.progress = [this](int done, int total) {
-        planesDone_ = done;
-        planesTotal_ = total;
-    };
+    acquisitions_ = acquisitions;
+    options_ = options;
+    options_.cancel = nullptr;
+    options_.progress = {};
+    VolumeWeightingBox->setEnabled(false);
     VolumeProgressBar->setValue(0);
     progressAction_->setVisible(true);
     cancelAction_->setVisible(true);
     setWindowTitle(VolumeText(kTextBuilding));
-    worker_ = std::thread([this, acquisitions = std::move(acquisitions), options = std::move(options)] {
-        std::optional<TomographyVolume> v;
-        std::string error;
-        try {
-            v = BuildVolume(acquisitions, options);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        {
-            std::lock_guard lock(resultMutex_);
-            result_ = std::move(v);
-            error_ = std::move(error);
-        }
-        finished_ = true;
-    });
-    poll_->start();
+    auto built = std::make_shared<std::optional<TomographyVolume>>();
+    built_ = built;
+    build_->Start(
+        [built, acquisitions = std::move(acquisitions), options = std::move(options)](BackgroundJob::Control& c) mutable {
+            options.cancel = c.CancelFlag();
+            options.progress = [&c](int done, int total) { c.Progress(done, total); };
+            *built = BuildVolume(acquisitions, options);
+        },
+        [this](const std::string& error) { BuildEnded(error); });
 }
 
-void TVolumeForm::CancelBuild() { cancel_ = true; }
+void TVolumeForm::CancelBuild() { build_->Cancel(); }
 
-void TVolumeForm::PollBuild() {
-    const int total = planesTotal_.load();
-    if (total > 0) {
-        VolumeProgressBar->setMaximum(total);
-        VolumeProgressBar->setValue(planesDone_.load());
-    }
-    if (!finished_) return;
-    poll_->stop();
-    worker_.join();
+void TVolumeForm::BuildEnded(const std::string& error) {
     progressAction_->setVisible(false);
     cancelAction_->setVisible(false);
-    std::optional<TomographyVolume> v;
-    std::string error;
-    {
-        std::lock_guard lock(resultMutex_);
-        v = std::move(result_);
-        result_.reset();
-        error = error_;
-    }
+    std::optional<TomographyVolume> v = std::move(*built_);
+    built_.reset();
     if (!error.empty()) {
         shared_.dialogs->Error(this, VolumeText(kTextVolume), QString::fromStdString(error));
         UpdateCaption();
+        ShowWeightingChoice();
         emit BuildFinished(false);
         return;
     }
     if (v) SetVolume(std::move(*v), fileName_);
     else UpdateCaption();  // cancelled: the window keeps what it had
+    ShowWeightingChoice();
     emit BuildFinished(v.has_value());
 }
 
@@ -291,7 +341,7 @@ bool TVolumeForm::SaveTo(const QString& path) {
     try {
         SaveVolumeFile(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     fileName_ = path;
@@ -299,34 +349,36 @@ bool TVolumeForm::SaveTo(const QString& path) {
     return true;
 }
 
-bool TVolumeForm::SaveDocument() {
-    if (volume_.Empty()) return true;
+void TVolumeForm::SaveDocument() {
+    if (volume_.Empty()) return;
     const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti");
-    if (!choice) return true;
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".vti";
     SaveTo(path);
-    return true;
+}
+
+QString TVolumeForm::SuggestedFileName() const {
+    return fileName_.isEmpty() ? QString() : QFileInfo(fileName_).completeBaseName();
 }
 
 bool TVolumeForm::ExportSegyTo(const QString& path) {
     try {
         ExportVolumeSegy(volume_, path.toStdString());
     } catch (const std::exception& e) {
-        shared_.dialogs->Error(this, "File write error", ReadProblemText(e));
+        shared_.dialogs->Error(this, "File write error", ReadProblemMessage(e));
         return false;
     }
     return true;
 }
 
-bool TVolumeForm::ExportDocumentSegy() {
-    if (volume_.Empty()) return true;
+void TVolumeForm::ExportDocumentSegy() {
+    if (volume_.Empty()) return;
     const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy");
-    if (!choice) return true;
+    if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".sgy";
     ExportSegyTo(path);
-    return true;
 }
 
 QImage TVolumeForm::Picture() const {
@@ -336,19 +388,22 @@ QImage TVolumeForm::Picture() const {
     return img;
 }
 
-bool TVolumeForm::CopyDocumentImage() {
+void TVolumeForm::CopyDocumentImage() {
     if (!volume_.Empty()) QApplication::clipboard()->setImage(Picture());
-    return true;
 }
 
-bool TVolumeForm::CopyDocumentData() {
-    if (!volume_.Empty()) QApplication::clipboard()->setText(QString::fromStdString(VolumePlanText(volume_, cursor_.iz)));
-    return true;
+void TVolumeForm::CopyDocumentData() {
+    if (!volume_.Empty()) QApplication::clipboard()->setText(QString::fromStdString(VolumePlanText(Volume(), cursor_.iz)));
+}
+
+ReportFillPaperForm* TVolumeForm::PrepareReport() {
+    if (volume_.Empty()) return nullptr;
+    if (!report_) report_ = new TVolumeReportFillPaperForm(this, shared_.dialogs);
+    report_->SetVolume(Volume(), cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
+    report_->SuggestName = SuggestedNameOf(this);
+    return report_;
 }
 
 void TVolumeForm::ReportClick() {
-    if (volume_.Empty()) return;
-    TVolumeReportFillPaperForm form(this, shared_.dialogs);
-    form.SetVolume(volume_, cursor_, colours_, fileName_.isEmpty() ? QString() : QFileInfo(fileName_).fileName());
-    shared_.dialogs->Exec(&form);
+    if (ReportFillPaperForm* form = PrepareReport()) shared_.dialogs->Exec(form);
 }

@@ -2,19 +2,16 @@
 // The volume window: plan at a depth, x–z and y–z sections with three linked
 // cursors, depth scales, the colour bar with its two level markers, status
 // texts and a 3-D view; save (.vti), SEG-Y cube, copies and the report. A
-// volume is built on a worker thread while the window shows its progress;
-// Cancel stops it between planes, and closing the window stops it too.
+// volume is built on a worker while the window shows its progress; Cancel
+// stops it between planes, and closing the window stops it too.
 #include <QMdiSubWindow>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/volume/TomographyVolume.h"
 #include "core/volume/VolumeView.h"
-#include "gui/app/DocumentWindow.h"
-#include "gui/app/SharedForms.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/SharedForms.h"
 
 class QLabel;
 class QProgressBar;
@@ -24,8 +21,10 @@ class QCheckBox;
 class QTimer;
 class QToolBar;
 class QAction;
+class BackgroundJob;
 class Volume3DView;
 class VolumeSurface;
+class TVolumeReportFillPaperForm;
 
 namespace calderix {
 class TColorScheme;
@@ -41,10 +40,22 @@ public:
     void SetVolume(calderix::TomographyVolume v, const QString& fileName = {});
     // Builds a volume on a worker thread; the window shows it when done.
     void Build(std::vector<calderix::VolumeAcquisition> acquisitions, calderix::VolumeBuildOptions options);
-    bool Building() const { return worker_.joinable(); }
+    bool Building() const;
     void CancelBuild();
 
-    const calderix::TomographyVolume& Volume() const { return volume_; }
+    // The volume as the window shows it: its voxels, or their envelope along
+    // depth while the envelope view is on.
+    const calderix::TomographyVolume& Volume() const { return envelopeShown_ ? envelope_ : volume_; }
+    // The voxels themselves, which Save and the SEG-Y export write.
+    const calderix::TomographyVolume& Data() const { return volume_; }
+    // The envelope as a view, switched on and back off.
+    void SetEnvelopeShown(bool on);
+    bool EnvelopeShown() const { return envelopeShown_; }
+    // The coherence weighting (0 none, 1 sign, 2 phase): the volume is built
+    // again from its acquisitions (or its source files) with it.
+    void SetWeighting(int weighting);
+    // Whether the window knows the acquisitions to build again from.
+    bool CanRebuild() const;
     // The volume's largest magnitude, which the pictures' levels are taken against.
     float VoxelScale() const { return voxelScale_; }
     calderix::VolumeCursor Cursor() const { return cursor_; }
@@ -55,17 +66,18 @@ public:
     int LowerLevel() const { return colours_.lower; }
     int UpperLevel() const { return colours_.upper; }
     const calderix::VolumeColours& Colours() const { return colours_; }
-    // The scheme's gradation changed (a colour dialog of the program).
-    void RefreshColours();
     // The language changed: every text of the window is read again.
     Q_INVOKABLE void ApplyLanguage();
 
     // DocumentWindow
     calderix::DocumentCommands Commands() const override;
-    bool SaveDocument() override;
-    bool ExportDocumentSegy() override;
-    bool CopyDocumentImage() override;
-    bool CopyDocumentData() override;
+    void SaveDocument() override;
+    void ExportDocumentSegy() override;
+    void CopyDocumentImage() override;
+    void CopyDocumentData() override;
+    ReportFillPaperForm* PrepareReport() override;
+    bool CanReport() const override { return !volume_.Empty(); }
+    QString SuggestedFileName() const override;
     void ReportClick();
     // Saves without asking (tests and Save of a volume read from a file).
     bool SaveTo(const QString& path);
@@ -82,6 +94,8 @@ public:
     QAction* VolumeReportAction = nullptr;
     QSpinBox* VolumeThresholdSpinBox = nullptr;
     QCheckBox* VolumeSlicesCheckBox = nullptr;
+    QAction* VolumeEnvelopeAction = nullptr;
+    class QComboBox* VolumeWeightingBox = nullptr;
     QProgressBar* VolumeProgressBar = nullptr;
     QPushButton* VolumeCancelButton = nullptr;
     VolumeSurface* Surface = nullptr;
@@ -98,29 +112,32 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void PollBuild();
+    void BuildEnded(const std::string& error);
     void StopWorker();
     void UpdateStatus();
     void UpdateCaption();
     void ApplyLocalizedStrings();
+    void ShowVolume();  // the panes, the 3-D view and the status from Volume()
+    void ShowWeightingChoice();
+    std::vector<calderix::VolumeAcquisition> RebuildSources() const;
 
     SharedForms shared_;
     calderix::TColorScheme* scheme_ = nullptr;
     calderix::TomographyVolume volume_;
+    calderix::TomographyVolume envelope_;  // made when first shown
+    bool envelopeShown_ = false;
+    // What the volume was built from, to build it again with another weighting.
+    std::vector<calderix::VolumeAcquisition> acquisitions_;
+    calderix::VolumeBuildOptions options_;
     float voxelScale_ = 0;
     calderix::VolumeCursor cursor_;
     calderix::VolumeColours colours_;
     QString fileName_;
 
-    // The build on the worker: its progress and result, read by a timer.
-    std::thread worker_;
-    std::atomic<bool> cancel_{false};
-    std::atomic<int> planesDone_{0}, planesTotal_{0};
-    std::atomic<bool> finished_{false};
-    std::mutex resultMutex_;
-    std::optional<calderix::TomographyVolume> result_;
-    std::string error_;
-    QTimer* poll_ = nullptr;
+    // The build on the worker, and the volume it delivers.
+    BackgroundJob* build_ = nullptr;
+    std::shared_ptr<std::optional<calderix::TomographyVolume>> built_;
     QAction* progressAction_ = nullptr;
     QAction* cancelAction_ = nullptr;
+    TVolumeReportFillPaperForm* report_ = nullptr;
 };

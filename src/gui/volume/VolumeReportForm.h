@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "core/volume/VolumeReport.h"
-#include "gui/app/ReportFillPaperForm.h"
+#include "gui/common/ReportFillPaperForm.h"
 
 class TVolumeReportFillPaperForm : public ReportFillPaperForm {
     Q_OBJECT

@@ -28,11 +28,24 @@ QString VolumeText(int id) {
         case kTextLoadManifest: return "Load manifest...";
         case kTextRemove: return "Remove";
         case kTextStep: return "Step, mm";
-        case kTextDepth: return "Depth, mm (0: the sweep's)";
+        case kTextDepth: return "Depth, mm (0: down to the back wall)";
         case kTextSaveManifest: return "Save manifest...";
         case kTextCancel: return "Cancel";
         case kTextNeedsOpenGl: return "The 3-D view needs OpenGL.";
         case kTextGridCaption: return "New volume from grid";
+        case kTextWeighting: return "Coherence weighting";
+        case kTextWeightingNone: return "None";
+        case kTextWeightingSign: return "Sign coherence";
+        case kTextWeightingPhase: return "Phase coherence";
+        case kTextEnvelope: return "Envelope";
+        case kTextAcquireAtPosition: return "Acquire at position...";
+        case kTextAcquireAtPositionCaption: return "Acquire at position";
+        case kTextProbeX: return "Probe centre x, mm";
+        case kTextProbeY: return "Probe centre y, mm";
+        case kTextGridManifest: return "Grid manifest";
+        case kTextChoose: return "Choose...";
+        case kTextAcquireAtPositionHint:
+            return "Acquire the A-scans with the probe's centre at a position and add them to a grid's volume";
         default: return {};
     }
 }

@@ -31,6 +31,18 @@ enum VolumeTextId {
     kTextCancel = 504,
     kTextNeedsOpenGl = 505,
     kTextGridCaption = 506,
+    kTextWeighting = 560,
+    kTextWeightingNone = 561,
+    kTextWeightingSign = 562,
+    kTextWeightingPhase = 563,
+    kTextEnvelope = 564,
+    kTextAcquireAtPosition = 565,
+    kTextAcquireAtPositionCaption = 566,
+    kTextProbeX = 567,
+    kTextProbeY = 568,
+    kTextGridManifest = 569,
+    kTextChoose = 570,
+    kTextAcquireAtPositionHint = 571,
 };
 
 // The text of the current language, or the built-in English one.

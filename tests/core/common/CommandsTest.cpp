@@ -33,3 +33,14 @@ TEST(Commands, ToolButtonsActOnlyWithAnInstrument) {
         EXPECT_FALSE(DeviceToolButtonState(kind, false).enabled) << static_cast<int>(kind);
     }
 }
+
+TEST(Commands, SaveAsActsWhereSaveDoesAndAloneWhereAWindowOffersOnlyIt) {
+    DocumentCommands saving;
+    saving.save = true;
+    EXPECT_TRUE(FrameCommandStatesFor(&saving).saveAs);
+    DocumentCommands table;  // a configuration table: no Save, but Save As writes its one configuration
+    table.saveAs = true;
+    const FrameCommandStates s = FrameCommandStatesFor(&table);
+    EXPECT_TRUE(s.saveAs);
+    EXPECT_FALSE(s.save || s.exportMenu || s.copyButton);
+}

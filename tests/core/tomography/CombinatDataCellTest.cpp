@@ -2,12 +2,15 @@
 // worked examples, files, exports, composites and the acquisition sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 
 #include "core/common/Errors.h"
 #include "core/common/TextFile.h"
 #include "core/tomography/CombinatDataCell.h"
+#include "core/tomography/ReconstructionRun.h"
 #include "support/TempDir.h"
 #include "support/TomographyReference.h"
 
@@ -666,4 +669,50 @@ TEST(CombinatReconstruction, PointReflectorIsTheBrightestPixel) {
 }
 
 }  // namespace
+
+TEST(CombinatReconstruction, RunStepsGiveTheSameTomogramAllAtOnceAndPairByPair) {
+    std::mt19937 rng(7);
+    auto whole = MakeRecord(rng, 2000);
+    whole->LongitWaveVelocity = 4000;
+    whole->TransvWaveVelocity = 2400;
+    whole->SAFTDelay = 3;
+    whole->SlideShift = 5.0;
+    whole->Allocate(8, 6, 6.0, 20);
+    auto paired = std::make_unique<TCombinatDataCell>();
+    paired->CreateAScans();
+    paired->EnsureConfig(whole->Config.get());
+    paired->CopyFrom(*whole);
+    paired->LinkAScanConfigs();
+    paired->Allocate(8, 6, 6.0, 20);
+
+    std::atomic<int> rows{0};
+    SaftRunControl control;
+    control.rowsDone = &rows;
+    ReconstructionSteps steps;
+    steps.measure = kMeasureCovariation;
+    ASSERT_TRUE(RunReconstructionSteps(*whole, steps, control));
+    EXPECT_EQ(rows.load(), 5);  // rows 1..height − 1
+
+    steps.pairByPair = true;
+    int lastPair = 0, images = 0;
+    steps.pairDone = [&](int n) { lastPair = n; };
+    steps.interimImage = [&](const std::vector<double>&) { ++images; };
+    rows = 0;
+    ASSERT_TRUE(RunReconstructionSteps(*paired, steps, control));
+    EXPECT_EQ(lastPair, kPairCount);
+    EXPECT_EQ(images, kPairCount / 10);
+    EXPECT_EQ(rows.load(), 0);  // the pairs are counted, not the rows
+    EXPECT_EQ(paired->ResultData, whole->ResultData);
+    EXPECT_GT(*std::max_element(whole->ResultData.begin(), whole->ResultData.end()), 0.0);
+
+    // A run told to stop says so and stops.
+    std::atomic<bool> cancel{true};
+    control.cancel = &cancel;
+    lastPair = 0;
+    EXPECT_FALSE(RunReconstructionSteps(*paired, steps, control));
+    EXPECT_EQ(lastPair, 0);
+    steps.pairByPair = false;
+    EXPECT_FALSE(RunReconstructionSteps(*whole, steps, control));
+}
+
 }  // namespace calderix

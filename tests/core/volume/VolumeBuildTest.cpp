@@ -11,6 +11,8 @@
 #include "core/common/Errors.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/TomographyVolume.h"
+#include "core/volume/VolumeView.h"
+#include "support/PointScatterers.h"
 #include "support/SimulatedAcquisition.h"
 
 using namespace calderix;
@@ -72,13 +74,13 @@ TEST_F(VolumeBuild, OneAcquisitionCoversItsFootprintAndFindsTheVoid) {
     o.depth = 250;
     const auto v = BuildVolume({{Origin(), {"origin.gtf", 0, 0}}}, o);
     ASSERT_TRUE(v);
-    // The aperture and one pitch on each side: −70 … +70 mm.
-    EXPECT_EQ(v->nx, 29);
-    EXPECT_EQ(v->ny, 29);
+    // The aperture and half of it on each side: −100 … +100 mm.
+    EXPECT_EQ(v->nx, 41);
+    EXPECT_EQ(v->ny, 41);
     EXPECT_EQ(v->nz, 50);
-    EXPECT_DOUBLE_EQ(v->originX, -70);
-    EXPECT_DOUBLE_EQ(v->originY, -70);
-    EXPECT_DOUBLE_EQ(v->X(v->nx - 1), 70);
+    EXPECT_DOUBLE_EQ(v->originX, -100);
+    EXPECT_DOUBLE_EQ(v->originY, -100);
+    EXPECT_DOUBLE_EQ(v->X(v->nx - 1), 100);
     EXPECT_EQ(v->parameters.WaveType, 2);
     EXPECT_EQ(v->parameters.SAFTDelay, 15);
     ASSERT_EQ(v->sources.size(), 1u);
@@ -91,10 +93,24 @@ TEST_F(VolumeBuild, OneAcquisitionCoversItsFootprintAndFindsTheVoid) {
     EXPECT_NEAR(v->Z(b.iz), 180, 5);
 }
 
+TEST_F(VolumeBuild, TheDefaultDepthReachesTheBackWallNotTheSweep) {
+    // The sweep records 3200 mm; the block is 420 mm deep.
+    VolumeBuildOptions o;
+    o.step = 10;
+    std::string how;
+    const double depth = DefaultVolumeDepthMm({{Origin(), {"", 0, 0}}}, ParametersOf(*Origin()), &how);
+    EXPECT_GT(depth, 420);
+    EXPECT_LT(depth, 520) << how;
+    const TomographyVolume plan = PlanVolume({{Origin(), {"", 0, 0}}}, o);
+    EXPECT_EQ(plan.nz, static_cast<int>(std::floor(depth / 10 + 1e-6)));
+}
+
 TEST_F(VolumeBuild, EveryPlaneIsTheTomogramAtItsSlideShift) {
-    // The default 2 mm grid puts voxel columns at −70, −68, … 70 mm; a 2-D
-    // tomogram 72 pixels wide has columns at −72 … 70, so its columns 1..71
-    // are the volume's, and its plane at SlideShift y is the volume's plane y.
+    // The default 2 mm grid puts voxel columns at −100, −98, … 100 mm; a 2-D
+    // tomogram 102 pixels wide has columns at −102 … 100, so its columns
+    // 1..101 are the volume's, and its plane at SlideShift y is the volume's
+    // plane y: bit for bit where a pair reaches the voxel; elsewhere (the
+    // surface row, which no tomogram reconstructs) the voxel is empty.
     VolumeBuildOptions o;
     o.depth = 120;
     o.yFrom = -4;
@@ -106,13 +122,13 @@ TEST_F(VolumeBuild, EveryPlaneIsTheTomogramAtItsSlideShift) {
         o.parameters = params;
         const auto v = BuildVolume({{Origin(), {"", 0, 0}}}, o);
         ASSERT_TRUE(v);
-        ASSERT_EQ(v->nx, 71);
+        ASSERT_EQ(v->nx, 101);
         ASSERT_EQ(v->ny, 4);
         for (int iy = 0; iy < v->ny; ++iy) {
             TCombinatDataCell flat;
             flat.CopyFrom(*Origin());
             flat.BaseLength = params.BaseLength;
-            flat.ResultWidth = 72;
+            flat.ResultWidth = 102;
             flat.ResultHeight = static_cast<std::uint16_t>(v->nz);
             flat.ReconstrStep = 2;
             flat.SlideShift = v->Y(iy);
@@ -121,14 +137,20 @@ TEST_F(VolumeBuild, EveryPlaneIsTheTomogramAtItsSlideShift) {
             flat.ComputeMeasure(measure);
             for (double x : flat.ResultData) M = std::max(M, std::fabs(x));
             ASSERT_GT(M, 0);
-            int differ = 0;
+            int differ = 0, empty = 0;
             for (int iz = 0; iz < v->nz; ++iz)
                 for (int ix = 0; ix < v->nx; ++ix) {
-                    const float want = static_cast<float>(flat.ResultData[static_cast<std::size_t>(iz) * 72 + ix + 1]);
+                    const float want = static_cast<float>(flat.ResultData[static_cast<std::size_t>(iz) * 102 + ix + 1]);
                     const float got = v->At(ix, iy, iz);
+                    if (TomographyVolume::IsEmptyVoxel(got)) {
+                        ++empty;
+                        differ += want != 0;
+                        continue;
+                    }
                     differ += std::memcmp(&want, &got, sizeof(float)) != 0;
                 }
             EXPECT_EQ(differ, 0) << "measure " << int(measure) << ", plane y = " << v->Y(iy);
+            EXPECT_EQ(empty, v->nx) << "only the surface row is empty";
         }
     }
 }
@@ -148,63 +170,157 @@ TEST_F(VolumeBuild, GridShowsTheVoidTheBarAndThePatch) {
     const auto v = BuildVolume(acq, o);
     ASSERT_TRUE(v);
     EXPECT_EQ(lastDone, lastTotal);
-    EXPECT_EQ(lastTotal, 6 * 29);
-    // x −70 … 190, y −170 … 170.
-    EXPECT_EQ(v->nx, 53);
-    EXPECT_EQ(v->ny, 69);
+    // x −100 … 220, y −200 … 200; progress counts the planes.
+    EXPECT_EQ(v->nx, 65);
+    EXPECT_EQ(v->ny, 81);
+    EXPECT_EQ(lastTotal, 81);
     EXPECT_EQ(v->sources.size(), 6u);
 
-    // The void: the brightest voxel around (10, 0, 180).
+    // The void: the brightest voxel around (10, 0, 180), within a voxel.
     const Voxel vd = Brightest(*v, -40, 60, -50, 50, 120, 240);
     EXPECT_NEAR(v->X(vd.ix), 10, 5);
     EXPECT_NEAR(v->Y(vd.iy), 0, 5);
     EXPECT_NEAR(v->Z(vd.iz), 180, 5);
 
-    // The bar along y at x = 120, 100 mm deep: under every row of the grid
-    // the brightest voxel of the bar's depth band is on it, and the band
-    // there outshines the same band between the bar and the void.
-    for (double y : kGridY) {
-        const Voxel b = Brightest(*v, 60, 190, y - 10, y + 10, 80, 120);
-        EXPECT_NEAR(v->X(b.ix), 120, 5) << "y = " << y;
-        EXPECT_NEAR(v->Z(b.iz), 100, 5) << "y = " << y;
-        EXPECT_GT(MeanMagnitude(*v, 115, 125, y - 10, y + 10, 95, 105),
-                  3 * MeanMagnitude(*v, 45, 70, y - 10, y + 10, 95, 105))
+    // The energy swings between the lobes of each echo; its envelope along
+    // depth shows each reflector as one peak.
+    const TomographyVolume e = VolumeEnvelope(*v);
+    // The bar along y at x = 120, 100 mm deep: under the rows of the grid
+    // away from the void the brightest voxel of the bar's depth band is on
+    // it, and the band there outshines the same band between the bar and
+    // the void.
+    for (double y : {-100.0, 100.0}) {
+        const Voxel b = Brightest(e, 60, 190, y - 10, y + 10, 80, 130);
+        EXPECT_NEAR(e.X(b.ix), 120, 5) << "y = " << y;
+        EXPECT_NEAR(e.Z(b.iz), 105, 10) << "y = " << y;
+        EXPECT_GT(MeanMagnitude(e, 115, 125, y - 10, y + 10, 95, 115),
+                  3 * MeanMagnitude(e, 45, 70, y - 10, y + 10, 95, 115))
             << "y = " << y;
     }
 
     // The delamination patch, 60 mm deep over x −40 … 40, y 75 … 150: bright
     // at its depth under the probe at (0, 100), not at the same depth under
     // the probe at (0, −100).
-    const Voxel p = Brightest(*v, -70, 70, 30, 170, 40, 120);
-    EXPECT_NEAR(v->Z(p.iz), 60, 5);
-    EXPECT_GE(v->Y(p.iy), 75 - 5);
-    EXPECT_GT(MeanMagnitude(*v, -20, 20, 90, 130, 55, 65), 3 * MeanMagnitude(*v, -20, 20, -130, -90, 55, 65));
+    const Voxel p = Brightest(e, -70, 70, 30, 170, 40, 120);
+    EXPECT_NEAR(e.Z(p.iz), 65, 10);
+    EXPECT_GE(e.Y(p.iy), 75 - 5);
+    EXPECT_GT(MeanMagnitude(e, -20, 20, 90, 130, 55, 75), 3 * MeanMagnitude(e, -20, 20, -130, -90, 55, 75));
 }
 
-TEST_F(VolumeBuild, OverlappingAcquisitionsAverage) {
+TEST_F(VolumeBuild, AcquisitionsSumCoherently) {
     VolumeBuildOptions o;
     o.step = 10;
     o.depth = 200;
     const auto one = BuildVolume({{Origin(), {"a", 0, 0}}}, o);
-    // The same acquisition twice at the same place: the mean is itself.
+    // The same acquisition twice at the same place: every window sum doubles.
     const auto twice = BuildVolume({{Origin(), {"a", 0, 0}}, {Origin(), {"b", 0, 0}}}, o);
     ASSERT_TRUE(one && twice);
-    EXPECT_EQ(twice->voxels, one->voxels);
-
-    // Shifted by 40 mm: where both cover, the mean of the two; elsewhere each alone.
-    const auto other = BuildVolume({{grid_[3], {"c", 40, 0}}}, o);
-    const auto both = BuildVolume({{Origin(), {"a", 0, 0}}, {grid_[3], {"c", 40, 0}}}, o);
-    ASSERT_TRUE(other && both);
-    EXPECT_DOUBLE_EQ(both->originX, -70);
-    EXPECT_EQ(both->nx, 19);  // −70 … 110
-    for (int iz : {5, 18})
-        for (int iy : {0, 7, 14}) {
-            const int shared = 8;  // x = 10: both acquisitions
-            const float a = one->At(shared, iy, iz), c = other->At(shared - 4, iy, iz);
-            EXPECT_FLOAT_EQ(both->At(shared, iy, iz), (a + c) / 2);
-            EXPECT_EQ(both->At(0, iy, iz), one->At(0, iy, iz));            // x = −70: only the first
-            EXPECT_EQ(both->At(18, iy, iz), other->At(14, iy, iz));        // x = 110: only the second
+    ASSERT_EQ(twice->voxels.size(), one->voxels.size());
+    for (std::size_t i = 0; i < one->voxels.size(); ++i) {
+        if (TomographyVolume::IsEmptyVoxel(one->voxels[i])) {
+            EXPECT_TRUE(TomographyVolume::IsEmptyVoxel(twice->voxels[i]));
+            continue;
         }
+        ASSERT_EQ(twice->voxels[i], 2 * one->voxels[i]) << i;
+    }
+}
+
+TEST_F(VolumeBuild, OverlappingAcquisitionsPutTheVoidWhereItIs) {
+    // A 2 × 2 grid at 60 mm pitch, the probe at x, y = 0 and 60: one synthetic
+    // aperture over all four puts the void (10, 0, 180) within 4 mm, where the
+    // mean of four separate reconstructions put it 25 mm off.
+    test::SimulatedAcquisitions sim;
+    std::vector<VolumeAcquisition> acq;
+    for (double y : {0.0, 60.0})
+        for (double x : {0.0, 60.0}) acq.push_back({x == 0 && y == 0 ? Origin() : sim.At(x, y), {"", x, y}});
+    VolumeBuildOptions o;
+    o.step = 2;
+    o.depth = 240;
+    const auto v = BuildVolume(acq, o);
+    ASSERT_TRUE(v);
+    const Voxel b = Brightest(*v, -1e9, 1e9, -1e9, 1e9, 40, 1e9);
+    EXPECT_LE(std::hypot(v->X(b.ix) - 10, v->Y(b.iy) - 0, v->Z(b.iz) - 180), 4.0)
+        << v->X(b.ix) << ", " << v->Y(b.iy) << ", " << v->Z(b.iz);
+}
+
+TEST(VolumeReach, AVoxelNoPairReachesIsEmpty) {
+    const auto rec = test::PointScattererAcquisition({{0, 0, 60}});
+    VolumeBuildOptions o;
+    o.step = 4;
+    o.depth = 100;
+    o.xFrom = -100;
+    o.xTo = 300;
+    o.yFrom = 0;
+    o.yTo = 0;
+    for (std::uint8_t wave : {std::uint8_t{0}, std::uint8_t{2}}) {
+        VolumeParameters p = ParametersOf(*rec);
+        p.WaveType = wave;
+        o.parameters = p;
+        const auto v = BuildVolume({{rec, {"", 0, 0}}}, o);
+        ASSERT_TRUE(v);
+        const double reach = VolumeReachMm(*v);  // 50 mm and the deepest voxel's 96 mm
+        EXPECT_DOUBLE_EQ(reach, 146);
+        auto at = [&](double x, double z) { return v->At(static_cast<int>((x + 100) / 4), 0, static_cast<int>(z / 4)); };
+        // The surface row is never reconstructed, and no pair of the probe
+        // takes part beyond its reach.
+        EXPECT_TRUE(TomographyVolume::IsEmptyVoxel(at(0, 0)));
+        // The reach: 100 mm at the surface, 45° beyond the aperture's edge deeper down.
+        EXPECT_TRUE(TomographyVolume::IsEmptyVoxel(at(140, 20)));
+        EXPECT_TRUE(TomographyVolume::IsEmptyVoxel(at(200, 60)));
+        EXPECT_TRUE(TomographyVolume::IsEmptyVoxel(at(300, 96)));
+        EXPECT_FALSE(TomographyVolume::IsEmptyVoxel(at(0, 60)));
+        EXPECT_FALSE(TomographyVolume::IsEmptyVoxel(at(140, 96)));
+        // Wave type 0 sees no more than 45° off the normal: 46 mm beside the
+        // nearest elements, 20 mm down, is out of their sight; 96 mm down is not.
+        EXPECT_EQ(TomographyVolume::IsEmptyVoxel(at(96, 20)), wave == 0) << int(wave);
+        EXPECT_FALSE(TomographyVolume::IsEmptyVoxel(at(96, 96)));
+        // Without directivity the scatterer is the brightest voxel reached;
+        // empty voxels count for nothing.
+        EXPECT_GT(v->MaxMagnitude(), 0);
+        if (wave != 2) continue;
+        const VolumeCursor b = BrightestVoxel(*v);
+        EXPECT_DOUBLE_EQ(v->X(b.ix), 0);
+        EXPECT_DOUBLE_EQ(v->Z(b.iz), 60);
+    }
+}
+
+TEST(VolumeWeighting, KeepsAScattererWhereItIsAndLowersTheGhosts) {
+    // Two acquisitions of one noise-free scatterer: the image's brightest
+    // voxel stays on it under either weighting, and the strongest voxel a
+    // wavelength or more away (the smears of the two apertures) falls
+    // against the scatterer's.
+    const test::PointScatterer point{20, 0, 140};
+    std::vector<VolumeAcquisition> acq = {{test::PointScattererAcquisition({point}, 0, 0), {"", 0, 0}},
+                                          {test::PointScattererAcquisition({point}, 60, 0), {"", 60, 0}}};
+    VolumeBuildOptions o;
+    o.step = 4;
+    o.depth = 240;
+    o.yFrom = -20;
+    o.yTo = 20;
+    double ghostRatio[3] = {};
+    for (auto w : {CoherenceWeighting::None, CoherenceWeighting::Sign, CoherenceWeighting::Phase}) {
+        VolumeParameters p = ParametersOf(*acq[0].record);
+        p.Weighting = w;
+        o.parameters = p;
+        const auto v = BuildVolume(acq, o);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->parameters.Weighting, w);
+        const VolumeCursor b = BrightestVoxel(*v);
+        EXPECT_DOUBLE_EQ(v->X(b.ix), point.x) << CoherenceWeightingName(w);
+        EXPECT_DOUBLE_EQ(v->Y(b.iy), point.y) << CoherenceWeightingName(w);
+        EXPECT_DOUBLE_EQ(v->Z(b.iz), point.z) << CoherenceWeightingName(w);
+        float ghost = 0;
+        for (int iz = 0; iz < v->nz; ++iz)
+            for (int iy = 0; iy < v->ny; ++iy)
+                for (int ix = 0; ix < v->nx; ++ix) {
+                    const float a = std::fabs(v->At(ix, iy, iz));
+                    if (std::hypot(v->X(ix) - point.x, v->Y(iy) - point.y, v->Z(iz) - point.z) >= 80 && a > ghost)
+                        ghost = a;
+                }
+        ghostRatio[static_cast<int>(w)] = ghost / std::fabs(v->At(b.ix, b.iy, b.iz));
+    }
+    EXPECT_LT(ghostRatio[1], ghostRatio[0] / 2) << ghostRatio[0] << " " << ghostRatio[1];
+    EXPECT_LT(ghostRatio[2], ghostRatio[0] / 2) << ghostRatio[0] << " " << ghostRatio[2];
 }
 
 TEST_F(VolumeBuild, CancelStopsBetweenPlanes) {
@@ -240,7 +356,7 @@ TEST(VolumePlan, RefusesBadRequestsBeforeAllocating) {
         BuildVolume(one, huge);
         FAIL() << "a volume of terabytes was not refused";
     } catch (const MemoryLimitError& e) {
-        EXPECT_NE(std::string(e.what()).find("200001 x 281 x 600 voxels needs"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("200001 x 401 x 600 voxels needs"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(" MB"), std::string::npos) << e.what();
     }
 

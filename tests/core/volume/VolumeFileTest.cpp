@@ -27,11 +27,12 @@ TomographyVolume SmallVolume() {
     v.originX = -70;
     v.originY = 12.25;
     v.originZ = 0;
-    v.parameters = {3540, 2100, 1, kMeasureCovariation, 40, 15};
+    v.parameters = {3540, 2100, 1, kMeasureCovariation, 40, 15, CoherenceWeighting::Phase};
     v.sources = {{"line0.gtf", 0, 0}, {"Папка/line 1.gtf", 40.5, -100}};
     for (std::size_t i = 0; i < v.voxels.size(); ++i) v.voxels[i] = static_cast<float>(std::sin(double(i)) * 1e5);
     v.voxels[7] = -0.0f;
     v.voxels[8] = 1e-42f;  // a subnormal keeps its bits
+    v.voxels[9] = TomographyVolume::EmptyVoxel();  // no pair reached it
     return v;
 }
 
@@ -81,6 +82,40 @@ TEST(VolumeFile, ReadsBackWhatItWroteBitForBit) {
         EXPECT_EQ(LoadVolumeFile(dir.Path("ro/v.vti")).voxels[0], v.voxels[0]);
     }
     std::filesystem::permissions(dir.Path("ro"), std::filesystem::perms::owner_all);
+}
+
+TEST(VolumeFile, ReadsTheFilesOfTheFirstVersionAsUnweighted) {
+    // Version 1 had six parameters and no weighting.
+    std::string b = VolumeFileBytes(SmallVolume());
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = b.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        b.replace(at, from.size(), to);
+    };
+    replace("Name=\"CalderixVolume\" NumberOfTuples=\"1\" format=\"ascii\">2<", "Name=\"CalderixVolume\" NumberOfTuples=\"1\" format=\"ascii\">1<");
+    replace("NumberOfComponents=\"7\"", "NumberOfComponents=\"6\"");
+    replace(" ComponentName6=\"CoherenceWeighting\"", "");
+    replace("40 15 2<", "40 15<");
+    const TomographyVolume r = ParseVolumeFile(b, "old.vti");
+    EXPECT_EQ(r.parameters.Weighting, CoherenceWeighting::None);
+    EXPECT_EQ(r.parameters.SAFTDelay, 15);
+    // A later version is refused with what this program reads.
+    replace(">1<", ">3<");
+    EXPECT_THROW(ParseVolumeFile(b, "new.vti"), FileError);
+}
+
+TEST(VolumeFile, AFileCutShortIsRefusedWhenStreamed) {
+    TempDir dir;
+    const std::string good = VolumeFileBytes(SmallVolume());
+    for (std::size_t keep : {good.size() - 40, good.find("<AppendedData") + 20, std::size_t{100}}) {
+        Write(dir.Path("cut.vti"), good.substr(0, keep));
+        try {
+            LoadVolumeFile(dir.Path("cut.vti"));
+            ADD_FAILURE() << keep << " bytes not refused";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(kNotCalderixVolume), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(VolumeFile, RefusesWhatItDidNotWrite) {
