@@ -140,7 +140,7 @@ void RunMethod(const SceneMethod& m, const Options& o) {
             else
                 std::printf(", %s", r.refusal.c_str());
             std::printf(" [%s] %s\n", r.group.c_str(), r.description.c_str());
-            if (v != Verdict::Within && !r.note.empty()) std::printf("        %s\n", r.note.c_str());
+            if ((v != Verdict::Within || std::getenv("SCENES_NOTES")) && !r.note.empty()) std::printf("        %s\n", r.note.c_str());
         }
     }
 }

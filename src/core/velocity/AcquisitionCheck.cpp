@@ -341,6 +341,35 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
         WaveModel best = fitAt(from.slowness, 0.5 * (lo + hi), from.ring, 3);
         return at0.unexplained <= best.unexplained ? at0 : best;
     };
+    // Each pair picked against its predicted wave, the line fitted robustly
+    // through the picks, and the model moved to the line's slowness, until
+    // it settles. False when the pairs that hold a wave do not span.
+    auto settle = [&](WaveModel& m, std::array<ModelPick, kPairCount>& pk, std::vector<double>& tt,
+                      std::vector<bool>& el, std::vector<double>& ww, Line& l, double* sA, double* sB, double* r) {
+        for (int round = 0; round < 3; ++round) {
+            model->Fit(m, inModel, 4);
+            pk = model->Picks(m, std::max(2.0, 0.3 * period));
+            for (int k = 0; k < kPairCount; ++k) {
+                const ModelPick& p = pk[static_cast<std::size_t>(k)];
+                tt[static_cast<std::size_t>(k)] = m.slowness * f[static_cast<std::size_t>(k)] + p.shift;
+                el[static_cast<std::size_t>(k)] = inModel[static_cast<std::size_t>(k)] && p.found && p.correlation >= kMinCorrelation;
+                ww[static_cast<std::size_t>(k)] = el[static_cast<std::size_t>(k)] ? 1.0 : 0.0;
+            }
+            Line fitted{0, m.slowness};
+            if (!FitLine(f, tt, ww, fitted)) return false;
+            for (int it = 0; it < 8; ++it) {
+                RobustWeights(f, tt, el, fitted, 0.02 * period, ww);
+                if (!FitLine(f, tt, ww, fitted)) return false;
+            }
+            l = fitted;
+            FitLine(f, tt, ww, l, sA, sB, r);
+            if (!(l.b > 0)) break;
+            const bool settled = std::abs(l.b - m.slowness) < 1e-4 * m.slowness;
+            m.slowness = l.b;
+            if (settled) break;
+        }
+        return true;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (int k = 0; k < kPairCount; ++k)
             inModel[static_cast<std::size_t>(k)] = !lost.test(static_cast<std::size_t>(g.first[static_cast<std::size_t>(k)])) &&
@@ -395,30 +424,8 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
                 wm = attenuation(wm);
             }
         }
-        for (int round = 0; round < 3; ++round) {
-            model->Fit(wm, inModel, 4);
-            picks = model->Picks(wm, std::max(2.0, 0.3 * period));
-            for (int k = 0; k < kPairCount; ++k) {
-                const ModelPick& p = picks[static_cast<std::size_t>(k)];
-                t[static_cast<std::size_t>(k)] = wm.slowness * f[static_cast<std::size_t>(k)] + p.shift;
-                eligible[static_cast<std::size_t>(k)] = inModel[static_cast<std::size_t>(k)] && p.found &&
-                                                        p.correlation >= kMinCorrelation;
-            }
-            std::fill(w.begin(), w.end(), 0.0);
-            for (int k = 0; k < kPairCount; ++k) w[static_cast<std::size_t>(k)] = eligible[static_cast<std::size_t>(k)] ? 1.0 : 0.0;
-            Line fitted{0, wm.slowness};
-            if (!FitLine(f, t, w, fitted)) return refuse("the pairs that hold a wave do not span the probe's distances");
-            for (int it = 0; it < 8; ++it) {
-                RobustWeights(f, t, eligible, fitted, 0.02 * period, w);
-                if (!FitLine(f, t, w, fitted)) return refuse("the pairs that hold a wave do not span the probe's distances");
-            }
-            line = fitted;
-            FitLine(f, t, w, line, &sigmaA, &sigmaB, &rms);
-            if (!(line.b > 0)) break;
-            const bool settled = std::abs(line.b - wm.slowness) < 1e-4 * wm.slowness;
-            wm.slowness = line.b;
-            if (settled) break;
-        }
+        if (!settle(wm, picks, t, eligible, w, line, &sigmaA, &sigmaB, &rms))
+            return refuse("the pairs that hold a wave do not span the probe's distances");
         for (int k = 0; k < kPairCount; ++k) use[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)] > 0.5;
 
         // Element coupling from the direct wave's size in every pair, the
@@ -600,7 +607,24 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
         Line ln, lf;
         if (FitLine(f, t, near, ln) && FitLine(f, t, far, lf)) split = 0.5 * std::abs(ln.b - lf.b);
     }
-    const double sb = std::max({sigmaB, jackB, bend, split});
+    // A ringing fixed in time and a direct wave that moves less than a few
+    // periods across the probe trade off against each other: with the
+    // ringing in the model, the velocity is as uncertain as the answers
+    // with and without it differ (no answer without it: as the half-width
+    // allows at most, so the line is refused below).
+    double ringChoice = 0;
+    if (wm.ring) {
+        WaveModel plain = wm;
+        plain.ring = false;
+        std::array<ModelPick, kPairCount> pk{};
+        std::vector<double> tt(kPairCount), ww(kPairCount, 0.0);
+        std::vector<bool> el(kPairCount, false);
+        Line l;
+        ringChoice = settle(plain, pk, tt, el, ww, l, nullptr, nullptr, nullptr) && l.b > 0
+                         ? std::abs(l.b - line.b)
+                         : line.b;
+    }
+    const double sb = std::max({sigmaB, jackB, bend, split, ringChoice});
     const double sa = std::max(sigmaA, jackA);
 
     // 6. Time zero: the wavelet's largest crest (the wavelet is that of a
@@ -619,6 +643,9 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
 
     // A wave along the surface lines up tightly; arrivals that fix the line
     // only loosely are echoes that happen to come first.
+    if (2 * 1000.0 * sb / (line.b * line.b) > kMaxRelativeHalfWidth * velocity && ringChoice >= sb)
+        return refuse("the direct wave cannot be told apart from the ringing at the trigger (± " +
+                      Fixed(200.0 * sb / line.b, 0) + " % on the velocity with and without it)");
     if (2 * 1000.0 * sb / (line.b * line.b) > kMaxRelativeHalfWidth * velocity)
         return refuse("the first arrivals line up only loosely (± " + Fixed(200.0 * sb / line.b, 0) +
                       " % on the velocity), as echoes do, not as a wave along the surface");
