@@ -678,8 +678,49 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
         jackSlow = std::sqrt(jackSlow * (nj - 1) / nj);
         jackT0 = std::sqrt(jackT0 * (nj - 1) / nj);
     }
+    // Errors a part of the probe shares (an echo that overlaps another over
+    // one side, scatter near one corner): the fits without each quarter of
+    // the pairs, by where their midpoints lie. And when several echoes
+    // carry the fit, the fits without each one that leave it fixed: a
+    // reflector taken for the wrong kind moves the answer by as much.
+    double blockSlow = 0, echoSlow = 0;
+    {
+        const auto& geo = Geometry();
+        std::vector<double> slows;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            Observations oq = o;
+            for (auto& w : oq.weight)
+                for (int k = 0; k < kPairCount; ++k) {
+                    const int a = geo.first[static_cast<std::size_t>(k)], b = geo.second[static_cast<std::size_t>(k)];
+                    const int across = a / 6 + b / 6 - 5, along = a % 6 + b % 6 - 5;
+                    if ((across >= 0 ? 1 : 0) + (along >= 0 ? 2 : 0) == quarter) w[static_cast<std::size_t>(k)] = 0;
+                }
+            Model mq = m;
+            FitModel(mq, oq, prior, 8);
+            slows.push_back(mq.slow);
+        }
+        const double g = static_cast<double>(slows.size());
+        const double mean = std::accumulate(slows.begin(), slows.end(), 0.0) / g;
+        for (double x : slows) blockSlow += (x - mean) * (x - mean);
+        blockSlow = std::sqrt(blockSlow * (g - 1) / g);
+        for (std::size_t j = 0; j < m.r.size() && m.r.size() > 1; ++j) {
+            bool fixedWithout = prior.on;
+            for (std::size_t i = 0; i < m.r.size(); ++i)
+                if (i != j && !(m.r[i].kind == Reflector::Repeat && m.r[i].of == static_cast<int>(j)))
+                    fixedWithout = fixedWithout || m.r[i].kind == Reflector::Repeat || m.r[i].z <= kFixingDepth;
+            if (!fixedWithout) continue;
+            Observations oj = o;
+            for (int k = 0; k < kPairCount; ++k) oj.weight[j][static_cast<std::size_t>(k)] = 0;
+            for (std::size_t i = 0; i < m.r.size(); ++i)
+                if (m.r[i].kind == Reflector::Repeat && m.r[i].of == static_cast<int>(j))
+                    for (int k = 0; k < kPairCount; ++k) oj.weight[i][static_cast<std::size_t>(k)] = 0;
+            Model mj = m;
+            FitModel(mj, oj, prior, 8);
+            echoSlow = std::max(echoSlow, std::abs(mj.slow - m.slow));
+        }
+    }
     if (!step()) return cancelled();
-    sigmaSlow = std::max(sigmaSlow, jackSlow);
+    sigmaSlow = std::max({sigmaSlow, jackSlow, blockSlow, echoSlow});
     sigmaT0 = std::max(sigmaT0, jackT0);
     const double velocity = 1000.0 / m.slow;
     // Picks of echoes that overlap, or whose wavelet changes with the angle,
