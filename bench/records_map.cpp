@@ -7,18 +7,30 @@
 //                    and the allowed 1.25 × sample arrays + 64 MB
 //   SaveMap          SaveToFile (temporary file, flush, rename)
 //   IdentityPass     ApplyMapFilters with an identity plug-in
-//   Ratios           load / wc (target ≤ 25), save / load (target ≤ 1),
-//                    filter pass seconds (target ≤ 0.3), peak / allowed (≤ 1)
+//   LoadOverWc       `wc -l` and a load taken in turn, seven times; the
+//                    median of the seven ratios (each pair measured within a
+//                    second of each other, so a machine whose load changes
+//                    gives a repeatable figure), counter `cores`: the cores
+//                    the process may use, which the reader and wc share
+//   Ratios           load / wc (that median; target ≤ 4 on 4 cores or more),
+//                    save / load (target ≤ 1), filter pass seconds (target
+//                    ≤ 0.3), peak / allowed (≤ 1)
+//
+// For figures that compare machines or versions, pin the process (and the
+// wc it starts) to a fixed set of cores: `taskset -c 0-3 bench_records_map`.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/common/TextFile.h"
+#include "core/common/WorkerPool.h"
 #include "core/map/MapDataCell.h"
 
 using namespace calderix;
@@ -29,8 +41,15 @@ constexpr std::uint16_t kRows = 88, kColumns = 202, kSamples = 1600;
 constexpr std::size_t kTotal = std::size_t{kRows} * kColumns * kSamples;
 
 struct Results {
-    double wc = 0, load = 0, save = 0, pass = 0, peakMB = 0, allowedMB = 0;
+    double wc = 0, load = 0, save = 0, pass = 0, peakMB = 0, allowedMB = 0, loadOverWc = 0;
 } g;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 
 std::filesystem::path Folder() {
     static const std::filesystem::path dir = [] {
@@ -132,6 +151,33 @@ void LoadMap(benchmark::State& state) {
     state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(kTotal) / g.load);
 }
 
+// One `wc -l` and one load, in turn; the ratio of each pair.
+void LoadOverWc(benchmark::State& state) {
+    const std::string cmd = "wc -l " + MapFile() + " > /dev/null";
+    std::vector<double> ratios, wcs, loads;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("wc failed");
+        const double w = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        {
+            TMapDataCell m;
+            if (m.LoadFromFile(MapFile()) != 0) state.SkipWithError("load failed");
+            benchmark::DoNotOptimize(m.Node(kRows - 1, kColumns - 1).Samples[kSamples - 1]);
+        }
+        const double l = Seconds(t0);
+        wcs.push_back(w);
+        loads.push_back(l);
+        ratios.push_back(l / w);
+        state.SetIterationTime(l);
+    }
+    g.loadOverWc = Median(ratios);
+    state.counters["wc_ms"] = Median(wcs) * 1e3;
+    state.counters["load_ms"] = Median(loads) * 1e3;
+    state.counters["load_over_wc"] = g.loadOverWc;
+    state.counters["cores"] = AvailableCores();
+}
+
 void SaveMap(benchmark::State& state) {
     TMapDataCell m;
     m.LoadFromFile(MapFile());
@@ -168,7 +214,7 @@ void Ratios(benchmark::State& state) {
         double sink = g.load;
         benchmark::DoNotOptimize(sink);
     }
-    state.counters["load_over_wc"] = g.wc > 0 ? g.load / g.wc : 0;
+    state.counters["load_over_wc"] = g.loadOverWc;
     state.counters["save_over_load"] = g.load > 0 ? g.save / g.load : 0;
     state.counters["pass_s"] = g.pass;
     state.counters["peak_over_allowed"] = g.allowedMB > 0 ? g.peakMB / g.allowedMB : 0;
@@ -178,6 +224,7 @@ void Ratios(benchmark::State& state) {
 
 BENCHMARK(WcLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoadOverWc)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(SaveMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(IdentityPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Ratios)->Iterations(1);

@@ -10,6 +10,10 @@
 //   Threads/N          one acquisition's volume on 1 and 2 threads
 //   LargeVolumeMemory  peak memory of building, writing and reading a large
 //                      volume over its voxel array
+//   TallScale/N        the y scale of a plan N pixels high at one 0.5 mm
+//                      voxel a pixel (2000, 8000, 32000): its labels fitted
+//                      (counters: labels kept, comparisons per label, which
+//                      stay flat when the work is linear)
 //   CursorStep         a cursor step in the volume window (1600 × 1000
 //                      client area, offscreen): the plan and a section
 //                      rebuilt and the window painted (target < 8 ms)
@@ -27,10 +31,12 @@
 #include <random>
 #include <unistd.h>
 
+#include "core/common/LabelFit.h"
 #include "core/settings/ColorScheme.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/volume/TomographyVolume.h"
 #include "core/volume/VolumeFile.h"
+#include "core/volume/VolumeView.h"
 #include "gui/volume/VolumeForm.h"
 
 using namespace calderix;
@@ -223,6 +229,28 @@ void LargeVolumeMemory(benchmark::State& state) {
     state.counters["x_read"] = read / voxelBytes;
 }
 BENCHMARK(LargeVolumeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void TallScale(benchmark::State& state) {
+    const int cells = static_cast<int>(state.range(0));
+    TomographyVolume v;
+    v.nx = 1;
+    v.ny = cells;
+    v.nz = 2;
+    v.step = 0.5;
+    const VolumeColours colours = VolumeColoursOf(TColorScheme(), 0, 255);
+    const PaneRect strip{0, 0, kVolumeScaleWidth, cells};
+    std::size_t labels = 0;
+    std::uint64_t compared = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = LabelComparisons();
+        const DisplayList d = VolumeAxisScale(v, 'Y', true, strip, colours, "mm");
+        compared = LabelComparisons() - before;
+        labels = d.labels.size();
+    }
+    state.counters["labels"] = static_cast<double>(labels);
+    state.counters["comparisons_per_label"] = labels ? static_cast<double>(compared) / labels : 0;
+}
+BENCHMARK(TallScale)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 struct Window {
     SharedForms shared;

@@ -97,6 +97,11 @@ typedef uint8_t CALDERIX_CALL CalderixExportSingleCScan(const char* fileName, co
                                                         uint16_t samplesPerTrace, uint16_t columns, uint16_t rows,
                                                         const uint8_t* block);
 
+/* Optional, export "SegyLastError": why the last export of this thread that
+ * answered 0 wrote nothing (the file and the cause, UTF-8), or "" when it did;
+ * valid until the next export. The platform's C convention. */
+typedef const char* CalderixSegyLastError(void);
+
 /* ---- Instrument transport (Tarnwire), the platform's C convention --------- */
 
 /* "InitUSB": 0 or 3 no instrument (3: close the link), 2 or 4 instrument present. */

@@ -55,7 +55,7 @@ std::optional<std::uint8_t> WeightingOption(Args& args) {
     throw std::invalid_argument("--weighting is none, sign-coherence or phase-coherence, not '" + text + "'");
 }
 
-std::string TakeOption(Args& args, const std::string& name, const std::string& def) {
+std::optional<std::string> TakeTextOption(Args& args, const std::string& name) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == name) {
             if (i + 1 >= args.size()) throw std::invalid_argument("option " + name + " needs a value");
@@ -64,7 +64,15 @@ std::string TakeOption(Args& args, const std::string& name, const std::string& d
             return v;
         }
     }
-    return def;
+    return std::nullopt;
+}
+
+std::string TakeOption(Args& args, const std::string& name, const std::string& def) {
+    const auto v = TakeTextOption(args, name);
+    if (!v) return def;
+    // An empty value ('' from a script whose variable was unset) is not the option left out.
+    if (v->empty()) throw std::invalid_argument("option " + name + " needs a value, not an empty one");
+    return *v;
 }
 
 bool TakeFlag(Args& args, const std::string& name) {

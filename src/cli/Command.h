@@ -51,7 +51,11 @@ int DispatchFileVerb(const std::string& verb, const Args& args);
 
 // Small helpers for commands.
 // Value of --name VALUE, or def when absent; removes both words from args.
+// The value after option `name`, removed from args; `def` when the option is
+// not given. An empty value is refused (std::invalid_argument).
 std::string TakeOption(Args& args, const std::string& name, const std::string& def = {});
+// The same for a free text, which may be empty; nullopt when not given.
+std::optional<std::string> TakeTextOption(Args& args, const std::string& name);
 bool TakeFlag(Args& args, const std::string& name);
 // Value of --name as a whole number within lo..hi (std::invalid_argument
 // otherwise), or nothing when absent.

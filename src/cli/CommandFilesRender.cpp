@@ -25,6 +25,8 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/map/MapDataCell.h"
 #include "core/map/MapImage.h"
+#include "core/map/MapView.h"
+#include "core/common/LabelFit.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 
@@ -40,6 +42,7 @@ struct RenderOptions {
     int lower = 1, upper = 254;
     int smoothing = 0;
     int depth = -1;  // -1: chosen from the data
+    bool stretch = false;  // a map plan fills the picture instead of keeping the shape of its ground
     std::string view;
     TColorScheme scheme;
     DepthOptions depthModel;
@@ -77,6 +80,7 @@ RenderOptions ParseOptions(Args& args) {
     o.smoothing = IntOption(args, "--smooth", 0, 0, 5);
     o.depth = IntOption(args, "--depth", -1, 0, 65535);
     o.view = TakeOption(args, "--view");
+    o.stretch = TakeFlag(args, "--stretch");
     o.depthModel = TakeDepthOptions(args);
     const std::string schemeFile = TakeOption(args, "--scheme");
     o.scheme.SetDefaults();
@@ -216,6 +220,12 @@ int RenderBand(const TBandDataCell& band, const RenderOptions& o) {
     return Saved(canvas, o.output);
 }
 
+// A scale with its labels inside it and clear of one another.
+DisplayList Fitted(DisplayList list) {
+    FitLabels(list);
+    return list;
+}
+
 // The depth the plan shows when none is given: the sample with the largest
 // mean magnitude over the nodes, past the first tenth (the direct wave).
 int StrongestDepth(const MapPicture& m) {
@@ -240,9 +250,16 @@ int RenderMap(const TMapDataCell& map, const RenderOptions& o, const std::string
     const std::string unit = UnitText(1);
     if (view == "plan") {
         const int depth = o.depth >= 0 ? std::min(o.depth, picture.samples - 1) : StrongestDepth(picture);
-        canvas.Put(BuildPlanImage(picture, imageW, imageH, o.smoothing, depth, palette, colours), kScaleWidth, 0);
-        canvas.Put(DrawVerticalScale(picture, kScaleWidth, imageH, unit, 0, 0, colours), 0, 0);
-        canvas.Put(DrawHorizontalScale(picture, W, kScaleHeight, unit, kScaleWidth, 0, colours, true), 0, imageH);
+        // The plan keeps the shape of its ground unless --stretch asks otherwise; the scales follow it.
+        const PaneRect r = MapPlanRect(picture.columns, picture.rows, picture.horizStep, picture.verticStep, imageW,
+                                       imageH, o.stretch);
+        canvas.Put(BuildPlanImage(picture, r.width, r.height, o.smoothing, depth, palette, colours), kScaleWidth + r.x,
+                   r.y);
+        canvas.Put(Fitted(DrawVerticalScale(picture, kScaleWidth, imageH, unit, r.y, imageH - r.y - r.height, colours)),
+                   0, 0);
+        canvas.Put(Fitted(DrawHorizontalScale(picture, W, kScaleHeight, unit, kScaleWidth + r.x,
+                                              imageW - r.x - r.width, colours, true)),
+                   0, std::min(r.y + r.height, imageH));
         std::cout << "plan at depth sample " << depth << "\n";
     } else if (view == "bsection") {
         canvas.Put(BuildBSectionImage(picture, imageW, imageH, o.smoothing, palette, colours), kScaleWidth, 0);

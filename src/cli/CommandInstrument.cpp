@@ -210,7 +210,7 @@ int Run(const Args& in) {
     const std::uint8_t code = link.ReadDirectory(&directory);
     if (code == DeviceTransportFailure) return Fail("instrument: the memory directory could not be read");
     if (code == DeviceDefaults) std::cerr << "calderix-cli: the instrument's memory directory is erased or damaged\n";
-    InstrumentSession session{link, directory, notifier, progress};
+    InstrumentSession session{link, directory, notifier, progress, progress.label};
     return found->run(session, args);
 }
 
@@ -221,7 +221,7 @@ const CommandRegistration instrumentCmd({"instrument",
                                          "  calderix-cli instrument list\n"
                                          "  calderix-cli instrument dump DIR\n"
                                          "  calderix-cli instrument write-config FILE.ctf [--record K] [--slot N | --all]\n"
-                                         "  calderix-cli instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost]",
+                                         "  calderix-cli instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost] [--save-incomplete]",
                                          &Run});
 
 }  // namespace

@@ -21,6 +21,7 @@ struct InstrumentSession {
     TPetravoxAbsConfigCell& directory;
     Notifier& notifier;  // errors go to stderr as "caption: text"
     Progress& progress;  // a percentage line on stderr
+    std::string& progressLabel;  // what the line counts: "Reading bands: 45%"
 };
 
 struct InstrumentSubcommand {

@@ -1,6 +1,6 @@
-// calderix-cli instrument acquire-array: the acquisition sequence of the array
-// probe against the instrument, without the desktop's timer, and the check the
-// acquisition makes of itself by its direct wave.
+// calderix-cli instrument acquire-array: the array probe's acquisition
+// sequence of core, stepped without the desktop's timer, the check a complete
+// acquisition makes of itself by its direct wave, and the source file it makes.
 #include <iostream>
 #include <optional>
 
@@ -12,6 +12,12 @@
 
 namespace calderix::cli {
 namespace {
+
+// What the link said while the acquisition ran, in one sentence.
+std::string LinkSaid(const CollectingNotifier& held) {
+    if (held.errors.empty()) return {};
+    return " The link reported: " + held.errors.back().text + ".";
+}
 
 // The check's velocity and time zero applied to a complete acquisition, and
 // said so; values given on the command line win over it.
@@ -47,6 +53,7 @@ void ApplyCheck(TCombinatDataCell& rec, const AcquisitionCheck& check, std::opti
 
 int AcquireArray(InstrumentSession& s, Args& args) {
     const std::string out = TakeOption(args, "-o");
+    const bool saveIncomplete = TakeFlag(args, "--save-incomplete");
     const auto velocity = IntOption(args, "--velocity", 900, 9990);
     const auto delay = IntOption(args, "--delay", 0, 100);
     const bool leaveOutLost = TakeFlag(args, "--leave-out-lost");
@@ -55,38 +62,57 @@ int AcquireArray(InstrumentSession& s, Args& args) {
     TCombinatDataCell rec;
     rec.CreateAScans();
     rec.EnsureConfig(nullptr);
-    int failures = 0;
-    TCombinatAcquisition acq(
-        [&](TPetravoxConfigCell& c) { return static_cast<int>(s.link.ReadConfiguration(&c, 0)); },
-        [&](TSingleAScanDataCell& a) {
-            const int r = s.link.ReadCurrentAScan(&a);
-            if (r != 0) ++failures;
-            return r;
-        });
-    s.progress.ResetProgress();
-    s.progress.Show();
-    acq.Start(rec);
-    s.progress.SetProgress(1, kCombinatSlots);
-    while (!acq.Tick(rec)) s.progress.SetProgress(rec.AScanCount, kCombinatSlots);
-    s.progress.SetProgress(kCombinatSlots, kCombinatSlots);
-    s.progress.Hide();
     // The parameters a combination window gives a fresh record.
     rec.BaseLength = 1;
     rec.ReconstrStep = 1.0;
     rec.ResultWidth = 10;
     rec.ResultHeight = 10;
-    std::cout << "Acquired " << rec.AScanCount << " readings (" << failures << " failed) into " << out << "\n";
-    ApplyCheck(rec, CheckAcquisition(rec), velocity, delay, leaveOutLost);
-    rec.SaveSourceFile(out);
-    return failures == 0 ? 0 : 3;
+    TCombinatAcquisition acq(
+        [&](TPetravoxConfigCell& c) { return static_cast<int>(s.link.ReadConfiguration(&c, 0)); },
+        [&](TSingleAScanDataCell& a) { return static_cast<int>(s.link.ReadCurrentAScan(&a)); });
+    // The link's messages are gathered: a failed acquisition says once what happened.
+    CollectingNotifier held;
+    {
+        const ScopedNotifier<TPetravoxUSB> quiet(s.link, held);
+        s.progressLabel = "Acquiring the array probe's readings";
+        s.progress.ResetProgress();
+        s.progress.Show();
+        if (acq.Start(rec))
+            while (!acq.Tick(rec)) s.progress.SetProgress(rec.AScanCount, kCombinatSlots);
+        s.progress.Hide();
+    }
+    const AcquisitionStatus& st = rec.Acquisition;
+    if (st.state == AcquisitionState::Complete) {
+        std::cout << "Acquired " << kCombinatSlots << " readings into " << out;
+        if (st.restarts > 0)
+            std::cout << " (the sequence was begun again " << st.restarts << (st.restarts == 1 ? " time" : " times")
+                      << " after a failed reading"
+                      << (held.errors.empty() ? std::string() : ": " + held.errors.back().text) << ")";
+        std::cout << "\n";
+        ApplyCheck(rec, CheckAcquisition(rec), velocity, delay, leaveOutLost);
+        rec.SaveSourceFile(out);
+        return 0;
+    }
+    if (st.state == AcquisitionState::Incomplete && saveIncomplete) {
+        rec.SaveSourceFile(out);
+        Fail("instrument acquire-array: " + st.message + LinkSaid(held) + " Saved as asked, with the gaps named, into " +
+             out + "; reconstruct refuses it until it is acquired again.");
+        return 3;
+    }
+    Fail("instrument acquire-array: " + st.message + LinkSaid(held) + " Nothing was written to " + out +
+         (st.state == AcquisitionState::Incomplete ? " (--save-incomplete keeps the readings with their gaps named)"
+                                                    : "") +
+         ".");
+    return 3;
 }
 
 const InstrumentRegistration acquireCmd(
     {"acquire-array",
-     "instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost]\n"
+     "instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost] [--save-incomplete]\n"
      "      631 live readings of the array probe, checked by their direct wave: its velocity and time\n"
      "      zero are applied (the velocity of the wave type, the SAFT delay) unless given here;\n"
-     "      --leave-out-lost leaves the elements that lost contact out of every reconstruction",
+     "      --leave-out-lost leaves the elements that lost contact out of every reconstruction;\n"
+     "      an acquisition that stops short is written only with --save-incomplete, its gaps named",
      &AcquireArray});
 
 }  // namespace

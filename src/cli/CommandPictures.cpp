@@ -51,6 +51,7 @@ const CommandRegistration renderCmd(
      "               --gradation 0..3  --lower 0..255  --upper 0..255  --smooth 0..5\n"
      "               --depth SAMPLE (map plan)  --scheme colorscheme.cfg\n"
      "               --velocity M/S  --time-zero US  --no-probe-calibration   the depth model (see report)\n"
+     "               a map plan keeps the shape of its ground (nodes their steps apart) unless --stretch\n"
      "               without --size a band is drawn wide enough to show all its A-scans\n"
      "               .gtf/.rtf: [--size WxH] [--gradation 0..3] [--stretch]   square pixels unless --stretch",
      [](const Args& a) { return DispatchFileVerb("render", a); }});

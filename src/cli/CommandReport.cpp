@@ -106,13 +106,15 @@ int Report(const Args& in) {
     }
     const int cursor = cursorOption.value_or(0);
     // The header and notes the fill-in dialog starts with, unless given.
-    const bool hasHeader = std::find(args.begin(), args.end(), "--header") != args.end();
-    const bool hasNotes = std::find(args.begin(), args.end(), "--notes") != args.end();
-    std::string header = TakeOption(args, "--header");
-    std::string notes = TakeOption(args, "--notes");
+    // Free texts: an empty one is a text left empty.
+    const auto headerText = TakeTextOption(args, "--header");
+    const auto notesText = TakeTextOption(args, "--notes");
+    const bool hasHeader = headerText.has_value(), hasNotes = notesText.has_value();
+    std::string header = headerText.value_or("");
+    std::string notes = notesText.value_or("");
     ReportFooter footer;
-    footer.object = TakeOption(args, "--object");
-    footer.operatorName = TakeOption(args, "--operator");
+    footer.object = TakeTextOption(args, "--object").value_or("");
+    footer.operatorName = TakeTextOption(args, "--operator").value_or("");
     const DepthOptions depth = TakeDepthOptions(args);
     if (!args.empty()) return Fail("report: unknown argument '" + args.front() + "'");
     if (!language.empty()) SetCurrentLanguageFile(FindLanguage(language));

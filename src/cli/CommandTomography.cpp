@@ -53,11 +53,13 @@ std::pair<int, int> SizeOption(Args& args, int defWidth, int defHeight) {
 
 // ---- Loading --------------------------------------------------------------------
 
-void LoadRecord(TCombinatDataCell& rec, const std::string& file) {
+// A source with gaps is read (info shows it) but serves nothing else.
+void LoadRecord(TCombinatDataCell& rec, const std::string& file, bool requireComplete = true) {
     const std::string ext = ExtensionOf(file);
     const int code = ext == "rtf" ? rec.LoadResultFile(file) : rec.LoadSourceFile(file);
     if (code != 0)
         throw std::runtime_error(file + ": the configuration block cannot be read (code " + std::to_string(code) + ")");
+    if (requireComplete) RequireCompleteSource(rec, file);
 }
 
 // What a combination window does with a record it is given: a one-sample
@@ -186,7 +188,7 @@ int Info(const std::string& file, Args& args) {
     RejectLeftovers("info", args);
     TCombinatDataCell rec;
     rec.CreateAScans();
-    LoadRecord(rec, file);
+    LoadRecord(rec, file, false);
     const bool result = ExtensionOf(file) == "rtf";
     std::cout << (result ? "Tomogram result" : "Array combination source") << ": " << file << "\n";
     std::cout << "Step: " << rec.ReconstrStep << " mm\nSlice shift: " << rec.SlideShift << " mm\n";
@@ -213,6 +215,9 @@ int Info(const std::string& file, Args& args) {
                 hi = std::max(hi, s);
             }
         std::cout << "A-scans: " << rec.AScanCount << " of 2048 samples, values " << lo << " to " << hi << "\n";
+        if (rec.NotAcquired.any())
+            std::cout << "Not acquired: slots " << SlotRangesText(rec.NotAcquired, ", ")
+                      << " hold no reading (an incomplete acquisition)\n";
         std::cout << "Reconstruction possible: " << (rec.CanReconstruct() ? "yes" : "no") << "\n";
         if (rec.IsComplete()) PrintAcquisitionCheck(CheckAcquisition(rec));
     }

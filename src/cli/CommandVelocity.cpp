@@ -140,6 +140,7 @@ int Velocity(const Args& all) {
         TCombinatDataCell rec;
         if (const int code = rec.LoadSourceFile(file); code != 0)
             return Fail(file + ": the configuration block cannot be read (code " + std::to_string(code) + ")");
+        RequireCompleteSource(rec, file);
         if (focus) {
             e = FocusWithProgress(rec);
         } else {

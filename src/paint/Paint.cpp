@@ -1,5 +1,7 @@
 #include "paint/Paint.h"
 
+#include "core/common/TextFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -8,7 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -254,30 +256,31 @@ void PaintReportPage(QPaintDevice& device, const ReportPage& page) {
 }
 
 bool WriteReportPdf(const ReportPage& page, const std::string& path, const std::string& title, std::string* error) {
-    const QString name = QString::fromStdString(path);
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = "cannot write " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
+    // The page is made in memory, then saved by the rule of every file
+    // (ReplacingFile): a full disk or a refused target never leaves a torn
+    // PDF where the old one was.
+    QByteArray bytes;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setTitle(QString::fromStdString(title));
         pdf.setCreator("Calderix");
         pdf.setResolution(600);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter p;
         if (!p.begin(&pdf)) {
-            file.cancelWriting();
-            if (error) *error = "cannot write " + path;
+            if (error) *error = "cannot write " + path + ": the page could not be drawn";
             return false;
         }
         p.setRenderHint(QPainter::Antialiasing, true);
         PaintReportPage(p, page, pdf.resolution() / 25.4);
         p.end();
     }
-    if (!file.commit()) {
-        if (error) *error = "cannot write " + path + ": " + file.errorString().toStdString();
+    try {
+        calderix::WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
         return false;
     }
     return true;

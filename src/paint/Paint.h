@@ -46,9 +46,9 @@ void PaintReportPage(QPainter& painter, const calderix::ReportPage& page, double
 // The page onto a whole device (a printer page, a PDF page, an image), fitted
 // to the device's page size in millimetres.
 void PaintReportPage(QPaintDevice& device, const calderix::ReportPage& page);
-// A one-page A4 PDF of the page, written to a temporary file beside the
-// target and renamed over it, so a failed write leaves no partial file.
-// Returns false and an explanation on failure.
+// A one-page A4 PDF of the page, saved by the rule of every file of the
+// program (core's ReplacingFile): a failed write leaves the previous file as
+// it was. Returns false and an explanation (the file and the cause) on failure.
 bool WriteReportPdf(const calderix::ReportPage& page, const std::string& path, const std::string& title,
                     std::string* error);
 

@@ -118,7 +118,7 @@ TEST_F(CliReport, BadInputIsReportedAndLeavesNoFile) {
     };
     const std::string missingFolder = dir_->Path("no/such/folder/r.pdf");
     const std::vector<Case> cases = {
-        {"report " + ShellQuoted(dump_ + "/ascans.dtf") + " -o " + ShellQuoted(missingFolder), "cannot write",
+        {"report " + ShellQuoted(dump_ + "/ascans.dtf") + " -o " + ShellQuoted(missingFolder), "the folder does not exist",
          missingFolder},
         {"report " + ShellQuoted(dump_ + "/ascans.dtf") + " --record 99 -o " + ShellQuoted(dir_->Path("a.pdf")),
          "no record 99", dir_->Path("a.pdf")},

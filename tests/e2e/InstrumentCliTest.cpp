@@ -177,6 +177,26 @@ TEST_F(CliInstrument, FaultDrills) {
     EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
 
+    // The page answered with warning status 8 is stored all the same (sends:
+    // the directory read at connect, the command, the page): it is written,
+    // as reading the slot back shows, and the command says so. Failing
+    // outright, it is not.
+    for (const char* status : {"3:8", "3"}) {
+        const std::string name = std::string(status) == "3:8" ? "Warned" : "Failed";
+        a.SetName(name);
+        std::string text;
+        a.WriteText(text);
+        test::WriteAll(dir.Path("warned.ctf"), text);
+        ::setenv("CALDERIX_SIM_FAIL_SEND", status, 1);
+        r = RunCli("instrument write-config " + dir.Path("warned.ctf") + " --slot 5");
+        ::unsetenv("CALDERIX_SIM_FAIL_SEND");
+        const bool stored = std::string(status) == "3:8";
+        EXPECT_EQ(r.exitCode == 0, stored) << status << r.err;
+        EXPECT_EQ(r.out.find("Wrote") != std::string::npos, stored) << status << r.out;
+        const auto listed = RunCli("instrument list");
+        EXPECT_EQ(listed.out.find("   5  " + name) != std::string::npos, stored) << status << listed.out;
+    }
+
     // Pulled out in the middle of the dump: the summary names what was not
     // written, the configurations file (record k is slot k) is not written at
     // all, and the exit code says it failed. The directory read takes 2

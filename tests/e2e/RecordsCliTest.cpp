@@ -129,7 +129,8 @@ TEST_F(RecordsCli, HandMadeBandAndMapFiles) {
     EXPECT_EQ(ReadAll(dir.Path("m.lbv")), expected);
     EXPECT_EQ(expected.size(), 24u);
 
-    // A configuration block asking for absurd memory is refused with the message.
+    // A configuration block asking for more than the file holds is refused
+    // with the file, the line and the counts.
     auto huge = map;
     huge.MAP_VERTIC_POINTS_QUAN = 65535;
     huge.MAP_HORIZ_POINTS_QUAN = 65535;
@@ -137,5 +138,7 @@ TEST_F(RecordsCli, HandMadeBandAndMapFiles) {
     WriteAll(dir.Path("huge.mtf"), ConfigText(huge) + "1\r\n");
     r = RunCli("export " + dir.Path("huge.mtf") + " --to lbv -o " + dir.Path("h.lbv"));
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("Memory handling error! Restart programm!"), std::string::npos) << r.err;
+    for (const char* part : {"huge.mtf", "line 162", "65535 × 65535 A-scans of 65535 samples",
+                             "MAP_VERTIC_POINTS_QUAN at line 28"})
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
 }

@@ -2,10 +2,13 @@
 // then a reconstruction that must show the simulator's void.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "core/common/Environment.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "core/device/PetravoxUSB.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/TomogramImage.h"
 #include "support/RunCli.h"
@@ -19,15 +22,112 @@ using calderix::test::TempDir;
 
 namespace {
 
+// The instrument answers the live A-scan at once: its working configuration
+// refreshes 250 times a second, so the link waits 0 ms for each of the 631
+// readings (at the demo's 5 Hz a run takes 13 s of waiting).
+void FastLiveReadings() {
+    test::RecordingNotifier notifier;
+    test::RecordingProgress progress;
+    TPetravoxUSB link(notifier, progress);
+    link.SetTransportPath(SimulatedInstrument::LibraryPath());
+    ASSERT_EQ(link.Connect(), 0);
+    TPetravoxConfigCell c;
+    ASSERT_EQ(link.ReadConfiguration(&c, 0), DeviceDone);
+    c.SYS_REFRESH_FREQ = 250;
+    ASSERT_EQ(link.WriteConfiguration(&c, 0), DeviceDone);
+    link.Disconnect();
+}
+
+// A fault of the simulator for the programs this test starts.
+class ScopedFault {
+public:
+    ScopedFault(const char* name, const std::string& value) : name_(name) { SetEnvironment(name, value); }
+    ~ScopedFault() { SetEnvironment(name_, std::nullopt); }
+
+private:
+    const char* name_;
+};
+
+// The lines a run wrote to its error stream, without the progress line.
+int MessageLines(const std::string& err) {
+    int n = 0;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        if (end == std::string::npos) end = err.size();
+        const std::string line = err.substr(start, end - start);
+        if (line.find("calderix-cli") != std::string::npos || line.find("USB") != std::string::npos) ++n;
+        start = end + 1;
+    }
+    return n;
+}
+
+TEST(TomographyAcquireCli, AFailedReadingIsMadeGoodAndAnyAcquisitionWithGapsIsNoSource) {
+    TempDir dir;
+    const SimulatedInstrument instrument(dir.Path("flash.img"));
+    FastLiveReadings();
+    const auto clean = RunCli("instrument acquire-array -o " + dir.Path("clean.gtf"));
+    ASSERT_EQ(clean.exitCode, 0) << clean.err;
+    const std::string reference = test::ReadAll(dir.Path("clean.gtf"));
+
+    // One failed send or receive in mid-acquisition: begun again, every slot its own pair.
+    for (const char* fault : {"CALDERIX_SIM_FAIL_SEND", "CALDERIX_SIM_FAIL_RECEIVE"}) {
+        const ScopedFault f(fault, "300");
+        const auto r = RunCli("instrument acquire-array -o " + dir.Path("again.gtf"));
+        EXPECT_EQ(r.exitCode, 0) << fault << r.err;
+        EXPECT_NE(r.out.find("begun again 1 time"), std::string::npos) << r.out;
+        EXPECT_TRUE(test::ReadAll(dir.Path("again.gtf")) == reference) << fault << ": the file holds other readings";
+    }
+
+    // Unplugged after 300 transfers, and the working configuration unread:
+    // the old file stays, one message says why.
+    struct Case {
+        const char* fault;
+        const char* value;
+        const char* says;
+    } cases[] = {{"CALDERIX_SIM_UNPLUG", "300", "Slots 147-630 hold no reading"},
+                 {"CALDERIX_SIM_FAIL_SEND", "2", "working configuration could not be read"}};
+    for (const auto& c : cases) {
+        test::WriteAll(dir.Path("old.gtf"), "OLD\n");
+        const ScopedFault f(c.fault, c.value);
+        const auto r = RunCli("instrument acquire-array -o " + dir.Path("old.gtf"));
+        EXPECT_EQ(r.exitCode, 3) << c.fault;
+        EXPECT_EQ(test::ReadAll(dir.Path("old.gtf")), "OLD\n") << c.fault;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(MessageLines(r.err), 1) << r.err;
+        EXPECT_EQ(r.out, "") << c.fault;
+    }
+
+    // Kept on request: the gaps are named and every use as a source refuses it.
+    {
+        const ScopedFault f("CALDERIX_SIM_UNPLUG", "300");
+        const auto r = RunCli("instrument acquire-array --save-incomplete -o " + dir.Path("part.gtf"));
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+    }
+    EXPECT_NE(test::ReadAll(dir.Path("part.gtf")).find("NOT_ACQUIRED:147-630"), std::string::npos);
+    for (const std::string& use : {"reconstruct " + dir.Path("part.gtf") + " -o " + dir.Path("p.rtf"),
+                                   "volume " + dir.Path("part.gtf") + " -o " + dir.Path("p.vti")}) {
+        const auto r = RunCli(use);
+        EXPECT_NE(r.exitCode, 0) << use;
+        EXPECT_NE(r.err.find("147-630"), std::string::npos) << use << "\n" << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("p.rtf")));
+    const auto info = RunCli("info " + dir.Path("part.gtf"));
+    EXPECT_NE(info.out.find("147-630"), std::string::npos) << info.out;
+}
+
 TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
     TempDir dir;
     calderix::test::CliRun acquired;
     {
         const SimulatedInstrument instrument(dir.Path("flash.img"));
+        FastLiveReadings();
         acquired = RunCli("instrument acquire-array -o " + dir.Path("s.gtf"));
         ASSERT_EQ(acquired.exitCode, 0) << acquired.out << acquired.err;
-        // The progress line is finished once the readings are in.
+        // The progress line says what it counts and is finished once the readings are in.
         ASSERT_FALSE(acquired.err.empty());
+        EXPECT_NE(acquired.err.find("\rAcquiring the array probe's readings: 50%"), std::string::npos) << acquired.err;
+        EXPECT_EQ(acquired.err.find("\r: "), std::string::npos) << acquired.err;
         EXPECT_EQ(acquired.err.back(), '\n') << acquired.err;
     }
 

@@ -86,12 +86,14 @@ TEST(TomographyCli, RejectsBadOptionsAndInfeasibleRuns) {
     WritePointSource(dir.Path("a.gtf"), 0.0, 50.0, 3000);
     const std::string base = "reconstruct " + dir.Path("a.gtf") + " -o " + dir.Path("r.rtf");
     for (const char* bad : {" --step 0.5", " --width 9", " --wave-type 3", " --measure loud", " --base-length x",
-                            " --delay 101", " --bogus"}) {
+                            " --delay 101", " --bogus", " --threads ''", " --step ''"}) {
         auto r = RunCli(base + bad);
         EXPECT_NE(r.exitCode, 0) << bad;
         EXPECT_NE(r.err.find("calderix-cli:"), std::string::npos) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path("r.rtf")));
+    // An empty value (a script's unset variable) is said, not taken as the option left out.
+    EXPECT_NE(RunCli(base + " --threads ''").err.find("--threads needs a value"), std::string::npos);
     // 500 rows of 50 mm at 900 m/s lie far past the 2048 recorded samples.
     auto r = RunCli(base + " --step 50 --height 500 --wave-type 0 --longitudinal-velocity 900");
     EXPECT_NE(r.exitCode, 0);

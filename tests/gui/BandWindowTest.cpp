@@ -130,7 +130,7 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     EXPECT_EQ(band.Config->ASCAN_STROB1_Y, 60);
     EXPECT_EQ(w->UpperMarker(), 153);
     EXPECT_EQ(w->LowerMarker(), 1);
-    const int bar = w->ColourBarShown().width() + 1;
+    const int bar = w->ColourBarShown().width();  // the gradation and its percent scale span the bar
     EXPECT_EQ(w->MarkerColumn(Marker::UpperColour), static_cast<int>(std::lround(153.0 * bar / 255)));
     // Opening a band leaves the user's gradation as it was.
     EXPECT_EQ(form.SharedColorScheme()->BScanColorGradator, 0);
@@ -169,7 +169,7 @@ TEST(BandWindow, InstrumentBandOpensWithCaptionHintMarkersAndMenus) {
     EXPECT_EQ(DeviceBandWindow(form).data(), nullptr);
 }
 
-TEST(BandWindow, EmptyStoredBandGivesItsMessageAndNoWindow) {
+TEST(BandWindow, EmptyStoredBandGivesItsMessageAndKeepsTheOpenWindow) {
     GuiHarness h;
     TMainForm& form = h.Start();
     form.OpenInstrumentRecord(FileKind::Band, 1);
@@ -181,9 +181,10 @@ TEST(BandWindow, EmptyStoredBandGivesItsMessageAndNoWindow) {
     EXPECT_EQ(h.dialogs.errors[0].caption, "Band read error");
     EXPECT_EQ(h.dialogs.errors[0].text, "The stored band holds no A-scans.");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(first.data(), nullptr);  // the previous band window was closed first
-    EXPECT_EQ(DeviceBandWindow(form).data(), nullptr);
-    for (QMdiSubWindow* s : form.MdiArea()->subWindowList()) EXPECT_EQ(qobject_cast<TBandControlForm*>(s), nullptr);
+    // The empty band never costs the open window: it is read before anything closes.
+    EXPECT_NE(first.data(), nullptr);
+    EXPECT_EQ(DeviceBandWindow(form).data(), first.data());
+    EXPECT_EQ(DeviceBandWindow(form)->Band()->AScans.size(), 120u);
 }
 
 TEST(BandWindow, TwoHundredAScansScrollOnlyWhenTheyDoNotFitAndReachBothEnds) {
@@ -247,7 +248,7 @@ TEST(BandWindow, DragsStopAtTheEdgesAndTheColourMarkersKeepTheirGap) {
     const int lower = w->MarkerColumn(Marker::LowerColour);
     w->Drag(Marker::UpperColour, 0, -100000);
     EXPECT_EQ(w->MarkerColumn(Marker::UpperColour), lower + kColourMarkerGap + 1);
-    const int bar = w->ColourBarShown().width() + 1;
+    const int bar = w->ColourBarShown().width();  // the gradation and its percent scale span the bar
     EXPECT_EQ(w->UpperMarker(), ColourMarkerLevel(lower + kColourMarkerGap + 1, bar));
     EXPECT_NE(w->BandShown(), before);  // the band image follows on release
     // The lower one dragged onto the upper one stops 7 px left of it.
@@ -407,7 +408,7 @@ TEST(BandWindow, DamagedOrEmptyFilesAreReportedByNameAndLine) {
     WriteAll(o.h.Path("bad.btf"), text);
     o.form->OpenFile(QString::fromStdString(o.h.Path("bad.btf")), 2);
     ASSERT_FALSE(o.h.dialogs.errors.empty());
-    EXPECT_TRUE(o.h.dialogs.errors[0].text.contains(QString::fromStdString(o.h.Path("bad.btf"))));
+    EXPECT_TRUE(o.h.dialogs.errors[0].text.contains("bad.btf"));
     EXPECT_TRUE(o.h.dialogs.errors[0].text.contains(QString("line %1").arg(line))) << o.h.dialogs.errors[0].text.toStdString();
     EXPECT_EQ(o.h.dialogs.errors.size(), 1u);
     // A file with no band at all opens no window.

@@ -179,11 +179,12 @@ TEST(Desktop, EmptyAndCutFilesOpenWithWhereTheyEndAndHowManyRecordsWereRead) {
     const std::string texts[] = {
         "empty.dtf is empty: no A-scan record was read.",
         "cut.dtf ends at line " + cutAt + ", inside A-scan record 2 (lines " + r2 + " to " + r2end +
-            "): 1 whole record was read.",
+            "), whose configuration calls for 1024 samples (ASCAN_PIXEL_LENGTH at line " +
+            std::to_string(kRecordLines + 59) + "): 1 whole record was read.",
         "head.dtf ends at line " + inConfig + ", inside the configuration or parameters of A-scan record 3 (from line " +
             std::to_string(2 * kRecordLines + 1) + "): 2 whole records were read.",
         "first.dtf ends at line 600, inside A-scan record 1 (lines 1 to " + std::to_string(kRecordLines) +
-            "): no whole record was read.",
+            "), whose configuration calls for 1024 samples (ASCAN_PIXEL_LENGTH at line 59): no whole record was read.",
     };
     const Case cases[] = {
         {"empty.dtf", 0, -1, texts[0].c_str()},
@@ -201,9 +202,9 @@ TEST(Desktop, EmptyAndCutFilesOpenWithWhereTheyEndAndHowManyRecordsWereRead) {
         if (c.keepLines >= 0) CutFile(h.Path(c.name), c.keepLines);
         const int before = Windows(form);
         form.OpenFile(Q(h.Path(c.name)), 1);
-        // The window opens on the whole records read; a file whose first record
-        // is cut has nothing whole to show and opens none.
-        EXPECT_EQ(Windows(form), before + (c.records > 1 || c.keepLines < 0 ? 1 : 0));
+        // The window opens on the whole records read; an empty file, or one
+        // whose first record is cut, has nothing whole to show and opens none.
+        EXPECT_EQ(Windows(form), before + (c.records > 1 ? 1 : 0));
         // One message: where the file ends, not a "not a number" past its end.
         ASSERT_EQ(h.dialogs.errors.size(), 1u);
         EXPECT_EQ(h.dialogs.errors[0].text.toStdString(), c.text);
@@ -401,7 +402,7 @@ TEST(Desktop, FileDialogsStartInTheFolderChosenLastTime) {
     EXPECT_EQ(StartFolder(&store, "OpenDataDialog", "/fallback"), "/fallback");
     RememberFolder(&store, "OpenDataDialog", folder + "/scan.dtf");
     EXPECT_EQ(StartFolder(&store, "OpenDataDialog", "/fallback"), folder);
-    EXPECT_EQ(StartFolder(&store, "SaveDataDialog", "/fallback"), "/fallback");  // each dialog its own
+    EXPECT_EQ(StartFolder(&store, "SaveDataDialog", "/fallback"), folder);  // every dialog follows the last folder
     RememberFolder(&store, "CSVSaveDialog", "/no/such/folder/x.csv");
     EXPECT_EQ(StartFolder(&store, "CSVSaveDialog", "/fallback"), "/fallback");
     EXPECT_EQ(StartFolder(nullptr, "OpenDataDialog", "/fallback"), "/fallback");

@@ -103,7 +103,10 @@ TEST(Files, DamagedAndWrongKindFilesNeverCrashAndNameTheLine) {
     EXPECT_TRUE(h.dialogs.errors[0].text.contains("bad.dtf"));
     EXPECT_TRUE(h.dialogs.errors[0].text.contains(QString("line %1:").arg(damagedLine)))
         << h.dialogs.errors[0].text.toStdString();
-    EXPECT_NE(h.Active<TFileDXBaseDrawFormBaseDraw>(), nullptr);
+    // A record whose configuration does not read is no record: nothing opens
+    // and the file stays out of the recent files.
+    EXPECT_EQ(h.Active<TFileDXBaseDrawFormBaseDraw>(), nullptr);
+    EXPECT_TRUE(form.RecentFilePaths().isEmpty());
 
     // A text file of another kind read as an A-scan, and as a configuration.
     WriteAll(h.Path("notes.dtf"), "hello\r\nworld\r\n");

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/common/LabelFit.h"
 #include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/DisplayList.h"
@@ -27,6 +28,7 @@
 #include "gui/config/ConfigTableForm.h"
 #include "gui/device/FlashMarkupForm.h"
 #include "gui/app/LanguageSelectDialog.h"
+#include "gui/common/RecordChange.h"
 #include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/MenuEntries.h"
@@ -79,10 +81,13 @@ TEST(FirstSlice, ScalesAreRedrawnFromTheCurrentSizeAfterResizeCascadeAndTile) {
         Settle();
         SCOPED_TRACE(s.step);
         const AScanTrace t = AScanTraceOf(*w->Record());
-        // Both scales as core draws them for the size their images have now.
-        const DisplayList amplitude = DrawAmplitudeScale(magn->width(), magn->height(), t.signalType, colours);
+        // Both scales as core draws them for the size their images have now,
+        // their labels fitted to it.
+        DisplayList amplitude = DrawAmplitudeScale(magn->width(), magn->height(), t.signalType, colours);
+        FitWindowLabels(amplitude);
         EXPECT_EQ(w->AmplitudeScaleShown(), RenderDisplayList(amplitude));
-        const DisplayList time = DrawTimeScale(t, razv->width(), razv->height(), 63, T(58 + t.scaleDimension).toStdString(), colours);
+        DisplayList time = DrawTimeScale(t, razv->width(), razv->height(), 63, T(58 + t.scaleDimension).toStdString(), colours);
+        FitWindowLabels(time);
         EXPECT_EQ(w->TimeScaleShown(), RenderDisplayList(time));
 
         // The 25, 50 and 75 % labels stand at the trace's grid lines.
@@ -226,7 +231,7 @@ TEST(FirstSlice, WindowMenuListsTheOpenWindows) {
     ASSERT_EQ(listed.size(), form.MdiArea()->subWindowList().size());
     for (QMdiSubWindow* w : form.MdiArea()->subWindowList()) {
         bool found = false;
-        for (const QString& entry : listed) found = found || entry.endsWith(w->windowTitle());
+        for (const QString& entry : listed) found = found || entry.endsWith(DocumentName(w));
         EXPECT_TRUE(found) << w->windowTitle().toStdString();
     }
     // Choosing an entry activates its window.
@@ -238,7 +243,7 @@ TEST(FirstSlice, WindowMenuListsTheOpenWindows) {
         }
     ASSERT_FALSE(chosen.isEmpty());
     Settle();
-    EXPECT_TRUE(chosen.endsWith(form.MdiArea()->activeSubWindow()->windowTitle())) << chosen.toStdString();
+    EXPECT_TRUE(chosen.endsWith(DocumentName(form.MdiArea()->activeSubWindow()))) << chosen.toStdString();
     emit window->aboutToShow();
     for (QAction* a : window->actions())
         if (a->isCheckable()) EXPECT_EQ(a->isChecked(), a->text() == chosen) << a->text().toStdString();

@@ -14,9 +14,12 @@
 #include "core/device/PetravoxAbsConfigCell.h"
 #include "core/device/PetravoxUSB.h"
 #include "core/settings/Language.h"
+#include "core/config/PetravoxConfigCell.h"
+#include "gui/config/ConfigTableForm.h"
 #include "gui/device/FlashMarkupForm.h"
 #include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
+#include "support/MenuEntries.h"
 
 using namespace calderix;
 using namespace calderix::test;
@@ -47,6 +50,15 @@ struct FlashHarness : GuiHarness {
         w->FlashSpaceMouseDown(b[2].Left + b[2].Width);
         w->FlashSpaceMouseMove(x);
         w->FlashSpaceMouseUp();
+    }
+    // Clears the edited markup and applies it with `fault` set in the simulator.
+    void ClearAndApplyUnder(const char* fault) {
+        dialogs.QueueAnswer(true);
+        Editor()->ClearMarkUpBitBtn->click();
+        sim.Control(fault);
+        dialogs.QueueAnswer(true);
+        Editor()->ApplyMarkUpBitBtn->click();
+        Settle();
     }
     int MenuRecords(const char* menu) const {
         int n = 0;
@@ -196,12 +208,7 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
         FlashHarness h;
         TMainForm& form = h.Open();
         const TPetravoxAbsConfigCell before = h.Stored();
-        h.dialogs.QueueAnswer(true);
-        h.Editor()->ClearMarkUpBitBtn->click();
-        h.sim.Control(fault);
-        h.dialogs.QueueAnswer(true);
-        h.Editor()->ApplyMarkUpBitBtn->click();
-        h.Settle();
+        h.ClearAndApplyUnder(fault);
         ASSERT_EQ(h.dialogs.errors.size(), 1u) << fault;
         ASSERT_NE(h.Editor(), nullptr) << fault;
         EXPECT_EQ(FlashMarkup(form).FlashMarkupMarker, 1);
@@ -217,6 +224,70 @@ TEST(FlashMarkup, AFailedWriteIsReportedAndTheEditorStaysForARetry) {
         EXPECT_EQ(h.Editor(), nullptr) << fault;
         EXPECT_EQ(h.Stored().MapsCount, 0) << fault;
         EXPECT_EQ(h.dialogs.questions.size(), 2u) << fault;
+    }
+}
+
+// A directory write under every fault of the write's three transfers (the
+// command, the instrument's reply, the page): afterwards the record menus are
+// what the instrument holds, the editor closes exactly when the instrument
+// holds the new directory, and a failure says so once. The warning status 8
+// still carries the page: the instrument is rewritten and that is a success.
+TEST(FlashMarkup, UnderEveryFaultTheMenusShowWhatTheInstrumentHolds) {
+    const char* faults[] = {"fail-send 1",   "fail-send 1 8", "fail-receive 1", "fail-receive 1 8",
+                            "fail-send 2",   "fail-send 2 8", "fail-send 2 5",  "write-reply 0",
+                            "unplug 1",      "unplug 2",      "unplug 3",       "fail-send 2 3"};
+    for (const char* fault : faults) {
+        FlashHarness h;
+        TMainForm& form = h.Open();
+        ASSERT_GT(h.MenuRecords("AScansPopupMenu"), 0);
+        h.ClearAndApplyUnder(fault);
+        h.sim.Control("clear-faults");
+        const bool present = form.DevicePresent();
+        if (!present) ASSERT_EQ(form.Link()->Connect(), 0) << fault;  // to ask what it holds
+        const TPetravoxAbsConfigCell stored = h.Stored();
+        const bool written = stored.AScansCount == 0 && stored.MapsCount == 0 && stored.BandsCount == 0;
+        // An instrument that has gone closes the editor unwritten.
+        EXPECT_EQ(h.Editor() == nullptr, written || !present) << fault;
+        EXPECT_EQ(h.dialogs.errors.size(), written ? 0u : 1u) << fault;
+        // The record menus never offer a record the instrument does not hold.
+        EXPECT_EQ(h.MenuRecords("AScansPopupMenu"), present ? stored.AScansCount : 0) << fault;
+        EXPECT_EQ(h.MenuRecords("BandsPopupMenu"), present ? stored.BandsCount : 0) << fault;
+        EXPECT_EQ(h.MenuRecords("MapsPopupMenu"), present ? stored.MapsCount : 0) << fault;
+        if (std::string(fault).ends_with(" 8") && std::string(fault).starts_with("fail-send 2"))
+            EXPECT_TRUE(written) << "the page went under warning status 8";
+    }
+}
+
+// A configuration written back under every fault of its transfers: the
+// record menus are read again from the instrument whatever the write
+// answered, and the result says what the slot holds (a page sent under
+// warning status 8 is stored).
+TEST(FlashMarkup, AConfigurationWriteUnderEveryFaultLeavesTheMenusAsTheInstrumentHolds) {
+    const struct {
+        const char* fault;
+        bool stored;
+    } cases[] = {{"fail-send 2 8", true}, {"fail-send 2", false}, {"fail-receive 1", false}, {"unplug 3", false}};
+    for (const auto& c : cases) {
+        FlashHarness h;
+        TMainForm& form = h.Start();
+        Entries(form.findChild<QMenu*>("ConfigsPopupMenu"))[4]->trigger();
+        TConfigTableForm* t = ConfigTableWindow(form);
+        ASSERT_NE(t, nullptr);
+        t->Config()->OBJ_USONIC_VELOCITY = 1234;
+        h.sim.Control(c.fault);
+        ApplySingleConfigClick(form);
+        h.sim.Control("clear-faults");
+        const bool present = form.DevicePresent();
+        // The last command the program sent: the directory read (7), when the instrument is still there.
+        if (present) EXPECT_EQ(h.sim.LastServiceBuffer()[0], 7) << c.fault << ": the directory is read again";
+        if (!present) ASSERT_EQ(form.Link()->Connect(), 0) << c.fault;
+        const TPetravoxAbsConfigCell stored = h.Stored();
+        EXPECT_EQ(h.MenuRecords("AScansPopupMenu"), present ? stored.AScansCount : 0) << c.fault;
+        EXPECT_EQ(h.MenuRecords("BandsPopupMenu"), present ? stored.BandsCount : 0) << c.fault;
+        TPetravoxConfigCell back;
+        ASSERT_EQ(form.Link()->ReadConfiguration(&back, 5), 0);
+        EXPECT_EQ(back.OBJ_USONIC_VELOCITY == 1234, c.stored) << c.fault;
+        EXPECT_EQ(h.dialogs.errors.empty(), c.stored) << c.fault;
     }
 }
 

@@ -117,7 +117,7 @@ QImage ExpectedPlan(TMapControlForm* w, int depth) {
         q.cursorColumn = w->CursorColumn();
         return q;
     }();
-    return ToQImage(BuildPlanImage(p, w->Layout().w, w->Layout().h, w->SmoothLevel, depth,
+    return ToQImage(BuildPlanImage(p, w->PlanRect().width, w->PlanRect().height, w->SmoothLevel, depth,
                                    GradationPalette(*w->Scheme(), w->LowerLevel, w->UpperLevel),
                                    MapColoursOf(*w->Scheme())));
 }
@@ -168,7 +168,7 @@ TEST(MapWindow, OpensMapOneOfTheInstrumentWithItsEntriesAndGradation) {
         EXPECT_EQ(e.mid(at, 3), expected);
     }
     EXPECT_EQ(Entries(w->AScanPopupMenu()).mid(5), (QStringList{L(121), L(129), L(206)}));
-    EXPECT_EQ(Entries(w->CScanPopupMenu()).mid(6), (QStringList{L(140), L(143)}));
+    EXPECT_EQ(Entries(w->CScanPopupMenu()).mid(7), (QStringList{L(140), L(143)}));
     EXPECT_EQ(Entries(w->VerticBScanPopupMenu()).mid(5), (QStringList{L(136), L(143)}));
     EXPECT_EQ(Entries(w->HorizBScanPopupMenu()).mid(5), (QStringList{L(139), L(143)}));
     // The first frame shows in every pane what core builds, and a redraw changes nothing.
@@ -201,6 +201,9 @@ TEST(MapWindow, ScaleTicksStandAtThePlansColumnsAndRows) {
     ASSERT_NE(w, nullptr);
     SizePanes(w, 345, 300);
     const MapPaneLayout& l = w->Layout();
+    // The plan keeps the shape of its ground inside the pane; the scales follow it.
+    const PaneRect p = w->PlanRect();
+    ASSERT_LT(p.width, l.w);
     const int C = w->Map()->Config->MAP_HORIZ_POINTS_QUAN, R = w->Map()->Config->MAP_VERTIC_POINTS_QUAN;
     const QRgb text = SchemeColour(MapColoursOf(*w->Scheme()).dimensionText).rgb();
     const QImage columns = w->findChild<AScanSurface*>("HorizMapMarkupImage")->Image();
@@ -209,16 +212,16 @@ TEST(MapWindow, ScaleTicksStandAtThePlansColumnsAndRows) {
     ASSERT_FALSE(rows.isNull());
     std::vector<int> xs, ys;
     for (int x = 0; x < std::min(columns.width(), l.w); ++x)
-        if (columns.pixel(x, 2) == text) xs.push_back(x + l.horizScaleImage.x - l.plan.x);
+        if (columns.pixel(x, 2) == text) xs.push_back(x + l.horizScaleImage.x - l.plan.x - p.x);
     ASSERT_EQ(xs.size(), static_cast<std::size_t>(C));
-    for (int c = 0; c < C; ++c) EXPECT_LE(std::abs(xs[c] - (c + 0.5) * l.w / C), 0.6) << "column " << c;
+    for (int c = 0; c < C; ++c) EXPECT_LE(std::abs(xs[c] - (c + 0.5) * p.width / C), 0.6) << "column " << c;
     // Down the right edge of the row scale, below its caption.
     const int below = std::abs(FontPixels(MapColoursOf(*w->Scheme()).fontSize)) + 4;
     for (int y = below; y < rows.height(); ++y)
         if (rows.pixel(rows.width() - 3, y) == text) ys.push_back(y);
     std::vector<double> centres;
     for (int r = 0; r < R; ++r)
-        if ((r + 0.5) * l.h / R >= below) centres.push_back((r + 0.5) * l.h / R);
+        if (p.y + (r + 0.5) * p.height / R >= below) centres.push_back(p.y + (r + 0.5) * p.height / R);
     ASSERT_EQ(ys.size(), centres.size());
     for (std::size_t r = 0; r < ys.size(); ++r) EXPECT_LE(std::abs(ys[r] - centres[r]), 0.6) << "row " << r;
 }
@@ -228,6 +231,7 @@ TEST(MapWindow, RowLineDragIgnoresTheEdgeAndColumnClickReadsTheStatus) {
     TMapControlForm* w = f.w;
     ASSERT_NE(w, nullptr);
     SizePanes(w, 345, 300);
+    w->SetStretchToFit(true);  // the plan fills its pane
     ASSERT_EQ(w->Layout().w, 345);
     ASSERT_EQ(w->Layout().h, 300);
     // Row line: y = 0 and y = 1 are ignored, y = 2 selects row 0.
@@ -264,6 +268,7 @@ TEST(MapWindow, DepthInMillimetresAndTheDepthDrag) {
     TMapControlForm* w = f.w;
     ASSERT_NE(w, nullptr);
     SizePanes(w, 320, 300);
+    w->SetStretchToFit(true);
     w->MMScalePopupItemClick();
     EXPECT_EQ(w->Map()->Config->ASCAN_SCALE_DIMENSION, 1);
     // Depth line at sample 500 of 1000 in a 300-pixel pane: y = 150.
@@ -297,6 +302,7 @@ TEST(MapWindow, BSectionClickMovesColumnAndDepthAndRedrawsThePlan) {
     FileMap f;
     TMapControlForm* w = f.w;
     SizePanes(w, 345, 300);
+    w->SetStretchToFit(true);
     const QImage before = w->PlanShown();
     const int y = 150;  // sample 400 of 800: the reflector
     w->BScanDXDrawClick(300, y);
@@ -418,10 +424,15 @@ TEST(MapWindow, MapsWithoutNodesOrDamagedFilesOpenNoWindow) {
     empty.Config->MAP_VERTIC_POINTS_QUAN = 0;
     const std::string noRows = h.Path("norows.mtf");
     ASSERT_EQ(empty.SaveToFile(noRows), 0);
+    // Its configuration calls for no rows, so its four samples are no map's:
+    // they make an A-scan record, which is offered instead (declined here).
+    h.dialogs.QueueChoice(std::nullopt);
     form.OpenFile(QString::fromStdString(noRows), 4);
-    EXPECT_EQ(h.Active<TMapControlForm>(), nullptr);
-    ASSERT_EQ(h.dialogs.errors.size(), 1u);
-    EXPECT_TRUE(h.dialogs.errors[0].text.contains("row"));
+    EXPECT_EQ(h.form->MdiArea()->subWindowList().size(), 0);
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_EQ(h.dialogs.questions[0].text, "norows.mtf holds an A-scan, not a map. Open it as an A-scan?");
+    EXPECT_TRUE(h.dialogs.errors.empty());
+    h.dialogs.errors.push_back({});  // the counts below go on from one message
 
     // A damaged configuration block and a file cut short.
     const std::string bad = h.Path("bad.mtf");
@@ -563,7 +574,7 @@ TEST(MapWindow, SmallWindowsKeepLabelsAndStatusTextsApart) {
             w->resize(size);
             for (int i = 0; i < 3; ++i) QApplication::processEvents();
             const auto scales = w->ScalesShown();
-            ASSERT_EQ(scales.size(), 3u);
+            ASSERT_EQ(scales.size(), 4u);  // column, row, depth and the D-section's depth
             for (const auto& [image, list] : scales) {
                 ASSERT_EQ(list.width, image->width());  // every scale is computed for its image's size
                 std::vector<QRect> boxes;

@@ -474,6 +474,11 @@ TEST(Reports, MainMenuPrintsAndPreviewsTheActiveWindowInItsLanguage) {
     EXPECT_EQ(o.h.dialogs.execs, (std::vector<QString>{"AScanReportFillPaperForm"}));
 
     std::map<std::string, std::string> seen;
+    // The preview command shows the fill-in dialog first; its Preview button opens the preview.
+    o.h.dialogs.QueueDialog([](QDialog* d) {
+        static_cast<ReportFillPaperForm*>(d)->PrintPreviewReportBitBtn->click();
+        return QDialog::Accepted;
+    });
     o.h.dialogs.QueueDialog([&](QDialog* d) {
         seen["caption"] = d->windowTitle().toStdString();
         for (const char* name : {"fitPageAction", "zoomInAction", "fitWidthAction", "firstPageAction", "prevPageAction",
@@ -486,7 +491,8 @@ TEST(Reports, MainMenuPrintsAndPreviewsTheActiveWindowInItsLanguage) {
         return QDialog::Rejected;
     });
     preview->trigger();
-    EXPECT_EQ(o.h.dialogs.execs.back(), "ReportPreviewDialog");
+    EXPECT_EQ(o.h.dialogs.execs, (std::vector<QString>{"AScanReportFillPaperForm", "AScanReportFillPaperForm",
+                                                        "ReportPreviewDialog"}));
     const std::map<std::string, std::string> expected = {
         {"caption", "Print preview"},          {"fitPageAction", "Fit the whole page"},
         {"zoomInAction", "Zoom to 100 %"},     {"fitWidthAction", "Fit the page width"},

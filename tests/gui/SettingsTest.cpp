@@ -3,10 +3,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <filesystem>
 
 #include "core/settings/ColorScheme.h"
 #include "gui/app/AboutBox.h"
@@ -128,6 +130,25 @@ TEST(ColourScheme, BrokenFileShowsTheMessageAndUsesTheDefaultsAndExitSavesIt) {
     TMainForm& second = again.Start();
     EXPECT_TRUE(again.dialogs.errors.empty());
     EXPECT_EQ(second.SharedColorScheme()->AScanLine, 255);
+}
+
+// Without a home folder (HOME unset, no account folder) nothing is written at
+// the root of the file system or anywhere else: the user is told once, the
+// frame works, and closing it saves nothing.
+TEST(ColourScheme, WithoutAHomeFolderSettingsAreNotKeptAndTheUserIsToldOnce) {
+    GuiHarness h;
+    h.options.settings = nullptr;
+    h.options.configDir.clear();
+    h.options.settingsKept = false;
+    TMainForm& form = h.Start();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("cannot be kept")) << h.dialogs.errors[0].text.toStdString();
+    form.SharedColorScheme()->AScanLine = 255;
+    form.close();
+    EXPECT_EQ(h.dialogs.errors.size(), 1u);  // no failed save at the end
+    EXPECT_FALSE(std::filesystem::exists(h.SchemePath()));
 }
 
 TEST(ColourScheme, TheWorkingFolderIsReadFirstAndNeverWritten) {

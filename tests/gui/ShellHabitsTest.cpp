@@ -35,6 +35,7 @@
 #include "gui/map/MapControlForm.h"
 #include "gui/app/LanguageSelectDialog.h"
 #include "gui/tomography/CombinatControlForm.h"
+#include "gui/common/RecordChange.h"
 #include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/LanguageSwitch.h"
@@ -123,7 +124,10 @@ TEST(ShellHabits, BuiltInCaptionsAndHintsReadAsWords) {
     EXPECT_EQ(copyData->text(), "Copy &data");
     EXPECT_EQ(form.findChild<QAction*>("CopyImage")->text(), "Copy &image");  // the Edit menu's item
     EXPECT_EQ(form.RecentFilesMenu()->title(), "Recent files");
-    EXPECT_EQ(form.findChild<QLabel*>("DeviceStatusLabel")->text(), "No instrument");
+    // The transport library is not in that folder either: the status says why there is no instrument.
+    const QString status = form.findChild<QLabel*>("DeviceStatusLabel")->text();
+    EXPECT_TRUE(status.startsWith("No instrument (")) << status.toStdString();
+    EXPECT_TRUE(status.contains("Tarnwire")) << status.toStdString();
 }
 
 TEST(ShellHabits, NoStatusTipShowsARawTwoPartHint) {
@@ -222,29 +226,29 @@ TEST(ShellHabits, InstrumentMenuOffersWhatTheToolBarOffers) {
     EXPECT_FALSE(acquire->isEnabled());
 }
 
-TEST(ShellHabits, AnotherBandReplacesAFilteredOneOnlyWhenTheUserSaysSo) {
+TEST(ShellHabits, AnotherBandReplacesAChangedOneOnlyWhenTheUserSaysSo) {
     GuiHarness h;
     TMainForm& form = h.Start();
     TBandControlForm* w = OpenDeviceBand(form, 1);
     ASSERT_NE(w, nullptr);
-    // Unfiltered: replaced without a question.
+    // Unchanged: replaced without a question.
     w = OpenDeviceBand(form, 4);
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(h.dialogs.questions.empty());
-    w->Band()->Filters.push_back({nullptr, "BandPass.so", 0});
-    h.dialogs.QueueAnswer(false);
+    EXPECT_TRUE(h.dialogs.saveQuestions.empty());
+    MarkRecordChanged(w);  // filtered
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
     form.OpenInstrumentRecord(FileKind::Band, 3);
     Settle();
-    ASSERT_EQ(h.dialogs.questions.size(), 1u);
-    EXPECT_TRUE(h.dialogs.questions[0].text.contains("band 3"));
+    ASSERT_EQ(h.dialogs.saveQuestions.size(), 1u);
+    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains("Band 3"));
     EXPECT_EQ(DeviceBandWindow(form).data(), w);  // kept
     EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
     // The numbered entries inside the window ask the same.
-    h.dialogs.QueueAnswer(false);
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
     ASSERT_TRUE(TriggerRecordEntry(w->BScanPopupMenu(), 3));
-    EXPECT_EQ(h.dialogs.questions.size(), 2u);
+    EXPECT_EQ(h.dialogs.saveQuestions.size(), 2u);
     EXPECT_EQ(w->Band()->Config->ConfigNumber, 3);
-    h.dialogs.QueueAnswer(true);
+    h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Discard);
     form.OpenInstrumentRecord(FileKind::Band, 3);
     Settle();
     ASSERT_NE(DeviceBandWindow(form).data(), nullptr);
@@ -261,7 +265,7 @@ TEST(ShellHabits, ClosingWithUnsavedRecordsAsksSaveDiscardOrCancel) {
     h.dialogs.QueueSaveAnswer(Dialogs::SaveAnswer::Cancel);
     EXPECT_FALSE(form.close());
     ASSERT_EQ(h.dialogs.saveQuestions.size(), 1u);
-    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains(w->windowTitle()));
+    EXPECT_TRUE(h.dialogs.saveQuestions[0].text.contains(DocumentName(w)));
     EXPECT_TRUE(form.isVisible());
 
     // Save, then cancel the file dialog: still open, nothing lost.
@@ -366,7 +370,7 @@ TEST(ShellHabits, KeysStepTheBandCursorsAndTheWheelScrollsTheBand) {
     ASSERT_TRUE(w->ScrollBar()->isVisible());
     TBandDataCell& band = *w->Band();
     const int ascan = band.Config->BAND_CURRENT_ASCAN;
-    const int row = w->DepthRow();
+    const int sample = w->DepthSample();
     auto press = [w](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, key, m);
         QApplication::sendEvent(w, &e);
@@ -375,10 +379,11 @@ TEST(ShellHabits, KeysStepTheBandCursorsAndTheWheelScrollsTheBand) {
     EXPECT_EQ(band.Config->BAND_CURRENT_ASCAN, ascan + 1);
     press(Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(band.Config->BAND_CURRENT_ASCAN, ascan - 9);
+    // The depth cursor steps by samples (its row follows from the sample).
     press(Qt::Key_Down);
-    EXPECT_EQ(w->DepthRow(), row + 1);
+    EXPECT_EQ(w->DepthSample(), sample + 1);
     press(Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(w->DepthRow(), row - 9);
+    EXPECT_EQ(w->DepthSample(), sample - 9);
     // Stepping to the last A-scan scrolls the band to keep the cursor in view.
     for (int i = 0; i < 60; ++i) press(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(band.Config->BAND_CURRENT_ASCAN, int(band.AScans.size()) - 1);

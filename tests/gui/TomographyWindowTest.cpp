@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMdiArea>
@@ -28,6 +29,7 @@
 
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/device/PetravoxUSB.h"
 #include "core/tomography/CombinatWindow.h"
 #include "core/tomography/ReconstructionArea.h"
 #include "core/tomography/TomogramImage.h"
@@ -97,6 +99,14 @@ W* OpenAs(GuiHarness& h, const std::string& path, int index) {
     return h.Active<W>();
 }
 
+// The array tool button's acquisition, with the readings at once rather than
+// 20 ms apart; the live window, or null.
+TCombinatControlForm* StartFastAcquisition(TMainForm& form) {
+    form.Link()->SetSleep([](int) {});
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    return Acquisition(form).CombinationWindow;
+}
+
 // Does `start` and waits for the reconstruction it starts to end.
 bool RunAndWait(TCombinatControlForm* w, const std::function<void()>& start) {
     bool ended = false;
@@ -116,6 +126,7 @@ bool RunSaft(TCombinatControlForm* w) {
 TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) {
     GuiHarness h;
     TMainForm& form = h.Start();
+    form.Link()->SetSleep([](int) {});  // the readings at once, not 20 ms apart
     ASSERT_TRUE(form.DevicePresent());
     form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
     TCombinatControlForm* w = Acquisition(form).CombinationWindow;
@@ -247,36 +258,52 @@ TEST(TomographyWindow, AcquisitionFillsSlotsOnlyWhileActiveAndSaftFindsTheVoid) 
     EXPECT_TRUE(Acquisition(form).CombinationWindow.isNull());
 }
 
-// A reading that fails shows the link's message box, and the acquisition
-// timer keeps firing while it is up. Those ticks do nothing: before, each
-// one stopped the acquisition again and stacked another message over the
-// first, and ticks that found the link busy counted readings that never came.
-TEST(TomographyWindow, TicksDuringALinkMessageDoNothing) {
+// A reading that fails begins the sequence again without a box per reading.
+// Here the failed status also tells the link the instrument has gone, so the
+// next tick ends the acquisition: one message names the slots that hold no
+// reading, and ticks while it is up do nothing.
+TEST(TomographyWindow, AFailedReadingEndsInOneMessageThatNamesTheGaps) {
     GuiHarness h;
     TMainForm& form = h.Start();
-    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
-    TCombinatControlForm* w = Acquisition(form).CombinationWindow;
+    TCombinatControlForm* w = StartFastAcquisition(form);
     ASSERT_NE(w, nullptr);
     while (w->Record()->AScanCount < 625) Acquisition(form).CombinatTimerTimer();
+    h.sim.Control("fail-receive 1");
+    Acquisition(form).CombinatTimerTimer();
+    EXPECT_TRUE(h.dialogs.errors.empty());  // the link's message is held
+    EXPECT_EQ(w->Record()->AScanCount, 0);  // begun again at reading 0
+    EXPECT_EQ(w->Record()->Acquisition.restarts, 1);
     int countDuringBox = -1;
     h.dialogs.whileErrorShown = [&] {
-        h.dialogs.whileErrorShown = nullptr;  // the box's own event loop runs once
+        h.dialogs.whileErrorShown = nullptr;
         for (int i = 0; i < 8; ++i) Acquisition(form).CombinatTimerTimer();
         countDuringBox = w->Record()->AScanCount;
     };
-    h.sim.Control("fail-receive 1");
-    Acquisition(form).CombinatTimerTimer();
-    ASSERT_EQ(h.dialogs.errors.size(), 1u);  // the link's message alone
-    EXPECT_EQ(countDuringBox, 625);
-    EXPECT_EQ(w->Record()->AScanCount, 626);  // the failed reading counts once
-    EXPECT_EQ(w->Label1->text(), "626 of 631");
-    EXPECT_TRUE(Acquisition(form).CombinatTimer()->isActive());
-    // The link took the instrument for gone: the next tick ends the acquisition and says so.
     Acquisition(form).CombinatTimerTimer();
     EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
-    ASSERT_EQ(h.dialogs.errors.size(), 2u);
-    EXPECT_TRUE(h.dialogs.errors[1].text.contains("626 A-scans")) << h.dialogs.errors[1].text.toStdString();
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("625-630")) << h.dialogs.errors[0].text.toStdString();
+    EXPECT_EQ(countDuringBox, 625);
+    EXPECT_EQ(w->Record()->AScanCount, 625);
+    EXPECT_EQ(w->Record()->Acquisition.state, AcquisitionState::Incomplete);
     EXPECT_TRUE(w->ReGetDataBitBtn->isEnabled());
+    EXPECT_FALSE(w->StartTomogrBitBtn->isEnabled());
+}
+
+// Without the instrument's working configuration there is no acquisition:
+// no window with made-up settings, one message, the button released.
+TEST(TomographyWindow, WithoutTheWorkingConfigurationNoAcquisitionWindowOpens) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    h.sim.Control("fail-send 1");
+    form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->click();
+    EXPECT_TRUE(Acquisition(form).CombinationWindow.isNull());
+    EXPECT_EQ(Acquisition(form).ArrayCombinatoreMarker, 0);
+    EXPECT_FALSE(form.findChild<QToolButton*>("ArrayCombinatoreToolButton")->isChecked());
+    EXPECT_FALSE(Acquisition(form).CombinatTimer()->isActive());
+    ASSERT_EQ(h.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("configuration could not be read"))
+        << h.dialogs.errors[0].text.toStdString();
 }
 
 TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) {
@@ -294,8 +321,60 @@ TEST(TomographyWindow, UnplugDuringAcquisitionStopsTheTimerAndKeepsTheReadings) 
     EXPECT_EQ(w->Record()->AScanCount, 6);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), w->Record()->SlotSamples(5).begin()));
     ASSERT_EQ(h.dialogs.errors.size(), 1u);
-    EXPECT_TRUE(h.dialogs.errors[0].text.contains("6 A-scans")) << h.dialogs.errors[0].text.toStdString();
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("disconnected")) << h.dialogs.errors[0].text.toStdString();
+    EXPECT_TRUE(h.dialogs.errors[0].text.contains("6-630")) << h.dialogs.errors[0].text.toStdString();
     h.sim.Control("status");
+}
+
+// "Acquire again" at another probe position, cut short at reading 400:
+// nothing of the first acquisition stays in the window, File > Save asks
+// and names the gaps, and no tomogram is made of it.
+TEST(TomographyWindow, AReAcquisitionCutShortKeepsNothingOfThePreviousOne) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    TCombinatControlForm* w = StartFastAcquisition(form);
+    ASSERT_NE(w, nullptr);
+    while (Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
+    ASSERT_TRUE(w->Record()->IsComplete());
+    const std::vector<std::int32_t> old500(w->Record()->SlotSamples(500).begin(), w->Record()->SlotSamples(500).end());
+
+    // The completed acquisition checks itself and may reconstruct at once.
+    ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
+    h.sim.Control("probe 120 0");
+    w->ReGetDataBitBtn->click();
+    ASSERT_EQ(w->Record()->Acquisition.state, AcquisitionState::Acquiring);
+    while (w->Record()->AScanCount < 400) Acquisition(form).CombinatTimerTimer();
+    h.sim.Control("unplug 1");
+    while (Acquisition(form).CombinatTimer()->isActive()) Acquisition(form).CombinatTimerTimer();
+    const TCombinatDataCell& rec = *w->Record();
+    EXPECT_EQ(rec.Acquisition.state, AcquisitionState::Incomplete);
+    EXPECT_EQ(SlotRangesText(rec.NotAcquired), "400-630");
+    for (int k = 400; k < kCombinatSlots; ++k)
+        ASSERT_TRUE(std::all_of(rec.SlotSamples(k).begin(), rec.SlotSamples(k).end(), [](int v) { return v == 0; }))
+            << "slot " << k << " keeps a reading";
+    EXPECT_FALSE(std::equal(old500.begin(), old500.end(), rec.SlotSamples(500).begin()));
+    EXPECT_FALSE(w->StartTomogrBitBtn->isEnabled());
+    EXPECT_FALSE(rec.CanReconstruct());
+    // Asked for all the same, the reconstruction is refused and says why.
+    const std::size_t said = h.dialogs.errors.size();
+    w->StartTomogrBitBtnClick();
+    EXPECT_FALSE(w->Reconstructing());
+    ASSERT_EQ(h.dialogs.errors.size(), said + 1);
+    EXPECT_TRUE(h.dialogs.errors.back().text.contains("400-630")) << h.dialogs.errors.back().text.toStdString();
+
+    // Declined: nothing written. Accepted: the gaps are named in the file.
+    const QString path = QString::fromStdString(h.Path("cut.gtf"));
+    h.dialogs.QueueFile(path, 1);
+    h.dialogs.QueueAnswer(false);
+    h.form->FileSave1Execute();
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(h.dialogs.questions[0].text.contains("400-630")) << h.dialogs.questions[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    h.dialogs.QueueFile(path, 1);
+    h.dialogs.QueueAnswer(true);
+    h.form->FileSave1Execute();
+    EXPECT_NE(test::ReadAll(h.Path("cut.gtf")).find("NOT_ACQUIRED:400-630"), std::string::npos);
+    h.sim.Control("probe 0 0");
 }
 
 TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {

@@ -140,6 +140,16 @@ TEST(VelocityWindow, BandFitDrawsTheCurveAppliesAndTheDepthScaleFollows) {
     // The file holds the applied velocity: after Undo the window differs from it.
     EXPECT_TRUE(w->isWindowModified());
 
+    // Closing the dialog takes its curve and picks off the band.
+    result->close();
+    EXPECT_FALSE(result->isVisible());
+    const QImage cleared = tool->Overlay()->grab().toImage();
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QColor c = cleared.pixelColor(int(apex.x) + dx, int(apex.y) + dy);
+            EXPECT_TRUE(c != QColor(255, 0, 255) && c != QColor(0, 255, 0)) << dx << "," << dy;
+        }
+
     // Empty ground: the reason, and nothing to apply.
     tool->FitAt(int(AScanCentreX(picture, 60, W)), int(SampleY(picture, 600, H)));
     EXPECT_EQ(result->VelocityEstimateLabel->text(), "no diffraction curve found here");

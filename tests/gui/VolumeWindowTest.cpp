@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -313,6 +314,7 @@ TEST(VolumeWindow, ExportsCopiesAndReport) {
 
 TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     GuiHarness h;
+    h.settings.WriteString(kLanguageFileNameSetting, "English.txt");
     TMainForm& main = h.Start();
     WriteAcquisition(h.Path("line0.gtf"));
     ASSERT_TRUE(main.OpenFileByExtension(QString::fromStdString(h.Path("line0.gtf"))));
@@ -351,6 +353,19 @@ TEST(VolumeWindow, BuildsFromTheCombinationWindowAndFromAGrid) {
     EXPECT_EQ(grid->Volume().nx, 61);  // −100 … 200 mm
     EXPECT_EQ(grid->Volume().nz, 20);
     EXPECT_EQ(grid->Volume().sources.size(), 2u);
+
+    // English, Russian and back: the grid's volume speaks each language in turn.
+    const QString title = grid->windowTitle(), save = grid->VolumeSaveAction->text();
+    const QString x = grid->StatusX->text();
+    SwitchLanguage(h, "Русский");
+    QCoreApplication::processEvents();
+    EXPECT_NE(grid->windowTitle(), title);
+    EXPECT_NE(grid->VolumeSaveAction->text(), save);
+    SwitchLanguage(h, "English");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->windowTitle(), title);
+    EXPECT_EQ(grid->VolumeSaveAction->text(), save);
+    EXPECT_EQ(grid->StatusX->text(), x);
 }
 
 // Bit for bit, empty voxels (NaN) included.
@@ -394,6 +409,34 @@ TEST(VolumeWindow, EnvelopeAndWeightingSwitchAndSwitchBack) {
         EXPECT_EQ(SameVoxels(w->Data().voxels, plain), weighting == 0) << weighting;
         EXPECT_EQ(w->VolumeWeightingBox->currentIndex(), weighting);
     }
+}
+
+// A volume file naming its source relatively (as a grid manifest given by a
+// relative name wrote it), opened while the program works in another folder:
+// the source beside the file is found, so the weighting can be chosen, with
+// the envelope shown as well as without.
+TEST(VolumeWindow, AVolumeFileRebuildsFromTheSourcesBesideIt) {
+    GuiHarness h;
+    TMainForm& main = h.Start();
+    WriteAcquisition(h.Path("a.gtf"));
+    std::filesystem::create_directories(h.Path("elsewhere"));
+    QDir::setCurrent(QString::fromStdString(h.Path("elsewhere")));  // the harness puts it back
+    TVolumeForm* w = OpenTestVolume(h, main);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->VolumeWeightingBox->isEnabled());
+    w->VolumeEnvelopeAction->trigger();
+    ASSERT_TRUE(w->EnvelopeShown());
+    ASSERT_TRUE(w->VolumeWeightingBox->isEnabled());
+    w->VolumeWeightingBox->setCurrentIndex(1);
+    emit w->VolumeWeightingBox->activated(1);
+    ASSERT_TRUE(w->Building());
+    ASSERT_TRUE(WaitFor([&] { return !w->Building(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Data().parameters.Weighting, CoherenceWeighting::Sign);
+    ASSERT_EQ(w->Data().sources.size(), 1u);
+    EXPECT_EQ(w->Data().sources[0].file, h.Path("a.gtf"));
+    EXPECT_TRUE(w->EnvelopeShown());
+    EXPECT_TRUE(w->VolumeWeightingBox->isEnabled());
 }
 
 TEST(VolumeWindow, AcquireAtPositionGrowsTheGridsVolume) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/common/DisplayList.h"
+#include "core/common/LabelFit.h"
 #include "core/common/ReportPage.h"
 #include <functional>
 #include <limits>
@@ -112,6 +113,31 @@ inline void ExpectDepthScaleOver(const ScaleMarks& depth, const ReportRect& pict
     }
     EXPECT_LE(depth.ticks.back(), picture.Bottom() + tolerance);
     EXPECT_GT(depth.ticks.back(), picture.Bottom() - (depth.ticks[1] - depth.ticks[0]) - tolerance);
+}
+
+// The captions of a scale as the page lays it out (FitLabels): each stands
+// clear of every number (a few pixels apart, so they never read as one) and
+// of every tick.
+inline void ExpectCaptionsClear(DisplayList list, const std::string& what) {
+    FitLabels(list);
+    for (const DisplayLabel& c : list.labels) {
+        if (c.text.empty() || IsNumberLabel(c.text)) continue;
+        const LabelBox b = EstimatedLabelBox(c);
+        for (const DisplayLabel& n : list.labels) {
+            if (!IsNumberLabel(n.text)) continue;
+            const LabelBox m = EstimatedLabelBox(n);
+            const bool apart = m.right + 3 <= b.left || b.right + 3 <= m.left || m.bottom <= b.top || b.bottom <= m.top;
+            EXPECT_TRUE(apart) << what << ": \"" << c.text << "\" against " << n.text;
+        }
+        for (const DisplayLine& l : list.lines) {
+            const int left = std::min(l.x0, l.x1), right = std::max(l.x0, l.x1);
+            const int top = std::min(l.y0, l.y1), bottom = std::max(l.y0, l.y1);
+            // A frame or base line along the whole scale is no tick.
+            if (right - left > list.width / 2 || bottom - top > list.height / 2) continue;
+            const bool meets = left < b.right && b.left <= right && top < b.bottom && b.top <= bottom;
+            EXPECT_FALSE(meets) << what << ": \"" << c.text << "\" over the tick at " << l.x0 << "," << l.y0;
+        }
+    }
 }
 
 }  // namespace calderix::test

@@ -25,7 +25,7 @@ FILTER = {"Lib/Single": {"FilterFunction", "FilterDescription"},
 EXPECTED = {
     "Lib/BandScan/Analytix.dll": {"BScanFilterFunction", "DoubleBScanFilterFunction", "InitSize",
                                   "FilterDescription"},
-    "Lib/Quillet.dll": {"ExportSingleAScan", "ExportSingleBScan", "ExportSingleCScan"},
+    "Lib/Quillet.dll": {"ExportSingleAScan", "ExportSingleBScan", "ExportSingleCScan", "SegyLastError"},
     "Tarnwire.dll": {"InitUSB", "CloseUSB", "SendServiceBuffer", "CheckServiceBuffer", "SendBulkBuffer",
                      "CheckBulkBuffer", "USBStatus", "TarnwireControl", "TarnwireCounter",
                      "TarnwireLastServiceBuffer"},

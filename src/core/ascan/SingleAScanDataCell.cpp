@@ -129,6 +129,11 @@ int TSingleAScanDataCell::SaveToFile(const std::string& fileName) const {
 
 std::size_t TSingleAScanDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return AScanLines(config); }
 
+std::string TSingleAScanDataCell::FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine) {
+    return std::to_string(config.ASCAN_PIXEL_LENGTH) + " samples (" +
+           ConfigFieldLines({"ASCAN_PIXEL_LENGTH"}, firstLine) + ")";
+}
+
 std::uint8_t TSingleAScanDataCell::CountFileRecords(const std::string& fileName) {
     TextLineReader r(fileName);
     return CountTextRecords(r, Config ? *Config : TPetravoxConfigCell{}, AScanLines);
@@ -140,7 +145,8 @@ int TSingleAScanDataCell::LoadFromFile(const std::string& fileName) {
     const int code = Config->ReadText(r);
     if (code != 0) return code;
     Config->ConfigNumber = 0;
-    r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
+    r.RequireLines(Config->ASCAN_PIXEL_LENGTH,
+                   ("The A-scan record of " + FileRecordShape(*Config, r.LineNumber() - kConfigTextLines + 1)).c_str());
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
     ReadDepthCompanion(fileName, 1, *Config);
@@ -160,7 +166,8 @@ int TSingleAScanDataCell::LoadFileRecord(const std::string& fileName, std::uint8
     const int code = Config->ReadText(r);
     if (code != 0) return code;
     Config->ConfigNumber = static_cast<std::uint16_t>(k - 1);
-    r.RequireLines(Config->ASCAN_PIXEL_LENGTH, "The A-scan record");
+    r.RequireLines(Config->ASCAN_PIXEL_LENGTH,
+                   ("The A-scan record of " + FileRecordShape(*Config, r.LineNumber() - kConfigTextLines + 1)).c_str());
     Resize(Config->ASCAN_PIXEL_LENGTH, 0);
     ReadSamplesText(r);
     ReadDepthCompanion(fileName, k, *Config);
@@ -251,7 +258,7 @@ void TSingleAScanDataCell::ApplyEnvelope() {
     for (std::size_t i = 0; i < n; ++i) Samples[i] = UnpackSample(buffer[i]);
 }
 
-void TSingleAScanDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+void TSingleAScanDataCell::ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope) {
     if (!Config) return;
     Config->GEN_SIGNAL_TYPE = signalType;
     if (signalType < 3) {

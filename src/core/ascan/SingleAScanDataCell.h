@@ -22,7 +22,7 @@ class TextLineReader;
 // One element of an A-scan's filter chain: the plug-in's FilterFunction, its
 // file name and its position in the filter dialog's list. Element 0 runs first.
 struct TAScanFilterFunction {
-    TFilterFunction Function = nullptr;
+    FilterCall Function;
     std::string FileName;
     std::uint8_t Index = 0;
 };
@@ -85,6 +85,9 @@ public:
     std::uint8_t CountFileRecords(const std::string& fileName);
     // Sample lines that follow the configuration of one record in a .dtf file.
     static std::size_t FileSampleLines(const TPetravoxConfigCell& config);
+    // "2048 samples (ASCAN_PIXEL_LENGTH at line 59)", the line counted from
+    // the record's first line `firstLine`.
+    static std::string FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine = 1);
     int LoadFromFile(const std::string& fileName);
     int LoadFileRecord(const std::string& fileName, std::uint8_t k);
 
@@ -98,7 +101,7 @@ public:
     // becomes `signalType`; types below 3 show the received signal again
     // (the filters are dropped until chosen anew), type 3 the envelope of the
     // received signal through `envelope`.
-    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
+    void ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope);
 
     // ---- Exports and data copy ----
     // Appends 2 × SampleCount bytes: round(sample × gain) held to 16 bits, the

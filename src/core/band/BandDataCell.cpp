@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/common/Errors.h"
 #include "core/config/DepthCompanion.h"
@@ -119,7 +120,7 @@ void TBandDataCell::ApplyFilters() {
     }
 }
 
-void TBandDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+void TBandDataCell::ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope) {
     if (!Config) return;
     Config->GEN_SIGNAL_TYPE = signalType;
     if (signalType == 3) {
@@ -157,17 +158,24 @@ namespace {
 
 // Number of sample lines of one band record.
 std::size_t BandLines(const TPetravoxConfigCell& c) {
-    return std::size_t{static_cast<std::uint16_t>(c.BAND_LAST_ASCAN + 1)} * c.ASCAN_PIXEL_LENGTH;
+    return (std::size_t{c.BAND_LAST_ASCAN} + 1) * c.ASCAN_PIXEL_LENGTH;
 }
 
 }  // namespace
 
 void TBandDataCell::LoadRecordSamples(TextLineReader& in, const TPetravoxConfigCell& config, std::int16_t number) {
+    const std::int64_t first = in.LineNumber() - kConfigTextLines + 1;
+    // BAND_LAST_ASCAN + 1 A-scans: 65535 would be 65536, more than a band
+    // counts; the line is named rather than the count wrapped to none.
+    if (config.BAND_LAST_ASCAN == std::numeric_limits<std::uint16_t>::max())
+        throw ConversionError(in.FileName(), first - 1 + TPetravoxConfigCell::TextLineOf("BAND_LAST_ASCAN"),
+                              std::to_string(config.BAND_LAST_ASCAN), 0, std::numeric_limits<std::uint16_t>::max() - 1);
     const auto count = static_cast<std::uint16_t>(config.BAND_LAST_ASCAN + 1);
-    // Refused before anything changes when the sizes are absurd or the file
-    // cannot hold the samples the record claims.
+    // Refused before anything changes when the file cannot hold the samples
+    // the record claims (a damaged count, named with its line) or the sizes
+    // are absurd.
+    in.RequireLines(BandLines(config), ("The band record of " + FileRecordShape(config, first)).c_str());
     CheckRecordSize(count, config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
-    in.RequireLines(BandLines(config), "The band record");
     AttachConfig();
     *Config = config;
     Resize(config.ASCAN_PIXEL_LENGTH, count, number);
@@ -188,6 +196,12 @@ int TBandDataCell::LoadFromFile(const std::string& fileName) {
 }
 
 std::size_t TBandDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return BandLines(config); }
+
+std::string TBandDataCell::FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine) {
+    return std::to_string(std::int64_t{config.BAND_LAST_ASCAN} + 1) + " A-scans of " +
+           std::to_string(config.ASCAN_PIXEL_LENGTH) + " samples (" +
+           ConfigFieldLines({"BAND_LAST_ASCAN", "ASCAN_PIXEL_LENGTH"}, firstLine) + ")";
+}
 
 std::uint8_t TBandDataCell::CountFileRecords(const std::string& fileName) const {
     TextLineReader r(fileName);

@@ -18,7 +18,7 @@ enum class SegyExportResult;
 // its index in the filter dialog's list. (The plain function type carries the
 // name TBScanFilterFunction in the plug-in contract.)
 struct TBScanFilterEntry {
-    TBScanFilterFunction Function = nullptr;
+    BScanFilterCall Function;
     std::string FileName;
     std::uint8_t Index = 0;
 };
@@ -67,7 +67,7 @@ public:
     // The representation chosen in the representation dialog: GEN_SIGNAL_TYPE
     // becomes `signalType`; types 0–2 restore the received samples, type 3
     // takes their envelope through `envelope`; the band filters then run.
-    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
+    void ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope);
 
     // ---- Text form and the .btf file ----
     void WriteSamples(TextFileWriter& out) const;
@@ -81,6 +81,11 @@ public:
     std::uint8_t CountFileRecords(const std::string& fileName) const;
     // Sample lines that follow the configuration of one record in a .btf file.
     static std::size_t FileSampleLines(const TPetravoxConfigCell& config);
+    // What a record's configuration makes of it, for messages about a file
+    // that cannot hold it: "200 A-scans of 2048 samples (BAND_LAST_ASCAN at
+    // line 36, ASCAN_PIXEL_LENGTH at line 59)", the lines counted from the
+    // record's first line `firstLine`.
+    static std::string FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine = 1);
     // 0; 3 for k = 0; 4 when the file ends before record k; 2 when record k's
     // version line is not 1.
     int LoadFileRecord(const std::string& fileName, std::uint8_t k);

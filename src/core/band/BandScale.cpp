@@ -42,11 +42,18 @@ DisplayList DrawDistanceScale(const BandPicture& band, int W, int H, const std::
     // no more than the band holds.
     const int n = ShownAScans(band, w);
     const int first = FirstShown(band, w);
-    // The caption stands at the left; a distance label that would print over
-    // it or over the label before it is left out (its long tick stays), so a
-    // narrow window never shows run-together numbers.
+    // The caption stands at the left, on a line of its own under the numbers
+    // where the scale is tall enough (a report's strip), else on their line;
+    // a distance label that would print over it or over the label before it
+    // is left out (its long tick stays), so a narrow window never shows
+    // run-together numbers.
+    const int lineHeight = (fh * 6 + 4) / 5;
+    const bool captionBelow = labelY + 2 * lineHeight <= H;
+    const int captionY = captionBelow ? labelY + lineHeight : labelY;
     const int captionLeft = leftMargin + 5;
-    const int captionRight = caption.empty() ? captionLeft : captionLeft + EstimatedTextWidth(caption, c.fontSize);
+    const int captionRight = caption.empty() || captionBelow
+                                 ? captionLeft
+                                 : captionLeft + EstimatedTextWidth(caption, c.fontSize);
     int lastRight = std::numeric_limits<int>::min();
     if (n > 0) {
         const int step = DistanceLabelStep(n);
@@ -62,7 +69,8 @@ DisplayList DrawDistanceScale(const BandPicture& band, int W, int H, const std::
                 const int lx = x - (Chars(std::to_string(number)) * size) / 3;
                 const std::string text = std::to_string(static_cast<long long>(number) * band.step);
                 const int right = lx + EstimatedTextWidth(text, c.fontSize);
-                const bool overCaption = !caption.empty() && lx < captionRight + 2 && right + 2 > captionLeft;
+                const bool overCaption =
+                    !caption.empty() && !captionBelow && lx < captionRight + 2 && right + 2 > captionLeft;
                 if (!overCaption && lx > lastRight + 2) {
                     d.AddLabel(lx, labelY, text, c.dimensionText, c.fontName, c.fontSize);
                     lastRight = right;
@@ -73,7 +81,7 @@ DisplayList DrawDistanceScale(const BandPicture& band, int W, int H, const std::
             }
         }
     }
-    d.AddLabel(leftMargin + 5, labelY, caption, c.dimensionText, c.fontName, c.fontSize);
+    d.AddLabel(captionLeft, captionY, caption, c.dimensionText, c.fontName, c.fontSize);
     return d;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/ascan/AScanImage.h"
+#include "core/common/ColourScale.h"
+#include "core/common/LabelFit.h"
 #include "core/common/Rounding.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
@@ -85,6 +87,29 @@ DragRange LowerColourMarkerRange(int upperColumn, int barWidth) {
 int ClickColumn(int x, int W) { return std::clamp(x, 0, std::max(W - 1, 0)); }
 
 int ColourMarkerColumn(int level, int barWidth) { return RoundPixel(static_cast<long double>(level) * barWidth / 255); }
+
+int ColourBarHeight(int height, const BandColours& c) {
+    const int lineHeight = (FontPixels(c.fontSize) * 6 + 4) / 5;
+    return std::max(height / 3, height - 3 - lineHeight);
+}
+
+DisplayList ColourBarPercentScale(int barWidth, int height, const BandColours& c) {
+    const int barHeight = ColourBarHeight(height, c);
+    DisplayList d;
+    d.width = barWidth;
+    d.height = height;
+    d.AddFill(0, barHeight, barWidth, height, c.dimensionBackground);
+    for (const ColourScaleLabel& l : PercentColourLabels()) {
+        const int level = RoundPixel(l.fraction * 255.0L);
+        const int x = std::clamp(ColourMarkerColumn(level, barWidth), 0, std::max(barWidth - 1, 0));
+        d.AddLine(x, barHeight, x, barHeight + 3, c.dimensionText);
+        const int w = EstimatedTextWidth(l.text, c.fontSize);
+        d.AddLabel(std::clamp(x - w / 2, 0, std::max(0, barWidth - w)), barHeight + 3, l.text, c.dimensionText,
+                   c.fontName, c.fontSize);
+    }
+    FitWindowLabels(d);  // a narrow bar keeps "100 %" and the numbers that stand clear of it and of each other
+    return d;
+}
 
 std::uint8_t ColourMarkerLevel(int column, int barWidth) {
     if (barWidth <= 0) return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/band/BandImage.h"
+#include "core/common/DisplayList.h"
 
 namespace calderix {
 
@@ -97,13 +98,28 @@ int ClickColumn(int x, int W);
 int ColourMarkerColumn(int level, int barWidth);
 // Level of a marker column: Round(column × 255 / barWidth), held to 0..255.
 std::uint8_t ColourMarkerLevel(int column, int barWidth);
+// The colour bar of the window (barWidth × height) holds the gradation in its
+// top ColourBarHeight rows and its percent scale under it: a tick and a label
+// at 0, 25, 50, 75 and 100 % at the column a level marker takes for that
+// level (ColourMarkerColumn of Round(percent × 255 / 100)), so the markers can
+// be read against it; numbers that would run together in a narrow bar thin out.
+int ColourBarHeight(int height, const BandColours& colours);
+DisplayList ColourBarPercentScale(int barWidth, int height, const BandColours& colours);
 // The upper marker a band opens with: Trunc(ASCAN_STROB1_Y × 255 / 100), held to 0..255.
 std::uint8_t UpperMarkerFromStrobe(int strobeY);
 
 // ---- depth cursor and measurements ----
 
-// Row of the depth cursors when a band opens: one third of the image height.
-inline int InitialDepthRow(int H) { return H / 3; }
+// Sample of the depth cursors when a band opens: a third of the way down,
+// in samples, so the band opens on the same depth whatever the window's size
+// (the cursors' row follows from it).
+inline int InitialDepthSample(int samplesPerAScan) { return samplesPerAScan / 3; }
+// The depth cursor after a key step of `steps` samples, held to the A-scan.
+inline int StepDepthSample(int sample, int steps, int samplesPerAScan) {
+    const int last = samplesPerAScan > 0 ? samplesPerAScan - 1 : 0;
+    const int s = sample + steps;
+    return s < 0 ? 0 : (s > last ? last : s);
+}
 // A depth in samples in the unit of the scale: samples (time) or, with
 // dimension 1, OBJ_USONIC_VELOCITY × samples / 2000 millimetres.
 double BandDepthValue(double samples, int scaleDimension, const DepthModel& depth);

@@ -12,6 +12,78 @@ namespace calderix {
 
 namespace {
 int Modulo(int a, int n) { return ((a % n) + n) % n; }
+
+int CaptionWidth(const std::string& text, int fontSize) {
+    DisplayLabel l;
+    l.text = text;
+    l.fontSize = fontSize;
+    const LabelBox b = EstimatedLabelBox(l);
+    return b.right - b.left;
+}
+
+// The caption without its leading words until it is at most `room` wide
+// ("Distance X,mm" becomes "X,mm"); the last word always stays.
+std::string CaptionWithin(std::string text, int room, int fontSize) {
+    while (CaptionWidth(text, fontSize) > room) {
+        const auto space = text.find(' ');
+        if (space == std::string::npos) break;
+        text = text.substr(space + 1);
+    }
+    return text;
+}
+
+// The caption of a scale across goes into its label row, where neither the
+// ticks above and below nor the numbers are: the wider margin beside the
+// cells first (the outermost number may reach into it), else the widest gap
+// between two numbers, else the margin with the outermost number giving way;
+// with no room anywhere it starts the row.
+void PlaceCaptionInLabelRow(DisplayList& d, const std::string& caption, int labelY, int leftMargin, int rightMargin,
+                            const CellScaleStyle& s) {
+    if (caption.empty()) return;
+    const int W = d.width;
+    const int gap = FontPixels(s.fontSize) / 2 + 2;
+    std::vector<LabelBox> numbers;
+    for (const DisplayLabel& l : d.labels) numbers.push_back(EstimatedLabelBox(l));
+    std::sort(numbers.begin(), numbers.end(), [](const LabelBox& a, const LabelBox& b) { return a.left < b.left; });
+    struct Room {
+        int from, to, preferred;  // the caption's left edge lies in from .. to − its width
+    };
+    std::vector<Room> rooms;
+    const int first = numbers.empty() ? W : numbers.front().left, last = numbers.empty() ? 0 : numbers.back().right;
+    const bool right = rightMargin >= leftMargin;
+    const Room margin = right ? Room{std::max(W - rightMargin, last + gap), W - 2, W - rightMargin}
+                              : Room{0, std::min(leftMargin, first - gap), 0};
+    rooms.push_back(margin);
+    std::vector<Room> between;
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+        between.push_back({numbers[i - 1].right + gap, numbers[i].left - gap, numbers[i - 1].right + gap});
+    std::sort(between.begin(), between.end(), [](const Room& a, const Room& b) { return a.to - a.from > b.to - b.from; });
+    rooms.insert(rooms.end(), between.begin(), between.end());
+    for (const Room& r : rooms) {
+        const std::string text = CaptionWithin(caption, r.to - r.from, s.fontSize);
+        const int w = CaptionWidth(text, s.fontSize);
+        if (r.to - r.from <= 0 || w > r.to - r.from) continue;
+        // In the margin: centred in it where the numbers leave room.
+        const int x = std::clamp(r.preferred + (right && &r == &rooms.front() ? (rightMargin - w) / 2 : 0), r.from,
+                                 r.to - w);
+        d.AddLabel(x, labelY, text, s.text, s.fontName, s.fontSize);
+        return;
+    }
+    // The margin holds the caption once the outermost number gives way (its tick stays).
+    const int room = (right ? rightMargin : leftMargin) - 4;
+    const std::string text = CaptionWithin(caption, room, s.fontSize);
+    if (const int w = CaptionWidth(text, s.fontSize); room > 0 && w <= room) {
+        const int x = right ? W - rightMargin + (rightMargin - w) / 2 : (leftMargin - w) / 2;
+        std::erase_if(d.labels, [&](const DisplayLabel& l) {
+            const LabelBox b = EstimatedLabelBox(l);
+            return b.left < x + w + gap && x < b.right + gap;
+        });
+        d.AddLabel(x, labelY, text, s.text, s.fontName, s.fontSize);
+        return;
+    }
+    // No room anywhere (a tiny scale): the row's start; fitting the labels decides.
+    d.AddLabel(leftMargin, labelY, caption, s.text, s.fontName, s.fontSize);
+}
 }  // namespace
 
 bool CellScaleAxis::Labelled(int cell) const { return Modulo(cell - firstLabel, std::max(1, labelEvery)) == 0; }
@@ -42,7 +114,10 @@ DisplayList DrawVerticalCellScale(const CellScaleAxis& axis, int W, int H, const
             }
         }
     }
-    d.AddLabel(2, topMargin, caption, s.text, s.fontName, s.fontSize);
+    // Centred across, between the ticks of both edges (a number it meets
+    // pushes it below, where the fitting of labels puts it).
+    d.AddLabel(W / 2, topMargin, CaptionWithin(caption, W - 20, s.fontSize), s.text, s.fontName, s.fontSize,
+               LabelAnchor::Centre);
     return d;
 }
 
@@ -75,7 +150,7 @@ DisplayList DrawHorizontalCellScale(const CellScaleAxis& axis, int W, int H, con
             }
         }
     }
-    d.AddLabel(leftMargin, labelY, caption, s.text, s.fontName, s.fontSize);
+    PlaceCaptionInLabelRow(d, caption, labelY, leftMargin, rightMargin, s);
     return d;
 }
 

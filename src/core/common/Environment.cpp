@@ -8,6 +8,11 @@
 #include <wchar.h>
 #include <windows.h>
 #include <shellapi.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 #endif
 
 namespace calderix {
@@ -28,6 +33,8 @@ void SetEnvironment(const char* name, const std::optional<std::string>& value) {
     // An empty value removes the variable on Windows.
     _wputenv_s(WideName(name).c_str(), value ? PathFromUtf8(*value).wstring().c_str() : L"");
 }
+
+bool EnsureUserHome() { return true; }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;
@@ -58,6 +65,21 @@ void SetEnvironment(const char* name, const std::optional<std::string>& value) {
         ::unsetenv(name);
 }
 
+bool EnsureUserHome() {
+    if (const auto home = GetEnvironment("HOME"); home && !home->empty() && home->front() == '/') return true;
+    // Without HOME, Qt's folders and ~/.config would begin at the root of the
+    // file system: the user account's own home folder is taken instead.
+    std::vector<char> buffer(16384);
+    passwd entry{}, *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return false;
+    const std::string dir = found->pw_dir;
+    std::error_code ec;
+    if (dir.empty() || dir.front() != '/' || dir == "/" || !std::filesystem::is_directory(dir, ec)) return false;
+    SetEnvironment("HOME", dir);
+    return true;
+}
+
 #endif
 
 std::string UserConfigFolder(const std::string& organisation, const std::string& application) {
@@ -67,7 +89,7 @@ std::string UserConfigFolder(const std::string& organisation, const std::string&
 #else
     if (const auto xdg = GetEnvironment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
         base = *xdg;
-    else if (const auto home = GetEnvironment("HOME"); home && !home->empty())
+    else if (const auto home = GetEnvironment("HOME"); home && !home->empty() && home->front() == '/')
         base = std::filesystem::path(*home) / ".config";
 #endif
     if (base.empty()) return {};

@@ -21,9 +21,17 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 inline constexpr const char* kOrganisationName = "Orvane";
 inline constexpr const char* kApplicationName = "Calderix";
 
+// Makes sure HOME names the user's home folder before anything asks for the
+// user's folders: when it is unset, empty or not an absolute path, the home
+// folder the system's user account names is put there (on Windows the
+// system's own variables serve and nothing is done). False when no home
+// folder can be found: settings cannot be kept then.
+bool EnsureUserHome();
+
 // The user's configuration folder of a program, where the desktop keeps it
 // (the folder Qt calls the application configuration location):
-// $XDG_CONFIG_HOME (when it is an absolute path) or ~/.config, then
+// $XDG_CONFIG_HOME (when it is an absolute path) or $HOME/.config (when HOME
+// is an absolute path), then
 // organisation/application; on Windows the local application data folder.
 // Empty when the user's home cannot be found.
 std::string UserConfigFolder(const std::string& organisation = kOrganisationName,

@@ -30,8 +30,7 @@ private:
                                 const std::string& range) {
         std::string s = "'";
         s += Quoted(text);
-        s += "' is not a valid integer value";
-        if (!range.empty()) s += " (allowed: " + range + ")";
+        s += range.empty() ? "' is not a valid integer value" : "' is outside " + range;
         s += " (";
         s += file.empty() ? std::string("<stream>") : file;
         s += ", line " + std::to_string(line) + ")";

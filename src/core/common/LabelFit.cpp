@@ -1,6 +1,7 @@
 #include "core/common/LabelFit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <string>
@@ -9,6 +10,9 @@
 namespace calderix {
 
 namespace {
+
+std::atomic<std::uint64_t> gComparisons{0};
+void Compared() { gComparisons.fetch_add(1, std::memory_order_relaxed); }
 
 int LabelWidth(const std::string& text, int fontSize) {
     const int chars = EstimatedTextWidth(text, 1);
@@ -25,7 +29,10 @@ LabelBox EstimatedLabelBox(const DisplayLabel& l) {
     return {left, l.y, left + w, l.y + LineHeight(l.fontSize)};
 }
 
+std::uint64_t LabelComparisons() { return gComparisons.load(std::memory_order_relaxed); }
+
 bool LabelsOverlap(const DisplayLabel& a, const DisplayLabel& b) {
+    Compared();
     if (a.text.empty() || b.text.empty()) return false;
     const LabelBox p = EstimatedLabelBox(a), q = EstimatedLabelBox(b);
     return p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom;
@@ -149,6 +156,7 @@ void DropCrowdedNumbers(DisplayList& list) {
         return across ? boxes[a].left + boxes[a].right < boxes[b].left + boxes[b].right : boxes[a].top < boxes[b].top;
     });
     const auto crowded = [&](std::size_t a, std::size_t b) {
+        Compared();
         const LabelBox &p = boxes[a], &q = boxes[b];
         return p.left < q.right + kGap && q.left < p.right + kGap && p.top < q.bottom && q.top < p.bottom;
     };

@@ -3,6 +3,8 @@
 // none written over another. Judged by the room a label takes when drawn
 // (about three fifths of the font's pixel height per character, six fifths
 // of it per line), which is what the eye sees on screen and paper.
+#include <cstdint>
+
 #include "core/common/DisplayList.h"
 
 namespace calderix {
@@ -12,6 +14,9 @@ struct LabelBox {
 };
 LabelBox EstimatedLabelBox(const DisplayLabel& label);
 bool LabelsOverlap(const DisplayLabel& a, const DisplayLabel& b);
+// How many pairs of labels the fitting has compared so far in this process
+// (all threads): the cost of fitting a scale, counted rather than timed.
+std::uint64_t LabelComparisons();
 
 // Whether a label is a number ("25", "-0.5", "+100"), as opposed to a
 // caption or a unit.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #ifdef _WIN32
@@ -86,59 +85,6 @@ void Close(int fd) { _close(fd); }
 
 void AdviseSequential(int) {}
 
-std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempName, std::string& why) {
-    namespace fs = std::filesystem;
-    const fs::path t = PathFromUtf8(target);
-    const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(L".");
-    std::random_device rd;
-    std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ GetCurrentProcessId());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = dir / (L"." + t.filename().wstring() + L"." + std::to_wstring(gen() % 1000000000u));
-        // CREATE_NEW: never opens a file that is already there.
-        HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD e = GetLastError();
-            if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
-            why = "Cannot create file (" + WindowsErrorText(e) + ")";
-            return nullptr;
-        }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            CloseHandle(h);
-            DeleteFileW(candidate.c_str());
-            why = "Cannot create file";
-            return nullptr;
-        }
-        std::FILE* f = _fdopen(fd, "wb");
-        if (!f) {
-            _close(fd);
-            DeleteFileW(candidate.c_str());
-            why = "Cannot create file";
-            return nullptr;
-        }
-        tempName = Utf8FromPath(candidate);
-        return f;
-    }
-    why = "Cannot create file (no free temporary name)";
-    return nullptr;
-}
-
-bool Sync(std::FILE* file) {
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (h == INVALID_HANDLE_VALUE) return false;
-    if (FlushFileBuffers(h)) return true;
-    // Pipes and some file systems cannot be flushed; nothing is lost then.
-    const DWORD e = GetLastError();
-    return e == ERROR_INVALID_FUNCTION || e == ERROR_INVALID_HANDLE;
-}
-
-bool MoveReplacing(const std::string& from, const std::string& to, std::string& why) {
-    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    why = "Cannot replace file (" + WindowsErrorText(GetLastError()) + ")";
-    return false;
-}
-
 void RemoveFile(const std::string& fileName) { DeleteFileW(Wide(fileName).c_str()); }
 
 #else
@@ -180,41 +126,6 @@ long long ReadSome(int fd, void* buffer, std::size_t n) {
 void Close(int fd) { ::close(fd); }
 
 void AdviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
-
-std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempName, std::string& why) {
-    namespace fs = std::filesystem;
-    const fs::path t(target);
-    const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-    const std::string templ = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
-    std::string name = templ;
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        why = "Cannot create file (" + ErrorText(errno) + ")";
-        return nullptr;
-    }
-    // mkstemp creates the file private to its owner; give it the permissions
-    // an ordinary new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        ::unlink(name.c_str());
-        why = "Cannot create file";
-        return nullptr;
-    }
-    tempName = name;
-    return f;
-}
-
-bool Sync(std::FILE* file) { return ::fsync(::fileno(file)) == 0 || errno == EINVAL; }
-
-bool MoveReplacing(const std::string& from, const std::string& to, std::string& why) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    why = "Cannot replace file (" + ErrorText(errno) + ")";
-    return false;
-}
 
 void RemoveFile(const std::string& fileName) { std::remove(fileName.c_str()); }
 

@@ -28,15 +28,6 @@ void Close(int fd);
 // The file will be read front to back (a hint; may do nothing).
 void AdviseSequential(int fd);
 
-// Creates a new, empty file beside `target` with a name no other file has,
-// with the permissions an ordinary new file gets. Returns the open stream and
-// sets tempName, or nullptr with why set.
-std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempName, std::string& why);
-// Forces what was written to the stream onto the disk. False on a failure
-// (a file system that cannot sync counts as done).
-bool Sync(std::FILE* file);
-// Moves `from` over `to`, replacing it in one step. False with why set.
-bool MoveReplacing(const std::string& from, const std::string& to, std::string& why);
 // Removes a file; no error when it is absent.
 void RemoveFile(const std::string& fileName);
 

@@ -2,6 +2,7 @@
 // How core speaks to the user: the gui implements these with message boxes,
 // the hourglass cursor and the progress window; tests record the calls.
 #include <string>
+#include <vector>
 
 namespace calderix {
 
@@ -38,6 +39,34 @@ public:
     void Error(const std::string&, const std::string&) override {}
     bool AskYesNo(const std::string&, const std::string&) override { return false; }
     void Hourglass(bool) override {}
+};
+
+// Keeps the error messages instead of showing them (a long run that says
+// once, at its end, what went wrong).
+class CollectingNotifier : public Notifier {
+public:
+    void Error(const std::string& caption, const std::string& text) override { errors.push_back({caption, text}); }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    void Hourglass(bool) override {}
+    struct Message {
+        std::string caption, text;
+    };
+    std::vector<Message> errors;
+};
+
+// Sends a link's (or any holder's) messages to another notifier for as long
+// as it lives.
+template <class Holder>
+class ScopedNotifier {
+public:
+    ScopedNotifier(Holder& holder, Notifier& to) : holder_(holder), previous_(holder.SetNotifier(to)) {}
+    ~ScopedNotifier() { holder_.SetNotifier(previous_); }
+    ScopedNotifier(const ScopedNotifier&) = delete;
+    ScopedNotifier& operator=(const ScopedNotifier&) = delete;
+
+private:
+    Holder& holder_;
+    Notifier& previous_;
 };
 
 class SilentProgress : public Progress {

@@ -10,6 +10,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/NativeFile.h"
+#include "core/common/ReplacingFile.h"
 #include "core/common/SampleLines.h"
 #include "core/common/StrictInt.h"
 #include "core/common/WorkerPool.h"
@@ -269,22 +270,15 @@ std::size_t TextLineReader::SkipLines(std::size_t count) {
     return n;
 }
 
-TextFileWriter::TextFileWriter(const std::string& fileName) : fileName_(fileName) {
-    std::string why;
-    file_ = native::CreateTemporaryBeside(fileName, tempName_, why);
-    if (!file_) throw FileError(fileName, why);
+TextFileWriter::TextFileWriter(const std::string& fileName)
+    : fileName_(fileName), file_(std::make_unique<ReplacingFile>(fileName)) {
     buf_.resize(kWriteChunk);
 }
 
-TextFileWriter::~TextFileWriter() {
-    if (file_) std::fclose(file_);
-    if (!committed_ && !tempName_.empty()) native::RemoveFile(tempName_);
-}
+TextFileWriter::~TextFileWriter() = default;
 
 void TextFileWriter::FlushBuffer() {
-    if (used_ && !failed_) {
-        if (std::fwrite(buf_.data(), 1, used_, file_) != used_) failed_ = true;
-    }
+    if (used_) file_->Write(buf_.data(), used_);
     used_ = 0;
 }
 
@@ -292,7 +286,7 @@ void TextFileWriter::Put(const char* p, std::size_t n) {
     if (used_ + n > buf_.size()) {
         FlushBuffer();
         if (n > buf_.size()) {
-            if (!failed_ && std::fwrite(p, 1, n, file_) != n) failed_ = true;
+            file_->Write(p, n);
             return;
         }
     }
@@ -339,14 +333,7 @@ void TextFileWriter::KeyValue(std::string_view key, std::int64_t v) {
 
 void TextFileWriter::Commit() {
     FlushBuffer();
-    if (!failed_ && std::fflush(file_) != 0) failed_ = true;
-    if (!failed_ && !native::Sync(file_)) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
-    if (failed_) throw FileError(fileName_, "Write error");
-    std::string why;
-    if (!native::MoveReplacing(tempName_, fileName_, why)) throw FileError(fileName_, why);
-    committed_ = true;
+    file_->Commit();
 }
 
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {

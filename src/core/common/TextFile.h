@@ -1,8 +1,9 @@
 #pragma once
 // Line-oriented text files as every record format of the program uses them:
 // lines end with CR LF when written and with CR LF or LF when read. Writers go
-// to a temporary file in the same folder that replaces the target only once
-// everything was written, so a failed save never destroys the previous file.
+// through ReplacingFile: a temporary file in the same folder replaces the
+// target only once everything was written, so a failed save never destroys
+// the previous file.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -75,9 +76,12 @@ private:
     std::int64_t line_ = 0;
 };
 
+class ReplacingFile;
+
 class TextFileWriter {
 public:
-    // Opens a temporary file beside fileName; throws FileError on failure.
+    // Opens a temporary file beside fileName; throws FileError on failure (and
+    // on every failed write after it, naming the cause).
     explicit TextFileWriter(const std::string& fileName);
     ~TextFileWriter();  // discards the temporary file unless Commit succeeded
     TextFileWriter(const TextFileWriter&) = delete;
@@ -98,14 +102,14 @@ public:
 private:
     void Put(const char* p, std::size_t n);
     void FlushBuffer();
-    std::string fileName_, tempName_;
-    std::FILE* file_ = nullptr;
+    std::string fileName_;
+    std::unique_ptr<ReplacingFile> file_;
     std::vector<char> buf_;
     std::size_t used_ = 0;
-    bool failed_ = false, committed_ = false;
 };
 
-// Writes bytes to a file through the same temporary-and-rename path.
+// Writes bytes to a file through the same temporary-and-rename path
+// (ReplacingFile's rule).
 void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
 
 // Appends the decimal form of v to out (fast, no locale).

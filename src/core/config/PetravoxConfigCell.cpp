@@ -272,7 +272,7 @@ bool TPetravoxConfigCell::IsValid() const {
 void TPetravoxConfigCell::CopyFrom(const TPetravoxConfigCell* source) {
     if (!source || source == this) return;
     const std::uint8_t keepDevice = DEVICE_INDEX;
-    const TFilterFunction keepEnvelope = EnvelopeFunction;
+    const FilterCall keepEnvelope = EnvelopeFunction;
     *this = *source;
     DEVICE_INDEX = keepDevice;
     EnvelopeFunction = keepEnvelope;
@@ -384,6 +384,14 @@ void TPetravoxConfigCell::UnpackDevicePage(std::span<const std::uint8_t, kConfig
     OBJ_USONIC_VELOCITY = Get16(p, 224);
 
     if (BAND_CURRENT_ASCAN > BAND_LAST_ASCAN) BAND_CURRENT_ASCAN = BAND_LAST_ASCAN;
+}
+
+std::array<std::uint8_t, kConfigPageSize> TPetravoxConfigCell::DevicePage() const {
+    TPetravoxConfigCell copy;
+    copy.CopyFrom(this);
+    std::array<std::uint8_t, kConfigPageSize> page{};
+    copy.PackDevicePage(page);
+    return page;
 }
 
 void TPetravoxConfigCell::PackDevicePage(std::span<std::uint8_t, kConfigPageSize> p) {
@@ -509,6 +517,20 @@ int ReadTextRest(TPetravoxConfigCell& c, TextLineReader& in, std::int64_t versio
 }  // namespace
 
 int TPetravoxConfigCell::ReadText(TextLineReader& in) { return ReadTextRest(*this, in, NextTextValue(in)); }
+
+int TPetravoxConfigCell::TextLineOf(std::string_view key) {
+    if (!key.empty() && key.back() == ':') key.remove_suffix(1);
+    // Version, device index, number, index, a skipped line and the name come
+    // first; the named fields follow in ForEachTextField's order.
+    int line = 4 + 1 + static_cast<int>(kConfigNameLength);
+    int found = 0;
+    TPetravoxConfigCell scratch;
+    ForEachTextField(scratch, [&](std::string_view k, auto&) {
+        ++line;
+        if (!found && k.substr(0, k.size() - 1) == key) found = line;
+    });
+    return found;
+}
 
 int TPetravoxConfigCell::SaveToFile(const std::string& fileName) const {
     TextFileWriter w(fileName);

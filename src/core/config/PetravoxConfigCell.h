@@ -12,6 +12,7 @@
 
 #include "core/common/DepthModel.h"
 #include "core/config/RecordFileCode.h"
+#include "core/plugins/PluginCall.h"
 #include "core/plugins/PluginContract.h"
 
 namespace calderix {
@@ -65,7 +66,7 @@ public:
 
     // Envelope entry point of the A-scan envelope plug-in, set by a view when
     // the envelope representation is chosen; never stored or sent.
-    TFilterFunction EnvelopeFunction = nullptr;
+    FilterCall EnvelopeFunction;
 
     std::uint16_t ConfigNumber = 0;
     std::uint16_t ConfigIndex = 0;
@@ -179,6 +180,9 @@ public:
     void UnpackDevicePage(std::span<const std::uint8_t, kConfigPageSize> page, std::uint16_t n);
     // Writes the record into a page (cleared first); normalises NameBytes.
     void PackDevicePage(std::span<std::uint8_t, kConfigPageSize> page);
+    // The page PackDevicePage would write, leaving the record as it is: two
+    // configurations the instrument cannot tell apart have the same page.
+    std::array<std::uint8_t, kConfigPageSize> DevicePage() const;
 
     // Copies every field except DEVICE_INDEX and EnvelopeFunction; null does nothing.
     void CopyFrom(const TPetravoxConfigCell* source);
@@ -201,6 +205,9 @@ public:
     void WriteText(TextFileWriter& out) const;
     void WriteText(std::string& out) const;  // appends the same bytes
     int ReadText(TextLineReader& in);
+    // The line of the text form (1..161) that holds the field named `key`
+    // ("BAND_LAST_ASCAN", with or without its colon); 0 for no such field.
+    static int TextLineOf(std::string_view key);
 
     // .ctf files: one or more text forms back to back.
     int SaveToFile(const std::string& fileName) const;       // 0; FileError on failure

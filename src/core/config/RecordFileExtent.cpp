@@ -21,12 +21,20 @@ std::string_view NamePart(std::string_view path) {
     return sep == std::string_view::npos ? path : path.substr(sep + 1);
 }
 
+// Why a line does not read as a value of a configuration.
+std::string ConversionWhy(const ConversionError& err) {
+    std::string why = "line " + std::to_string(err.line()) + ": \"" + err.text() + "\" ";
+    if (err.OutOfRange()) return why + "is outside " + std::to_string(err.min()) + ".." + std::to_string(err.max());
+    return why + "is not a number";
+}
+
 // Reads the configuration text form of the record that starts at `first`.
 // False when the file ends inside it (extent.cut set) or it is no
-// configuration of a record (extent.foreignFromLine set).
+// configuration of a record (extent.foreignFromLine and foreignWhy set).
 bool ReadRecordConfig(TextLineReader& r, TPetravoxConfigCell& config, std::int64_t first, RecordFileExtent& e) {
     try {
         if (config.ReadText(r) == 0) return true;
+        e.foreignWhy = "line " + std::to_string(first) + " is not the version line (\"CONFIG_VERSION:1\") that begins a record";
     } catch (const ConversionError& err) {
         // A value expected past the last line: the file ends inside the form.
         if (err.line() == r.LineNumber() + 1 && r.AtEnd()) {
@@ -34,6 +42,7 @@ bool ReadRecordConfig(TextLineReader& r, TPetravoxConfigCell& config, std::int64
             e.cutRecordFirstLine = first;
             return false;
         }
+        e.foreignWhy = ConversionWhy(err);
     }
     e.foreignFromLine = first;
     return false;
@@ -50,28 +59,33 @@ bool SkipRecordBody(TextLineReader& r, std::int64_t need, std::int64_t first, Re
     return false;
 }
 
+// Configurations: 161-line forms back to back, each of which must read as one.
 void MeasureConfigurations(TextLineReader& r, RecordFileExtent& e) {
-    std::string_view line;
-    while (r.Next(line)) {
+    TPetravoxConfigCell config;
+    while (!r.AtEnd()) {
+        const std::int64_t first = r.LineNumber() + 1;
+        if (!ReadRecordConfig(r, config, first, e)) break;
+        ++e.wholeRecords;
     }
-    e.lines = r.LineNumber();
-    e.wholeRecords = e.lines / kConfigTextLines;
-    if (e.lines % kConfigTextLines != 0) {
-        e.cut = true;
-        e.cutRecordFirstLine = e.wholeRecords * kConfigTextLines + 1;
-        e.cutRecordLastLine = (e.wholeRecords + 1) * kConfigTextLines;
-    }
+    if (e.cut) e.cutRecordLastLine = e.cutRecordFirstLine + kConfigTextLines - 1;
 }
 
 // A-scans, bands and maps: records back to back, each a configuration and
 // the sample lines it calls for.
-template <class SampleLines>
-void MeasureSampleRecords(TextLineReader& r, RecordFileExtent& e, SampleLines sampleLines) {
+struct SampleRecordKind {
+    std::size_t (*sampleLines)(const TPetravoxConfigCell&);
+    std::string (*shape)(const TPetravoxConfigCell&, std::int64_t firstLine);
+};
+
+void MeasureSampleRecords(TextLineReader& r, RecordFileExtent& e, SampleRecordKind kind) {
     TPetravoxConfigCell config;
     while (!r.AtEnd()) {
         const std::int64_t first = r.LineNumber() + 1;
         if (!ReadRecordConfig(r, config, first, e)) return;
-        if (!SkipRecordBody(r, static_cast<std::int64_t>(sampleLines(config)), first, e)) return;
+        if (!SkipRecordBody(r, static_cast<std::int64_t>(kind.sampleLines(config)), first, e)) {
+            e.cutRecordShape = kind.shape(config, first);
+            return;
+        }
         ++e.wholeRecords;
     }
 }
@@ -87,8 +101,9 @@ bool ReadParameters(TextLineReader& r, std::int64_t* values, std::int64_t count,
                 e.cutRecordFirstLine = first;
                 return false;
             }
-        } catch (const ConversionError&) {
+        } catch (const ConversionError& err) {
             e.foreignFromLine = first;
+            e.foreignWhy = ConversionWhy(err);
             return false;
         }
     }
@@ -101,17 +116,40 @@ void MeasureArrayRecord(TextLineReader& r, RecordFileExtent& e, bool result) {
     TPetravoxConfigCell config;
     if (!ReadRecordConfig(r, config, 1, e)) return;
     std::int64_t p[kResultParameterLines] = {};
-    if (!ReadParameters(r, p, result ? kResultParameterLines : kSourceParameterLines, 1, e)) return;
+    const std::int64_t count = result ? kResultParameterLines : kSourceParameterLines;
+    if (!ReadParameters(r, p, count, 1, e)) return;
+    // The wave type (0, 1 or 2) is where a source and a result read as each
+    // other part: the readers refuse any other value.
+    const std::int64_t wave = result ? 6 : 2;
+    if (p[wave] < 0 || p[wave] > 2) {
+        e.foreignFromLine = 1;
+        const std::int64_t line = kConfigTextLines + wave + 1;
+        e.foreignWhy = ConversionWhy(ConversionError(r.FileName(), line, std::to_string(p[wave]), 0, 2));
+        return;
+    }
     // A result holds height × width values, the composite's width when it has one.
     const std::int64_t body = result ? p[0] * (p[2] != 0 ? p[2] : p[1])
                                      : std::int64_t{kCombinatSlots} * kCombinatSamples;
-    if (SkipRecordBody(r, body, 1, e)) e.wholeRecords = 1;
+    if (!SkipRecordBody(r, body, 1, e)) return;
+    e.wholeRecords = 1;
+    // The record ends the file: more lines mean its counts are not this
+    // file's (another kind of record read as this one).
+    for (std::string_view line; r.Next(line);)
+        if (!line.empty()) {
+            e.foreignFromLine = r.LineNumber();
+            e.foreignWhy = "line " + std::to_string(r.LineNumber()) + " follows the " + std::to_string(body) +
+                           (result ? " values" : " sample lines") + " of the record";
+            return;
+        }
+}
+
+std::string WholeRecords(std::int64_t n) {
+    return std::to_string(n) + (n == 1 ? " whole record" : " whole records");
 }
 
 std::string RecordsRead(std::int64_t n) {
     if (n == 0) return "no whole record was read";
-    if (n == 1) return "1 whole record was read";
-    return std::to_string(n) + " whole records were read";
+    return WholeRecords(n) + (n == 1 ? " was read" : " were read");
 }
 
 }  // namespace
@@ -122,15 +160,15 @@ RecordFileExtent MeasureRecordFile(const std::string& path, FileKind kind) {
     switch (kind) {
         case FileKind::Configuration:
             MeasureConfigurations(r, e);
-            return e;
+            break;
         case FileKind::AScan:
-            MeasureSampleRecords(r, e, &TSingleAScanDataCell::FileSampleLines);
+            MeasureSampleRecords(r, e, {&TSingleAScanDataCell::FileSampleLines, &TSingleAScanDataCell::FileRecordShape});
             break;
         case FileKind::Band:
-            MeasureSampleRecords(r, e, &TBandDataCell::FileSampleLines);
+            MeasureSampleRecords(r, e, {&TBandDataCell::FileSampleLines, &TBandDataCell::FileRecordShape});
             break;
         case FileKind::Map:
-            MeasureSampleRecords(r, e, &TMapDataCell::FileSampleLines);
+            MeasureSampleRecords(r, e, {&TMapDataCell::FileSampleLines, &TMapDataCell::FileRecordShape});
             break;
         case FileKind::ArraySource:
             MeasureArrayRecord(r, e, false);
@@ -159,10 +197,45 @@ std::string IncompleteFileMessage(std::string_view fileName, FileKind kind, cons
                                       std::to_string(e.cutRecordLastLine) + ")"
                                 : "inside the configuration or parameters of " + record + " (from line " +
                                       std::to_string(e.cutRecordFirstLine) + ")";
+        if (!e.cutRecordShape.empty()) where += ", whose configuration calls for " + e.cutRecordShape;
         return name + " ends at line " + std::to_string(e.lines) + ", " + where + ": " + RecordsRead(e.wholeRecords) +
                ".";
     }
     return {};
+}
+
+RecordFileVerdict JudgeRecordFile(std::string_view fileName, FileKind kind, const RecordFileExtent& e) {
+    RecordFileVerdict v;
+    if (e.Whole()) {
+        v.opens = true;
+        return v;
+    }
+    if (e.Empty() || e.cut) {
+        v.problem = IncompleteFileMessage(fileName, kind, e);
+        // Whole records before the cut, or a record whose configuration was
+        // read (its reader takes the lines that are there), can be shown.
+        v.opens = !e.Empty() && (e.wholeRecords > 0 || e.cutRecordLastLine != 0);
+        return v;
+    }
+    // Lines that are no record of the kind: the file is something else.
+    std::string after;
+    if (e.wholeRecords > 0) after = "after " + WholeRecords(e.wholeRecords) + ", ";
+    v.problem = std::string(NamePart(fileName)) + " is not " + FileKindWithArticle(kind) + " file: " + after +
+                e.foreignWhy + ".";
+    return v;
+}
+
+FileKind OtherKindThatFits(const std::string& path, FileKind kind) {
+    for (FileKind k : kRecordFileKinds) {
+        if (k == kind) continue;
+        if (MeasureRecordFile(path, k).Whole()) return k;
+    }
+    return FileKind::None;
+}
+
+std::string OtherKindQuestion(std::string_view fileName, FileKind holds, FileKind asked) {
+    return std::string(NamePart(fileName)) + " holds " + FileKindWithArticle(holds) + ", not " +
+           FileKindWithArticle(asked) + ". Open it as " + FileKindWithArticle(holds) + "?";
 }
 
 }  // namespace calderix

@@ -4,12 +4,25 @@
 // A-scan, a band or a map). Each cell says how many sample lines a record of
 // its kind has; the walk itself is the same for all of them.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
 
 namespace calderix {
+
+// Where the configuration fields `keys` of a record that begins at line
+// `firstLine` stand: "BAND_LAST_ASCAN at line 36, ASCAN_PIXEL_LENGTH at line 59".
+inline std::string ConfigFieldLines(std::initializer_list<std::string_view> keys, std::int64_t firstLine) {
+    std::string out;
+    for (std::string_view k : keys) {
+        if (!out.empty()) out += ", ";
+        out += std::string(k) + " at line " + std::to_string(firstLine - 1 + TPetravoxConfigCell::TextLineOf(k));
+    }
+    return out;
+}
 
 // Counts the records from the reader's position to the end of the file.
 // `scratch` carries whatever the configuration text does not set.

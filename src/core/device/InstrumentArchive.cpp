@@ -1,6 +1,7 @@
 #include "core/device/InstrumentArchive.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "core/ascan/SingleAScanDataCell.h"
@@ -182,11 +183,22 @@ std::string SaveAllSummary(const SaveAllReport& r, InstrumentRecordKind kind) {
     return s;
 }
 
+DeviceResult WriteConfigurationChecked(TPetravoxUSB& link, TPetravoxConfigCell& config, std::uint16_t slot) {
+    const DeviceResult written = link.WriteConfiguration(&config, slot);
+    // A refusal sent no page: nothing changed, whatever the slot holds.
+    if (written == DeviceBusy || written == DeviceNoRecord || written == DeviceRefused) return written;
+    TPetravoxConfigCell back;
+    back.SetDefaults(slot);
+    if (link.ReadConfiguration(&back, slot) != DeviceDone) return written;
+    if (back.DevicePage() == config.DevicePage()) return DeviceDone;
+    return written == DeviceDone ? DeviceRefused : written;
+}
+
 DeviceResult ApplySingleConfig(TPetravoxUSB& link, TPetravoxConfigCell& config, std::uint16_t slot,
                                Notifier& notifier) {
     notifier.Hourglass(true);
     config.ConfigNumber = slot;
-    const DeviceResult code = link.WriteConfiguration(&config, slot);
+    const DeviceResult code = WriteConfigurationChecked(link, config, slot);
     notifier.Hourglass(false);
     return code;
 }
@@ -224,7 +236,7 @@ ApplyAllReport ApplyAllConfigs(TPetravoxUSB& link, const std::string& fileName, 
         }
         if (pump) pump();
         config.ConfigNumber = std::uint16_t(k);
-        const DeviceResult written = link.WriteConfiguration(&config, std::uint16_t(k));
+        const DeviceResult written = WriteConfigurationChecked(link, config, std::uint16_t(k));
         if (pump) pump();
         if (written == DeviceDone) {
             ++report.written;

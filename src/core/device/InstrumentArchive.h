@@ -53,9 +53,18 @@ SaveAllReport SaveAllRecords(TPetravoxUSB& link, const TPetravoxAbsConfigCell& d
 // "7 of 12 A-scans written; not written: 8, 9 (transfer failed)".
 std::string SaveAllSummary(const SaveAllReport& report, InstrumentRecordKind kind);
 
+// Writes one configuration into instrument slot `slot` and reads the slot
+// back: what counts is what the instrument now holds, whatever the write
+// answered (a page sent under a warning status is stored all the same).
+// DeviceDone when the slot holds the configuration; else the write's own
+// failure, or DeviceRefused when it answered done and the slot holds
+// something else; the write's own result when the slot cannot be read back
+// or when the instrument refused the write (no page was sent).
+DeviceResult WriteConfigurationChecked(TPetravoxUSB& link, TPetravoxConfigCell& config, std::uint16_t slot);
+
 // Writes one configuration into instrument slot `slot` (0 is the working
-// configuration); the caller chooses the slot explicitly. DeviceRefused when
-// the instrument did not take it.
+// configuration), checked as above; the caller chooses the slot explicitly.
+// DeviceRefused when the instrument did not take it.
 DeviceResult ApplySingleConfig(TPetravoxUSB& link, TPetravoxConfigCell& config, std::uint16_t slot,
                                Notifier& notifier);
 

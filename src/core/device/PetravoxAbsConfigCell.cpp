@@ -1,5 +1,7 @@
 #include "core/device/PetravoxAbsConfigCell.h"
 
+#include <array>
+
 #include <algorithm>
 
 namespace calderix {
@@ -101,6 +103,13 @@ void TPetravoxAbsConfigCell::ClearRecords() {
     BandsUsed = 80;
     BandsCount = 0;
     Count55 = 0;
+}
+
+bool DirectoryHolds(const TPetravoxAbsConfigCell& read, const TPetravoxAbsConfigCell& written) {
+    std::array<std::uint8_t, TPetravoxAbsConfigCell::PageSize> a{}, b{};
+    read.PackPage(a);
+    written.PackPage(b);
+    return a == b;
 }
 
 }  // namespace calderix

@@ -54,4 +54,8 @@ public:
     bool operator==(const TPetravoxAbsConfigCell&) const = default;
 };
 
+// Whether a directory read from the instrument holds what was written: the
+// two pack into the same page.
+bool DirectoryHolds(const TPetravoxAbsConfigCell& read, const TPetravoxAbsConfigCell& written);
+
 }  // namespace calderix

@@ -18,7 +18,7 @@
 namespace calderix {
 
 TPetravoxUSB::TPetravoxUSB(Notifier& notifier, Progress& progress)
-    : notifier_(notifier), progress_(progress), library_(std::make_unique<DynamicLibrary>()) {
+    : notifier_(&notifier), progress_(progress), library_(std::make_unique<DynamicLibrary>()) {
     sleep_ = [](int ms) {
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
@@ -92,6 +92,12 @@ std::uint8_t TPetravoxUSB::Connect() {
     return 1;
 }
 
+Notifier& TPetravoxUSB::SetNotifier(Notifier& notifier) {
+    Notifier& previous = *notifier_;
+    notifier_ = &notifier;
+    return previous;
+}
+
 void TPetravoxUSB::Disconnect() {
     if (devicePresent_ && library_->IsLoaded()) entry_.CloseUSB();
     devicePresent_ = false;
@@ -128,7 +134,7 @@ DeviceResult TPetravoxUSB::ReportTransportFailure(Frame& frame, const char* text
     // An instrument that has gone is no longer present, so whoever shows the
     // connection state shows it as it is.
     if (library_->IsLoaded() && entry_.USBStatus() == 0) devicePresent_ = false;
-    notifier_.Error(kUsbErrorCaption, text);
+    notifier_->Error(kUsbErrorCaption, text);
     return frame.Finish(DeviceTransportFailure);
 }
 

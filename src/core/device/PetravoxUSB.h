@@ -139,6 +139,9 @@ public:
     static std::uint32_t PagesPerAScan(std::uint16_t samples);
     // The pause before the live A-scan is collected, in milliseconds.
     static int CurrentAScanWait(const TPetravoxConfigCell& config);
+    // Where the link's messages go from now on; returns where they went
+    // before. (An acquisition collects them to say once what went wrong.)
+    Notifier& SetNotifier(Notifier& notifier);
     // How the link waits; tests replace it to observe the pause without sleeping.
     void SetSleep(std::function<void(int milliseconds)> sleep);
 
@@ -155,7 +158,7 @@ private:
     // is erased, out of range or cannot be transferred.
     bool TakeConfigPage(TPetravoxConfigCell& config, const std::uint8_t* page, std::uint16_t number);
 
-    Notifier& notifier_;
+    Notifier* notifier_;
     Progress& progress_;
     std::unique_ptr<DynamicLibrary> library_;
     TransportEntryPoints entry_;

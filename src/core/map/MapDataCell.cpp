@@ -174,10 +174,13 @@ void TMapDataCell::LoadRecord(TextLineReader& in, const TPetravoxConfigCell& con
     // Refused before anything changes when the sizes are absurd or the file
     // cannot hold the samples the record claims. Nodes without samples hold
     // nothing: such a map has no nodes, rather than millions of empty A-scans.
+    // A file too short for the record names the record's counts and their
+    // lines: a damaged count is the usual cause, not memory.
     const bool empty = config.ASCAN_PIXEL_LENGTH == 0;
+    const std::int64_t first = in.LineNumber() - kConfigTextLines + 1;
+    in.RequireLines(MapLines(config), ("The map record of " + FileRecordShape(config, first)).c_str());
     CheckRecordSize(empty ? 0 : std::size_t{config.MAP_VERTIC_POINTS_QUAN} * config.MAP_HORIZ_POINTS_QUAN,
                     config.ASCAN_PIXEL_LENGTH, kRecordMemoryErrorText);
-    in.RequireLines(MapLines(config), "The map record");
     Rows.clear();
     block_.reset();
     SetConfig();
@@ -201,6 +204,12 @@ int TMapDataCell::LoadFromFile(const std::string& path) {
 }
 
 std::size_t TMapDataCell::FileSampleLines(const TPetravoxConfigCell& config) { return MapLines(config); }
+
+std::string TMapDataCell::FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine) {
+    return std::to_string(config.MAP_VERTIC_POINTS_QUAN) + " × " + std::to_string(config.MAP_HORIZ_POINTS_QUAN) +
+           " A-scans of " + std::to_string(config.ASCAN_PIXEL_LENGTH) + " samples (" +
+           ConfigFieldLines({"MAP_VERTIC_POINTS_QUAN", "MAP_HORIZ_POINTS_QUAN", "ASCAN_PIXEL_LENGTH"}, firstLine) + ")";
+}
 
 std::uint8_t TMapDataCell::CountFileRecords(const std::string& path) const {
     TextLineReader r(path);
@@ -353,7 +362,7 @@ void TMapDataCell::ApplyDSectionFiltersToAll() {
     for (std::size_t c = 0; c < ColumnCount; ++c) FilterDSection(c, block);
 }
 
-void TMapDataCell::ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope) {
+void TMapDataCell::ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope) {
     if (!Config) return;
     Config->GEN_SIGNAL_TYPE = signalType;
     if (signalType == 3) {
@@ -436,6 +445,52 @@ SegyExportResult TMapDataCell::ExportSegy(const std::string& path, const std::st
     SegyLibrary lib(programFolder.empty() ? std::filesystem::path()
                                           : SegyLibraryPathIn(PathFromUtf8(programFolder)));
     return lib.ExportSingleCScan(path, data, SampleCount, ColumnCount, RowCount, block);
+}
+
+}  // namespace calderix
+
+namespace calderix {
+
+namespace {
+// Calls f(node) for every node of the part, row by row.
+template <class Map, class F>
+void ForEachNodeOf(Map& map, MapSamplesKept::Part part, std::size_t index, F f) {
+    using Part = MapSamplesKept::Part;
+    for (std::size_t r = 0; r < map.Rows.size(); ++r) {
+        if (part == Part::Row && r != index) continue;
+        auto& row = map.Rows[r];
+        for (std::size_t c = 0; c < row.AScans.size(); ++c) {
+            if (part == Part::Column && c != index) continue;
+            f(row.AScans[c]);
+        }
+    }
+}
+}  // namespace
+
+MapSamplesKept TMapDataCell::KeepSamples(MapSamplesKept::Part part, std::size_t index) const {
+    MapSamplesKept k;
+    k.part = part;
+    k.index = index;
+    k.mapFilters = MapFilters;
+    k.bSectionFilters = BSectionFilters;
+    k.dSectionFilters = DSectionFilters;
+    ForEachNodeOf(*this, part, index, [&](const TSingleAScanDataCell& a) {
+        const auto s = a.Samples.span();
+        k.samples.insert(k.samples.end(), s.begin(), s.end());
+    });
+    return k;
+}
+
+void TMapDataCell::RestoreSamples(const MapSamplesKept& kept) {
+    std::size_t at = 0;
+    ForEachNodeOf(*this, kept.part, kept.index, [&](TSingleAScanDataCell& a) {
+        const std::size_t n = std::min(a.Samples.size(), kept.samples.size() - std::min(at, kept.samples.size()));
+        std::copy_n(kept.samples.begin() + static_cast<std::ptrdiff_t>(at), n, a.Samples.data());
+        at += a.Samples.size();
+    });
+    MapFilters = kept.mapFilters;
+    BSectionFilters = kept.bSectionFilters;
+    DSectionFilters = kept.dSectionFilters;
 }
 
 }  // namespace calderix

@@ -20,7 +20,7 @@ namespace calderix {
 // One chosen whole-map filter: the plug-in's MapFilterFunction, its file name
 // and its index in the dialog's list.
 struct TMapFilterEntry {
-    TMapFilterFunction Function = nullptr;
+    MapFilterCall Function;
     std::string FileName;
     std::uint8_t Index = 0;
 };
@@ -48,6 +48,18 @@ private:
     AcquisitionParameterBlock block_{};
     std::uint16_t samples_ = 0, columns_ = 0, rows_ = 0;
     bool sized_ = false;
+};
+
+// What a filter pass of a map is about to change, kept so the pass can be
+// undone: the current samples of one row (a B-section), one column (a
+// D-section) or the whole map, and the three filter lists.
+struct MapSamplesKept {
+    enum class Part { All, Row, Column };
+    Part part = Part::All;
+    std::size_t index = 0;
+    std::vector<std::int32_t> samples;
+    std::vector<TMapFilterEntry> mapFilters;
+    std::vector<TBScanFilterEntry> bSectionFilters, dSectionFilters;
 };
 
 class TMapDataCell {
@@ -91,6 +103,10 @@ public:
     void Assign(const TMapDataCell& source) { Assign(&source); }
     // True when any of the first SampleCount / 2 + 1 current samples is not 0.
     bool IsMeasuredNode(const TSingleAScanDataCell& ascan) const;
+    // The current samples and filter lists a pass over `part` (row or column
+    // `index`) is about to change, and putting them back.
+    MapSamplesKept KeepSamples(MapSamplesKept::Part part, std::size_t index = 0) const;
+    void RestoreSamples(const MapSamplesKept& kept);
 
     // ---- The .mtf file ----
     // 0, or 1 without configuration (nothing written). Write failures throw
@@ -103,6 +119,9 @@ public:
     std::uint8_t CountFileRecords(const std::string& path) const;
     // Sample lines that follow the configuration of one record in a .mtf file.
     static std::size_t FileSampleLines(const TPetravoxConfigCell& config);
+    // "13 × 15 A-scans of 2048 samples (MAP_VERTIC_POINTS_QUAN at line 28, …)",
+    // the lines counted from the record's first line `firstLine`.
+    static std::string FileRecordShape(const TPetravoxConfigCell& config, std::int64_t firstLine = 1);
     // 0; 3 for k = 0; 4 when the file ends before record k; 2 when record k's
     // version line is not 1.
     int LoadFileRecord(const std::string& path, std::uint8_t k);
@@ -118,7 +137,7 @@ public:
     void ApplyDSectionFiltersToAll();
     // A signal representation change: GEN_SIGNAL_TYPE becomes `signalType`;
     // types 0–2 reset the samples, type 3 takes the envelope through `envelope`.
-    void ApplyRepresentation(std::uint8_t signalType, TFilterFunction envelope);
+    void ApplyRepresentation(std::uint8_t signalType, const FilterCall& envelope);
 
     // ---- Text copies (LF line ends, TAB between values) ----
     std::string CopyPlanData(std::size_t depth) const;

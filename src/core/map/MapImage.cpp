@@ -583,4 +583,33 @@ DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::
                                    MapScaleStyle(c), reportForm);
 }
 
+DisplayList DrawDSectionDepthScale(const AScanTrace& trace, int W, int H, const std::string& unitText,
+                                   const MapColours& c, Colour background) {
+    DisplayList d;
+    d.width = W;
+    d.height = H;
+    d.AddFill(0, 0, W, H, background);
+    const std::string caption = "Z, " + unitText;
+    const int captionX = W - 2 - EstimatedTextWidth(caption, c.fontSize);
+    const SweepAxis axis = SweepAxisOf(trace.SampleCount(), trace.scaleDimension, trace.Depth(), trace.indexMarkMks,
+                                       trace.indexMarkMm);
+    if (axis.divisions > 0 && W > 1) {
+        const long double perStep = static_cast<long double>(W) / axis.divisions;
+        for (long long i = axis.First();; ++i) {
+            const double u = axis.At(i);  // divisions from the first sample (after a time zero, the surface)
+            if (!(u <= axis.divisions + 1e-9)) break;
+            const int x = std::min(RoundPixel(u * perStep), W - 1);
+            d.AddLine(x, 0, x, 4, c.dimensionText);
+            const std::string text = std::to_string(static_cast<long long>(i) * axis.step);
+            const int w = EstimatedTextWidth(text, c.fontSize);
+            // The numbers give way to the caption, with room to spare (a font may run wider than estimated).
+            const int left = std::max(0, x - w / 2);
+            if (left + w + w / 2 + 6 >= captionX) continue;
+            d.AddLabel(left, 5, text, c.dimensionText, c.fontName, c.fontSize);
+        }
+    }
+    d.AddLabel(captionX, 5, caption, c.dimensionText, c.fontName, c.fontSize);
+    return d;
+}
+
 }  // namespace calderix

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ascan/AScanImage.h"
 #include "core/band/BandImage.h"  // Palette, ImageByte
 #include "core/common/DisplayList.h"
 #include "core/common/RasterImage.h"
@@ -107,5 +108,13 @@ DisplayList DrawVerticalScale(const MapPicture& map, int W, int H, const std::st
 // which is what a picture W − l − r pixels wide starting at l needs.
 DisplayList DrawHorizontalScale(const MapPicture& map, int W, int H, const std::string& caption, int leftMargin,
                                 int rightMargin, const MapColours& colours, bool reportForm = false);
+
+// Depth scale of the D-section (W × H image right under it): the D-section's
+// depth runs across, sample k ending at x = k × W / N as DepthIndexAt reads
+// it; the ticks hang from the top edge at the divisions of the A-scans'
+// own axis (SweepAxisOf: microseconds, or millimetres of the depth model), each
+// labelled below, and the caption "Z, <unit>" sits at the right end.
+DisplayList DrawDSectionDepthScale(const AScanTrace& trace, int W, int H, const std::string& unitText,
+                                   const MapColours& colours, Colour background);
 
 }  // namespace calderix

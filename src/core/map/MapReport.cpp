@@ -109,6 +109,12 @@ int DepthSample(const MapPicture& p, double depth) {
 
 }  // namespace
 
+PaneRect MapReportPlanRect(const TMapDataCell& map, const MapReportState& state) {
+    const int C = map.Config ? map.Config->MAP_HORIZ_POINTS_QUAN : 0, R = map.Config ? map.Config->MAP_VERTIC_POINTS_QUAN : 0;
+    return MapPlanRect(C, R, map.Config ? map.Config->MAP_HORIZ_STEP : 0, map.Config ? map.Config->MAP_VERTIC_STEP : 0,
+                       kMapReportPlanWidth, kMapReportPlanHeight, state.stretch);
+}
+
 RasterImage MapReportPlan(const TMapDataCell& map, const MapReportState& state, int width, int height) {
     const TColorScheme scheme = MapReportScheme(state.sectionGradation, state.planGradation);
     const MapPicture picture = PrintedPicture(map, state);
@@ -153,23 +159,29 @@ std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapRepor
 
     constexpr int PW = kMapReportPlanWidth, PH = kMapReportPlanHeight, SW = kMapReportScaleWidth;
     constexpr int RW = kMapReportRightWidth, BH = kMapReportSectionHeight;
-    // Plan, row scale, D-section.
-    AddFramedPicture(page, area.Px(0, 56, PW, PH), MapReportPlan(map, state, PW * k, PH * k));
+    // Plan, row scale, D-section. The plan keeps the shape of its ground in
+    // its box; the D-section takes its rows' height and the B-section its
+    // columns' width, so the rows and columns line up across the page.
+    const PaneRect plan = MapReportPlanRect(map, state);
+    AddFramedPicture(page, area.Px(plan.x, 56 + plan.y, plan.width, plan.height),
+                     MapReportPlan(map, state, plan.width * k, plan.height * k));
     AddFramedGraphic(page, area.Px(352, 56, SW, PH),
-                     DrawVerticalScale(picture, SW, PH, LangText(210) + " Y," + unit, 0, 0, colours));
+                     DrawVerticalScale(picture, SW, PH, LangText(210) + " Y," + unit, plan.y,
+                                       PH - plan.y - plan.height, colours));
     {
-        RasterImage d(RW * k, PH * k, scheme.BScanBackground);
+        RasterImage d(RW * k, plan.height * k, scheme.BScanBackground);
         DrawDSectionForReport(d, picture, state.smoothing, sections, colours);
-        AddFramedPicture(page, area.Px(408, 56, RW, PH), std::move(d));
+        AddFramedPicture(page, area.Px(408, 56 + plan.y, RW, plan.height), std::move(d));
     }
     // Column scale under the plan.
     AddFramedGraphic(page, area.Px(0, 288, 409, 41),
-                     DrawHorizontalScale(picture, 409, 41, LangText(210) + " X," + unit, 0, SW - 1, colours, true));
+                     DrawHorizontalScale(picture, 409, 41, LangText(210) + " X," + unit, plan.x,
+                                         409 - plan.x - plan.width, colours, true));
     // B-section, depth scale, A-scan of the cursor node.
     {
-        RasterImage b(PW * k, BH * k, scheme.BScanBackground);
+        RasterImage b(plan.width * k, BH * k, scheme.BScanBackground);
         DrawBSectionForReport(b, picture, state.smoothing, sections, colours);
-        AddFramedPicture(page, area.Px(0, 328, PW, BH), std::move(b));
+        AddFramedPicture(page, area.Px(plan.x, 328, plan.width, BH), std::move(b));
     }
     {
         BandPicture depth;

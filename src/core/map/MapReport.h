@@ -14,6 +14,7 @@
 
 #include "core/common/DepthModel.h"
 #include "core/common/ReportPage.h"
+#include "core/map/MapView.h"
 
 namespace calderix {
 
@@ -31,6 +32,7 @@ struct MapReportState {
     std::uint8_t upper = 254;
     int sectionGradation = 0;       // the window scheme's BScanColorGradator
     int planGradation = 0;          // the window scheme's CScanColorGradator (kept, grades nothing)
+    bool stretch = false;           // the plan fills its box; else it keeps the shape of its ground
 };
 
 // The state of a window showing `map` with these settings, in one call.
@@ -68,6 +70,10 @@ inline constexpr int kMapReportPlanWidth = 353, kMapReportPlanHeight = 233;
 inline constexpr int kMapReportSectionHeight = 265;
 inline constexpr int kMapReportScaleWidth = 57;
 inline constexpr int kMapReportRightWidth = 312;
+
+// Where the plan lies in its box of kMapReportPlanWidth × kMapReportPlanHeight
+// report pixels (MapPlanRect: the shape of its ground unless stretched).
+PaneRect MapReportPlanRect(const TMapDataCell& map, const MapReportState& state);
 
 // No page for a map without configuration or nodes.
 std::optional<ReportPage> BuildMapReport(const TMapDataCell& map, const MapReportState& state,

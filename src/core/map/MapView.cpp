@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/ascan/AScanImage.h"
+#include "core/common/PictureFit.h"
 #include "core/common/Rounding.h"
 #include "core/config/PetravoxConfigCell.h"
 
@@ -22,7 +23,8 @@ std::string Fixed(double v, int decimals) {
 
 MapPaneLayout ArrangePanes(const MapWindowFrame& f) {
     MapPaneLayout l;
-    const int stripW = NonNegative(f.verticStripWidth), stripH = NonNegative(f.horizStripHeight);
+    const int stripW = NonNegative(f.verticStripWidth), barH = NonNegative(f.horizStripHeight);
+    const int depthH = NonNegative(f.dSectionScaleHeight), stripH = barH + depthH;
     l.h = NonNegative((f.clientHeight - stripH - f.statusBarHeight) / 2);
     l.w = NonNegative((f.clientWidth - stripW) / 2);
     const int right = l.w + stripW, bottom = l.h + stripH;
@@ -33,13 +35,23 @@ MapPaneLayout ArrangePanes(const MapWindowFrame& f) {
     // The column scale spans the plan and the row-scale strip less 2; the
     // colour-scale bar follows it, one pixel narrower than the A-scan pane.
     l.horizScaleImage = {0, 0, NonNegative(l.w + stripW - 2), stripH};
-    l.colorScaleImage = {l.horizScaleImage.width, 0, NonNegative(l.w - 1), stripH};
+    l.dSectionScale = {right, 0, l.w, depthH};
+    l.colorScaleImage = {l.horizScaleImage.width, depthH, NonNegative(l.w - 1), barH};
     l.bSection = {0, bottom, l.w, l.h};
     l.depthScale = {l.w, bottom, stripW, l.h};
     l.aScan = {right, bottom, l.w, l.h};
     l.statusBar = {0, NonNegative(f.clientHeight - f.statusBarHeight), NonNegative(f.clientWidth),
                    NonNegative(f.statusBarHeight)};
     return l;
+}
+
+PaneRect MapPlanRect(int columns, int rows, int horizStep, int verticStep, int paneWidth, int paneHeight,
+                     bool stretch) {
+    const bool stepped = horizStep > 0 && verticStep > 0;
+    const FittedRect r = FitKeepingShape(static_cast<long long>(columns) * horizStep,
+                                         static_cast<long long>(rows) * verticStep, paneWidth, paneHeight,
+                                         stretch || !stepped);
+    return {r.x, r.y, r.width, r.height};
 }
 
 int ColumnLineX(int planWidth, int columns, int column) {
@@ -150,9 +162,20 @@ double DepthValue(const MapStatusSource& s, int position, int paneSize) {
     return ScalePosition(DepthIndexAt(position, paneSize, s.samples), s.scaleDimension, s.Depth());
 }
 
+namespace {
+std::string DepthText(const std::string& prefix, const MapStatusSource& s, double depth, const MapUnits& u) {
+    return prefix + " Z=" + Fixed(depth, 2) + " " + (s.scaleDimension == 1 ? u.mm : u.mks);
+}
+}  // namespace
+
 std::string DepthStatusText(const std::string& prefix, const MapStatusSource& s, int position, int paneSize,
                             const MapUnits& u) {
-    return prefix + " Z=" + Fixed(DepthValue(s, position, paneSize), 2) + " " + (s.scaleDimension == 1 ? u.mm : u.mks);
+    return DepthText(prefix, s, DepthValue(s, position, paneSize), u);
+}
+
+std::string DepthStatusTextAtSample(const std::string& prefix, const MapStatusSource& s, int sampleIndex,
+                                    const MapUnits& u) {
+    return DepthText(prefix, s, ScalePosition(sampleIndex, s.scaleDimension, s.velocity), u);
 }
 
 std::string MapCaption(const std::string& mapText, const TPetravoxConfigCell& c) {

@@ -25,6 +25,7 @@ struct MapWindowFrame {
     int clientHeight = 0;
     int verticStripWidth = 50;   // row scale and depth scale strips
     int horizStripHeight = 32;   // column scale and colour-scale strip
+    int dSectionScaleHeight = 20;  // the D-section's depth scale, above the colour-scale bar
     int statusBarHeight = 20;
 };
 
@@ -47,14 +48,25 @@ struct MapPaneLayout {
     PaneRect horizPanel;           // HorizMapMarkupPanel, across the window under the top row
     PaneRect horizScaleImage;      // HorizMapMarkupImage, inside horizPanel
     PaneRect colorScaleImage;      // ColorScaleImage, inside horizPanel
+    PaneRect dSectionScale;        // DScanMarkupImage, inside horizPanel right under the D-section
     PaneRect statusBar;            // StatusBar1
 };
 
 // The sizing rule of the window: four equal panes in a 2 × 2 grid, the row
-// and depth scale strips between the columns, the column scale and the
-// colour-scale bar between the rows, the status bar at the bottom. Sizes
-// that come out negative are held at 0.
+// and depth scale strips between the columns, the column scale, the
+// D-section's depth scale and the colour-scale bar between the rows, the
+// status bar at the bottom. Sizes that come out negative are held at 0.
 MapPaneLayout ArrangePanes(const MapWindowFrame& frame);
+
+// Where the plan goes in its pane: every node is MAP_HORIZ_STEP mm wide and
+// MAP_VERTIC_STEP mm high, so the plan keeps the shape of the ground it
+// covers and a round void looks round (the largest such rectangle, centred;
+// the rest of the pane is letterbox). Stretched, or without steps, it fills
+// the pane. The B-section takes the plan's width and place across, the
+// D-section its height and place down, so one column line and one row line
+// cross all three.
+PaneRect MapPlanRect(int columns, int rows, int horizStep, int verticStep, int paneWidth, int paneHeight,
+                     bool stretch);
 
 // ---- cursor lines (pixels within a pane) ----
 // Column line of column c in a plan `planWidth` wide with C columns:
@@ -147,6 +159,10 @@ double DepthValue(const MapStatusSource& s, int position, int paneSize);
 // prefix + " Z=" + depth (2 decimals) + " " + (mks or mm).
 std::string DepthStatusText(const std::string& prefix, const MapStatusSource& s, int position, int paneSize,
                             const MapUnits& u);
+// The same for the depth cursor, which stands on a sample: the text follows
+// the sample alone, so a resize, a tile or a cascade never changes it.
+std::string DepthStatusTextAtSample(const std::string& prefix, const MapStatusSource& s, int sampleIndex,
+                                    const MapUnits& u);
 // The amplitude panel is LevelStatusText(text 209, level, text 108) of the A-scan view.
 
 // ---- caption and hint ----

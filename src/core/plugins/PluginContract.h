@@ -30,6 +30,7 @@ inline constexpr const char* kInitSizeName = "InitSize";
 inline constexpr const char* kExportSingleAScanName = "ExportSingleAScan";
 inline constexpr const char* kExportSingleBScanName = "ExportSingleBScan";
 inline constexpr const char* kExportSingleCScanName = "ExportSingleCScan";
+inline constexpr const char* kSegyLastErrorName = "SegyLastError";
 inline constexpr std::size_t kParameterBlockSize = 50;
 
 // Sample div 4, truncated toward zero, keeping the low 8 bits.

@@ -68,8 +68,23 @@ std::vector<std::string> ListLibraryFiles(const std::filesystem::path& folder, s
     return names;
 }
 
+std::string PluginEntry::Problem() const {
+    if (!error.empty()) return error;
+    if (hosted && !hosted->Usable()) return "Switched off after it stopped working: " + hosted->Failure();
+    return {};
+}
+
 void PluginFolder::Discover(const std::filesystem::path& folder, const char* exportName) {
+    const std::string name = exportName ? exportName : "";
+    Discover(folder, name == kBScanFilterFunctionName ? PluginKind::BandScan
+                     : name == kMapFilterFunctionName ? PluginKind::MapScan
+                                                      : PluginKind::Single);
+}
+
+void PluginFolder::Discover(const std::filesystem::path& folder, PluginKind kind) {
     entries_.clear();
+    const char* exportName = PluginExportName(kind);
+    const bool hosting = HostedFilter::Available();
     for (auto& name : ListLibraryFiles(folder)) {
         PluginEntry e;
         e.fileName = name;
@@ -79,6 +94,7 @@ void PluginFolder::Discover(const std::filesystem::path& folder, const char* exp
             e.error = e.library->Error();
         } else if (void* f = e.library->Symbol(exportName)) {
             e.function = f;
+            if (hosting) e.hosted = std::make_shared<HostedFilter>(e.path, kind);
             if (void* d = e.library->Symbol(kFilterDescriptionExport))
                 e.description = CleanDescription(reinterpret_cast<CalderixFilterDescription*>(d)());
         } else {

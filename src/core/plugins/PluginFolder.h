@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/plugins/DynamicLibrary.h"
+#include "core/plugins/HostedFilter.h"
+#include "core/plugins/PluginCall.h"
 #include "core/plugins/PluginContract.h"
 
 namespace calderix {
@@ -41,7 +43,13 @@ struct PluginEntry {
     void* function = nullptr;  // the export; nullptr when not callable
     std::string error;         // why the entry cannot be called
     std::string description;   // the library's own one-line description; may be empty
-    bool Callable() const { return function != nullptr; }
+    // Where hosting is available, the calls go to the library's host
+    // process (the library is loaded here too, to be listed and described).
+    std::shared_ptr<HostedFilter> hosted;
+    bool Callable() const { return function != nullptr && (!hosted || hosted->Usable()); }
+    // Why it cannot be called: it does not load, lacks its export, or was
+    // switched off after a crash. Empty when callable.
+    std::string Problem() const;
 };
 
 class PluginFolder {
@@ -50,8 +58,10 @@ public:
 
     // Lists, loads and resolves the libraries of `folder`, replacing what was
     // held. A missing folder gives an empty list.
+    void Discover(const std::filesystem::path& folder, PluginKind kind);
+    void Discover(PluginKind kind) { Discover(PluginFolderPath(kind), kind); }
+    // The kind named by its export ("FilterFunction", ...).
     void Discover(const std::filesystem::path& folder, const char* exportName);
-    void Discover(PluginKind kind) { Discover(PluginFolderPath(kind), PluginExportName(kind)); }
     void Clear() { entries_.clear(); }
 
     std::size_t Count() const { return entries_.size(); }
@@ -61,13 +71,18 @@ public:
 
     // The export of entry i as the given function type; nullptr when the entry
     // does not exist or is not callable.
+    // The call of entry i: its host process where hosting is available, else
+    // the export itself; an empty call when the entry does not exist or is
+    // not callable.
     template <class F>
-    F Function(std::size_t i) const {
-        return i < entries_.size() ? reinterpret_cast<F>(entries_[i].function) : nullptr;
+    PluginCall<F> Function(std::size_t i) const {
+        if (i >= entries_.size() || !entries_[i].function) return {};
+        if (entries_[i].hosted) return PluginCall<F>(entries_[i].hosted);
+        return PluginCall<F>(reinterpret_cast<F*>(entries_[i].function));
     }
-    TFilterFunction FilterFunction(std::size_t i) const { return Function<TFilterFunction>(i); }
-    TBScanFilterFunction BScanFilterFunction(std::size_t i) const { return Function<TBScanFilterFunction>(i); }
-    TMapFilterFunction MapFilterFunction(std::size_t i) const { return Function<TMapFilterFunction>(i); }
+    FilterCall FilterFunction(std::size_t i) const { return Function<CalderixFilterFunction>(i); }
+    BScanFilterCall BScanFilterFunction(std::size_t i) const { return Function<CalderixBScanFilterFunction>(i); }
+    MapFilterCall MapFilterFunction(std::size_t i) const { return Function<CalderixMapFilterFunction>(i); }
 
 private:
     std::vector<PluginEntry> entries_;
@@ -85,6 +100,15 @@ std::string CleanDescription(const char* text);
 // (library names without their suffix, in the order applied, each once);
 // empty for a record without filters.
 std::string FilteredStatusText(const std::vector<std::string>& fileNames);
+
+// The file names of a filter chain's entries (each with its Function and
+// FileName), without those switched off after their plug-in crashed: what
+// the status says the record is filtered by.
+template <class Entries>
+void AppendRunningFilterNames(const Entries& entries, std::vector<std::string>& names) {
+    for (const auto& f : entries)
+        if (!f.Function.Hosted() || f.Function) names.push_back(f.FileName);
+}
 
 // Sorted file names in `folder` that end with the platform's library suffix
 // (at most `limit`). Exposed for the dialogs' listing and for tests.

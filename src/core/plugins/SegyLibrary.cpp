@@ -9,6 +9,8 @@
 namespace calderix {
 
 namespace {
+thread_local std::string lastWriteError;
+
 // The library reads exactly what the counts say, so a short buffer or block
 // would make it read past the caller's memory: refuse it here.
 void CheckSizes(std::size_t have, std::size_t need, std::span<const std::uint8_t> block) {
@@ -31,9 +33,20 @@ SegyExportResult CallExport(const std::filesystem::path& path, const char* name,
         return SegyExportResult::ExportMissing;
     }
     error.clear();
-    return call(f) != 0 ? SegyExportResult::Written : SegyExportResult::Failed;
+    if (call(f) != 0) return SegyExportResult::Written;
+    // The writer's own reason, where it gives one.
+    if (auto* why = library.Function<CalderixSegyLastError*>(kSegyLastErrorName)) error = why();
+    lastWriteError = error;
+    return SegyExportResult::Failed;
 }
 }  // namespace
+
+const std::string& SegyLastWriteError() { return lastWriteError; }
+
+std::string SegyNotWrittenText(const std::string& path) {
+    return lastWriteError.empty() ? "The SEG-Y file " + path + " could not be written."
+                                  : "The SEG-Y file was not written. " + lastWriteError;
+}
 
 SegyLibrary::SegyLibrary(std::filesystem::path libraryPath)
     : path_(libraryPath.empty() ? SegyLibraryPath() : std::move(libraryPath)) {}

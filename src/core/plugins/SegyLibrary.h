@@ -19,6 +19,14 @@ enum class SegyExportResult {
     Failed,         // the library reported that it could not write the file
 };
 
+// Why the last SEG-Y export of this thread that came back Failed wrote
+// nothing, as the writer said it (the file and the cause); empty when it gave
+// no reason.
+const std::string& SegyLastWriteError();
+// What to tell the user: the writer's reason (which names the file and the
+// cause), or that PATH could not be written.
+std::string SegyNotWrittenText(const std::string& path);
+
 class SegyLibrary {
 public:
     // Texts of the message box that the combination exports show when the
@@ -42,7 +50,8 @@ public:
                                        std::span<const std::uint8_t> block) const;
 
     const std::filesystem::path& LibraryPath() const { return path_; }
-    // The loader's reason for the last NotLoaded / ExportMissing result.
+    // The loader's reason for the last NotLoaded / ExportMissing result, or
+    // the writer's for a Failed one (the file and the cause).
     const std::string& LastError() const { return lastError_; }
 
 private:

@@ -21,6 +21,8 @@ namespace calderix {
 namespace {
 
 constexpr std::size_t kSlotSamples = kCombinatSamples;
+// The line after the samples of a source whose acquisition stopped short.
+constexpr const char* kNotAcquiredKey = "NOT_ACQUIRED:";
 constexpr std::size_t kBlockSamples = static_cast<std::size_t>(kCombinatSlots) * kSlotSamples;
 
 std::int64_t ReadParameter(TextLineReader& in) {
@@ -52,6 +54,14 @@ constexpr const char* kWeightingKey = "COHERENCE_WEIGHTING:";
 
 // The wave types 0, 1 and 2.
 constexpr std::int64_t kLastWaveType = 2;
+// Every slot of a source file holds 2048 samples of 1 µs; a configuration
+// that claims more is damaged, and the A-scans would read past their
+// samples. Names the file and the line.
+void RequireSourceSampleCount(const TPetravoxConfigCell& c, const std::string& fileName) {
+    if (c.ASCAN_PIXEL_LENGTH > kCombinatSamples)
+        throw ConversionError(fileName, TPetravoxConfigCell::TextLineOf("ASCAN_PIXEL_LENGTH"),
+                              std::to_string(c.ASCAN_PIXEL_LENGTH), 0, kCombinatSamples);
+}
 
 // Round(v × factor) with the product in extended precision.
 std::int64_t RoundScaled(double v, long double factor) {
@@ -112,7 +122,24 @@ void TCombinatDataCell::LinkAScanConfigs() {
         if (a) a->Config = Config;
 }
 
+bool TCombinatDataCell::SlotsContiguous() const {
+    if (!sampleBlock_ || !originalBlock_ || AScans.size() != static_cast<std::size_t>(kCombinatSlots)) return false;
+    const auto& first = AScans.front();
+    const auto& last = AScans.back();
+    constexpr std::size_t kLast = (kCombinatSlots - 1) * kSlotSamples;
+    return first && last && first->Samples.data() == sampleBlock_->data() &&
+           last->Samples.data() == sampleBlock_->data() + kLast &&
+           first->OriginalSamples.data() == originalBlock_->data() &&
+           last->OriginalSamples.data() == originalBlock_->data() + kLast;
+}
+
 void TCombinatDataCell::ClearAScans() {
+    // The A-scans of CreateAScans lie in two blocks: each is cleared at once.
+    if (SlotsContiguous()) {
+        std::memset(sampleBlock_->data(), 0, kBlockSamples * sizeof(std::int32_t));
+        std::memset(originalBlock_->data(), 0, kBlockSamples * sizeof(std::int32_t));
+        return;
+    }
     for (auto& a : AScans)
         if (a) a->ZeroSamples();
 }
@@ -202,6 +229,8 @@ void TCombinatDataCell::CopyFrom(const TCombinatDataCell* source) {
     WaveType = source->WaveType;
     SlideShift = source->SlideShift;
     SAFTDelay = source->SAFTDelay;
+    NotAcquired = source->NotAcquired;
+    Acquisition = source->Acquisition;
     Weighting = source->Weighting;
     ElementsLeftOut = source->ElementsLeftOut;
 }
@@ -250,6 +279,7 @@ int TCombinatDataCell::SaveSourceFile(const std::string& fileName) const {
             w.Values(have ? AScans[i]->Samples.data() : zero.data(), kSlotSamples);
         }
     }
+    if (NotAcquired.any()) w.Line(std::string(kNotAcquiredKey) + SlotRangesText(NotAcquired));
     w.Commit();
     WriteDepthCompanion(fileName, Config.get());
     SaveElementUse(fileName, ElementsLeftOut);
@@ -271,6 +301,21 @@ std::size_t ReadSlotSamples(TCombinatDataCell& rec, TextLineReader& in, std::int
     return kBlockSamples;
 }
 
+// The gap line after the samples, when the acquisition stopped short.
+SlotSet ReadNotAcquired(TextLineReader& in) {
+    std::string_view l;
+    while (in.Next(l)) {
+        if (l.empty()) continue;
+        if (!l.starts_with(kNotAcquiredKey)) return {};
+        try {
+            return ParseSlotRanges(l.substr(std::string_view(kNotAcquiredKey).size()));
+        } catch (const std::invalid_argument& e) {
+            throw FormatError(in.FileName(), in.LineNumber(), std::string("The list of slots not acquired: ") + e.what());
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 int TCombinatDataCell::LoadSourceFile(const std::string& fileName) { return LoadSourceFile(fileName, nullptr); }
@@ -281,6 +326,7 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     EnsureConfig(Config.get());  // creates it when missing; keeps its contents
     if (int code = Config->ReadText(in); code != 0) return code;
     Config->ConfigNumber = 0;
+    RequireSourceSampleCount(*Config, fileName);
     const std::int64_t step = ReadParameter(in);
     const std::int64_t shift = ReadParameter(in);
     const auto wave = static_cast<std::uint8_t>(ReadParameterIn(in, 0, kLastWaveType));
@@ -304,6 +350,8 @@ int TCombinatDataCell::LoadSourceFile(const std::string& fileName, bool* allSamp
     const std::size_t read = ReadSlotSamples(*this, in, sampleBlock_->data(), originalBlock_->data());
     if (allSamples) *allSamples = read == kBlockSamples;
     AScanCount = kCombinatSlots;
+    NotAcquired = read == kBlockSamples ? ReadNotAcquired(in) : SlotSet{};
+    Acquisition = {};
     if (Config) ReadDepthCompanion(fileName, 1, *Config);
     ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
@@ -317,15 +365,14 @@ int TCombinatDataCell::LoadSourceAScans(const std::string& fileName) {
     if (int code = Config->ReadText(in); code != 0) return code;
     Config->Calibration = calibration;
     Config->ConfigNumber = 0;
+    RequireSourceSampleCount(*Config, fileName);
     in.SkipLines(9);
     if (AScans.size() != static_cast<std::size_t>(kCombinatSlots)) CreateAScans();
     LinkAScanConfigs();
-    const bool contiguous = sampleBlock_ && AScans[0]->Samples.data() == sampleBlock_->data() &&
-                            AScans[kCombinatSlots - 1]->Samples.data() ==
-                                sampleBlock_->data() + (kCombinatSlots - 1) * kSlotSamples &&
-                            AScans[0]->OriginalSamples.data() == originalBlock_->data();
-    ReadSlotSamples(*this, in, contiguous ? sampleBlock_->data() : nullptr,
-                    contiguous ? originalBlock_->data() : nullptr);
+    const bool contiguous = SlotsContiguous();
+    const std::size_t read = ReadSlotSamples(*this, in, contiguous ? sampleBlock_->data() : nullptr,
+                                             contiguous ? originalBlock_->data() : nullptr);
+    NotAcquired = read == kBlockSamples ? ReadNotAcquired(in) : SlotSet{};
     return 0;
 }
 
@@ -421,6 +468,8 @@ int TCombinatDataCell::LoadResultFile(const std::string& fileName) {
                                   " values end before the file does; it does not read as a tomogram");
     }
     AScanCount = kCombinatSlots;
+    NotAcquired.reset();
+    Acquisition = {};
     if (Config) ReadDepthCompanion(fileName, 1, *Config);
     ElementsLeftOut = LoadElementUse(fileName).leftOut;
     return 0;
@@ -702,7 +751,8 @@ void TCombinatDataCell::NormalizeImage() {
 }
 
 bool TCombinatDataCell::CanReconstruct() const {
-    if (!Config) return false;
+    // A slot without its pair's reading would put zeros in that pair's place.
+    if (!Config || NotAcquired.any()) return false;
     const DepthModel depth = Depth();
     const double V = depth.velocity;
     if (V <= 0) return false;
@@ -887,58 +937,17 @@ void ComposeSequence(TCombinatDataCell& record, const std::string& fileName, std
     record.BuildMultiCounts();
     for (int e = 0; e < record.FileCount; ++e) {
         if (progress) progress(e, record.FileCount);
-        if (e > 0 && record.LoadSourceAScans(SequenceFileName(fileName, e)) != 0) break;
+        if (e > 0) {
+            const std::string next = SequenceFileName(fileName, e);
+            if (record.LoadSourceAScans(next) != 0) break;
+            RequireCompleteSource(record, next);
+        }
         record.Reconstruct(record.SlideShift);
         record.ComputeImage(measure);
         record.AddToMulti(static_cast<std::uint16_t>(e * record.FileShift));
     }
     record.FinishMulti();
     if (progress) progress(record.FileCount, record.FileCount);
-}
-
-// ---- Acquisition ----------------------------------------------------------------
-
-void TCombinatAcquisition::ReadConfig(TCombinatDataCell& record) {
-    if (record.AScans.size() != static_cast<std::size_t>(kCombinatSlots)) record.CreateAScans();
-    record.EnsureConfig(record.Config.get());
-    readConfig_(*record.Config);
-    record.Config->ASCAN_PIXEL_LENGTH = static_cast<std::uint16_t>(kCombinatSamples);
-}
-
-void TCombinatAcquisition::Start(TCombinatDataCell& record) {
-    ReadConfig(record);
-    record.LongitWaveVelocity = record.Config->OBJ_USONIC_VELOCITY;
-    record.TransvWaveVelocity = record.Config->OBJ_USONIC_VELOCITY;
-    record.CreateAScans();
-    record.LinkAScanConfigs();
-    readAScan_(*record.AScans[0]);
-    record.AScanCount = 1;
-}
-
-void TCombinatAcquisition::Restart(TCombinatDataCell& record) {
-    ReadConfig(record);
-    record.LinkAScanConfigs();
-    readAScan_(*record.AScans[0]);
-    record.AScanCount = 1;
-}
-
-bool TCombinatAcquisition::Tick(TCombinatDataCell& record) {
-    if (record.AScanCount > kPairCount || record.AScanCount < 0 ||
-        record.AScans.size() != static_cast<std::size_t>(kCombinatSlots))
-        return false;
-    // A failed reading leaves the slot's previous samples and the count
-    // still advances. A reading the link refused as busy asked nothing of the
-    // instrument, which therefore still holds that pair: the slot is read on
-    // the next tick, so no pair lands in another pair's slot.
-    const int slot = record.AScanCount;
-    if (readAScan_(*record.AScans[static_cast<std::size_t>(slot)]) == kReadingRefusedBusy) return false;
-    // The count is the slot just read plus one, whatever ran meanwhile.
-    record.AScanCount = static_cast<std::int16_t>(std::max<int>(record.AScanCount, slot + 1));
-    if (record.AScanCount == kCombinatSlots) {
-        record.Allocate(record.ResultWidth, record.ResultHeight, record.ReconstrStep, record.BaseLength);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace calderix

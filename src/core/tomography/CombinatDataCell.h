@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ascan/SingleAScanDataCell.h"
@@ -29,6 +30,26 @@ inline constexpr std::uint8_t kMeasureNone = 255;
 
 // The largest number of files in a composite sequence (its counts are 8-bit).
 inline constexpr int kMaxSequenceFiles = 255;
+
+// Slots of an acquisition that hold no reading (a set bit: slot k holds no
+// reading of pair k; its samples are zeros).
+using SlotSet = std::bitset<kCombinatSlots>;
+
+// How an acquisition from the instrument into a record stands.
+enum class AcquisitionState : std::uint8_t {
+    None,             // not acquired into this record (read from a file, or built)
+    Acquiring,        // readings are being taken
+    Complete,         // every slot holds its pair's reading of this acquisition
+    Incomplete,       // stopped: the slots of NotAcquired hold no reading
+    NoConfiguration,  // the instrument's configuration could not be read: nothing was acquired
+};
+
+struct AcquisitionStatus {
+    AcquisitionState state = AcquisitionState::None;
+    int restarts = 0;        // sequences begun again after a failed reading
+    int failedReadings = 0;  // readings (and configuration reads) that failed
+    std::string message;     // why it stopped, for the user (empty while it runs or when complete)
+};
 
 class TCombinatDataCell {
 public:
@@ -65,6 +86,13 @@ public:
     std::uint16_t FileShift = 0;
     std::uint16_t FileCount = 0;
     double MaxValue = 0;
+    // Slots that hold no reading of their pair (zeros): an acquisition that
+    // stopped short, or a source file that names such gaps. Empty for a
+    // complete acquisition.
+    SlotSet NotAcquired;
+    // The acquisition in progress or just ended (state None for a record read
+    // from a file).
+    AcquisitionStatus Acquisition;
     // Beyond the tomogram's fixed fields: the coherence weighting of the
     // synthesised windows (none, as every tomogram without the choice) and
     // the sums it is formed from (CoherenceParts arrays the size of SummData).
@@ -97,7 +125,10 @@ public:
     void FreeAScans();
     void CopyFrom(const TCombinatDataCell* source);
     void CopyFrom(const TCombinatDataCell& source) { CopyFrom(&source); }
-    bool IsComplete() const { return AScanCount >= kCombinatSlots; }
+    // Every slot filled and none of them a gap: a source for reconstruction.
+    bool IsComplete() const { return AScanCount >= kCombinatSlots && NotAcquired.none(); }
+    // The acquisition ended (complete or stopped) or the record never was one.
+    bool AcquisitionEnded() const { return Acquisition.state != AcquisitionState::Acquiring; }
 
     // Whether pair k (0..629) takes part in a reconstruction: neither of its
     // elements is left out.
@@ -111,14 +142,23 @@ public:
     std::span<const std::int32_t> SlotSamples(int k) const;
 
     // ---- Files ----
+    // Lines of the parameters in a .gtf file (after the 161-line configuration).
+    struct ParameterLines {
+        std::int64_t step = kConfigTextLines + 1, shift = kConfigTextLines + 2, height = kConfigTextLines + 7,
+                     width = kConfigTextLines + 8;
+    };
     // .gtf: returns 0, or 1 without configuration (the file is then created
     // empty). Write failures throw FileError and keep an older file intact.
+    // The slots of NotAcquired are written as zeros and named on one line
+    // after the samples ("NOT_ACQUIRED:298-630"), which readers of the
+    // format, reading by line position, never reach.
     int SaveSourceFile(const std::string& fileName) const;
     // Returns 0 or the configuration reader's code. A parameter line that is
     // not an integer throws ConversionError; an unreadable file FileError.
     int LoadSourceFile(const std::string& fileName);
     // The same; allSamples tells whether the file held every sample line (a
-    // file cut short keeps zeros in the slots it did not reach).
+    // file cut short keeps zeros in the slots it did not reach). The gaps a
+    // file names come into NotAcquired.
     int LoadSourceFile(const std::string& fileName, bool* allSamples);
     int LoadSourceAScans(const std::string& fileName);
     // .rtf: the composite when there is one, else the image.
@@ -199,6 +239,8 @@ private:
     double PixelMeasure(std::size_t p, std::uint8_t measure) const;
     std::size_t MeasuredPixels() const;
     void CheckArraySize(std::size_t width, std::size_t height, std::size_t baseLength) const;
+    // The slots still lie in the two blocks CreateAScans made, in order.
+    bool SlotsContiguous() const;
     std::shared_ptr<SampleBlock> sampleBlock_, originalBlock_;
     // The weighting's stand-in signals of the current samples: made by a
     // whole run, kept for the pair-by-pair run that follows a ClearSums.
@@ -232,34 +274,68 @@ void ComposeSequence(TCombinatDataCell& record, const std::string& fileName, std
                      std::uint8_t measure, const std::function<void(int, int)>& progress = {});
 
 // ---- Acquisition ----
-// The acquisition sequence against the instrument, as a timer drives it: a
-// start that reads the working configuration and slot 0, then one reading
-// per tick until 631 slots are filled.
+// The gap list of a source file and of messages: "298-630", "3, 17-20".
+std::string SlotRangesText(const SlotSet& slots, const char* separator = ",");
+// The slots a gap list names; throws std::invalid_argument for a list that
+// does not read as one.
+SlotSet ParseSlotRanges(std::string_view text);
+// Throws FileError naming the gaps when `record` (read from `fileName`) is
+// not a complete acquisition: a source with gaps is no source for a
+// reconstruction, a composite or a volume.
+void RequireCompleteSource(const TCombinatDataCell& record, const std::string& fileName);
+
+// The acquisition sequence against the instrument, one reading per step,
+// for every caller (the combination window's timer, the command line):
+//
+// - Start (and Restart, the re-acquisition) reads the working configuration:
+//   without it there is no acquisition (state NoConfiguration, nothing in the
+//   record changes). Then every slot is emptied and slot 0 is read.
+// - Each Tick reads the next slot. Slot k holds pair k's reading of this
+//   acquisition or nothing: after a failed reading nobody knows which pair
+//   the instrument sends next, so the sequence is begun again (reading the
+//   configuration restarts the instrument at reading 0), at most kMaxRestarts
+//   times; then the acquisition stops as Incomplete with its gaps in
+//   NotAcquired. Readings taken before a failure stay: they were in step.
+// - When the last slot is read the state becomes Complete, the
+//   reconstruction arrays are prepared and the completion hook runs: the one
+//   place to check a finished acquisition.
 class TCombinatAcquisition {
 public:
     using ReadConfigFn = std::function<int(TPetravoxConfigCell& config)>;        // configuration 0
     using ReadAScanFn = std::function<int(TSingleAScanDataCell& ascan)>;         // the live A-scan
+    using CompleteFn = std::function<void(TCombinatDataCell& record)>;
 
-    TCombinatAcquisition(ReadConfigFn readConfig, ReadAScanFn readAScan)
-        : readConfig_(std::move(readConfig)), readAScan_(std::move(readAScan)) {}
-
-    // Fresh acquisition into `record` (which has its A-scans and configuration
-    // or gets them): configuration 0 with 2048 samples, both velocities from
-    // OBJ_USONIC_VELOCITY, slot 0 read, AScanCount = 1.
-    void Start(TCombinatDataCell& record);
-    // Re-acquisition: as Start but the velocities stay.
-    void Restart(TCombinatDataCell& record);
-    // One timer tick: reads slot AScanCount unless the record is complete; on
-    // completion Allocate with the record's own sizes. True when the record
-    // has just become complete (the timer stops then). A reading refused as
-    // busy (result kReadingRefusedBusy) leaves the count for the next tick.
-    bool Tick(TCombinatDataCell& record);
+    static constexpr int kMaxRestarts = 3;
     static constexpr int kReadingRefusedBusy = 1;  // the link's "busy" result
 
+    TCombinatAcquisition(ReadConfigFn readConfig, ReadAScanFn readAScan, CompleteFn onComplete = {})
+        : readConfig_(std::move(readConfig)), readAScan_(std::move(readAScan)), onComplete_(std::move(onComplete)) {}
+
+    // Fresh acquisition into `record` (which gets A-scans and a configuration
+    // when it has none): configuration 0 with 2048 samples, both velocities
+    // from OBJ_USONIC_VELOCITY, empty slots, slot 0 read. False when it could
+    // not start (the record's state says why).
+    bool Start(TCombinatDataCell& record);
+    // Re-acquisition: as Start, but the velocities stay.
+    bool Restart(TCombinatDataCell& record);
+    // One step: reads slot AScanCount. True when the acquisition has ended
+    // (complete, stopped, or not acquiring at all): the timer stops then. A
+    // reading refused as busy asked nothing of the instrument and is taken
+    // again on the next step.
+    bool Tick(TCombinatDataCell& record);
+    // Ends a running acquisition as it stands (the instrument has gone, the
+    // user stopped it): the readings taken stay, the rest are gaps.
+    void Abandon(TCombinatDataCell& record, const std::string& why);
+
 private:
-    void ReadConfig(TCombinatDataCell& record);
+    bool Begin(TCombinatDataCell& record, bool fresh);
+    bool ReadConfig(TCombinatDataCell& record, TPetravoxConfigCell& into);
+    void BeginAgain(TCombinatDataCell& record, int failedSlot);
+    void Stop(TCombinatDataCell& record, AcquisitionState state, std::string message);
+    void Complete(TCombinatDataCell& record);
     ReadConfigFn readConfig_;
     ReadAScanFn readAScan_;
+    CompleteFn onComplete_;
 };
 
 }  // namespace calderix

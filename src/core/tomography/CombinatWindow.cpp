@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/common/Errors.h"
 #include "core/common/Rounding.h"
@@ -34,6 +35,36 @@ void ForceWindowParameters(TCombinatDataCell& rec) {
     if (rec.SlideShift > kWindowMaxShift) rec.SlideShift = kWindowMaxShift;
     rec.ResultWidth = static_cast<std::uint16_t>(KeepSide(rec.ResultWidth));
     rec.ResultHeight = static_cast<std::uint16_t>(KeepSide(rec.ResultHeight));
+}
+
+std::string WindowParameterNote(const TCombinatDataCell& rec, std::string_view fileName) {
+    TCombinatDataCell::ParameterLines lines;
+    // The rule itself, on a record of the four values alone.
+    const auto scratch = std::make_unique<TCombinatDataCell>();
+    TCombinatDataCell& forced = *scratch;
+    forced.ReconstrStep = rec.ReconstrStep;
+    forced.SlideShift = rec.SlideShift;
+    forced.ResultWidth = rec.ResultWidth;
+    forced.ResultHeight = rec.ResultHeight;
+    ForceWindowParameters(forced);
+    std::string out;
+    auto add = [&](std::int64_t line, const char* key, const std::string& was, const std::string& limits,
+                   const std::string& now) {
+        if (was == now) return;
+        out += out.empty() ? ": " : "; ";
+        out += "line " + std::to_string(line) + " " + key + " " + was + " (" + limits + ") is taken as " + now;
+    };
+    add(lines.step, "RECONSTR_STEP", Fixed(rec.ReconstrStep, 2), Fixed(kWindowMinStep, 1) + ".." + Fixed(kWindowMaxStep, 1),
+        Fixed(forced.ReconstrStep, 2));
+    add(lines.shift, "SLIDE_SHIFT", Fixed(rec.SlideShift, 2), Fixed(kWindowMinShift, 1) + ".." + Fixed(kWindowMaxShift, 1),
+        Fixed(forced.SlideShift, 2));
+    const std::string sides = std::to_string(kWindowMinSide) + ".." + std::to_string(kWindowMaxSide);
+    add(lines.height, "TOMOGR_ARRAY_HEIGHT", std::to_string(rec.ResultHeight), sides, std::to_string(forced.ResultHeight));
+    add(lines.width, "TOMOGR_ARRAY_WIDTH", std::to_string(rec.ResultWidth), sides, std::to_string(forced.ResultWidth));
+    if (out.empty()) return out;
+    const auto sep = fileName.find_last_of("/\\");
+    const std::string_view name = sep == std::string_view::npos ? fileName : fileName.substr(sep + 1);
+    return std::string(name) + " holds values a window cannot take" + out + ".";
 }
 
 CombinatParameterTexts ParameterTexts(const TCombinatDataCell& rec) {
@@ -158,6 +189,31 @@ TomogramCell CursorCell(int x, int y, int surfaceWidth, int surfaceHeight, int r
     cell.column = static_cast<int>(std::clamp<std::int64_t>(c, 0, resultWidth - 1));
     cell.row = static_cast<int>(std::clamp<std::int64_t>(r, 0, resultHeight - 1));
     return cell;
+}
+
+namespace {
+// The pixel in the middle of a cell's pixels, found with the very division
+// CursorCell makes, so that it gives the cell back.
+int CellMiddle(int index, int surfaceSize, int cells) {
+    if (cells <= 0 || surfaceSize <= 1) return 0;
+    const double size = static_cast<double>(surfaceSize - 1) / cells;
+    const auto cellOf = [size](int x) { return Trunc(x / size); };
+    int x = static_cast<int>(std::clamp<std::int64_t>(Trunc((index + 0.5) * size), 0, surfaceSize - 1));
+    while (x > 0 && cellOf(x) > index) --x;
+    while (x < surfaceSize - 1 && cellOf(x) < index) ++x;
+    return x;
+}
+}  // namespace
+
+TomogramCell HeldCell(TomogramCell cell, int resultWidth, int resultHeight) {
+    cell.column = std::clamp(cell.column, 0, std::max(resultWidth - 1, 0));
+    cell.row = std::clamp(cell.row, 0, std::max(resultHeight - 1, 0));
+    return cell;
+}
+
+CursorPoint CursorPointOf(TomogramCell cell, int surfaceWidth, int surfaceHeight, int resultWidth, int resultHeight) {
+    cell = HeldCell(cell, resultWidth, resultHeight);
+    return {CellMiddle(cell.column, surfaceWidth, resultWidth), CellMiddle(cell.row, surfaceHeight, resultHeight)};
 }
 
 std::string CursorHint(double value) { return LangText(199) + ":" + Fixed(value, 3); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/tomography/CombinatDataCell.h"
@@ -24,6 +25,11 @@ inline constexpr int kWindowMaxSide = 500;  // rows or columns a window loads
 // Forces step, slice shift, width and height of a record loaded into a window
 // into the window's limits.
 void ForceWindowParameters(TCombinatDataCell& rec);
+// What ForceWindowParameters would change in a record read from the source
+// file `fileName`, as one line naming the file, each value's line and what the
+// window takes instead: "odd.gtf holds values a window cannot take: line 168
+// TOMOGR_ARRAY_HEIGHT 600 (10..500) is taken as 500." Empty when nothing changes.
+std::string WindowParameterNote(const TCombinatDataCell& rec, std::string_view fileName);
 
 // The value labels of the parameter group.
 struct CombinatParameterTexts {
@@ -90,6 +96,15 @@ struct TomogramCell {
 // surfaceWidth × surfaceHeight: column = Trunc(x / ((surfaceWidth − 1) / width)),
 // row likewise; kept inside the array.
 TomogramCell CursorCell(int x, int y, int surfaceWidth, int surfaceHeight, int resultWidth, int resultHeight);
+// The cursors' crossing point of a cell: the middle of its pixels on the
+// surface, so CursorCell gives the cell back wherever the pixels are at least
+// one wide. The cell is what the cursors hold; a resize only moves the pixels.
+struct CursorPoint {
+    int x = 0, y = 0;
+};
+CursorPoint CursorPointOf(TomogramCell cell, int surfaceWidth, int surfaceHeight, int resultWidth, int resultHeight);
+// The cell held to a resultWidth × resultHeight array.
+TomogramCell HeldCell(TomogramCell cell, int resultWidth, int resultHeight);
 // The hint of both cursors: text 199 + ":" + the value with three decimals.
 std::string CursorHint(double value);
 // Left edge of the column cursor dragged to mouseX: right of the depth-scale

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include "core/common/AnalyticSignal.h"
@@ -32,6 +33,15 @@ CoherenceWeighting CoherenceWeightingOf(int value) {
     return value == 1 ? CoherenceWeighting::Sign : value == 2 ? CoherenceWeighting::Phase : CoherenceWeighting::None;
 }
 
+double NoiseFloor(const std::int32_t* samples, std::size_t count, std::size_t from) {
+    if (from >= count) return 0;
+    std::vector<double> m(count - from);
+    for (std::size_t s = from; s < count; ++s) m[s - from] = std::abs(static_cast<double>(samples[s]));
+    std::nth_element(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(m.size() / 2), m.end());
+    // The median magnitude of Gaussian noise is 0.6745 of its deviation.
+    return kNoiseFloorDeviations * m[m.size() / 2] / 0.6745;
+}
+
 int CoherenceParts(CoherenceWeighting w) {
     return w == CoherenceWeighting::Sign ? 2 : w == CoherenceWeighting::Phase ? 3 : 0;
 }
@@ -42,9 +52,8 @@ CoherenceSignals::CoherenceSignals(CoherenceWeighting w, const SaftInput& in, un
         counts_[k] = in.samples[k] ? in.sampleCounts[k] : 0;
         samples_ = std::max(samples_, counts_[k]);
     }
-    const int varying = CoherenceParts(w) - 1;
-    data_.assign(static_cast<std::size_t>(varying) * kPairCount * samples_, 0);
-    unit_.assign(samples_, kUnit);
+    const int parts = CoherenceParts(w), varying = parts - 1;
+    data_.assign(static_cast<std::size_t>(parts) * kPairCount * samples_, 0);
     const std::size_t partSize = static_cast<std::size_t>(kPairCount) * samples_;
     auto pairSignals = [&](int k, AnalyticSignal* analytic, std::vector<double>& x, std::vector<double>& re,
                            std::vector<double>& im) {
@@ -52,8 +61,14 @@ CoherenceSignals::CoherenceSignals(CoherenceWeighting w, const SaftInput& in, un
         const std::size_t n = counts_[k];
         if (!a || n == 0) return;
         std::int32_t* first = data_.data() + static_cast<std::size_t>(k) * samples_;
+        std::int32_t* count = first + static_cast<std::size_t>(varying) * partSize;
+        const double floor = NoiseFloor(a, n, in.saftDelay);
         if (w == CoherenceWeighting::Sign) {
-            for (std::size_t s = 0; s < n; ++s) first[s] = a[s] > 0 ? kUnit : a[s] < 0 ? -kUnit : 0;
+            for (std::size_t s = 0; s < n; ++s) {
+                if (!(std::abs(static_cast<double>(a[s])) >= floor)) continue;
+                first[s] = a[s] > 0 ? kUnit : a[s] < 0 ? -kUnit : 0;
+                count[s] = kUnit;
+            }
             return;
         }
         for (std::size_t s = 0; s < n; ++s) x[s] = a[s];
@@ -61,7 +76,10 @@ CoherenceSignals::CoherenceSignals(CoherenceWeighting w, const SaftInput& in, un
         std::int32_t* second = first + partSize;
         for (std::size_t s = 0; s < n; ++s) {
             const double m = std::hypot(re[s], im[s]);
-            // A silent stretch has no phase: it counts, but agrees with nothing.
+            if (!(m >= floor)) continue;
+            count[s] = kUnit;
+            // A silent stretch of a signal without noise has no phase: it
+            // counts, but agrees with nothing.
             if (!(m > 1e-9)) continue;
             first[s] = static_cast<std::int32_t>(std::lrint(kUnit * re[s] / m));
             second[s] = static_cast<std::int32_t>(std::lrint(kUnit * im[s] / m));
@@ -89,14 +107,12 @@ CoherenceSignals::CoherenceSignals(CoherenceWeighting w, const SaftInput& in, un
 
 SaftInput CoherenceSignals::Part(const SaftInput& in, int j) const {
     SaftInput out = in;
-    const int varying = CoherenceParts(weighting_) - 1;
     for (int k = 0; k < kPairCount; ++k) {
         if (!counts_[k]) {
             out.samples[k] = nullptr;
             continue;
         }
-        out.samples[k] = j < varying ? data_.data() + (static_cast<std::size_t>(j) * kPairCount + k) * samples_
-                                     : unit_.data();
+        out.samples[k] = data_.data() + (static_cast<std::size_t>(j) * kPairCount + k) * samples_;
         out.sampleCounts[k] = counts_[k];
     }
     out.peaks = &peaks_[static_cast<std::size_t>(j)];

@@ -13,11 +13,20 @@
 //    1 − √(1 − |m|²), m the weighted mean of the unit phasors e^{iφ}.
 //
 // Both are 1 where every contribution agrees and fall to 0 where they
-// cancel. They are formed from sums the kernel makes anyway: the kernel is
-// run once more per part over stand-in signals (K × sign, K × cos φ,
-// K × sin φ, and K itself for the weighted count), so the weighted means are
-// ratios of integer sums with the very delays, weights, windows and pairs of
-// the picture's own sum.
+// cancel. Only contributions that stand above their pair's noise take part
+// (three standard deviations of it, from the median magnitude of the pair's
+// samples, most of which are noise): a reflector that only some pairs see
+// (a plane, whose echo each pair receives from its own mirror point) keeps
+// its weight where those pairs agree, instead of losing it to the noise of
+// all the others, while where no echo stands out the few noise samples that
+// pass agree by chance only. In a signal without noise every sample takes
+// part, its silence as a contribution that agrees with nothing.
+//
+// They are formed from sums the kernel makes anyway: the kernel is run once
+// more per part over stand-in signals (K × sign, K × cos φ, K × sin φ, and K
+// for the weighted count, each 0 where the sample is within the noise), so
+// the weighted means are ratios of integer sums with the very delays,
+// weights, windows and pairs of the picture's own sum.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -35,6 +44,14 @@ const char* CoherenceWeightingName(CoherenceWeighting w);
 std::optional<CoherenceWeighting> ParseCoherenceWeighting(const std::string& name);
 // The weighting of a stored number (0, 1, 2); none for anything else.
 CoherenceWeighting CoherenceWeightingOf(int value);
+
+// How far above a pair's noise a sample must stand to take part in the
+// coherence: in standard deviations of the noise.
+constexpr double kNoiseFloorDeviations = 3.0;
+// The magnitude a sample must reach to take part: kNoiseFloorDeviations
+// standard deviations of the noise, estimated from the median magnitude of
+// samples[from, count) (0 for a signal without noise: every sample takes part).
+double NoiseFloor(const std::int32_t* samples, std::size_t count, std::size_t from);
 
 // The number of sums the weighting needs besides the picture's own:
 // sign 2 (signs, count), phase 3 (cosines, sines, count), none 0.
@@ -56,8 +73,7 @@ public:
 private:
     CoherenceWeighting weighting_ = CoherenceWeighting::None;
     std::size_t samples_ = 0;                // per pair
-    std::vector<std::int32_t> data_;         // per varying part: 630 signals of samples_ values
-    std::vector<std::int32_t> unit_;         // the count's signal: K everywhere (shared by all pairs)
+    std::vector<std::int32_t> data_;         // per part (the count last): 630 signals of samples_ values
     std::array<std::size_t, kPairCount> counts_{};
     std::vector<std::array<std::int64_t, kPairCount>> peaks_;
 };

@@ -78,12 +78,17 @@ std::string TomogramReadoutText(const TomogramPoint& point);
 
 // ---- Colour scale ----
 // The values the palette entries of a presentation stand for: bipolar
-// entries 0..254 run from -1 to 1, the others 0..254 from 0 to 1.
+// entries 0..254 run from -1 to 1, the others 0..254 from 0 to 1 in size.
+// A unipolar picture of signed values (`signedValues`) gives -v and v one
+// colour, so its labels say so ("±0.5"): the readout of a point shows the
+// signed value the label stands for.
 struct TomogramColourRange {
     int first = 0, last = 254;
     std::vector<std::pair<double, std::string>> labels;  // fraction of the range, text
 };
-TomogramColourRange TomogramColourRangeOf(int genSignalType);
+TomogramColourRange TomogramColourRangeOf(int genSignalType, bool signedValues = false);
+// Whether any value is below zero (a tomogram before its envelope is taken).
+bool HasNegativeValues(std::span<const double> values);
 
 struct TomogramPicture {
     TomogramColours colours;
@@ -113,8 +118,9 @@ inline constexpr int kColourScaleWidth = 64;  // the colour scale right of the i
 DisplayList TomogramRulerUnits(int cornerWidth, int height, const TomogramColours& colours);
 
 // The colour scale of a presentation as a list of width × height pixels
-// (the bar at its left, labels right of it).
-DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours);
+// (the bar at its left, labels right of it); `signedValues` as for the range.
+DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours,
+                                bool signedValues = false);
 
 // The image (composite: MultiData, drawn bipolar, which the record keeps)
 // at width × height pixels; 0 picks a size from the array's.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/common/ColourScale.h"
+#include "core/common/PictureFit.h"
 #include "core/tomography/CombinatWindow.h"
 #include "core/settings/Language.h"
 
@@ -35,20 +36,8 @@ RasterImage DrawMulti(TCombinatDataCell& rec, int width, int height, const Tomog
 }
 
 PixelRect TomogramImageRect(int cols, int rows, int paneWidth, int paneHeight, bool stretch) {
-    paneWidth = std::max(paneWidth, 0);
-    paneHeight = std::max(paneHeight, 0);
-    if (stretch || cols <= 0 || rows <= 0 || paneWidth == 0 || paneHeight == 0) return {0, 0, paneWidth, paneHeight};
-    // The wider of the two shapes decides which side fills the pane.
-    const long long byWidth = static_cast<long long>(paneWidth) * rows;   // height × cols if the width fills
-    const long long byHeight = static_cast<long long>(paneHeight) * cols;  // width × rows if the height fills
-    int w = paneWidth, h = paneHeight;
-    if (byWidth <= byHeight)
-        h = std::max(1, static_cast<int>((2 * byWidth + cols) / (2LL * cols)));
-    else
-        w = std::max(1, static_cast<int>((2 * byHeight + rows) / (2LL * rows)));
-    w = std::min(w, paneWidth);
-    h = std::min(h, paneHeight);
-    return {(paneWidth - w) / 2, (paneHeight - h) / 2, w, h};
+    const FittedRect r = FitKeepingShape(cols, rows, paneWidth, paneHeight, stretch);
+    return {r.x, r.y, r.width, r.height};
 }
 
 std::optional<TomogramPoint> TomogramPointAt(const TCombinatDataCell& rec, const PixelRect& image, int x, int y) {
@@ -86,18 +75,21 @@ std::string TomogramReadoutText(const TomogramPoint& p) {
            ": " + Fixed(p.value, 3);
 }
 
-TomogramColourRange TomogramColourRangeOf(int genSignalType) {
+TomogramColourRange TomogramColourRangeOf(int genSignalType, bool signedValues) {
     TomogramColourRange r;
+    r.first = 0;
+    r.last = 254;
     if (genSignalType == 2) {
-        r.first = 0;
-        r.last = 254;
         r.labels = {{0.0, "-1"}, {0.25, "-0.5"}, {0.5, "0"}, {0.75, "0.5"}, {1.0, "1"}};
     } else {
-        r.first = 0;
-        r.last = 254;
-        r.labels = {{0.0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1.0, "1"}};
+        const std::string sign = signedValues ? "\u00B1" : "";
+        r.labels = {{0.0, "0"}, {0.25, sign + "0.25"}, {0.5, sign + "0.5"}, {0.75, sign + "0.75"}, {1.0, sign + "1"}};
     }
     return r;
+}
+
+bool HasNegativeValues(std::span<const double> values) {
+    return std::any_of(values.begin(), values.end(), [](double v) { return v < 0; });
 }
 
 DisplayList TomogramRulerUnits(int cornerWidth, int height, const TomogramColours& colours) {
@@ -111,8 +103,9 @@ DisplayList TomogramRulerUnits(int cornerWidth, int height, const TomogramColour
     return list;
 }
 
-DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours) {
-    const TomogramColourRange range = TomogramColourRangeOf(genSignalType);
+DisplayList TomogramColourScale(int genSignalType, int width, int height, const TomogramColours& colours,
+                                bool signedValues) {
+    const TomogramColourRange range = TomogramColourRangeOf(genSignalType, signedValues);
     std::vector<ColourScaleLabel> labels;
     for (const auto& [f, t] : range.labels) labels.push_back({f, t});
     ColourScaleStyle style;
@@ -172,7 +165,8 @@ TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int
                          : TomogramWidthRuler(rec.ResultWidth, rec.ReconstrStep, widthW, widthH, right, left, colours);
     pic.widthRuler.Append(TomogramRulerUnits(kDepthRulerWidth, kWidthRulerHeight, colours));
     const int type = composite ? 2 : (rec.Config ? rec.Config->GEN_SIGNAL_TYPE : 0);
-    pic.colourScale = TomogramColourScale(type, kColourScaleWidth, height, colours);
+    pic.colourScale = TomogramColourScale(type, kColourScaleWidth, height, colours,
+                                          HasNegativeValues(composite ? rec.MultiData : rec.ResultData));
     return pic;
 }
 

@@ -67,7 +67,7 @@ std::optional<ReportPage> BuildTomogramReport(const TCombinatDataCell& rec, cons
         width.Append(TomogramRulerUnits(RW, WH, colours));
         page.Add(ReportGraphic{area.Px(0, IH, RW + IW, WH), std::move(width)});
     }
-    page.Add(ReportGraphic{area.Px(RW + IW, 0, SW, IH), TomogramColourScale(type, SW, IH, colours)});
+    page.Add(ReportGraphic{area.Px(RW + IW, 0, SW, IH), TomogramColourScale(type, SW, IH, colours, HasNegativeValues(rec.ResultData))});
 
     // Reconstruction parameters in two columns.
     const CombinatParameterTexts t = ParameterTexts(rec);

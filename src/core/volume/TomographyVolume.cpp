@@ -137,6 +137,7 @@ std::shared_ptr<TCombinatDataCell> LoadVolumeSource(const std::string& fileName)
     if (r != 0) throw FileError(fileName, "Not a readable array acquisition (configuration code " + std::to_string(r) + ")");
     // A file cut short keeps zeros where its samples are missing: refuse it
     // rather than build a volume from part of an acquisition.
+    RequireCompleteSource(*rec, fileName);
     if (!allSamples || !rec->IsComplete()) throw FileError(fileName, "Incomplete array acquisition");
     return rec;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -189,6 +190,21 @@ std::string VolumeFileBytes(const TomographyVolume& v) {
     VoxelBytes(v.voxels.data(), v.voxels.size(), out.data() + at);
     out += kTrailer;
     return out;
+}
+
+std::string FindVolumeSource(const std::string& named, const std::string& volumeFile) {
+    namespace fs = std::filesystem;
+    if (named.empty()) return {};
+    const fs::path name(named), beside = fs::path(volumeFile).parent_path();
+    std::vector<fs::path> tries;
+    if (name.is_relative() && !beside.empty()) tries.push_back(beside / name);
+    tries.push_back(name);
+    if (name.has_filename()) tries.push_back(beside / name.filename());
+    for (const fs::path& p : tries) {
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    return {};
 }
 
 void SaveVolumeFile(const TomographyVolume& v, const std::string& fileName) {

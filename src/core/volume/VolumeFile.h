@@ -28,6 +28,13 @@ TomographyVolume ParseVolumeFile(std::string_view bytes, const std::string& file
 // Reads a file (FileError when it cannot be read).
 TomographyVolume LoadVolumeFile(const std::string& fileName);
 
+// Where the source a volume file names lies now: the name itself when it is
+// absolute and there; a relative name (as a grid manifest gave it) beside
+// the volume file first, then from the working folder; failing those, a file
+// of that name beside the volume file (the folder moved as a whole). Empty
+// when none is a regular file.
+std::string FindVolumeSource(const std::string& named, const std::string& volumeFile);
+
 // The message prefix of every refusal.
 inline constexpr const char* kNotCalderixVolume = "not a Calderix volume: ";
 

@@ -104,7 +104,11 @@ std::vector<VolumeAcquisition> ReadVolumeManifest(const std::string& manifestFil
         if (!ParseMm(fields[2], a.source.y)) throw ManifestError(manifestFile, lineNo, "y_mm '" + fields[2] + "' is not a number of millimetres");
         // Names are UTF-8 as the manifest is; the path joins them as they are.
         const std::filesystem::path named(fields[0]);
-        const std::filesystem::path path = named.is_absolute() ? named : folder / named;
+        // Kept whole, so a volume built from it names its sources wherever it is opened.
+        std::error_code absoluteError;
+        std::filesystem::path path = named.is_absolute() ? named : folder / named;
+        const std::filesystem::path whole = std::filesystem::absolute(path, absoluteError);
+        if (!absoluteError) path = whole.lexically_normal();
         a.source.file = path.string();
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) throw ManifestError(manifestFile, lineNo, "no such file: " + a.source.file);

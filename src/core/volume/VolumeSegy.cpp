@@ -2,6 +2,7 @@
 
 #include <segyio/segy.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/common/Errors.h"
+#include "core/common/ReplacingFile.h"
 
 namespace calderix {
 
@@ -58,17 +60,12 @@ std::string TextHeader(const TomographyVolume& v) {
 void ExportVolumeSegy(const TomographyVolume& v, const std::string& fileName) {
     if (v.Empty()) throw std::invalid_argument("an empty volume has no cube");
     if (v.nz > 32767) throw std::invalid_argument("SEG-Y counts at most 32767 samples per trace");
-    const std::string temp = fileName + ".partial";
-    struct Cleanup {
-        const std::string& path;
-        bool keep = false;
-        ~Cleanup() {
-            if (!keep) std::remove(path.c_str());
-        }
-    } cleanup{temp};
-
-    std::unique_ptr<segy_file, SegyCloser> f(segy_open(temp.c_str(), "w+b"));
-    if (!f) throw FileError(fileName, "Cannot create file");
+    // Saved by the rule of every file (ReplacingFile); segyio writes the
+    // temporary by its name.
+    ReplacingFile file(fileName);
+    errno = 0;
+    std::unique_ptr<segy_file, SegyCloser> f(segy_open(file.TemporaryPath().c_str(), "r+b"));
+    if (!f) file.Fail(errno ? errno : EIO, "Cannot create a file in its folder");
     const int samples = v.nz;
     const int format = SEGY_IEEE_FLOAT_4_BYTE;
     const int traceBytes = segy_trsize(format, samples);
@@ -119,12 +116,11 @@ void ExportVolumeSegy(const TomographyVolume& v, const std::string& fileName) {
             ok = ok && segy_writetrace(f.get(), traceNo, trace.data(), trace0, traceBytes) == SEGY_OK;
         }
     ok = ok && segy_flush(f.get(), false) == SEGY_OK;
-    if (segy_close(f.release()) != SEGY_OK) ok = false;
-    if (!ok) throw FileError(fileName, "Write error");
-    std::error_code ec;
-    std::filesystem::rename(temp, fileName, ec);
-    if (ec) throw FileError(fileName, "Cannot replace file (" + ec.message() + ")");
-    cleanup.keep = true;
+    // The cause of the first failure (segyio's writes leave it in errno).
+    const int cause = ok ? 0 : (errno ? errno : EIO);
+    if (segy_close(f.release()) != SEGY_OK && ok) file.Fail(errno ? errno : EIO);
+    if (!ok) file.Fail(cause);
+    file.Commit();
 }
 
 }  // namespace calderix

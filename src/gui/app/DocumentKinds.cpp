@@ -8,6 +8,7 @@
 #include "gui/config/ConfigDocumentKind.h"
 #include "gui/device/FlashMarkupTool.h"
 #include "gui/map/MapDocumentKind.h"
+#include "gui/plugins/PluginFailureMessages.h"
 #include "gui/tomography/ArrayDocumentKinds.h"
 #include "gui/velocity/VelocityTools.h"
 #if defined(CALDERIX_HAVE_VOLUME)
@@ -32,6 +33,6 @@ const std::vector<DocumentKind>& DocumentKinds() {
 }
 
 const std::vector<FrameTool>& FrameTools() {
-    static const std::vector<FrameTool> tools = {FlashMarkupFrameTool(), VelocityFrameTool()};
+    static const std::vector<FrameTool> tools = {FlashMarkupFrameTool(), VelocityFrameTool(), PluginFailureFrameTool()};
     return tools;
 }

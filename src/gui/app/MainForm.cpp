@@ -26,6 +26,7 @@
 #include "core/settings/RecentFiles.h"
 #include "gui/app/AboutBox.h"
 #include "gui/app/DeviceMonitor.h"
+#include "gui/app/KeyboardHelp.h"
 #include "gui/app/LanguageSelectDialog.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/GuiNotifier.h"
@@ -62,6 +63,33 @@ void SetHint(QWidget* w, const QString& hint) {
     w->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
+// A hint of a menu entry or a tool button stays in the status bar only while
+// the pointer is on it: when a menu of the frame or of one of its windows
+// closes, the hint it left goes (a menu grabs the pointer, so the entry it
+// was on never sees it leave).
+class MenuHintEraser : public QObject {
+public:
+    explicit MenuHintEraser(QMainWindow* frame) : QObject(frame), frame_(frame) {
+        setObjectName("MenuHintEraser");
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && Serves(menu)) frame_->statusBar()->clearMessage();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool Serves(const QWidget* menu) const {
+        for (const QWidget* w = menu; w; w = w->parentWidget())
+            if (w == frame_) return true;
+        return false;
+    }
+    QMainWindow* frame_;
+};
+
 }  // namespace
 
 TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent) {
@@ -69,6 +97,9 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     programDir_ = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
     if (options.settings) {
         settings_ = options.settings;
+    } else if (!options.settingsKept) {
+        ownSettings_ = std::make_unique<calderix::MemorySettingsStore>();
+        settings_ = ownSettings_.get();
     } else {
         ownSettings_ = std::make_unique<QtSettingsStore>();
         settings_ = ownSettings_.get();
@@ -80,11 +111,27 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
         dialogs_ = ownDialogs_.get();
     }
     recent_ = std::make_unique<calderix::RecentFiles>(*settings_);
+    // Saved files are recent files too (the dialogs may outlive the frame).
+    dialogs_->OnFileSaved([self = QPointer<TMainForm>(this)](const QString& path) {
+        if (self) self->RememberRecentFile(QFileInfo(path).absoluteFilePath());
+    });
     watchDevices_ = options.watchDevices;
-    configDir_ = options.configDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                                             : options.configDir;
+    configDir_ = !options.configDir.isEmpty() ? options.configDir
+                 : options.settingsKept    ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                           : QString();
+    if (!options.settingsKept)
+        // Said once, when the frame has started.
+        QTimer::singleShot(0, this, [this] {
+            dialogs_->Error(this, "Settings",
+                            "Settings cannot be kept: the home folder is not known (HOME is not set and the user "
+                            "account names none). The program works as usual, but the language, the recent files, "
+                            "the window places and the colour scheme are forgotten when it closes.");
+        });
     removalPauseMs_ = options.removalPauseMs;
     notifier_ = std::make_unique<GuiNotifier>(*dialogs_, this);
+    // What the frame tools keep for the frame's life (the plug-in failure messages).
+    for (const FrameTool& t : FrameTools())
+        if (t.start) t.start(this, *dialogs_);
     calderix::SetLanguageNotifier(notifier_.get());
 
     setWindowIcon(Icons::Program());
@@ -99,6 +146,7 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWin
     BuildMenus();
     BuildToolBar();
     statusBar()->setObjectName("StatusBar");
+    new MenuHintEraser(this);
     statusBar()->setSizeGripEnabled(true);
     // The hidden single-instance forms: the frame's own, then those every
     // kind shares and each kind's own.
@@ -177,6 +225,14 @@ void TMainForm::BuildActions() {
     connect(FileSaveAs1, &QAction::triggered, this, &TMainForm::FileSaveAs1Execute);
     FileExit1 = MakeAction("FileExit1", "E&xit", "Exit|Exit application");
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+    // Edit > Undo serves the active window's last change; the shortcut stays
+    // live, and the entry shows whether there is anything to take back.
+    EditUndo1 = MakeAction("EditUndo1", "&Undo", "Undo|Take back the last filter or smoothing of the active window");
+    EditUndo1->setShortcut(QKeySequence::Undo);
+    connect(EditUndo1, &QAction::triggered, this, [this] {
+        if (auto* d = AsDocumentWindow(ActiveChild())) d->Undo();
+        UpdateCommands();
+    });
     CopyImageAction = MakeAction("CopyImageAction", "Copy &image", "Copy image|Copy the picture of the active window to the clipboard");
     connect(CopyImageAction, &QAction::triggered, this, &TMainForm::CopyImageActionExecute);
     CopyDataAction = MakeAction("CopyDataAction", "Copy &data", "Copy data|Copy the numbers of the active window to the clipboard");
@@ -200,6 +256,8 @@ void TMainForm::BuildActions() {
     connect(WindowArrange1, &QAction::triggered, this, &TMainForm::ArrangeIcons);
     HelpAbout1 = MakeAction("HelpAbout1", "&About...", "About|Shows program information");
     connect(HelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
+    HelpKeys1 = MakeAction("HelpKeys1", "&Keys and clicks...", "Keys and clicks|The keys and clicks every window takes");
+    connect(HelpKeys1, &QAction::triggered, this, [this] { ShowKeyboardHelp(*dialogs_, this); });
 }
 
 void TMainForm::BuildMenus() {
@@ -240,6 +298,13 @@ void TMainForm::BuildMenus() {
     MakeItem("FileExitItem", FileExit1, File1);
 
     Edit1 = bar->addMenu("&Edit");
+    Edit1->addAction(EditUndo1);
+    Edit1->addSeparator();
+    connect(Edit1, &QMenu::aboutToShow, this, [this] {
+        const DocumentWindow* d = AsDocumentWindow(ActiveChild());
+        EditUndo1->setEnabled(d && d->CanUndo());
+    });
+    connect(Edit1, &QMenu::aboutToHide, this, [this] { EditUndo1->setEnabled(true); });
     Edit1->setObjectName("Edit1");
     MakeItem("CopyImage", CopyImageAction, Edit1)->setShortcut(QKeySequence("Ctrl+C"));
     MakeItem("CopyData", CopyDataAction, Edit1)->setShortcut(QKeySequence("Ctrl+D"));
@@ -258,6 +323,7 @@ void TMainForm::BuildMenus() {
 
     Help1 = bar->addMenu("&Help");
     Help1->setObjectName("Help1");
+    MakeItem("HelpKeysItem", HelpKeys1, Help1);
     MakeItem("HelpAboutItem", HelpAbout1, Help1);
 }
 
@@ -269,7 +335,7 @@ void TMainForm::BuildWindowMenu() {
     if (!windows.isEmpty()) windowMenu_->addSeparator();
     int i = 1;
     for (QMdiSubWindow* w : windows) {
-        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i++).arg(w->windowTitle()));
+        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i++).arg(DocumentNameMarked(w)));
         a->setCheckable(true);
         a->setChecked(w == mdiArea_->activeSubWindow());
         connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
@@ -427,18 +493,21 @@ bool TMainForm::MayClose() {
     const QList<QMdiSubWindow*> unsaved = UnsavedWindows();
     if (unsaved.isEmpty()) return true;
     QString list;
-    for (QMdiSubWindow* w : unsaved) list += "\n    " + QString(w->windowTitle()).replace("[*]", "*");
+    for (QMdiSubWindow* w : unsaved) list += "\n    " + DocumentNameMarked(w);
     const auto answer = dialogs_->AskSaveChanges(
         this, LangOr(391, "Unsaved records"),
         LangOr(392, "These windows hold records that are not saved:") + list);
     if (answer == Dialogs::SaveAnswer::Cancel) return false;
     if (answer == Dialogs::SaveAnswer::Discard) return true;
-    for (QMdiSubWindow* w : unsaved) {
-        mdiArea_->setActiveSubWindow(w);
-        FileSave1Execute();
-        if (UnsavedWindows().contains(w)) return false;
-    }
+    for (QMdiSubWindow* w : unsaved)
+        if (!SaveChild(w)) return false;
     return true;
+}
+
+bool TMainForm::SaveChild(QMdiSubWindow* w) {
+    mdiArea_->setActiveSubWindow(w);
+    FileSave1Execute();
+    return !UnsavedWindows().contains(w);
 }
 
 void TMainForm::FormClose() {
@@ -498,6 +567,7 @@ std::vector<TMainForm::FrameText> TMainForm::FrameOwnTexts() {
         {FilePrintPreview1, 346, 347},
         {FileExit1, 12, 13},
         {Edit1, 14, 15},
+        {EditUndo1, 445, 446},
         {CopyImageAction, 16, 17},
         {CopyDataAction, 18, 19},
         {CopyToolButton, 0, 19},
@@ -512,6 +582,7 @@ std::vector<TMainForm::FrameText> TMainForm::FrameOwnTexts() {
         {WindowArrange1, 34, 35},
         {Help1, 36, 37},
         {HelpAbout1, 38, 39},
+        {HelpKeys1, 442, 443},
         {aboutBox_, 38, 0},
         {aboutBox_->ProductName, 40, 0},
         {aboutBox_->Version, 41, 0},

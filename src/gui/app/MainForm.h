@@ -68,6 +68,9 @@ struct MainFormOptions {
     // The user's configuration folder (colorscheme.cfg); empty: the
     // application's configuration location of the system.
     QString configDir;
+    // False when the user's home folder is not known: settings and the colour
+    // scheme are then kept in memory only, and the user is told so once.
+    bool settingsKept = true;
 };
 
 // The frame's size when nothing larger is to be had.
@@ -121,7 +124,11 @@ public:
     const calderix::TPetravoxAbsConfigCell* Directory() const override { return directory_.get(); }
     bool DirectoryValid() const override { return DirectoryReadValid; }
     void ToggleRecordButton(calderix::FileKind kind) override;
-    void DirectoryChanged(const calderix::TPetravoxAbsConfigCell& directory) override;
+    // Reads the instrument's directory again (after every directory or
+    // configuration write, whatever the write answered); the record menus and
+    // windows follow it. False when it could not be read: the menus then
+    // offer no records.
+    bool RereadInstrumentRecords() override;
 
     // ---- language ----
     void ApplyLanguage();
@@ -239,6 +246,8 @@ private:
     void FormShow();
     void FormClose();
     bool MayClose();
+    // Saves window `w` as File > Save would; true when it holds nothing unsaved after.
+    bool SaveChild(QMdiSubWindow* w);
     void LoadColorScheme();
     void InstrumentStartUp();
     void InstrumentShutDown();
@@ -250,6 +259,8 @@ private:
     void StoreWindowGeometry();
     void BuildInstrumentCommands();
     void UpdateConnectionStatus();
+    // "Connected", "No instrument", or "No instrument (why the transport library cannot be used)".
+    QString ConnectionText() const;
     void RelabelWindows();
     void ApplyShellTexts();
     // The instrument's commands are closed to what belongs to the old
@@ -292,6 +303,7 @@ private:
     QAction* FilePrintPreview1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
     QAction* FileExit1 = nullptr;
+    QAction* EditUndo1 = nullptr;
     QAction* CopyImageAction = nullptr;
     QAction* CopyDataAction = nullptr;
     QAction* SelectLanguageAction = nullptr;
@@ -301,6 +313,7 @@ private:
     QAction* WindowMinimizeAll1 = nullptr;
     QAction* WindowArrange1 = nullptr;
     QAction* HelpAbout1 = nullptr;
+    QAction* HelpKeys1 = nullptr;
     QAction* ExportToSEGY = nullptr;
     QAction* ExporttoBinary = nullptr;
     QAction* ExporttoBinaryReversed = nullptr;

@@ -165,9 +165,17 @@ void TMainForm::UpdateCommands() {
     FilePrintPreview1->setEnabled(report);
 }
 
+QString TMainForm::ConnectionText() const {
+    if (DevicePresent()) return ConnectedText();
+    // Why, when the transport library itself cannot be used (missing, built
+    // for another system, lacking an export), as the command line says it.
+    const std::string why = link_ ? link_->LibraryError() : std::string();
+    return why.empty() ? NotConnectedText() : NotConnectedText() + " (" + QString::fromStdString(why) + ")";
+}
+
 void TMainForm::UpdateConnectionStatus() {
     if (!deviceStatus_) return;
-    deviceStatus_->setText(DevicePresent() ? ConnectedText() : NotConnectedText());
+    deviceStatus_->setText(ConnectionText());
 }
 
 void TMainForm::ReconnectExecute() {
@@ -176,7 +184,7 @@ void TMainForm::ReconnectExecute() {
     StopInstrumentTools();
     link_->Disconnect();
     RefreshDevice();
-    statusBar()->showMessage(DevicePresent() ? ConnectedText() : NotConnectedText(), 5000);
+    statusBar()->showMessage(ConnectionText(), 5000);
 }
 
 bool TMainForm::CheckInstrumentAfter(std::uint8_t result) {

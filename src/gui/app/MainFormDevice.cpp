@@ -171,15 +171,15 @@ void TMainForm::OpenInstrumentRecord(FileKind kind, int n) {
     RecordButton* b = RecordButtonOf(kind);
     if (!b || !DevicePresent() || n < 1) return;
     const InstrumentRecords& r = *b->kind->records;
-    if (b->window && r.mayReplace && !r.mayReplace(*this, b->window, n)) return;
+    // A changed record is asked about first; the new record is read before
+    // the open window closes, so an empty or unreadable one never costs it.
+    if (b->window && !MayReplaceWithRecord(*this, b->window, r.entryText, n)) return;
     HourglassCursor hourglass;
-    if (b->window) {
-        b->window->close();
-        b->window = nullptr;
-    }
+    const QPointer<QMdiSubWindow> previous = b->window;
     QMdiSubWindow* w = r.open(*this, n);
     if (!w) return;
     b->window = w;
+    if (previous) previous->close();
     if (r.releasesOnClose) ReleaseButtonOnClose(*b, w);
     b->marker = 1;
     b->button->setChecked(true);
@@ -228,12 +228,15 @@ int TMainForm::InstrumentMarker(FileKind kind) const {
     return b ? b->marker : 0;
 }
 
-void TMainForm::DirectoryChanged(const TPetravoxAbsConfigCell& directory) {
-    if (!directory_) directory_ = std::make_unique<TPetravoxAbsConfigCell>();
-    directory_->CopyFrom(&directory);
-    DirectoryReadValid = true;
+bool TMainForm::RereadInstrumentRecords() {
+    if (!link_ || !directory_) return false;
+    const DeviceResult read = link_->ReadDirectory(directory_.get());
+    DirectoryReadValid = read == DeviceDone;
+    // Unknown is not the old list: a record that may have been erased is not offered.
+    if (read == DeviceTransportFailure || read == DeviceBusy) directory_->ClearRecords();
     FillRecordMenus();
     RebuildDeviceRecordEntries();
+    return read == DeviceDone;
 }
 
 void TMainForm::RebuildDeviceRecordEntries() {

@@ -137,17 +137,27 @@ bool TMainForm::OpenPath(const QString& path, FileKind kind) {
         dialogs_->Error(this, "File read error", ReadProblem(e));
         return false;
     }
-    const std::string incomplete = IncompleteFileMessage(path.toStdString(), kind, extent);
-    // A band, map or array file that ends before the configuration of its
-    // first record is through holds nothing their windows could show. (An
-    // A-scan or configuration window opens on the defaults, with the message.)
-    const bool nothingToShow =
-        extent.wholeRecords == 0 && (extent.Empty() || (extent.cut && extent.cutRecordLastLine == 0));
-    const DocumentKind* row = DocumentKindOf(kind);
-    if (nothingToShow && row && !row->opensEmpty) {
-        dialogs_->Error(this, "Incomplete file", QString::fromStdString(incomplete));
+    // A file opens as what it holds: one whose records do not fill it as the
+    // kind asked but do as another kind is named as that kind, with the offer
+    // to open it so; one that fits no kind opens nothing and says why.
+    const RecordFileVerdict verdict = JudgeRecordFile(path.toStdString(), kind, extent);
+    // (The kind its name says was offered already when the user chose another.)
+    const FileKind named = FileKindOfPath(path.toStdString());
+    if (!extent.Whole() && kind != FileKind::None) {
+        if (const FileKind other = OtherKindThatFits(path.toStdString(), kind);
+            other != FileKind::None && other != named) {
+            const auto answer =
+                dialogs_->Choose(this, "Open", Q(OtherKindQuestion(path.toStdString(), other, kind)),
+                                 {Q("Open as " + FileKindWithArticle(other))}, 0);
+            return answer && OpenPath(path, other);
+        }
+    }
+    if (!verdict.opens) {
+        dialogs_->Error(this, "Open", Q(verdict.problem));
         return false;
     }
+    const std::string incomplete = verdict.problem;
+    const DocumentKind* row = DocumentKindOf(kind);
     openingFileLines_ = extent.lines;
     openingFileCut_ = !incomplete.empty();
     cutRecordRefused_ = false;

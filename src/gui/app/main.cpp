@@ -28,6 +28,9 @@ const char* const kHelpText =
     "Each FILE opens in a window of its kind, chosen by its extension:\n"
     "  .dtf  A-scans            .btf  bands (B-scans)     .mtf  maps (C-scans)\n"
     "  .ctf  configurations     .gtf  array acquisitions  .rtf  tomograms\n"
+#if defined(CALDERIX_HAVE_VOLUME)
+    "  .vti  tomography volumes\n"
+#endif
     "\n"
     "Options:\n"
     "  --help       print this help and exit\n"
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // Before Qt looks for the user's folders: without HOME they would begin at
+    // the root of the file system.
+    MainFormOptions options;
+    options.settingsKept = calderix::EnsureUserHome();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(calderix::kOrganisationName);
     QApplication::setApplicationName(calderix::kApplicationName);
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
                                                           static_cast<qsizetype>(calderix::kProgramVersion.size())));
     QApplication::setDesktopFileName("calderix");
     InstallStandardIconCache();
-    TMainForm form;
+    TMainForm form(options);
     if (const char* marker = std::getenv("CALDERIX_FIRST_PAINT_FILE"); marker && *marker)
         new FirstPaintMarker(&form, QString::fromLocal8Bit(marker));
     form.show();

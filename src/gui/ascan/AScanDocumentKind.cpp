@@ -29,7 +29,7 @@ namespace {
 QString L(int n) { return QString::fromStdString(LangText(static_cast<std::uint16_t>(n))); }
 
 void ShowFileAScan(DocumentHost& host, TDXBaseDrawForm* w, const QString& fileName, int n) {
-    if (!w) return;
+    if (!w || !MayReplaceWithRecord(host, w, 81, n)) return;
     TSingleAScanDataCell scratch;
     scratch.AttachConfig(nullptr);
     const bool read = ReadKeepingWhatWasRead(
@@ -73,19 +73,17 @@ bool OpenAScanFile(const QString& path, DocumentHost& host) {
     return true;
 }
 
-// Downloads A-scan n - 1; false when nothing came from an instrument that has gone.
+// Downloads A-scan n - 1; false when the transfer failed (the open window stays).
 bool ReadDeviceAScan(DocumentHost& host, TSingleAScanDataCell& record, int n) {
     record.AttachConfig(nullptr);
-    if (!host.CheckInstrumentAfter(host.Link()->ReadAScan(&record, static_cast<std::uint16_t>(n - 1))) &&
-        !host.DevicePresent())
-        return false;
+    if (!host.CheckInstrumentAfter(host.Link()->ReadAScan(&record, static_cast<std::uint16_t>(n - 1)))) return false;
     if (!record.Config) record.AttachConfig(nullptr);
     record.Config->ConfigNumber = static_cast<std::uint16_t>(n - 1);
     return true;
 }
 
 void ShowDeviceAScan(DocumentHost& host, TDXBaseDrawForm* w, int n) {
-    if (!w || !host.DevicePresent() || n < 1) return;
+    if (!w || !host.DevicePresent() || n < 1 || !MayReplaceWithRecord(host, w, 81, n)) return;
     HourglassCursor hourglass;
     TSingleAScanDataCell record;
     if (!ReadDeviceAScan(host, record, n)) return;

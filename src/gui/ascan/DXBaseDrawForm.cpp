@@ -14,6 +14,7 @@
 
 #include "core/ascan/AScanImage.h"
 #include "core/ascan/SingleAScanDataCell.h"
+#include "core/common/LabelFit.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
@@ -26,6 +27,7 @@
 #include "gui/common/Icons.h"
 #include "gui/common/RecordChange.h"
 #include "gui/common/StatusPanel.h"
+#include "gui/common/CursorKeyEvents.h"
 #include "paint/Paint.h"
 #include "gui/ascan/AScanFiltersForm.h"
 #include "gui/ascan/AScanReportFillPaperForm.h"
@@ -164,6 +166,7 @@ QString TDXBaseDrawForm::UnitText() const {
 void TDXBaseDrawForm::SetRecord(const TSingleAScanDataCell* record, TColorScheme* scheme) {
     ready_ = true;
     dragging_ = false;
+    undo_.reset();  // another record: nothing of it to take back
     if (!scheme) return;
     scheme_ = scheme;
     if (record) {
@@ -173,7 +176,8 @@ void TDXBaseDrawForm::SetRecord(const TSingleAScanDataCell* record, TColorScheme
         const bool mm = record_->Config.get() && record_->Config.get()->ASCAN_SCALE_DIMENSION != 0;
         MMScalePopupItem->setChecked(mm);
         MKSScalePopupItem->setChecked(!mm);
-        measuredSample_ = SampleAtPixel(lineX_, TraceWidth(), static_cast<int>(record_->Samples.size()));
+        // The measuring line stays on its sample (the last one of a shorter record).
+        measuredSample_ = std::clamp(measuredSample_, 0, std::max(static_cast<int>(record_->Samples.size()) - 1, 0));
         Readout();
     }
     UpdateCaption();
@@ -203,7 +207,7 @@ void TDXBaseDrawForm::SetHintsShown(bool on) {
 void TDXBaseDrawForm::Redraw(bool signalOnly) {
     if (!ready_ || !scheme_ || !HasSamples()) return;
     std::vector<std::string> filters;
-    for (const auto& f : record_->Filters) filters.push_back(f.FileName);
+    AppendRunningFilterNames(record_->Filters, filters);
     ShowFilterStatus(AScanFormStatusBar, filters);
     const int W = TraceWidth(), H = TraceHeight();
     if (W < 2 || H < 2) return;
@@ -230,12 +234,14 @@ void TDXBaseDrawForm::RedrawScales() {
     RazvertkaImage->SetBackground(SchemeColour(colours.dimensionBackground));
     // Labels at device resolution; lines and fills as core drew them.
     const qreal dpr = MagnImage->devicePixelRatioF();
-    MagnImage->SetImage(
-        RenderDisplayList(DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours), dpr));
-    RazvertkaImage->SetImage(RenderDisplayList(DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(),
-                                                             MagnPanelPanel->width() - 2, UnitText().toStdString(),
-                                                             colours),
-                                               dpr));
+    // A narrow or low window (tiled with others) thins its numbers instead of printing them over each other.
+    amplitudeScale_ = DrawAmplitudeScale(MagnImage->width(), MagnImage->height(), trace.signalType, colours);
+    FitWindowLabels(amplitudeScale_);
+    timeScale_ = DrawTimeScale(trace, RazvertkaImage->width(), RazvertkaImage->height(), MagnPanelPanel->width() - 2,
+                               UnitText().toStdString(), colours);
+    FitWindowLabels(timeScale_);
+    MagnImage->SetImage(RenderDisplayList(amplitudeScale_, dpr));
+    RazvertkaImage->SetImage(RenderDisplayList(timeScale_, dpr));
 }
 
 QImage TDXBaseDrawForm::TraceImage() const {
@@ -360,6 +366,20 @@ bool TDXBaseDrawForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TDXBaseDrawForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
 
+// Left, Right, Home and End move the measuring line by samples, as in every window.
+void TDXBaseDrawForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!HasSamples() || !(m.along || m.toFirst || m.toLast)) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    const int count = static_cast<int>(record_->Samples.size());
+    measuredSample_ = MoveAlong(m, measuredSample_, count);
+    MoveMeasuringLine(PixelOfSample(measuredSample_, count, TraceWidth()));
+    Readout();
+    event->accept();
+}
+
 void TDXBaseDrawForm::closeEvent(QCloseEvent* event) {
     scheme_ = nullptr;
     ready_ = false;
@@ -454,12 +474,26 @@ void TDXBaseDrawForm::FiltersClick() {
     if (!AScanFiltersOf(shared_)) return;
     AScanFiltersOf(shared_)->SetFilterTarget(record_.get());
     const bool wasFiltered = !record_->Filters.empty();
+    UndoStep step{record_->Filters, RecordChanged(this)};
     if (shared_.dialogs->Exec(AScanFiltersOf(shared_)) != QDialog::Accepted) return;
+    undo_ = std::move(step);
     record_->RestoreOriginal();
     record_->ApplyFilters();
     if (wasFiltered || !record_->Filters.empty()) MarkRecordChanged(this);
     Redraw(true);
     Readout();
+}
+
+bool TDXBaseDrawForm::Undo() {
+    if (!undo_ || !HasSamples()) return false;
+    record_->Filters = std::move(undo_->filters);
+    record_->RestoreOriginal();
+    record_->ApplyFilters();
+    MarkRecordChanged(this, undo_->changed);
+    undo_.reset();
+    Redraw(true);
+    Readout();
+    return true;
 }
 
 void TDXBaseDrawForm::HintsClick() { SetHintsShown(!hintsShown_); }
@@ -489,7 +523,7 @@ ReportFillPaperForm* TDXBaseDrawForm::PrepareReport() {
         shared_.dialogs->Error(this, "Report", "This A-scan has no configuration; no report can be made.");
         return nullptr;
     }
-    AScanReportOf(shared_)->SetSource(windowTitle());
+    AScanReportOf(shared_)->SetSource(DocumentName(this));
     AScanReportOf(shared_)->SuggestName = SuggestedNameOf(this);
     return AScanReportOf(shared_);
 }

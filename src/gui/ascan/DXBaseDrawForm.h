@@ -8,7 +8,11 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "core/ascan/SingleAScanDataCell.h"
+#include "core/common/DisplayList.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/SharedForms.h"
 
@@ -49,6 +53,9 @@ public:
     void CopyDocumentImage() override;
     void CopyDocumentData() override;
     QString SuggestedFileName() const override;
+    // Undo of the last filter pass.
+    bool CanUndo() const override { return undo_.has_value(); }
+    bool Undo() override;
 
     calderix::TSingleAScanDataCell* Record() const { return record_.get(); }
     calderix::TColorScheme* Scheme() const { return scheme_; }
@@ -95,6 +102,9 @@ public:
     QImage TraceShown() const;
     QImage AmplitudeScaleShown() const;
     QImage TimeScaleShown() const;
+    // The two scales as last drawn.
+    const calderix::DisplayList& AmplitudeScale() const { return amplitudeScale_; }
+    const calderix::DisplayList& TimeScale() const { return timeScale_; }
     QWidget* TraceWidget() const;
 
 signals:
@@ -102,6 +112,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +131,12 @@ private:
     int TraceHeight() const;
 
     std::unique_ptr<calderix::TSingleAScanDataCell> record_;
+    // What the last filter pass replaced: its filter list and the changed mark.
+    struct UndoStep {
+        std::vector<calderix::TAScanFilterFunction> filters;
+        bool changed = false;
+    };
+    std::optional<UndoStep> undo_;
     calderix::TColorScheme* scheme_ = nullptr;
     bool ready_ = false;
     bool dragging_ = false;
@@ -132,6 +149,7 @@ private:
     AScanSurface* MagnImage = nullptr;
     QWidget* RazvertkaPanel = nullptr;
     AScanSurface* RazvertkaImage = nullptr;
+    calderix::DisplayList amplitudeScale_, timeScale_;
     QWidget* AScanDRawPanel = nullptr;
     AScanSurface* AScanDXDraw = nullptr;
     QWidget* LevelMeasurerSplitter = nullptr;

@@ -23,7 +23,9 @@
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include <QKeyEvent>
+#include <QPainter>
 #include <QWheelEvent>
+#include "gui/common/CursorKeyEvents.h"
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
 #include "gui/common/DragLine.h"
@@ -346,6 +348,7 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
     if (!scheme) return;
     scheme_ = scheme;
     dragging_.reset();
+    undo_.reset();  // another record: nothing of it to take back
     if (band && band->Config && !band->AScans.empty()) {
         band_->CopyFrom(band);
         band_->Config->GEN_SIGNAL_TYPE = 0;
@@ -370,16 +373,20 @@ void TBandControlForm::SetRecord(const TBandDataCell* band, TColorScheme* scheme
     UpdateCaption();
     SetHintsShown(false);
     FormResize();
-    // Depth cursors at a third of the image; the current-A-scan cursor on its A-scan.
-    const int row = InitialDepthRow(BandHeight());
-    PlaceDepthCursors(row);
-    SetDepthFromRow(row);
+    // Depth cursors a third of the way down the A-scans; the current-A-scan cursor on its A-scan.
+    SetDepthSample(InitialDepthSample(band_->SamplesPerAScan));
     if (const auto x = CurrentAScanMarkerX(Picture(), BandWidth())) cursorX_ = *x;
     PlaceCursor();
     PlaceThresholdMarker();
     PlaceColourMarkers();
     ShowGradationTick();
     StatusUpdate();
+}
+
+void TBandControlForm::SetDepthSample(int sample) {
+    depthSample_ = sample;
+    band_->CurrentDepth = depthSample_;
+    PlaceDepthCursors(SampleToY(Picture(), depthSample_, BandHeight()));
 }
 
 void TBandControlForm::SetDepthFromRow(int row) {
@@ -441,13 +448,20 @@ void TBandControlForm::DrawColourBar() {
     const Palette palette = GradationPalette(*scheme_, static_cast<std::uint8_t>(lowerMarker_),
                                              static_cast<std::uint8_t>(upperMarker_));
     ColorGradatorImage->SetBackground(SchemeColour(colours.dimensionBackground));
-    ColorGradatorImage->SetImage(ToQImage(DrawGradator(W, H, palette, colours)));
+    // The gradation above, its percent scale below, for reading the level markers.
+    colourBarScale_ = ColourBarPercentScale(W, H, colours);
+    QImage bar = RenderDisplayList(colourBarScale_);
+    {
+        QPainter p(&bar);
+        p.drawImage(0, 0, ToQImage(DrawGradator(W, ColourBarHeight(H, colours), palette, colours)));
+    }
+    ColorGradatorImage->SetImage(bar);
 }
 
 void TBandControlForm::Redraw(bool full) {
     if (!scheme_ || !HasAScans() || !laidOut_) return;
     std::vector<std::string> filters;
-    for (const auto& f : band_->Filters) filters.push_back(f.FileName);
+    AppendRunningFilterNames(band_->Filters, filters);
     ShowFilterStatus(CoordStatusBar, filters);
     DrawAScanPanel();
     DrawBandImage();
@@ -650,7 +664,12 @@ void TBandControlForm::StepAScan(int delta) {
     StatusUpdate();
 }
 
-void TBandControlForm::StepDepth(int delta) { ClickDepth(depthRow_ + delta); }
+// Keys step the depth cursor by samples: its state is the sample, the row follows.
+void TBandControlForm::StepDepth(int delta) {
+    if (!HasAScans() || !scheme_) return;
+    SetDepthSample(StepDepthSample(depthSample_, delta, band_->SamplesPerAScan));
+    StatusUpdate();
+}
 
 void TBandControlForm::ScrollBy(int ascans) {
     if (!HasAScans() || !BandScroll(Picture(), BandWidth()).visible) return;
@@ -658,14 +677,15 @@ void TBandControlForm::ScrollBy(int ascans) {
 }
 
 void TBandControlForm::keyPressEvent(QKeyEvent* event) {
-    const int step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
-    switch (event->key()) {
-        case Qt::Key_Left: StepAScan(-step); break;
-        case Qt::Key_Right: StepAScan(step); break;
-        case Qt::Key_Up: StepDepth(-step); break;
-        case Qt::Key_Down: StepDepth(step); break;
-        default: QMdiSubWindow::keyPressEvent(event); return;
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || m.depth || !HasAScans()) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
     }
+    const int current = band_->Config->BAND_CURRENT_ASCAN;
+    if (m.along || m.toFirst || m.toLast)
+        StepAScan(MoveAlong(m, current, static_cast<int>(band_->AScans.size())) - current);
+    if (m.across) StepDepth(m.across);
     event->accept();
 }
 
@@ -818,7 +838,9 @@ void TBandControlForm::FiltersClick() {
     if (!BScanFiltersOf(shared_) || !HasAScans()) return;
     BScanFiltersOf(shared_)->SetBand(band_.get());
     const bool wasFiltered = !band_->Filters.empty();
+    UndoStep step{band_->Filters, smoothing_, RecordChanged(this)};
     if (shared_.dialogs->Exec(BScanFiltersOf(shared_)) != QDialog::Accepted) return;
+    undo_ = std::move(step);
     band_->RestoreAll();
     band_->ApplyFilters();
     // Saving writes the filtered A-scans: the band now differs from its source.
@@ -832,8 +854,28 @@ void TBandControlForm::SmoothClick() {
     shared_.smoothControl->SetTarget(TSmoothControlForm::Target::Band);
     shared_.smoothControl->SetSmoothRate(smoothing_);
     if (shared_.dialogs->Exec(shared_.smoothControl) != QDialog::Accepted) return;
+    if (shared_.smoothControl->SmoothRate() == smoothing_) return;
+    undo_ = UndoStep{band_->Filters, smoothing_, RecordChanged(this)};
     smoothing_ = shared_.smoothControl->SmoothRate();
     Redraw(false);
+}
+
+bool TBandControlForm::Undo() {
+    if (!undo_ || !HasAScans()) return false;
+    UndoStep step = std::move(*undo_);
+    undo_.reset();
+    if (step.filters.size() != band_->Filters.size() ||
+        !std::equal(step.filters.begin(), step.filters.end(), band_->Filters.begin(),
+                    [](const auto& a, const auto& b) { return a.FileName == b.FileName && a.Function == b.Function; })) {
+        band_->Filters = std::move(step.filters);
+        band_->RestoreAll();
+        band_->ApplyFilters();
+    }
+    smoothing_ = step.smoothing;
+    MarkRecordChanged(this, step.changed);
+    Redraw(false);
+    StatusUpdate();
+    return true;
 }
 
 void TBandControlForm::SignalViewClick() {
@@ -883,7 +925,7 @@ ReportFillPaperForm* TBandControlForm::PrepareReport() {
         shared_.dialogs->Error(this, "Report", "This band has no configuration or no A-scans; no report can be made.");
         return nullptr;
     }
-    BandReportOf(shared_)->SetSource(windowTitle());
+    BandReportOf(shared_)->SetSource(DocumentName(this));
     BandReportOf(shared_)->SuggestName = SuggestedNameOf(this);
     return BandReportOf(shared_);
 }

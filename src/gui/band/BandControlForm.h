@@ -13,7 +13,10 @@
 #include <QMdiSubWindow>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/band/BandDataCell.h"
+#include "core/common/DisplayList.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/SharedForms.h"
 
@@ -61,6 +64,9 @@ public:
     void CopyDocumentImage() override;
     void CopyDocumentData() override;
     QString SuggestedFileName() const override;
+    // Undo of the last filter pass or smoothing.
+    bool CanUndo() const override { return undo_.has_value(); }
+    bool Undo() override;
 
     // ---- view state ----
     int SmoothRate() const { return smoothing_; }
@@ -129,6 +135,8 @@ public:
     QImage BottomScaleShown() const;
     QImage TopScaleShown() const;
     QImage ColourBarShown() const;
+    // The percent scale under the colour bar, as last drawn.
+    const calderix::DisplayList& ColourBarScale() const { return colourBarScale_; }
     QScrollBar* ScrollBar() const { return BandScroll1; }
     QWidget* BandSurface() const;
 
@@ -153,12 +161,14 @@ private:
     void DrawAScanPanel();
     void DrawBandImage();
     void DrawColourBar();
+    calderix::DisplayList colourBarScale_;  // the colour bar's percent scale as drawn
     void PlaceCursor();
     void PlaceDepthCursors(int row);
     void PlaceColourMarkers();
     void PlaceThresholdMarker();
     void PlaceMagnifiers(double amplitude, int y);
     void SetDepthFromRow(int row);
+    void SetDepthSample(int sample);
     void StatusUpdate();
     int BandWidth() const;
     int BandHeight() const;
@@ -171,6 +181,13 @@ private:
     int upperMarker_ = 254;
     int lowerMarker_ = 1;
     int smoothing_ = 0;
+    // What the last filter pass or smoothing replaced, and the changed mark.
+    struct UndoStep {
+        std::vector<calderix::TBScanFilterEntry> filters;
+        int smoothing = 0;
+        bool changed = false;
+    };
+    std::optional<UndoStep> undo_;
     int depthSample_ = 0;
     int depthRow_ = 0;
     int cursorX_ = 0;

@@ -45,19 +45,9 @@ bool ReadDeviceBand(DocumentHost& host, TBandDataCell& record, int n) {
     return true;
 }
 
-// The instrument's band window is replaced by another band: a filtered band
-// loses its filtering, so the user is asked first. True: go ahead.
-bool MayReplaceDeviceBand(DocumentHost& host, QMdiSubWindow* current, int n) {
-    auto* w = qobject_cast<TBandControlForm*>(current);
-    if (!w || !w->Band() || w->Band()->Filters.empty()) return true;
-    return host.Shared().dialogs->AskYesNo(
-        host.DialogParent(), LangOr(397, "Filtered band"),
-        LangOr(398, "The open band is filtered. Replace it with band %1? Its filtering is lost.").arg(n));
-}
-
 void ShowDeviceBand(DocumentHost& host, TBandControlForm* w, int n) {
     if (!w || !host.DevicePresent() || n < 1) return;
-    if (!MayReplaceDeviceBand(host, w, n)) return;
+    if (!MayReplaceWithRecord(host, w, 82, n)) return;
     HourglassCursor hourglass;
     TBandDataCell record;
     if (!ReadDeviceBand(host, record, n)) return;
@@ -112,7 +102,7 @@ bool LoadBand(TBandDataCell& band, const QString& path, int k, Dialogs& dialogs,
 }
 
 void ShowFileBand(DocumentHost& host, TBandControlForm* w, const QString& fileName, int n) {
-    if (!w || n < 1) return;
+    if (!w || n < 1 || !MayReplaceWithRecord(host, w, 82, n)) return;
     TBandDataCell scratch;
     if (!LoadBand(scratch, fileName, n, *host.Shared().dialogs, host.DialogParent())) return;
     w->SetRecord(&scratch, host.Scheme());
@@ -195,7 +185,6 @@ DocumentKind BandDocumentKind() {
         .saveAllFileText = 102,
         .click = &BandsToolButtonClick,
         .open = &OpenDeviceBand,
-        .mayReplace = &MayReplaceDeviceBand,
         .setRecordEntries = &SetDeviceRecordEntries};
     return k;
 }

@@ -31,17 +31,26 @@ std::string FolderSetting(const QString& dialogName) { return "LastFolder" + dia
 std::string FilterSetting(const QString& dialogName) { return "LastFilter" + dialogName.toStdString(); }
 }  // namespace
 
+// The folder used last by any file dialog: an export or a save follows the
+// folder a file was just opened from, and the next open follows the save.
+constexpr const char* kLastFolderSetting = "LastFolder";
+
 QString StartFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& fallback) {
     if (!settings) return fallback;
-    const auto stored = settings->ReadString(FolderSetting(dialogName));
-    if (!stored || stored->empty()) return fallback;
-    const QString folder = QString::fromStdString(*stored);
-    return QFileInfo(folder).isDir() ? folder : fallback;
+    for (const std::string& key : {std::string(kLastFolderSetting), FolderSetting(dialogName)}) {
+        const auto stored = settings->ReadString(key);
+        if (!stored || stored->empty()) continue;
+        const QString folder = QString::fromStdString(*stored);
+        if (QFileInfo(folder).isDir()) return folder;
+    }
+    return fallback;
 }
 
 void RememberFolder(calderix::SettingsStore* settings, const QString& dialogName, const QString& chosenPath) {
     if (!settings || chosenPath.isEmpty()) return;
-    settings->WriteString(FolderSetting(dialogName), QFileInfo(chosenPath).absolutePath().toStdString());
+    const std::string folder = QFileInfo(chosenPath).absolutePath().toStdString();
+    settings->WriteString(FolderSetting(dialogName), folder);
+    settings->WriteString(kLastFolderSetting, folder);
 }
 
 QString FileDialogTitle(const QString& dialogName) {

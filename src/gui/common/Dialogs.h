@@ -5,6 +5,7 @@
 // without showing anything, so whole commands can be walked offscreen.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -38,6 +39,16 @@ public:
                                       const QStringList& answers, int defaultAnswer) = 0;
     // Runs one of the program's own modal dialogs; returns QDialog::Accepted or Rejected.
     virtual int Exec(QDialog* dialog) = 0;
+
+    // A window wrote a record file the user chose (a save, not an export):
+    // the frame lists it in Recent files. Nobody listens by default.
+    void FileSaved(const QString& path) {
+        if (fileSaved_) fileSaved_(path);
+    }
+    void OnFileSaved(std::function<void(const QString& path)> listener) { fileSaved_ = std::move(listener); }
+
+private:
+    std::function<void(const QString& path)> fileSaved_;
 };
 
 namespace calderix {

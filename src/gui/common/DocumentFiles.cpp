@@ -48,6 +48,7 @@ bool SaveRecordFile(QWidget* window, Dialogs& dialogs, int text, const QString& 
     try {
         save(path.toStdString());
         MarkUnsaved(window, false);
+        dialogs.FileSaved(path);
         return true;
     } catch (const std::exception& e) {
         dialogs.Error(window, "File write error", QString::fromStdString(e.what()));
@@ -69,7 +70,7 @@ void ExportSegyFile(QWidget* parent, Dialogs& dialogs, const QString& suggested,
                 dialogs.Error(parent, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
                 break;
             case SegyExportResult::Failed:
-                dialogs.Error(parent, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                dialogs.Error(parent, "File write error", QString::fromStdString(SegyNotWrittenText(path.toStdString())));
                 break;
         }
     } catch (const std::exception& e) {

@@ -8,6 +8,8 @@
 #include <QVariant>
 
 #include "core/common/Commands.h"
+#include "core/settings/Language.h"
+#include "gui/common/DocumentWindow.h"
 
 const DocumentKind* DocumentKindOfPath(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -22,6 +24,12 @@ const DocumentKind* DocumentKindOf(calderix::FileKind kind) {
     for (const auto& k : DocumentKinds())
         if (k.fileKind == kind) return &k;
     return nullptr;
+}
+
+bool MayReplaceWithRecord(DocumentHost& host, QMdiSubWindow* window, int entryText, int n, bool unsavedCounts) {
+    const QString name = QString::fromStdString(calderix::LangText(static_cast<std::uint16_t>(entryText)));
+    return MayReplaceWindow(window, *host.Shared().dialogs, host.DialogParent(), name + " " + QString::number(n),
+                            unsavedCounts);
 }
 
 void MarkInstrumentCommand(QObject* buttonOrAction, calderix::ToolWindow tool) {

@@ -75,8 +75,12 @@ public:
     // The record tool button of `kind`: pressed while its instrument window is
     // open, a click closes that window; otherwise it drops down its records.
     virtual void ToggleRecordButton(calderix::FileKind kind) = 0;
-    // The instrument now holds `directory`: the record menus and windows follow it.
-    virtual void DirectoryChanged(const calderix::TPetravoxAbsConfigCell& directory) = 0;
+    // After a directory or configuration write, whatever it answered: the
+    // memory directory is read again and the record menus and windows follow
+    // what the instrument holds now. False when it could not be read (the
+    // menus then offer no records: a record that may have been erased is
+    // never offered).
+    virtual bool RereadInstrumentRecords() = 0;
     // The instrument has gone: the link closes, the instrument's commands
     // stop and are disabled.
     virtual void InstrumentLost() = 0;
@@ -133,8 +137,6 @@ struct InstrumentRecords {
     // Reads record n and shows it in a new window; null when nothing usable
     // came (the kind has told the user).
     std::function<QMdiSubWindow*(DocumentHost& host, int n)> open = {};
-    // May the instrument's window give way to record n? Null: always.
-    std::function<bool(DocumentHost& host, QMdiSubWindow* current, int n)> mayReplace = {};
     // The numbered entries of an open instrument window, reloading it with
     // another record; called again when the directory changes. Null: none.
     std::function<void(DocumentHost& host, QMdiSubWindow* window, int count)> setRecordEntries = {};
@@ -186,6 +188,9 @@ struct DocumentKind {
 // A tool of the frame that is no kind of record.
 struct FrameTool {
     QString name;
+    // Once, as the frame is made: what the tool keeps for the frame's life
+    // (a child of the frame).
+    std::function<void(QMainWindow* frame, Dialogs& dialogs)> start;
     // Adds the tool's menus to the frame's menu bar (before Window), once
     // the frame knows the user's configuration folder.
     std::function<void(QMainWindow* frame, Dialogs* dialogs, const QString& configDir)> addMenus;
@@ -195,6 +200,10 @@ struct FrameTool {
     // Every window the frame shows: the tool joins the windows it serves.
     std::function<void(QMdiSubWindow* window, const SharedForms& shared)> attach;
 };
+
+// Before `window` gives way to record n of its kind, named by the entry text
+// `entryText` and n ("Band 3"): the question of MayReplaceWindow. True: go ahead.
+bool MayReplaceWithRecord(DocumentHost& host, QMdiSubWindow* window, int entryText, int n, bool unsavedCounts = false);
 
 // Every kind this build has, in the order of the frame's record tool buttons
 // (the list is gui/app/DocumentKinds.cpp).

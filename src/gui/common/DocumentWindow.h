@@ -11,6 +11,7 @@
 
 class Dialogs;
 class QMdiSubWindow;
+class QWidget;
 class ReportFillPaperForm;
 
 class DocumentWindow {
@@ -38,6 +39,11 @@ public:
     // The file name a save, export or report dialog suggests for the record
     // (kind, number and configuration name; no folder, no extension); empty: none.
     virtual QString SuggestedFileName() const { return {}; }
+    // Edit > Undo (Ctrl+Z): takes back the last change to the record's
+    // samples or view (a filter pass, the smoothing); one level at least.
+    // False when there is nothing to take back.
+    virtual bool CanUndo() const { return false; }
+    virtual bool Undo() { return false; }
 };
 
 // The window as a DocumentWindow, or null.
@@ -46,8 +52,16 @@ DocumentWindow* AsDocumentWindow(QMdiSubWindow* window);
 // The commands a window serves; none for a window that is not a DocumentWindow.
 calderix::DocumentCommands CommandsOf(const QMdiSubWindow* window);
 
-// File > Print... (the report dialog) and File > Print preview... (its
-// preview at once) of a window.
+// Before `window` gives way to another record (`replacement` names it,
+// "Band 3"): a changed record, or (`unsavedCounts`) one that cannot be read
+// again, is asked about as on exit: Save (the window's own Save), Discard or
+// Cancel. True: go ahead. The caller reads the new record before it closes
+// anything, so an empty or unreadable record never costs the open window.
+bool MayReplaceWindow(QMdiSubWindow* window, Dialogs& dialogs, QWidget* parent, const QString& replacement,
+                      bool unsavedCounts = false);
+
+// File > Print... and File > Print preview...: the window's report dialog,
+// with its Preview button the default for the preview.
 void PrintDocument(DocumentWindow& window, Dialogs& dialogs, bool preview);
 
 // What a report dialog prepared for `window` suggests as its PDF's name: the

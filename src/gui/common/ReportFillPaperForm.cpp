@@ -119,14 +119,35 @@ void ReportFillPaperForm::SetHeaderLines(int lines) {
     ReportHeaderMemo->setLineWrapMode(lines == 1 ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
 }
 
+namespace {
+// The object and operator typed last in any report of this run, kept on the
+// window that owns the report forms: every kind of report has a form of its
+// own, and each shows what was typed last.
+constexpr const char* kLastObject = "lastReportObject";
+constexpr const char* kLastOperator = "lastReportOperator";
+}  // namespace
+
 void ReportFillPaperForm::SetSettings(calderix::SettingsStore* settings) {
     settings_ = settings;
-    if (!settings_) return;
-    ReportObjectEdit->setText(QString::fromStdString(settings_->ReadString(kObjectSetting).value_or("")));
-    ReportOperatorEdit->setText(QString::fromStdString(settings_->ReadString(kOperatorSetting).value_or("")));
+    LoadFields();
+}
+
+void ReportFillPaperForm::LoadFields() {
+    const QObject* owner = parent();
+    if (owner && owner->property(kLastObject).isValid()) {
+        ReportObjectEdit->setText(owner->property(kLastObject).toString());
+        ReportOperatorEdit->setText(owner->property(kLastOperator).toString());
+    } else if (settings_) {
+        ReportObjectEdit->setText(QString::fromStdString(settings_->ReadString(kObjectSetting).value_or("")));
+        ReportOperatorEdit->setText(QString::fromStdString(settings_->ReadString(kOperatorSetting).value_or("")));
+    }
 }
 
 void ReportFillPaperForm::RememberFields() {
+    if (QObject* owner = parent()) {
+        owner->setProperty(kLastObject, ReportObjectEdit->text());
+        owner->setProperty(kLastOperator, ReportOperatorEdit->text());
+    }
     if (!settings_) return;
     settings_->WriteString(kObjectSetting, ReportObjectEdit->text().toStdString());
     settings_->WriteString(kOperatorSetting, ReportOperatorEdit->text().toStdString());
@@ -134,6 +155,7 @@ void ReportFillPaperForm::RememberFields() {
 
 void ReportFillPaperForm::showEvent(QShowEvent* event) {
     previewDone_ = false;
+    LoadFields();
     ApplyLocalizedStrings();
     QDialog::showEvent(event);
 }
@@ -200,13 +222,6 @@ void ReportFillPaperForm::PrintPreviewReportBitBtnClick() {
     previewDone_ = true;
     OpenPreview();
     accept();
-}
-
-void ReportFillPaperForm::PreviewNow() {
-    if (!page_) return;
-    ApplyLocalizedStrings();
-    OpenPreview();
-    RememberFields();
 }
 
 void ReportFillPaperForm::OpenPreview() {

@@ -51,9 +51,6 @@ public:
     // The footer's date and time; a test fixes it, otherwise the time of printing.
     void SetFixedDateTime(const QString& text) { fixedDateTime_ = text; }
     calderix::ReportFooter Footer() const;
-    // The preview of the page at once, with the texts the dialog holds (the
-    // main window's File > Print preview).
-    void PreviewNow();
 
     QLabel* HeaderPromptLabel;
     QPlainTextEdit* ReportHeaderMemo;
@@ -88,6 +85,8 @@ private:
     void OpenPreview();
     void SavePdfFrom(QWidget* parent);
     void RememberFields();
+    // Shows the object and operator typed last (in any report), or the stored ones.
+    void LoadFields();
     calderix::SettingsStore* settings_ = nullptr;
     QString source_, fixedDateTime_;
     QLabel* previewStatus_ = nullptr;

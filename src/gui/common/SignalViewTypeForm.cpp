@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "core/config/PetravoxConfigCell.h"
+#include "core/plugins/HostedFilter.h"
+#include "core/plugins/PluginFolder.h"
 #include "core/settings/Language.h"
 
 namespace {
@@ -71,8 +73,13 @@ void TSignalViewTypeForm::showEvent(QShowEvent* event) {
     if (!loaded_) {
         loaded_ = true;
         const QString path = programDir_ + "/Lib/Single/Envela" + calderix::DynamicLibrary::Suffix();
-        if (library_.Load(path.toStdString()))
-            envelope_ = library_.Function<calderix::TFilterFunction>("FilterFunction");
+        if (library_.Load(path.toStdString())) {
+            if (auto* f = library_.Function<calderix::TFilterFunction>("FilterFunction"))
+                envelope_ = calderix::HostedFilter::Available()
+                                ? calderix::FilterCall(std::make_shared<calderix::HostedFilter>(
+                                      path.toStdString(), calderix::PluginKind::Single))
+                                : calderix::FilterCall(f);
+        }
     }
     // At least the dialog's own size; wider when the language's texts need it.
     adjustSize();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/plugins/DynamicLibrary.h"
+#include "core/plugins/PluginCall.h"
 #include "core/plugins/PluginContract.h"
 
 class QButtonGroup;
@@ -23,7 +24,8 @@ public:
     TSignalViewTypeForm(QWidget* parent, const QString& programDir);
     // Null keeps the previous target.
     void SetViewTarget(calderix::TPetravoxConfigCell* config);
-    calderix::TFilterFunction EnvelopeFunction() const { return envelope_; }
+    // The envelope plug-in, in its host process where that is available.
+    calderix::FilterCall EnvelopeFunction() const { return envelope_; }
     // Clicks item i (0..2) as the user does.
     void ClickItem(int i);
     QGroupBox* SignalViewRadioGroup;
@@ -35,7 +37,7 @@ private:
     QString programDir_;
     calderix::TPetravoxConfigCell* target_ = nullptr;
     calderix::DynamicLibrary library_;
-    calderix::TFilterFunction envelope_ = nullptr;
+    calderix::FilterCall envelope_;
     bool loaded_ = false;
     QTabWidget* pages_;
     QRadioButton* items_[3];

@@ -35,7 +35,7 @@ public:
     void FollowLinkAfter(std::uint8_t) override {}
     void ToggleRecordButton(calderix::FileKind) override {}
     bool DirectoryValid() const override { return false; }
-    void DirectoryChanged(const calderix::TPetravoxAbsConfigCell&) override {}
+    bool RereadInstrumentRecords() override { return false; }
     void InstrumentLost() override {}
 
 private:

@@ -131,6 +131,8 @@ void ApplySingleConfigClick(DocumentHost& host) {
     }
     const DeviceResult code =
         calderix::ApplySingleConfig(*host.Link(), *table->Config(), std::uint16_t(slot), *host.Shared().notifier);
+    // Written or not, the record menus show what the instrument holds now.
+    host.RereadInstrumentRecords();
     if (code != DeviceDone) {
         dialogs.Error(parent, kUsbErrorCaption,
                       code == DeviceRefused ? QString("The instrument refused the configuration")
@@ -151,6 +153,7 @@ void ApplyAllConfigsClick(DocumentHost& host) {
     } catch (const std::exception& e) {
         report.error = e.what();
     }
+    if (report.written + report.failed > 0) host.RereadInstrumentRecords();
     if (!report.error.empty()) dialogs.Error(parent, "File read error", QString::fromStdString(report.error));
     if (report.error.empty() && report.failed)
         dialogs.Error(parent, kUsbErrorCaption,

@@ -40,7 +40,10 @@ TEditParBaseForm::TEditParBaseForm(const QString& objectName, QWidget* parent) :
     layout_->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TEditParBaseForm::AddEditor(QWidget* editor) { layout_->insertWidget(1, editor); }
+void TEditParBaseForm::AddEditor(QWidget* editor) {
+    layout_->insertWidget(1, editor);
+    editor_ = editor;
+}
 
 void TEditParBaseForm::SetLimits(QDoubleSpinBox* spin, double minimum, double maximum, double value, int decimals) {
     spin->setRange(std::min(minimum, value), std::max(maximum, value));
@@ -53,6 +56,14 @@ void TEditParBaseForm::SetLimits(QDoubleSpinBox* spin, double minimum, double ma
 
 bool TEditParBaseForm::Run(Dialogs& dialogs, const QString& caption) {
     ParamNameLabel->setText(caption);
+    // The title says what is asked (a caller may have named the command);
+    // typing goes into the field at once and replaces its value.
+    if (windowTitle().isEmpty()) setWindowTitle(caption);
+    if (editor_) {
+        editor_->setFocus(Qt::OtherFocusReason);
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor_)) spin->selectAll();
+        if (auto* line = qobject_cast<QLineEdit*>(editor_)) line->selectAll();
+    }
     adjustSize();
     QRect r(QPoint(0, 0), sizeHint());
     r.moveCenter(QCursor::pos());

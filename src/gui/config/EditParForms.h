@@ -38,6 +38,7 @@ protected:
     bool Run(Dialogs& dialogs, const QString& caption);
 
 private:
+    QWidget* editor_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
 };
 

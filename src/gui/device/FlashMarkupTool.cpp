@@ -83,22 +83,23 @@ bool FlashMarkupTool::WriteFlashMarkup(TFlashMarkupForm& w) {
         return false;
     }
     TPetravoxUSB& link = *host_.Link();
-    std::uint8_t result;
+    DeviceResult result;
+    bool holds;
     {
         HourglassCursor hourglass;
         result = link.WriteDirectory(&e.Directory());
+        // Written or not, the menus show what the instrument holds now.
+        holds = host_.RereadInstrumentRecords() && host_.Directory() && DirectoryHolds(*host_.Directory(), e.Directory());
     }
-    // The instrument takes the page only after answering 2 ("ready"); any
-    // other answer means nothing was written.
-    if (result != DeviceDone || link.ServiceBuffer()[0] != 2) {
+    if (!holds) {
         dialogs.Error(parent, caption,
-                      QString("The memory markup could not be written to the instrument (code %1). "
-                              "The editor stays open so you can try again.")
-                          .arg(result != DeviceDone ? int(result) : int(link.ServiceBuffer()[0])));
+                      QString("The memory markup could not be written to the instrument (code %1). The record "
+                              "menus show what the instrument holds now; the editor stays open so you can try "
+                              "again.")
+                          .arg(int(result)));
         if (!link.DevicePresent() || link.USBStatus() == 0) host_.InstrumentLost();
         return false;
     }
-    host_.DirectoryChanged(e.Directory());
     return true;
 }
 

@@ -2,7 +2,7 @@
 // The flash markup command of the frame: FlashMarkupToolButton opens the
 // editor on the instrument's memory directory and, when it closes with an
 // accepted change, writes the edited directory to the instrument; the record
-// menus then follow the new directory.
+// menus then follow the directory read back, whatever the write answered.
 #include <QObject>
 #include <QPointer>
 

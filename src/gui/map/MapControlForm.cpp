@@ -20,6 +20,7 @@
 #include "core/map/MapDataCell.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
+#include "gui/common/CursorKeyEvents.h"
 #include "gui/common/FilterStatus.h"
 #include "gui/common/Dialogs.h"
 #include "gui/common/DragLine.h"
@@ -27,6 +28,7 @@
 #include "gui/common/DocumentFiles.h"
 #include "gui/common/Hints.h"
 #include "gui/common/Icons.h"
+#include "gui/common/LangActions.h"
 #include "gui/common/RecordChange.h"
 #include "gui/common/StatusPanel.h"
 #include "paint/Paint.h"
@@ -114,22 +116,25 @@ void TMapControlForm::BuildWidgets() {
     HorizMapMarkupPanel = panel("HorizMapMarkupPanel");
     HorizMapMarkupImage = new AScanSurface(HorizMapMarkupPanel, "HorizMapMarkupImage");
     ColorScaleImage = new AScanSurface(HorizMapMarkupPanel, "ColorScaleImage");
+    DScanMarkupImage = new AScanSurface(HorizMapMarkupPanel, "DScanMarkupImage");
     VerticMapMarkupPanel = panel("VerticMapMarkupPanel");
     VerticMapMarkupImage = new AScanSurface(VerticMapMarkupPanel, "VerticMapMarkupImage");
     AScanMarkupPanel = panel("AScanMarkupPanel");
     AScanMarkupImage = new AScanSurface(AScanMarkupPanel, "AScanMarkupImage");
     // The scales and the status bar show the cursor status as the mouse moves over them.
-    for (AScanSurface* s : {HorizMapMarkupImage, ColorScaleImage, VerticMapMarkupImage, AScanMarkupImage}) {
+    for (AScanSurface* s : {HorizMapMarkupImage, ColorScaleImage, VerticMapMarkupImage, AScanMarkupImage, DScanMarkupImage}) {
         s->setMouseTracking(true);
         s->installEventFilter(this);
     }
 
     const QColor lineColour(0xff, 0x40, 0x40), levelColour(0x20, 0x20, 0x20);
-    MapVerticSplitter = new MapCursorLine(MapControlPanel, "MapVerticSplitter", false, lineColour);
-    MapHorizSplitter = new MapCursorLine(MapControlPanel, "MapHorizSplitter", true, lineColour);
-    BScanVerticSplitter = new MapCursorLine(BScanControlPanel, "BScanVerticSplitter", false, lineColour);
-    SelectDepthBScanSplitter = new MapCursorLine(BScanControlPanel, "SelectDepthBScanSplitter", true, lineColour);
-    DScanHorizSplitter = new MapCursorLine(DScanControlPanel, "DScanHorizSplitter", true, lineColour);
+    // The lines of the plan and the sections lie on their pictures, which sit
+    // in their panes where the plan's shape puts them.
+    MapVerticSplitter = new MapCursorLine(MapDXDraw, "MapVerticSplitter", false, lineColour);
+    MapHorizSplitter = new MapCursorLine(MapDXDraw, "MapHorizSplitter", true, lineColour);
+    BScanVerticSplitter = new MapCursorLine(BScanDXDraw, "BScanVerticSplitter", false, lineColour);
+    SelectDepthBScanSplitter = new MapCursorLine(BScanDXDraw, "SelectDepthBScanSplitter", true, lineColour);
+    DScanHorizSplitter = new MapCursorLine(DScanDXDraw, "DScanHorizSplitter", true, lineColour);
     SelectDepthSplitter = new MapCursorLine(AScanControlPanel, "SelectDepthSplitter", true, lineColour);
     ThreshLevelSplitter = new MapCursorLine(AScanControlPanel, "ThreshLevelSplitter", false, lineColour);
     ThreshLevelSplitter->hide();
@@ -175,6 +180,10 @@ void TMapControlForm::BuildMenus() {
     cscanMenu_->setObjectName("CScanPopupMenu");
     CopyCScanData = item(cscanMenu_, "CopyCScanData", "Copy data", &TMapControlForm::CopyCScanDataClick);
     CopyCScanImage = item(cscanMenu_, "CopyCScanImage", "Copy image", &TMapControlForm::CopyCScanImageClick);
+    StretchItem = cscanMenu_->addAction("Stretch to fit");
+    StretchItem->setObjectName("StretchItem");
+    StretchItem->setCheckable(true);
+    connect(StretchItem, &QAction::triggered, this, [this](bool on) { SetStretchToFit(on); });
     PrintMapReport = cscanMenu_->addAction("Report");
     PrintMapReport->setObjectName("PrintMapReport");
     connect(PrintMapReport, &QAction::triggered, this, &TMapControlForm::PrintMapReportClick);
@@ -227,6 +236,7 @@ void TMapControlForm::SetMenuTexts() {
     for (QAction* a : {CopyCScanData, CopyVertBScanData, CopyBScanData, CopyAScanData}) a->setText(L(90));
     for (QAction* a : {CopyCScanImage, CopyVertBScanImage, CopyBScanImage, CopyAScanImage}) a->setText(L(91));
     PrintMapReport->setText(L(253));
+    StretchItem->setText(LangOr(348, "Stretch to fit"));
     BWDirect->setText(L(132));
     BWInverse->setText(L(133));
     BERDirect->setText(L(134));
@@ -297,6 +307,7 @@ void TMapControlForm::Open(TMapDataCell&& map, TColorScheme* scheme) {
 }
 
 void TMapControlForm::OpenSteps() {
+    undo_.reset();  // another record: nothing of it to take back
     map_->LinkConfig();
     OpenedRecordDepth(map_->Config.get(), StatusBar1);
     RefreshPicture();
@@ -313,6 +324,7 @@ void TMapControlForm::OpenSteps() {
     RefreshHint();
     rowDrag_ = columnDrag_ = depthDragging_ = gateDrag_ = upperDrag_ = lowerDrag_ = false;
     DepthIndex = static_cast<std::uint16_t>(map_->SampleCount / 3);
+    PlaceSurfaces();  // the plan takes the shape of this map's ground
     PlaceCursorLines();
     if (Sized() && layout_.h > 0) {
         map_->CurrentDepth = DepthIndex;
@@ -354,11 +366,9 @@ void TMapControlForm::ArrangePanes() {
     Place(HorizMapMarkupPanel, layout_.horizPanel);
     Place(HorizMapMarkupImage, layout_.horizScaleImage);
     Place(ColorScaleImage, layout_.colorScaleImage);
+    Place(DScanMarkupImage, layout_.dSectionScale);
     Place(StatusBar1, layout_.statusBar);
-    const PaneRect pane{0, 0, layout_.w, layout_.h};
-    for (QWidget* s : {static_cast<QWidget*>(MapDXDraw), static_cast<QWidget*>(BScanDXDraw),
-                       static_cast<QWidget*>(DScanDXDraw), static_cast<QWidget*>(AScanDXDraw)})
-        Place(s, pane);
+    PlaceSurfaces();
     Place(VerticMapMarkupImage, {0, 0, layout_.verticScale.width, layout_.h});
     Place(AScanMarkupImage, {0, 0, layout_.depthScale.width, layout_.h});
     depthDrag_.Forget();
@@ -369,7 +379,47 @@ void TMapControlForm::ArrangePanes() {
     ShowCursorStatus();
 }
 
+void TMapControlForm::PlaceSurfaces() {
+    const PaneRect pane{0, 0, layout_.w, layout_.h};
+    planRect_ = Sized() ? MapPlanRect(map_->ColumnCount, map_->RowCount, map_->Config->MAP_HORIZ_STEP,
+                                      map_->Config->MAP_VERTIC_STEP, layout_.w, layout_.h, stretch_)
+                        : pane;
+    Place(MapDXDraw, planRect_);
+    Place(BScanDXDraw, {planRect_.x, 0, planRect_.width, layout_.h});
+    Place(DScanDXDraw, {0, planRect_.y, layout_.w, planRect_.height});
+    Place(AScanDXDraw, pane);
+}
+
+void TMapControlForm::SetStretchToFit(bool on) {
+    stretch_ = on;
+    StretchItem->setChecked(on);
+    ArrangePanes();
+}
+
 void TMapControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TMapControlForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || !Sized() || !scheme_) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    TPetravoxConfigCell& c = *map_->Config;
+    const int column = MoveAlong(m, CursorColumn(), map_->ColumnCount);
+    const int row = StepPosition(CursorRow(), m.across, map_->RowCount);
+    const int depth = StepPosition(DepthIndex, m.depth, map_->SampleCount);
+    const bool columnMoved = column != CursorColumn(), rowMoved = row != CursorRow(), depthMoved = depth != DepthIndex;
+    c.MAP_KURSOR_HORIZON_POINT = static_cast<std::uint16_t>(column);
+    c.MAP_KURSOR_VERTICAL_POINT = static_cast<std::uint16_t>(row);
+    DepthIndex = static_cast<std::uint16_t>(depth);
+    PlaceCursorLines();
+    if (columnMoved || rowMoved) DrawAScan();
+    if (columnMoved) DrawDSection();
+    if (rowMoved) DrawBSection();
+    if (depthMoved) DrawPlan();
+    ShowCursorStatus();
+    event->accept();
+}
 
 void TMapControlForm::ApplyLanguage() {
     SetMenuTexts();
@@ -397,7 +447,7 @@ void TMapControlForm::closeEvent(QCloseEvent* event) {
 
 void TMapControlForm::MoveColumnLine(int x) {
     columnX_ = x;
-    MapVerticSplitter->setGeometry(x, 0, kMapCursorThickness, layout_.h);
+    MapVerticSplitter->setGeometry(x, 0, kMapCursorThickness, RowsHeight());
     BScanVerticSplitter->setGeometry(x, 0, kMapCursorThickness, layout_.h);
     MapVerticSplitter->raise();
     BScanVerticSplitter->raise();
@@ -405,7 +455,7 @@ void TMapControlForm::MoveColumnLine(int x) {
 
 void TMapControlForm::MoveRowLine(int y) {
     rowY_ = y;
-    MapHorizSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
+    MapHorizSplitter->setGeometry(0, y, ColumnsWidth(), kMapCursorThickness);
     DScanHorizSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
     MapHorizSplitter->raise();
     DScanHorizSplitter->raise();
@@ -414,15 +464,15 @@ void TMapControlForm::MoveRowLine(int y) {
 void TMapControlForm::MoveDepthLine(int y) {
     depthY_ = y;
     SelectDepthSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
-    SelectDepthBScanSplitter->setGeometry(0, y, layout_.w, kMapCursorThickness);
+    SelectDepthBScanSplitter->setGeometry(0, y, ColumnsWidth(), kMapCursorThickness);
     SelectDepthSplitter->raise();
     SelectDepthBScanSplitter->raise();
 }
 
 void TMapControlForm::PlaceCursorLines() {
     if (!Sized()) return;
-    MoveColumnLine(calderix::ColumnLineX(layout_.w, map_->ColumnCount, CursorColumn()));
-    MoveRowLine(calderix::RowLineY(layout_.h, map_->RowCount, CursorRow()));
+    MoveColumnLine(calderix::ColumnLineX(ColumnsWidth(), map_->ColumnCount, CursorColumn()));
+    MoveRowLine(calderix::RowLineY(RowsHeight(), map_->RowCount, CursorRow()));
     MoveDepthLine(calderix::DepthLineY(DepthIndex, layout_.h, map_->SampleCount));
     gateX_ = GateLineX(map_->Config->ASCAN_STROB1_Y, layout_.w);
     ThreshLevelSplitter->setGeometry(gateX_, 0, kMapCursorThickness, layout_.h);
@@ -432,19 +482,20 @@ void TMapControlForm::PlaceLevelMarkers() {
     const int colW = layout_.horizScaleImage.width, colour = layout_.colorScaleImage.width;
     upperX_ = LevelMarkerX(UpperLevel, colour, colW);
     lowerX_ = LevelMarkerX(LowerLevel, colour, colW);
-    ColorGradatorSplitter->setGeometry(upperX_, 0, kMapCursorThickness, layout_.horizPanel.height);
-    ColorLowerGradatorSplitter->setGeometry(lowerX_, 0, kMapCursorThickness, layout_.horizPanel.height);
+    const auto& bar = layout_.colorScaleImage;
+    ColorGradatorSplitter->setGeometry(upperX_, bar.y, kMapCursorThickness, bar.height);
+    ColorLowerGradatorSplitter->setGeometry(lowerX_, bar.y, kMapCursorThickness, bar.height);
     ColorGradatorSplitter->raise();
     ColorLowerGradatorSplitter->raise();
 }
 
 void TMapControlForm::SetColumnFromLine() {
     map_->Config->MAP_KURSOR_HORIZON_POINT =
-        static_cast<std::uint16_t>(ColumnAt(columnX_, layout_.w, map_->ColumnCount));
+        static_cast<std::uint16_t>(ColumnAt(columnX_, ColumnsWidth(), map_->ColumnCount));
 }
 
 void TMapControlForm::SetRowFromLine() {
-    map_->Config->MAP_KURSOR_VERTICAL_POINT = static_cast<std::uint16_t>(RowAt(rowY_, layout_.h, map_->RowCount));
+    map_->Config->MAP_KURSOR_VERTICAL_POINT = static_cast<std::uint16_t>(RowAt(rowY_, RowsHeight(), map_->RowCount));
 }
 
 void TMapControlForm::SetDepthFromLine(bool storeInMap) {
@@ -478,30 +529,30 @@ void TMapControlForm::DrawAScan() {
 }
 
 QImage TMapControlForm::PlanImage() const {
-    if (!Sized() || !scheme_ || layout_.w < 1 || layout_.h < 1) return {};
+    if (!Sized() || !scheme_ || ColumnsWidth() < 1 || RowsHeight() < 1) return {};
     MapPicture& p = const_cast<MapPicture&>(picture_);
     p.cursorRow = CursorRow();
     p.cursorColumn = CursorColumn();
     const int depth = std::min<int>(DepthIndex, map_->SampleCount - 1);
-    return ToQImage(BuildPlanImage(picture_, layout_.w, layout_.h, SmoothLevel, depth, CurrentPalette(),
+    return ToQImage(BuildPlanImage(picture_, ColumnsWidth(), RowsHeight(), SmoothLevel, depth, CurrentPalette(),
                                    MapColoursOf(*scheme_)));
 }
 
 QImage TMapControlForm::BSectionImage() const {
-    if (!Sized() || !scheme_ || layout_.w < 1 || layout_.h < 1) return {};
+    if (!Sized() || !scheme_ || ColumnsWidth() < 1 || layout_.h < 1) return {};
     MapPicture& p = const_cast<MapPicture&>(picture_);
     p.cursorRow = CursorRow();
     p.cursorColumn = CursorColumn();
-    return ToQImage(BuildBSectionImage(picture_, layout_.w, layout_.h, SmoothLevel, CurrentPalette(),
+    return ToQImage(BuildBSectionImage(picture_, ColumnsWidth(), layout_.h, SmoothLevel, CurrentPalette(),
                                        MapColoursOf(*scheme_)));
 }
 
 QImage TMapControlForm::DSectionImage() const {
-    if (!Sized() || !scheme_ || layout_.w < 1 || layout_.h < 1) return {};
+    if (!Sized() || !scheme_ || layout_.w < 1 || RowsHeight() < 1) return {};
     MapPicture& p = const_cast<MapPicture&>(picture_);
     p.cursorRow = CursorRow();
     p.cursorColumn = CursorColumn();
-    return ToQImage(BuildDSectionImage(picture_, layout_.w, layout_.h, SmoothLevel, CurrentPalette(),
+    return ToQImage(BuildDSectionImage(picture_, layout_.w, RowsHeight(), SmoothLevel, CurrentPalette(),
                                        MapColoursOf(*scheme_)));
 }
 
@@ -518,12 +569,17 @@ void TMapControlForm::DrawScales() {
     const BandPicture band = BandPictureOf(map_->Rows[static_cast<std::size_t>(CursorRow())]);
     // The columns spread over the plan's width from the plan's left edge, so
     // each tick stands over the middle of its column in the plan and the B-section.
-    const int left = layout_.plan.x - hs.x;
+    const int left = layout_.plan.x - hs.x + planRect_.x;
     scales_[0] = DrawHorizontalScale(picture_, hs.width, hs.height, S(210) + " X," + S(59), left,
-                                     hs.width - left - layout_.w, colours, true);
-    scales_[1] = DrawVerticalScale(picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), 0, 0, colours);
+                                     hs.width - left - ColumnsWidth(), colours, true);
+    scales_[1] = DrawVerticalScale(picture_, layout_.verticScale.width, layout_.h, S(210) + " Y," + S(59), planRect_.y,
+                                   layout_.h - planRect_.y - RowsHeight(), colours);
     scales_[2] = DrawDepthScale(band, layout_.depthScale.width, layout_.h, S(210),
                                 S(58 + map_->Config->ASCAN_SCALE_DIMENSION), 0, 0, 0, bandColours);
+    // The D-section's depth runs across it: its scale lies right under it.
+    const auto& ds = layout_.dSectionScale;
+    scales_[3] = DrawDSectionDepthScale(CursorTrace(), ds.width, ds.height, S(58 + map_->Config->ASCAN_SCALE_DIMENSION),
+                                        colours, colours.planBackground);
     // A window tiled small shortens its captions and leaves out numbers that would run together.
     for (DisplayList& d : scales_) FitWindowLabels(d);
     HorizMapMarkupImage->SetBackground(SchemeColour(colours.planBackground));
@@ -532,10 +588,15 @@ void TMapControlForm::DrawScales() {
     VerticMapMarkupImage->SetImage(RenderDisplayList(scales_[1]));
     AScanMarkupImage->SetBackground(SchemeColour(bandColours.background));
     AScanMarkupImage->SetImage(RenderDisplayList(scales_[2]));
+    DScanMarkupImage->SetBackground(SchemeColour(colours.planBackground));
+    DScanMarkupImage->SetImage(RenderDisplayList(scales_[3]));
 }
 
 std::vector<TMapControlForm::ScaleShown> TMapControlForm::ScalesShown() const {
-    return {{HorizMapMarkupImage, scales_[0]}, {VerticMapMarkupImage, scales_[1]}, {AScanMarkupImage, scales_[2]}};
+    return {{HorizMapMarkupImage, scales_[0]},
+            {VerticMapMarkupImage, scales_[1]},
+            {AScanMarkupImage, scales_[2]},
+            {DScanMarkupImage, scales_[3]}};
 }
 
 void TMapControlForm::DrawColorScale() {
@@ -548,9 +609,9 @@ void TMapControlForm::DrawColorScale() {
 void TMapControlForm::Redraw(bool full) {
     if (!scheme_ || !Sized() || layout_.w < 2 || layout_.h < 2) return;
     std::vector<std::string> filters;
-    for (const auto& f : map_->MapFilters) filters.push_back(f.FileName);
-    for (const auto& f : map_->BSectionFilters) filters.push_back(f.FileName);
-    for (const auto& f : map_->DSectionFilters) filters.push_back(f.FileName);
+    AppendRunningFilterNames(map_->MapFilters, filters);
+    AppendRunningFilterNames(map_->BSectionFilters, filters);
+    AppendRunningFilterNames(map_->DSectionFilters, filters);
     ShowFilterStatus(StatusBar1, filters);
     DrawDSection();
     DrawBSection();
@@ -608,7 +669,7 @@ void TMapControlForm::ShowCursorStatus() {
     const MapUnits u = Units();
     SetStatus(0, ColumnStatusText(S(208), s, CursorColumn(), u));
     SetStatus(1, RowStatusText(S(208), s, CursorRow(), u));
-    SetStatus(2, DepthStatusText(S(208), s, depthY_, layout_.h, u));
+    SetStatus(2, DepthStatusTextAtSample(S(208), s, DepthIndex, u));
     // The reading shown is the one the report prints: the cursor node at the
     // depth line, whichever way the cursors got there.
     const EchoReading r = ReadingAt(CursorTrace(), DepthIndex);
@@ -623,8 +684,8 @@ void TMapControlForm::MapDXDrawMouseMove(int x, int y) {
     if (!Sized()) return;
     const MapStatusSource s = StatusSource();
     const MapUnits u = Units();
-    SetStatus(0, ColumnStatusText(S(207), s, ColumnAt(x, layout_.w, map_->ColumnCount), u));
-    SetStatus(1, RowStatusText(S(207), s, RowAt(y, layout_.h, map_->RowCount), u));
+    SetStatus(0, ColumnStatusText(S(207), s, ColumnAt(x, ColumnsWidth(), map_->ColumnCount), u));
+    SetStatus(1, RowStatusText(S(207), s, RowAt(y, RowsHeight(), map_->RowCount), u));
     SetStatus(2, "");
     SetStatus(3, "");
     SetStatus(4, S(222));
@@ -634,7 +695,7 @@ void TMapControlForm::BScanDXDrawMouseMove(int x, int y) {
     if (!Sized()) return;
     const MapStatusSource s = StatusSource();
     const MapUnits u = Units();
-    SetStatus(0, ColumnStatusText(S(207), s, ColumnAt(x, layout_.w, map_->ColumnCount), u));
+    SetStatus(0, ColumnStatusText(S(207), s, ColumnAt(x, ColumnsWidth(), map_->ColumnCount), u));
     SetStatus(1, "");
     SetStatus(2, DepthStatusText(S(207), s, y, layout_.h, u));
     SetStatus(3, "");
@@ -646,7 +707,7 @@ void TMapControlForm::DScanDXDrawMouseMove(int x, int y) {
     const MapStatusSource s = StatusSource();
     const MapUnits u = Units();
     SetStatus(0, "");
-    SetStatus(1, RowStatusText(S(207), s, RowAt(y, layout_.h, map_->RowCount), u));
+    SetStatus(1, RowStatusText(S(207), s, RowAt(y, RowsHeight(), map_->RowCount), u));
     SetStatus(2, DepthStatusText(S(207), s, x, layout_.w, u));
     SetStatus(3, "");
     SetStatus(4, S(223));
@@ -669,8 +730,8 @@ void TMapControlForm::AScanDXDrawMouseMove(int y) {
 
 void TMapControlForm::MapDXDrawClick(int x, int y) {
     if (!Sized()) return;
-    MoveColumnLine(ClampToPane(x, layout_.w));
-    MoveRowLine(ClampToPane(y, layout_.h));
+    MoveColumnLine(ClampToPane(x, ColumnsWidth()));
+    MoveRowLine(ClampToPane(y, RowsHeight()));
     SetColumnFromLine();
     DrawAScan();
     DrawDSection();
@@ -682,7 +743,7 @@ void TMapControlForm::MapDXDrawClick(int x, int y) {
 
 void TMapControlForm::BScanDXDrawClick(int x, int y) {
     if (!Sized()) return;
-    MoveColumnLine(ClampToPane(x, layout_.w));
+    MoveColumnLine(ClampToPane(x, ColumnsWidth()));
     MoveDepthLine(ClampToPane(y, layout_.h));
     SetColumnFromLine();
     SetDepthFromLine(true);
@@ -694,7 +755,7 @@ void TMapControlForm::BScanDXDrawClick(int x, int y) {
 
 void TMapControlForm::DScanDXDrawClick(int, int y) {
     if (!Sized()) return;
-    MoveRowLine(ClampToPane(y, layout_.h));
+    MoveRowLine(ClampToPane(y, RowsHeight()));
     SetRowFromLine();
     DrawAScan();
     ShowCursorStatus();
@@ -717,7 +778,7 @@ void TMapControlForm::MapHorizSplitterMouseUp() { rowDrag_ = false; }
 
 void TMapControlForm::MapHorizSplitterMouseMove(int within) {
     if (!rowDrag_ || !Sized()) return;
-    const auto y = calderix::DragLine(rowY_, within, layout_.h);
+    const auto y = calderix::DragLine(rowY_, within, RowsHeight());
     if (!y) return;
     const int before = CursorRow();
     MoveRowLine(*y);
@@ -734,7 +795,7 @@ void TMapControlForm::MapVerticSplitterMouseUp() { columnDrag_ = false; }
 
 void TMapControlForm::MapVerticSplitterMouseMove(int within) {
     if (!columnDrag_ || !Sized()) return;
-    const auto x = calderix::DragLine(columnX_, within, layout_.w);
+    const auto x = calderix::DragLine(columnX_, within, ColumnsWidth());
     if (!x) return;
     const int before = CursorColumn();
     MoveColumnLine(*x);
@@ -782,7 +843,7 @@ void TMapControlForm::ColorGradatorSplitterMouseMove(int within) {
     const int x = upperX_ + within;
     if (!UpperMarkerAccepts(x, lowerX_, colour, colW)) return;
     upperX_ = x;
-    ColorGradatorSplitter->move(x, 0);
+    ColorGradatorSplitter->move(x, layout_.colorScaleImage.y);
     UpperLevel = static_cast<std::uint8_t>(LevelAtMarker(x, colour, colW));
     DrawColorScale();
 }
@@ -793,7 +854,7 @@ void TMapControlForm::ColorLowerGradatorSplitterMouseMove(int within) {
     const int x = lowerX_ + within;
     if (!LowerMarkerAccepts(x, upperX_, colour, colW)) return;
     lowerX_ = x;
-    ColorLowerGradatorSplitter->move(x, 0);
+    ColorLowerGradatorSplitter->move(x, layout_.colorScaleImage.y);
     LowerLevel = static_cast<std::uint8_t>(LevelAtMarker(x, colour, colW));
     DrawColorScale();
 }
@@ -826,6 +887,10 @@ bool TMapControlForm::eventFilter(QObject* watched, QEvent* event) {
         else if (!press && (watched == HorizMapMarkupImage || watched == ColorScaleImage ||
                             watched == VerticMapMarkupImage || watched == AScanMarkupImage || watched == StatusBar1))
             ShowCursorStatus();
+    } else if (type == QEvent::Leave && (watched == MapDXDraw || watched == BScanDXDraw || watched == DScanDXDraw ||
+                                         watched == AScanDXDraw)) {
+        // The mouse has left the pictures: the status bar reads the cursor again.
+        ShowCursorStatus();
     } else if (type == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         QMenu* m = watched == MapDXDraw ? cscanMenu_
@@ -847,8 +912,7 @@ bool TMapControlForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMapControlForm::CopyCScanDataClick() {
     if (!Sized()) return;
-    const int depth = DepthIndexAt(depthY_, layout_.h, map_->SampleCount);
-    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyPlanData(static_cast<std::size_t>(depth))));
+    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyPlanData(static_cast<std::size_t>(DepthIndex))));
 }
 
 void TMapControlForm::CopyCScanImageClick() {
@@ -858,8 +922,8 @@ void TMapControlForm::CopyCScanImageClick() {
 
 void TMapControlForm::CopyVertBScanDataClick() {
     if (!Sized()) return;
-    const int row = RowAt(rowY_, layout_.h, map_->RowCount);
-    QApplication::clipboard()->setText(QString::fromStdString(map_->CopyBSectionData(static_cast<std::size_t>(row))));
+    QApplication::clipboard()->setText(
+        QString::fromStdString(map_->CopyBSectionData(static_cast<std::size_t>(CursorRow()))));
 }
 
 void TMapControlForm::CopyVertBScanImageClick() {
@@ -869,9 +933,8 @@ void TMapControlForm::CopyVertBScanImageClick() {
 
 void TMapControlForm::CopyBScanDataClick() {
     if (!Sized()) return;
-    const int column = ColumnAt(columnX_, layout_.w, map_->ColumnCount);
     QApplication::clipboard()->setText(
-        QString::fromStdString(map_->CopyDSectionData(static_cast<std::size_t>(column))));
+        QString::fromStdString(map_->CopyDSectionData(static_cast<std::size_t>(CursorColumn()))));
 }
 
 void TMapControlForm::CopyBScanImageClick() {
@@ -961,6 +1024,12 @@ void TMapControlForm::MapFiltersClick() {
         return;
     }
     QPointer<TMapControlForm> self(this);
+    // The samples as they were, the list as it was before the dialog.
+    const auto chosen = map_->MapFilters;
+    map_->MapFilters = before;
+    std::optional<UndoStep> previous = std::move(undo_);
+    KeepForUndo(MapSamplesKept::Part::All);
+    map_->MapFilters = chosen;
     const bool done = RunWholeMapFilters(*map_, shared_.progress);
     if (!self) return;
     if (done) {
@@ -968,31 +1037,66 @@ void TMapControlForm::MapFiltersClick() {
         Redraw(false);
     } else {
         map_->MapFilters = before;
+        undo_ = std::move(previous);
     }
 }
 
-void TMapControlForm::BScanFiltersClick() {
-    if (!MapFormsOf(shared_).bscan || !Sized()) return;
-    MapFormsOf(shared_).bscan->SetMap(map_.get());
-    const bool wasFiltered = MapFiltered(*map_);
-    if (shared_.dialogs->Exec(MapFormsOf(shared_).bscan) != QDialog::Accepted) return;
-    if (MapFormsOf(shared_).bscan->ApplyToAll())
-        map_->ApplyBSectionFiltersToAll();
-    else
-        map_->ApplyBSectionFilters(static_cast<std::size_t>(CursorRow()));
-    if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
+void TMapControlForm::KeepForUndo(std::optional<MapSamplesKept::Part> part, std::size_t index) {
+    UndoStep step;
+    if (part) step.samples = map_->KeepSamples(*part, index);
+    step.smoothLevel = SmoothLevel;
+    step.changed = RecordChanged(this);
+    undo_ = std::move(step);
+}
+
+bool TMapControlForm::Undo() {
+    if (!undo_ || !Sized()) return false;
+    UndoStep step = std::move(*undo_);
+    undo_.reset();
+    if (step.samples) map_->RestoreSamples(*step.samples);
+    SmoothLevel = step.smoothLevel;
+    MarkRecordChanged(this, step.changed);
     Redraw(false);
+    ShowCursorStatus();
+    return true;
+}
+
+void TMapControlForm::BScanFiltersClick() {
+    RunSectionFilters(MapFormsOf(shared_).bscan, &TMapDataCell::BSectionFilters, MapSamplesKept::Part::Row,
+                      static_cast<std::size_t>(CursorRow()), &TMapDataCell::ApplyBSectionFiltersToAll,
+                      &TMapDataCell::ApplyBSectionFilters);
 }
 
 void TMapControlForm::DScanFiltersClick() {
-    if (!MapFormsOf(shared_).dscan || !Sized()) return;
-    MapFormsOf(shared_).dscan->SetMap(map_.get());
+    RunSectionFilters(MapFormsOf(shared_).dscan, &TMapDataCell::DSectionFilters, MapSamplesKept::Part::Column,
+                      static_cast<std::size_t>(CursorColumn()), &TMapDataCell::ApplyDSectionFiltersToAll,
+                      &TMapDataCell::ApplyDSectionFilters);
+}
+
+// A section's filter dialog: the pass runs on the section at the cursor
+// (`part` `index`) or on every one; what it replaces is kept for Undo, and
+// the changed mark follows the filters.
+void TMapControlForm::RunSectionFilters(TMapBScanFiltersForm* dialog, std::vector<TBScanFilterEntry> TMapDataCell::*list,
+                                        MapSamplesKept::Part part, std::size_t index, void (TMapDataCell::*all)(),
+                                        void (TMapDataCell::*one)(std::size_t)) {
+    if (!dialog || !Sized()) return;
+    dialog->SetMap(map_.get());
     const bool wasFiltered = MapFiltered(*map_);
-    if (shared_.dialogs->Exec(MapFormsOf(shared_).dscan) != QDialog::Accepted) return;
-    if (MapFormsOf(shared_).dscan->ApplyToAll())
-        map_->ApplyDSectionFiltersToAll();
+    const auto listBefore = (*map_).*list;
+    if (shared_.dialogs->Exec(dialog) != QDialog::Accepted) return;
+    {
+        const auto chosen = (*map_).*list;
+        (*map_).*list = listBefore;
+        if (dialog->ApplyToAll())
+            KeepForUndo(MapSamplesKept::Part::All);
+        else
+            KeepForUndo(part, index);
+        (*map_).*list = chosen;
+    }
+    if (dialog->ApplyToAll())
+        ((*map_).*all)();
     else
-        map_->ApplyDSectionFilters(static_cast<std::size_t>(CursorColumn()));
+        ((*map_).*one)(index);
     if (wasFiltered || MapFiltered(*map_)) MarkRecordChanged(this);
     Redraw(false);
 }
@@ -1002,7 +1106,10 @@ void TMapControlForm::SmoothClick() {
     shared_.smoothControl->SetTarget(TSmoothControlForm::Target::Map);
     shared_.smoothControl->SetSmoothRate(SmoothLevel);
     shared_.dialogs->Exec(shared_.smoothControl);  // OK is its only way out
-    SmoothLevel = static_cast<std::uint8_t>(std::clamp(shared_.smoothControl->SmoothRate(), 0, 5));
+    const auto level = static_cast<std::uint8_t>(std::clamp(shared_.smoothControl->SmoothRate(), 0, 5));
+    if (level == SmoothLevel) return;
+    KeepForUndo(std::nullopt);
+    SmoothLevel = level;
     Redraw(false);
 }
 
@@ -1025,13 +1132,13 @@ void TFileMapControlForm::UpdateCaption() {
 // markers and scheme; the map itself is only read.
 ReportFillPaperForm* TMapControlForm::PrepareReport() {
     if (!MapReportOf(shared_) || !map_ || !scheme_) return nullptr;
-    const calderix::MapReportState state =
-        calderix::MapReportStateOf(*map_, SmoothLevel, LowerLevel, UpperLevel, *scheme_);
+    calderix::MapReportState state = calderix::MapReportStateOf(*map_, SmoothLevel, LowerLevel, UpperLevel, *scheme_);
+    state.stretch = stretch_;  // the page shows the plan as the window does
     if (!MapReportOf(shared_)->SetDataObject(*map_, state)) {
         shared_.dialogs->Error(this, "Report", "This map has no configuration or no nodes; no report can be made.");
         return nullptr;
     }
-    MapReportOf(shared_)->SetSource(windowTitle());
+    MapReportOf(shared_)->SetSource(DocumentName(this));
     MapReportOf(shared_)->SuggestName = SuggestedNameOf(this);
     return MapReportOf(shared_);
 }

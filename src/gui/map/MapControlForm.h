@@ -12,9 +12,11 @@
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/map/MapImage.h"
 #include "core/map/MapView.h"
+#include "core/map/MapDataCell.h"
 #include "gui/common/DocumentWindow.h"
 #include "gui/common/SharedForms.h"
 
@@ -25,6 +27,7 @@ class QStatusBar;
 class QWidget;
 class AScanSurface;
 class MapCursorLine;
+class TMapBScanFiltersForm;
 
 namespace calderix {
 class TMapDataCell;
@@ -44,6 +47,9 @@ public:
     void CopyDocumentImage() override;
     void CopyDocumentData() override;
     QString SuggestedFileName() const override;
+    // Undo of the last filter pass or smoothing.
+    bool CanUndo() const override { return undo_.has_value(); }
+    bool Undo() override;
     TMapControlForm(const SharedForms& shared, QWidget* parent = nullptr);
     ~TMapControlForm() override;
 
@@ -70,6 +76,12 @@ public:
     int CursorRow() const;
     int CursorColumn() const;
     const calderix::MapPaneLayout& Layout() const { return layout_; }
+    // The plan within its pane: square millimetres, letterboxed, unless
+    // "Stretch to fit" is ticked in the plan's menu.
+    calderix::PaneRect PlanRect() const { return planRect_; }
+    bool StretchToFit() const { return stretch_; }
+    void SetStretchToFit(bool on);
+    QAction* StretchItem = nullptr;
 
     // ---- cursor lines, positions within their panes ----
     int ColumnLineX() const { return columnX_; }
@@ -144,7 +156,8 @@ public:
     QImage DSectionShown() const;
     QImage AScanShown() const;
     QImage ColorScaleShown() const;
-    // The three scales as last drawn (column, row, depth), each with the image it is painted on.
+    // The scales as last drawn (column, row, depth, the D-section's depth),
+    // each with the image it is painted on.
     struct ScaleShown {
         const QWidget* image = nullptr;
         calderix::DisplayList list;
@@ -172,6 +185,25 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The cursor keys of every window: columns along, rows across, depth
+    // samples with Page Up and Page Down.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // What the last filter pass or smoothing replaced, and the changed mark.
+    struct UndoStep {
+        std::optional<calderix::MapSamplesKept> samples;  // none: the smoothing alone
+        std::uint8_t smoothLevel = 0;
+        bool changed = false;
+    };
+    std::optional<UndoStep> undo_;
+    void KeepForUndo(std::optional<calderix::MapSamplesKept::Part> part, std::size_t index = 0);
+    void RunSectionFilters(TMapBScanFiltersForm* dialog,
+                           std::vector<calderix::TBScanFilterEntry> calderix::TMapDataCell::*list,
+                           calderix::MapSamplesKept::Part part, std::size_t index,
+                           void (calderix::TMapDataCell::*all)(), void (calderix::TMapDataCell::*one)(std::size_t));
+
+protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -205,14 +237,20 @@ private:
     calderix::Palette CurrentPalette() const;
     calderix::MapStatusSource StatusSource() const;
     calderix::MapUnits Units() const;
-    int PlanW() const { return layout_.w; }
-    int PlanH() const { return layout_.h; }
+    // The plan's place in its pane: the shape of the ground unless stretched.
+    // The B-section takes its width and place across, the D-section its
+    // height and place down.
+    int ColumnsWidth() const { return planRect_.width; }
+    int RowsHeight() const { return planRect_.height; }
+    void PlaceSurfaces();
 
     std::unique_ptr<calderix::TMapDataCell> map_;
     calderix::TColorScheme* scheme_ = nullptr;
     calderix::MapPicture picture_;
     calderix::MapPaneLayout layout_;
-    calderix::DisplayList scales_[3];  // column, row and depth scale as drawn
+    calderix::PaneRect planRect_;  // within the plan's pane
+    bool stretch_ = false;
+    calderix::DisplayList scales_[4];  // column, row, depth and D-section depth scale as drawn
     calderix::DepthDragFilter depthDrag_;
     bool rowDrag_ = false, columnDrag_ = false, depthDragging_ = false, gateDrag_ = false;
     bool upperDrag_ = false, lowerDrag_ = false;
@@ -232,6 +270,7 @@ private:
     QWidget* HorizMapMarkupPanel = nullptr;
     AScanSurface* HorizMapMarkupImage = nullptr;
     AScanSurface* ColorScaleImage = nullptr;
+    AScanSurface* DScanMarkupImage = nullptr;  // the D-section's depth scale
     QWidget* VerticMapMarkupPanel = nullptr;
     AScanSurface* VerticMapMarkupImage = nullptr;
     QWidget* AScanMarkupPanel = nullptr;

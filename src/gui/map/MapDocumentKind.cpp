@@ -51,7 +51,7 @@ bool ReadDeviceMap(DocumentHost& host, TMapDataCell& map, int n) {
 }
 
 void ShowDeviceMap(DocumentHost& host, TMapControlForm* w, int n) {
-    if (!w || !host.DevicePresent() || n < 1) return;
+    if (!w || !host.DevicePresent() || n < 1 || !MayReplaceWithRecord(host, w, 83, n)) return;
     HourglassCursor hourglass;
     TMapDataCell map;
     if (!ReadDeviceMap(host, map, n) || !ShowableMap(map)) return;
@@ -91,7 +91,7 @@ QMdiSubWindow* OpenDeviceMap(DocumentHost& host, int n) {
 void MapsToolButtonClick(DocumentHost& host) { host.ToggleRecordButton(FileKind::Map); }
 
 void ShowFileMap(DocumentHost& host, TMapControlForm* w, const QString& fileName, int n) {
-    if (!w || n < 1 || n > 255) return;
+    if (!w || n < 1 || n > 255 || !MayReplaceWithRecord(host, w, 83, n)) return;
     TMapDataCell scratch;
     scratch.SetConfig(nullptr);
     int code = 0;

@@ -1,5 +1,7 @@
 #include "gui/plugins/PluginFiltersForm.h"
 
+#include "gui/common/LangActions.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -39,8 +41,13 @@ TPluginFiltersForm::TPluginFiltersForm(QWidget* parent, const QString& programDi
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setDefault(true);
     bl->addWidget(BitBtn1);
+    // Cancel leaves the filters as they were.
+    CancelBitBtn = new QPushButton(LangOr(386, "Cancel"), buttonsPanel_);
+    CancelBitBtn->setObjectName("CancelBitBtn");
+    bl->addWidget(CancelBitBtn);
     lay->addWidget(buttonsPanel_);
     connect(BitBtn1, &QPushButton::clicked, this, &TPluginFiltersForm::BitBtn1Click);
+    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(FiltersCheckListBox, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (ticking_) return;
         const int row = FiltersCheckListBox->row(item);
@@ -86,14 +93,15 @@ void TPluginFiltersForm::ShowChoice() {
         auto* item = new QListWidgetItem(description.isEmpty() ? name : name + "  \u2013  " + description,
                                          FiltersCheckListBox);
         item->setData(kFileNameRole, name);
-        if (!description.isEmpty()) item->setToolTip(description);
+        // The whole entry as its tool tip: a narrow list cuts the description.
+        if (!description.isEmpty()) item->setToolTip(name + " \u2013 " + description);
         item->setSizeHint(QSize(0, 16));
         if (e.Callable()) {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(choice_.Ticked(i) ? Qt::Checked : Qt::Unchecked);
         } else {
             item->setFlags(Qt::NoItemFlags);  // greyed out: never ticked, never called
-            item->setToolTip(QString::fromStdString(e.error));
+            item->setToolTip(QString::fromStdString(e.Problem()));
         }
     }
     ticking_ = false;
@@ -101,6 +109,7 @@ void TPluginFiltersForm::ShowChoice() {
 
 void TPluginFiltersForm::showEvent(QShowEvent* event) {
     SetTexts();
+    CancelBitBtn->setText(LangOr(386, "Cancel"));
     Discover();
     std::vector<std::string> names;
     for (const auto& e : libraries_.Entries()) names.push_back(e.fileName);

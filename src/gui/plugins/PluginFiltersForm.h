@@ -37,6 +37,7 @@ public:
     void BitBtn1Click();
 
     QListWidget* FiltersCheckListBox = nullptr;
+    QPushButton* CancelBitBtn = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
 protected:

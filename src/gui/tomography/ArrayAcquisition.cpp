@@ -12,7 +12,10 @@
 #include "core/tomography/CombinatWindow.h"
 #include "gui/common/Dialogs.h"
 #include "gui/common/DocumentKinds.h"
+#include "gui/common/DocumentWindow.h"
+#include "gui/common/LangActions.h"
 #include "gui/common/RecordChange.h"
+#include "gui/tomography/ArrayAcquisitionRun.h"
 
 using namespace calderix;
 
@@ -27,9 +30,9 @@ constexpr int kTickMs = 100;
 constexpr std::uint16_t kFreshSide = 200;
 constexpr double kFreshStep = 2.0;
 
-TCombinatAcquisition Acquisition(TPetravoxUSB& link) {
-    return TCombinatAcquisition([&link](TPetravoxConfigCell& c) { return static_cast<int>(link.ReadConfiguration(&c, 0)); },
-                                [&link](TSingleAScanDataCell& a) { return static_cast<int>(link.ReadCurrentAScan(&a)); });
+// The one acquisition sequence of core, with its messages to the user.
+ArrayAcquisitionRun Acquisition(DocumentHost& host) {
+    return ArrayAcquisitionRun(*host.Link(), *host.Shared().dialogs, host.DialogParent());
 }
 
 QString AcquisitionCaption() { return L(170).isEmpty() ? QString("Acquisition") : L(170); }
@@ -61,10 +64,15 @@ void ArrayAcquisition::ArrayCombinatoreToolButtonClick() {
     TCombinatDataCell temp;
     temp.CreateAScans();
     temp.EnsureConfig(nullptr);
-    Acquisition(*host_.Link()).Start(temp);
     temp.ResultWidth = kFreshSide;
     temp.ResultHeight = kFreshSide;
     temp.ReconstrStep = kFreshStep;
+    // Without the instrument's configuration there is no acquisition and no window.
+    const bool running = Acquisition(host_).Start(temp, true);
+    if (temp.Acquisition.state == AcquisitionState::NoConfiguration) {
+        button_->setChecked(false);
+        return;
+    }
     auto* w = new TCombinatControlForm(host_.Shared());
     CombinationWindow = w;
     MarkUnsaved(w, true);
@@ -83,7 +91,7 @@ void ArrayAcquisition::ArrayCombinatoreToolButtonClick() {
     host_.AddWindow(w);
     w->SetCombination(&temp, host_.Scheme());
     w->RefreshWindow();
-    timer_->start(kFirstTickMs);
+    if (running) timer_->start(kFirstTickMs);
 }
 
 void ArrayAcquisition::CombinatTimerTimer() {
@@ -102,31 +110,37 @@ void ArrayAcquisition::CombinatTimerTimer() {
     if (!w || !area || area->currentSubWindow() != w || w->Record()->AScanCount > kPairCount) return;
     if (!host_.DevicePresent() || host_.Link()->USBStatus() == 0) {
         timer_->stop();
+        Acquisition(host_).Abandon(*w->Record(), "The instrument was disconnected during the acquisition.");
         w->RefreshWindow();
-        host_.Shared().dialogs->Error(host_.DialogParent(), AcquisitionCaption(),
-                                      QString("The instrument was disconnected during the acquisition. The %1 A-scans "
-                                              "acquired so far are kept in the window; acquire again when the "
-                                              "instrument is back.")
-                                          .arg(w->Record()->AScanCount));
-        w->ReGetDataBitBtn->setEnabled(true);
         return;
     }
-    if (Acquisition(*host_.Link()).Tick(*w->Record())) timer_->stop();
+    if (Acquisition(host_).Tick(*w->Record())) {
+        timer_->stop();
+        // An acquisition that stopped because the instrument went: the frame shows it gone.
+        if (!w->Record()->IsComplete() && (!host_.DevicePresent() || host_.Link()->USBStatus() == 0))
+            host_.InstrumentLost();
+    }
     w->RefreshWindow();
     timer_->setInterval(kTickMs);
 }
 
 void ArrayAcquisition::ReAcquireCombination(TCombinatControlForm* w) {
     if (!w) return;
+    // The acquisition in the window cannot be read again: asked about first.
+    if (!MayReplaceWindow(w, *host_.Shared().dialogs, host_.DialogParent(), LangOr(431, "a new acquisition"), true)) {
+        w->ReGetDataBitBtn->setEnabled(true);
+        return;
+    }
     if (!host_.DevicePresent()) {
         host_.Shared().dialogs->Error(host_.DialogParent(), AcquisitionCaption(),
                                       "The instrument is not connected; the A-scans in the window are kept.");
         w->ReGetDataBitBtn->setEnabled(true);
         return;
     }
-    Acquisition(*host_.Link()).Restart(*w->Record());
+    const bool running = Acquisition(host_).Start(*w->Record(), false);
+    MarkUnsaved(w, true);
     w->RefreshWindow();
-    timer_->start(kFirstTickMs);
+    if (running) timer_->start(kFirstTickMs);
 }
 
 ArrayAcquisition* ArrayAcquisitionOf(const QObject* frame) {

@@ -42,11 +42,14 @@ bool OpenSourceFile(const QString& path, DocumentHost& host) {
         FileProblem(host, path, e);
         return false;
     }
+    // Values the window cannot take are named with their lines, not changed unseen.
+    const std::string note = WindowParameterNote(scratch, file);
     auto* w = new TFileCombinatControlForm(host.Shared());
     w->FileName = path;
     host.AddWindow(w);
     w->SetCombination(&scratch, host.Scheme());
     w->RefreshWindow();
+    if (!note.empty()) host.Shared().dialogs->Error(host.DialogParent(), "Open", QString::fromStdString(note));
     return true;
 }
 

@@ -23,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThreadPool>
@@ -46,8 +48,11 @@
 #include "core/tomography/ReconstructionRun.h"
 #include "gui/common/BackgroundJob.h"
 #include "gui/common/Dialogs.h"
+#include "gui/common/CursorKeyEvents.h"
 #include "gui/common/DragLine.h"
+#include "gui/common/Icons.h"
 #include "gui/tomography/ArrayDocumentKinds.h"
+#include "gui/tomography/ArrayAcquisitionRun.h"
 #include "gui/common/DocumentFiles.h"
 #include "gui/common/DocumentKinds.h"
 #include "gui/common/StandaloneHost.h"
@@ -73,6 +78,40 @@ constexpr int kSurfaceWidth = 843;
 constexpr int kSurfaceHeight = 500;
 constexpr int kRepaintIntervalMs = 100;  // a pair-by-pair run repaints at most this often
 constexpr int kPollIntervalMs = 20;
+
+// The control groups of a window narrower than they are (tiled with many
+// others) scroll across instead of being cut off; the area is as tall as the
+// groups, and their scroll bar, while it shows.
+class ScrollingAcross : public QScrollArea {
+public:
+    explicit ScrollingAcross(QWidget* content) {
+        setObjectName("ControlGroupsScrollArea");
+        setWidget(content);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSize content = widget() ? widget()->sizeHint() : QSize(0, 0);
+        const int bar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return {content.width(), content.height() + bar};
+    }
+    QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const bool before = horizontalScrollBar()->isVisible();
+        QScrollArea::resizeEvent(event);
+        if (horizontalScrollBar()->isVisible() != before) updateGeometry();
+    }
+    bool event(QEvent* e) override {
+        // Groups shown or hidden, or a new language's texts, change the height.
+        if (e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::event(e);
+    }
+};
 
 // The lines start in olive, navy and purple; each colour box offers every standard colour.
 const char* const kLineColourNames[3] = {"Olive", "Navy", "Purple"};
@@ -225,6 +264,7 @@ TCombinatControlForm::TCombinatControlForm(const SharedForms& shared, QWidget* p
     : QMdiSubWindow(parent), shared_(shared) {
     setObjectName("CombinatControlForm");
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(Icons::ArrayCombinatore());  // the program's icon for its kind, not the toolkit's
     record_ = std::make_unique<TCombinatDataCell>();
     record_->CreateAScans();
     record_->EnsureConfig(nullptr);
@@ -292,7 +332,7 @@ void TCombinatControlForm::BuildWidgets() {
         if (w == SAFTTabSheet) DrawTomogram();
     });
     v->addWidget(PageControl1, 1);
-    v->addWidget(BuildControlGroups());
+    v->addWidget(new ScrollingAcross(BuildControlGroups()));
     TomogramStatusBar = new QStatusBar(body);
     TomogramStatusBar->setObjectName("TomogramStatusBar");
     TomogramStatusBar->setSizeGripEnabled(false);
@@ -317,6 +357,7 @@ QWidget* TCombinatControlForm::BuildTomogramTab() {
     DXDraw1 = new TomogramSurface(tab);
     DXDraw1->setObjectName("DXDraw1");
     DXDraw1->setMouseTracking(true);
+    DXDraw1->setFocusPolicy(Qt::ClickFocus);  // a click on the tomogram gives the cursor keys to the window
     ColourScaleImage = new TomogramSurface(tab);
     ColourScaleImage->setObjectName("ColourScaleImage");
     DXDraw1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -767,6 +808,12 @@ void TCombinatControlForm::ApplyLanguage() {
     baseCaption_ = L(167);
     UpdateCaption();
     ShowParameters();
+    RedrawInLanguage();
+}
+
+// The rulers' units are words of the language: a tomogram on show is drawn again.
+void TCombinatControlForm::RedrawInLanguage() {
+    if (record_->ResultWidth && record_->ResultHeight && !record_->ResultData.empty()) DrawTomogram();
 }
 
 void TCombinatControlForm::ShowParameters() {
@@ -777,7 +824,7 @@ void TCombinatControlForm::ShowParameters() {
 }
 
 void TCombinatControlForm::NoteAcquisitionState() {
-    const bool complete = record_->AScanCount == kCombinatSlots;
+    const bool complete = record_->IsComplete();  // every slot its own pair's reading, no gaps
     if (complete && !completeSeen_) {
         completeSeen_ = true;
         ApplyDefaultArea();
@@ -790,9 +837,12 @@ void TCombinatControlForm::RefreshWindow() {
     spare_.reset();  // the samples may have changed
     NoteAcquisitionState();
     Label1->setText(QString::fromStdString(AcquiredCountText(record_->AScanCount)));
+    // An acquisition that ended short can be taken again at once, and is no
+    // source for a tomogram.
+    ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
+    if (!Reconstructing()) StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     if (record_->AScanCount == kCombinatSlots) {
         for (int n = 1; n <= 3; ++n) UpdateLine(n);
-        ReGetDataBitBtn->setEnabled(true);
         if (PageControl1->currentWidget() == SAFTTabSheet && record_->ResultWidth && record_->ResultHeight &&
             !record_->ResultData.empty())
             DrawTomogram();
@@ -875,6 +925,7 @@ std::uint8_t TCombinatControlForm::Measure() const {
 
 void TCombinatControlForm::StartTomogrBitBtnClick() {
     if (Reconstructing() || !StartTomogrBitBtn->isVisible()) return;
+    if (RefuseIncompleteSource()) return;
     // The progress indication: pairs added in the pair-by-pair mode, else
     // rows summed.
     ReconstructionProgressBar->setRange(
@@ -1017,9 +1068,18 @@ void TCombinatControlForm::EndRun() {
     ReconstructionProgressBar->setVisible(false);
     StartTomogrBitBtn->setEnabled(record_->CanReconstruct());
     OpenSequenceBitBtn->setEnabled(true);
-    ReGetDataBitBtn->setEnabled(record_->AScanCount == kCombinatSlots);
+    ReGetDataBitBtn->setEnabled(record_->AcquisitionEnded());
     UpdateCaption();
     AppendEnvelopeCaption();
+}
+
+bool TCombinatControlForm::RefuseIncompleteSource() {
+    if (record_->NotAcquired.none()) return false;
+    shared_.dialogs->Error(this, "Reconstruction",
+                           QString("The acquisition is not complete: slots %1 hold no reading. Acquire it again "
+                                   "before a tomogram is made of it.")
+                               .arg(QString::fromStdString(SlotRangesText(record_->NotAcquired, ", "))));
+    return true;
 }
 
 void TCombinatControlForm::ReGetDataBitBtnClick() {
@@ -1079,7 +1139,8 @@ void TCombinatControlForm::PaintScales(TomogramSurface* depth, TomogramSurface* 
     const int type = record_->Config ? record_->Config->GEN_SIGNAL_TYPE : 0;
     if (ColourScaleImage->width() > 0 && ColourScaleImage->height() > 0)
         ColourScaleImage->SetImage(
-            RenderDisplayList(TomogramColourScale(type, ColourScaleImage->width(), ColourScaleImage->height(), colours)));
+            RenderDisplayList(TomogramColourScale(type, ColourScaleImage->width(), ColourScaleImage->height(), colours,
+                                                  HasNegativeValues(record_->ResultData))));
 }
 
 void TCombinatControlForm::DrawAlgorithmTab() {
@@ -1146,10 +1207,13 @@ bool TCombinatControlForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TCombinatControlForm::PlaceCursors() {
-    // The cursors stay on the tomogram and are as long as it is.
+    // The cursors hold their cell; their pixels follow the picture's size,
+    // stay on the tomogram and are as long as it is.
     const QRect r = ImageRect();
-    cursorX_ = std::clamp(cursorX_, r.x(), r.x() + std::max(0, r.width() - 1));
-    cursorY_ = std::clamp(cursorY_, r.y(), r.y() + std::max(0, r.height() - 1));
+    cursorCell_ = HeldCell(cursorCell_, record_->ResultWidth, record_->ResultHeight);
+    const CursorPoint p = CursorPointOf(cursorCell_, r.width(), r.height(), record_->ResultWidth, record_->ResultHeight);
+    cursorX_ = r.x() + p.x;
+    cursorY_ = r.y() + p.y;
     ColumnRxSplitter->setGeometry(kDepthPanelWidth + cursorX_, r.y(), 2, r.height());
     RowRxSplitter->setGeometry(kDepthPanelWidth + r.x(), cursorY_, r.width(), 2);
     ColumnRxSplitter->raise();
@@ -1157,8 +1221,12 @@ void TCombinatControlForm::PlaceCursors() {
 }
 
 TomogramCell TCombinatControlForm::CursorCell() const {
+    return HeldCell(cursorCell_, record_->ResultWidth, record_->ResultHeight);
+}
+
+TomogramCell TCombinatControlForm::CellAt(QPoint p) const {
     const QRect r = ImageRect();
-    return ::calderix::CursorCell(cursorX_ - r.x(), cursorY_ - r.y(), r.width(), r.height(), record_->ResultWidth,
+    return ::calderix::CursorCell(p.x() - r.x(), p.y() - r.y(), r.width(), r.height(), record_->ResultWidth,
                                   record_->ResultHeight);
 }
 
@@ -1177,8 +1245,9 @@ void TCombinatControlForm::SetStretchToFit(bool on) {
 
 void TCombinatControlForm::ClickTomogram(QPoint p) {
     if (!ImageRect().contains(p)) return;
-    cursorY_ = p.y();
-    MoveColumnCursor(p.x());
+    cursorCell_ = CellAt(p);
+    PlaceCursors();
+    ShowCursorCell();
 }
 
 QString TCombinatControlForm::ReadoutText() const { return TomogramStatusBar->currentMessage(); }
@@ -1197,8 +1266,13 @@ void TCombinatControlForm::ShowReadout(QPoint p) {
 
 void TCombinatControlForm::MoveColumnCursor(int x) {
     const int left = ColumnCursorLeft(x + kDepthPanelWidth, kDepthPanelWidth, kDepthPanelWidth + DXDraw1->width());
-    cursorX_ = left - kDepthPanelWidth;
+    cursorCell_.column = CellAt(QPoint(left - kDepthPanelWidth, cursorY_)).column;
     PlaceCursors();
+    ShowCursorCell();
+}
+
+// The hints, the slices and the pixel's signal follow the cursors' cell.
+void TCombinatControlForm::ShowCursorCell() {
     const TomogramCell cell = CursorCell();
     double value = 0;
     if (TomogramMatchesArea(*record_))
@@ -1213,8 +1287,26 @@ void TCombinatControlForm::MoveColumnCursor(int x) {
 
 void TCombinatControlForm::MoveRowCursor(int y) {
     const QRect r = ImageRect();
-    cursorY_ = RowCursorTop(y, r.y() + r.height());
-    MoveColumnCursor(cursorX_);
+    cursorCell_.row = CellAt(QPoint(cursorX_, RowCursorTop(y, r.y() + r.height()))).row;
+    PlaceCursors();
+    ShowCursorCell();
+}
+
+// The cursor keys of every window: Left and Right a column, Up and Down a
+// row, Shift ten, Home and End the first and the last column.
+void TCombinatControlForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || m.depth || PageControl1->currentWidget() != SAFTTabSheet || !TomogramMatchesArea(*record_)) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    TomogramCell c = CursorCell();
+    c.column = MoveAlong(m, c.column, record_->ResultWidth);
+    c.row = StepPosition(c.row, m.across, record_->ResultHeight);
+    cursorCell_ = c;
+    PlaceCursors();
+    ShowCursorCell();
+    event->accept();
 }
 
 // ---- A-scan lines ----
@@ -1280,7 +1372,7 @@ void TCombinatControlForm::ExportToSEGYClick() {
                 shared_.dialogs->Error(this, SegyLibrary::kNotFoundCaption, SegyLibrary::kLoadErrorText);
                 break;
             case SegyExportResult::Failed:
-                shared_.dialogs->Error(this, "File write error", QString("The SEG-Y file %1 could not be written.").arg(path));
+                shared_.dialogs->Error(this, "File write error", QString::fromStdString(SegyNotWrittenText(path.toStdString())));
                 break;
         }
     } catch (const std::exception& e) {
@@ -1402,7 +1494,7 @@ ReportFillPaperForm* TCombinatControlForm::PrepareReport() {
         shared_.dialogs->Error(this, "Report", "This window holds no tomogram yet; reconstruct one first.");
         return nullptr;
     }
-    TomogramReportOf(shared_)->SetSource(windowTitle());
+    TomogramReportOf(shared_)->SetSource(DocumentName(this));
     TomogramReportOf(shared_)->SuggestName = SuggestedNameOf(this);
     return TomogramReportOf(shared_);
 }
@@ -1420,15 +1512,34 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
     // on the first showing it grows to what its pages and controls need, so
     // that the tomogram and its two rulers are not cut off at the bottom or
     // the right.
-    if (!fittedOnce_ && !isMaximized() && widget()) {
+    if (!fittedOnce_ && widget()) {
         fittedOnce_ = true;
-        const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
-        if (!missing.isNull()) resize(size() + missing);
+        if (!isMaximized()) {
+            const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
+            if (!missing.isNull()) resize(size() + missing);
+        }
+        // From now on the window may be made smaller (tiled with others): its
+        // tomogram is then drawn smaller instead of being cut off.
+        AllowSmallerTomogram();
     }
     PlaceCursors();
 }
 
 void TCombinatControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TCombinatControlForm::AllowSmallerTomogram() {
+    const QSize tab(kDepthPanelWidth + kColourScaleWidth + 40, kWidthPanelHeight + 60), window(200, 250);
+    for (QWidget* t : {SingleAScanTabSheet, TomogrAlgorythmParams, MultiFilesTabSheet, SyntheisedSlicesTabSheet})
+        t->setMinimumSize(0, 0);
+    if (property("normalMinimum").isValid()) {
+        // Shown maximised first: the normal state takes these when it returns.
+        setProperty("normalMinimum", window);
+        setProperty("normalTabMinimum", tab);
+        return;
+    }
+    SAFTTabSheet->setMinimumSize(tab);
+    setMinimumSize(window);
+}
 
 void TCombinatControlForm::closeEvent(QCloseEvent* event) {
     CancelReconstruction();
@@ -1551,6 +1662,7 @@ void TCombinatControlForm::SaveDocument() {
     // The question concerns the file that is written: the name with its extension.
     const QString path = EnsureExtension(choice->path, QString::fromStdString(ext));
     if (!AskOverwrite(dialogs, this, path)) return;
+    if (ext == "gtf" && !ConfirmIncompleteSource(dialogs, this, *record_)) return;
     if (!CombinatSaveAllowed(*record_, choice->filterIndex)) {
         dialogs.Error(this, "Save",
                       ext == "gtf" ? QString("The window holds no acquired A-scans; nothing was written.")
@@ -1564,6 +1676,7 @@ void TCombinatControlForm::SaveDocument() {
         else
             record_->SaveResultFile(path.toStdString());
         MarkUnsaved(this, false);
+        dialogs.FileSaved(path);
     } catch (const std::exception& e) {
         dialogs.Error(this, "File write error", QString::fromStdString(e.what()));
     }

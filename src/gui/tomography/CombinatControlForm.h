@@ -101,6 +101,8 @@ public:
     // Stops a running reconstruction; the window keeps the tomogram it had.
     void CancelReconstruction();
     bool Reconstructing() const { return job_ != nullptr; }
+    // Says so and returns true when the record has slots without their reading.
+    bool RefuseIncompleteSource();
     // The measure of the run: the low byte of the measure choice's index.
     std::uint8_t Measure() const;
 
@@ -139,6 +141,7 @@ public:
     QRect ImageRect() const;
     bool StretchToFit() const { return stretch_; }
     void SetStretchToFit(bool on);
+    // The cell the cursors cross at; the cursors hold it, the pixels follow.
     calderix::TomogramCell CursorCell() const;
 
     // ---- what is shown ----
@@ -172,6 +175,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +191,9 @@ protected:
     void FinishReconstruction(const std::string& error);
     void EndRun();
     void PlaceCursors();
+    void AllowSmallerTomogram();
+    void ShowCursorCell();
+    calderix::TomogramCell CellAt(QPoint p) const;  // the cell under a point of the tomogram surface
     void BuildWeightingMenu();
     void ShowWeightingChoice();
     void AppendEnvelopeCaption();
@@ -214,7 +221,8 @@ protected:
     bool rowDragging_ = false;
     bool fittedOnce_ = false;  // grown on its first showing to give the open page its minimum
     bool areaEdited_ = false;     // the area was chosen in the window's fields
-    int cursorX_ = 0, cursorY_ = 0;
+    calderix::TomogramCell cursorCell_;  // what the cursors hold
+    int cursorX_ = 0, cursorY_ = 0;      // their pixels on the tomogram surface, from the cell
     bool completeSeen_ = false;  // AcquisitionCompleted was emitted for the readings the record holds
 
 public:
@@ -271,6 +279,7 @@ public:
     QAction* MultiGradationItems[3] = {};  // composite popup
 
 private:
+    void RedrawInLanguage();
     void BuildWidgets();
     void BuildMenus();
     QWidget* BuildTomogramTab();

@@ -90,6 +90,8 @@ BandVelocityTool::BandVelocityTool(TBandControlForm* form, const SharedForms&) :
     overlay_ = new BandCurveOverlayWidget(form->BandSurface(), form);
     overlay_->show();
     result_ = new VelocityResultForm(form, false);
+    // The curve and its picks belong to the dialog: closing it takes them off the band.
+    connect(result_, &QDialog::finished, this, [this] { overlay_->SetEstimate(nullptr); });
     result_->applier = [this](const VelocityEstimate& e, VelocityValues& previous) {
         TBandDataCell* band = form_->Band();
         if (!band || !band->Config) return std::string("the window holds no band");
@@ -279,6 +281,7 @@ AScanVelocityTool::AScanVelocityTool(TDXBaseDrawForm* form, const SharedForms& s
 void AScanVelocityTool::VelocityFromThicknessClick() {
     if (!shared_.dialogs || !form_->Record()) return;
     TEditFloatParForm dialog(form_);
+    dialog.setWindowTitle(VelocityText(452).remove(QChar(0x2026)).remove("...").trimmed());
     const auto mm = dialog.Edit(*shared_.dialogs, VelocityText(457), 1.0, 10000.0, 200.0);
     if (mm) EstimateFor(*mm);
 }

@@ -20,13 +20,16 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "core/common/FileKind.h"
 #include "core/settings/ColorScheme.h"
 #include "core/settings/Language.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeSegy.h"
+#include "gui/common/CursorKeyEvents.h"
 #include "gui/common/BackgroundJob.h"
 #include "gui/common/Dialogs.h"
 #include "gui/common/DocumentWindow.h"
+#include "gui/common/Icons.h"
 #include "gui/common/LangActions.h"
 #include "gui/common/ReadProblem.h"
 #include "gui/volume/Volume3DView.h"
@@ -41,6 +44,7 @@ TVolumeForm::TVolumeForm(const SharedForms& shared, TColorScheme* scheme, QWidge
     : QMdiSubWindow(parent), shared_(shared), scheme_(scheme) {
     setObjectName("VolumeForm");
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(Icons::ArrayCombinatore());  // a volume is built from array acquisitions
     colours_ = VolumeColoursOf(scheme_ ? *scheme_ : TColorScheme(), 0, 255);
 
     auto* body = new QWidget(this);
@@ -212,9 +216,10 @@ std::vector<VolumeAcquisition> TVolumeForm::RebuildSources() const {
     // A volume read from a file: its sources, when every one is there to read.
     std::vector<VolumeAcquisition> acq;
     for (const VolumeSource& s : volume_.sources) {
-        if (s.file.empty() || !QFileInfo::exists(QString::fromStdString(s.file))) return {};
         VolumeAcquisition a;
         a.source = s;
+        a.source.file = FindVolumeSource(s.file, fileName_.toStdString());
+        if (a.source.file.empty()) return {};
         acq.push_back(std::move(a));
     }
     return acq;
@@ -262,6 +267,20 @@ void TVolumeForm::SetCursor(VolumeCursor c) {
     Surface->CursorMoved(before);
     View3D->SetCursor(cursor_);
     UpdateStatus();
+}
+
+void TVolumeForm::keyPressEvent(QKeyEvent* event) {
+    const CursorMove m = CursorMoveOfEvent(event);
+    if (!m.Any() || volume_.Empty()) {
+        QMdiSubWindow::keyPressEvent(event);
+        return;
+    }
+    VolumeCursor c = cursor_;
+    c.ix = MoveAlong(m, c.ix, volume_.nx);
+    c.iy = StepPosition(c.iy, m.across, volume_.ny);
+    c.iz = StepPosition(c.iz, m.depth, volume_.nz);
+    SetCursor(c);
+    event->accept();
 }
 
 void TVolumeForm::SetLevels(int lower, int upper) {
@@ -346,20 +365,27 @@ bool TVolumeForm::SaveTo(const QString& path) {
     }
     fileName_ = path;
     UpdateCaption();
+    shared_.dialogs->FileSaved(path);
     return true;
 }
 
 void TVolumeForm::SaveDocument() {
     if (volume_.Empty()) return;
-    const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti");
+    const auto choice = shared_.dialogs->SaveFile(this, "SaveVolumeDialog", VolumeText(kTextVolumeFiles) + "|*.vti",
+                                                  SuggestedFileName());
     if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".vti";
     SaveTo(path);
 }
 
+// The name a save, export or report dialog suggests: the volume's file, or
+// the word for a volume and its size for a volume not saved yet.
 QString TVolumeForm::SuggestedFileName() const {
-    return fileName_.isEmpty() ? QString() : QFileInfo(fileName_).completeBaseName();
+    if (!fileName_.isEmpty()) return QFileInfo(fileName_).completeBaseName();
+    const QString size = QString("%1 x %2 x %3").arg(volume_.nx).arg(volume_.ny).arg(volume_.nz);
+    return QString::fromStdString(
+        calderix::SuggestedFileName(VolumeText(kTextVolume).toStdString(), 0, size.toStdString()));
 }
 
 bool TVolumeForm::ExportSegyTo(const QString& path) {
@@ -374,7 +400,7 @@ bool TVolumeForm::ExportSegyTo(const QString& path) {
 
 void TVolumeForm::ExportDocumentSegy() {
     if (volume_.Empty()) return;
-    const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy");
+    const auto choice = shared_.dialogs->SaveFile(this, "ExportVolumeSegyDialog", "SEG-Y|*.sgy", SuggestedFileName());
     if (!choice) return;
     QString path = choice->path;
     if (QFileInfo(path).suffix().isEmpty()) path += ".sgy";

@@ -110,6 +110,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The cursor keys of every window: x along, y across, z with Page Up and Page Down.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildEnded(const std::string& error);

@@ -126,27 +126,52 @@ TEST(BandFile, BadLinesShortFilesVersionAndAbsurdSizes) {
     EXPECT_EQ(b.LoadFromFile(p), 2);
     EXPECT_EQ(b.AScans[1].Samples[0], 3);  // keeps its previous samples
 
-    // 65 535 A-scans of 65 535 samples: refused before anything is allocated.
+    // 65 535 A-scans of 65 535 samples in a file of one line: refused before
+    // anything is allocated, naming the file, the first sample line and the
+    // counts with their lines (a damaged header, not a lack of memory).
     auto huge = BandConfig(65535, 2);
     huge.BAND_LAST_ASCAN = 65534;
     WriteAll(p, ConfigText(huge) + "1\r\n");
     try {
         b.LoadFromFile(p);
-        FAIL() << "no memory error";
-    } catch (const MemoryLimitError& e) {
-        EXPECT_STREQ(e.what(), "Memory handling error! Restart programm!");
+        FAIL() << "no error";
+    } catch (const FormatError& e) {
+        const std::string what = e.what();
+        for (const char* part : {"bad.btf", "line 162", "65535 A-scans of 65535 samples", "BAND_LAST_ASCAN at line 36",
+                                 "ASCAN_PIXEL_LENGTH at line 59"})
+            EXPECT_NE(what.find(part), std::string::npos) << part << " in " << what;
     }
     EXPECT_EQ(b.AScanCount, 3);
     EXPECT_EQ(b.Config->ASCAN_PIXEL_LENGTH, 2);
+    // BAND_LAST_ASCAN 65535 is 65536 A-scans, more than a band counts: the
+    // line is named instead of the count wrapping to "no A-scans".
+    huge.BAND_LAST_ASCAN = 65535;
+    huge.ASCAN_PIXEL_LENGTH = 1;
+    WriteAll(p, ConfigText(huge) + "1\r\n");
+    try {
+        b.LoadFromFile(p);
+        FAIL() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.line(), 36);
+        EXPECT_EQ(e.text(), "65535");
+        EXPECT_TRUE(e.OutOfRange());
+    }
+    EXPECT_EQ(b.AScanCount, 3);
     EXPECT_THROW(b.Resize(65535, 65535, 0), MemoryLimitError);
 
-    // BAND_LAST_ASCAN 65535 wraps to a band of no A-scans; the next record still reads.
+    // BAND_LAST_ASCAN 65535 is a damaged count, not a band of no A-scans: the
+    // record claims 65536 A-scans, so it swallows the rest of the file and
+    // reading it names the line.
     auto empty = BandConfig(4, 1);
     empty.BAND_LAST_ASCAN = 65535;
     WriteAll(p, ConfigText(empty) + ConfigText(BandConfig(1, 2)) + "5\r\n6\r\n");
-    EXPECT_EQ(b.CountFileRecords(p), 2);
-    ASSERT_EQ(b.LoadFileRecord(p, 2), 0);
-    EXPECT_EQ(b.AScans[1].Samples[0], 6);
+    EXPECT_EQ(b.CountFileRecords(p), 1);
+    try {
+        b.LoadFileRecord(p, 1);
+        FAIL() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.line(), 36);
+    }
 }
 
 TEST(BandRecord, CopyFromResizesOrCopiesInPlaceAndSharesItsConfiguration) {

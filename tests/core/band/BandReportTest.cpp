@@ -71,6 +71,13 @@ TEST(BandReport, DistanceScaleLabelsTheAScansThePicturePrints) {
         ASSERT_TRUE(page);
         const PrintedScale scale = DistanceScaleOf(*page, caption);
         ASSERT_GE(scale.values.size(), 3u);
+        // The caption takes a line of its own: the first number stays, and
+        // the caption covers neither numbers nor ticks.
+        const int step = DistanceLabelStep(c.last - c.first + 1);
+        const int firstLabelled = (c.first + step - 1) / step * step;
+        EXPECT_EQ(scale.values.front(), static_cast<long long>(firstLabelled) * c.step);
+        for (const ReportGraphic* g : GraphicsOf(*page))
+            if (g->list.FindLabel(caption)) calderix::test::ExpectCaptionsClear(g->list, "distance scale");
         ASSERT_GE(scale.tickMm.size(), scale.values.size());  // a label may give way to the caption
         // Every printed number names an A-scan of the printed run and stands at the
         // tick over the middle of that A-scan's column; numbers may give way to

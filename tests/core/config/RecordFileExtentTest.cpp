@@ -139,11 +139,16 @@ TEST(RecordFileExtent, ArraySourceAndResultHaveOneRecordOfTheirParameters) {
     TempDir dir;
     const std::string config = ConfigText(Config(2048));
     const std::int64_t sourceBody = std::int64_t{631} * 2048;
-    const std::string source = config + Lines(9, "K:150") + Lines(sourceBody);
-    WriteAll(dir.Path("s.gtf"), source + Lines(5));  // lines after the record are not read by anything
+    const std::string source = config + Lines(9, "K:1") + Lines(sourceBody);
+    WriteAll(dir.Path("s.gtf"), source);
     RecordFileExtent e = MeasureRecordFile(dir.Path("s.gtf"), FileKind::ArraySource);
     EXPECT_TRUE(e.Whole());
     EXPECT_EQ(e.wholeRecords, 1);
+    // Lines after the record: its counts are not this file's.
+    WriteAll(dir.Path("s.gtf"), source + Lines(5));
+    e = MeasureRecordFile(dir.Path("s.gtf"), FileKind::ArraySource);
+    EXPECT_FALSE(e.Whole());
+    EXPECT_EQ(e.foreignFromLine, kConfig + 9 + sourceBody + 1);
     WriteAll(dir.Path("s.gtf"), Head(source, kConfig + 9 + 1000));
     e = MeasureRecordFile(dir.Path("s.gtf"), FileKind::ArraySource);
     EXPECT_TRUE(e.cut);
@@ -203,4 +208,54 @@ TEST(RecordFileExtent, MessagesSayWhereTheFileEndsAndHowManyRecordsWereRead) {
         {"ok.ctf", FileKind::Configuration, extent(322, 2, false, 0, 0, 0), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(IncompleteFileMessage(c.file, c.kind, c.e), c.text);
+}
+
+// A file opens as what it is: the verdict for the kind asked, and the kind
+// whose records fill the file when it is another.
+TEST(RecordFileVerdict, AFileOpensAsWhatItHoldsOrNotAtAll) {
+    TempDir dir;
+    // A band of 200 A-scans of 10 samples whose configuration also names a
+    // 13 x 15 map: read as a map, its first 195 A-scans make a "map" and the
+    // rest is no record.
+    TPetravoxConfigCell bandConfig = Config(10, 199, 13, 15);
+    const std::string band = ConfigText(bandConfig) + Lines(2000);
+    const std::string ascan = ConfigText(Config(30)) + Lines(30);
+    const std::string source = ConfigText(Config(2048)) + Lines(9, "K:1") + Lines(std::int64_t{631} * 2048);
+    const struct {
+        const char* name;
+        std::string text;
+        FileKind asked;
+        bool opens;
+        const char* problem;  // part of the problem line, "" for none
+        FileKind fits;        // the other kind that fits
+    } cases[] = {
+        {"band.mtf", band, FileKind::Map, false,
+         "band.mtf is not a map file: after 1 whole record, line 2112 is not the version line", FileKind::Band},
+        {"band.btf", band, FileKind::Band, true, "", FileKind::None},
+        {"band.dtf", band, FileKind::AScan, false, "is not an A-scan file", FileKind::Band},
+        {"hello.dtf", "hello\n", FileKind::AScan, false, "hello.dtf is not an A-scan file: line 1: \"hello\" is not a number.",
+         FileKind::None},
+        {"empty.dtf", "", FileKind::AScan, false, "empty.dtf is empty", FileKind::None},
+        // Cut inside the first configuration: nothing to show, even for an A-scan.
+        {"cut.dtf", Head(ascan, 40), FileKind::AScan, false, "cut.dtf ends at line 40", FileKind::None},
+        // Cut in the samples of a record whose configuration was read: the
+        // reader takes what is there, and the message names the record's counts.
+        {"cut.btf", Head(band, 500), FileKind::Band, true,
+         "whose configuration calls for 200 A-scans of 10 samples (BAND_LAST_ASCAN at line 36", FileKind::None},
+        {"scan.ctf", ascan, FileKind::Configuration, false, "scan.ctf is not a configuration file", FileKind::AScan},
+        {"source.rtf", source, FileKind::Tomogram, false, "source.rtf is not a tomogram file", FileKind::ArraySource},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(c.name);
+        WriteAll(path, c.text);
+        const RecordFileVerdict v = JudgeRecordFile(path, c.asked, MeasureRecordFile(path, c.asked));
+        EXPECT_EQ(v.opens, c.opens);
+        if (*c.problem) EXPECT_NE(v.problem.find(c.problem), std::string::npos) << v.problem;
+        else EXPECT_EQ(v.problem, "");
+        EXPECT_EQ(v.problem.find('\n'), std::string::npos);  // one line
+        if (!v.opens) EXPECT_EQ(OtherKindThatFits(path, c.asked), c.fits);
+    }
+    EXPECT_EQ(OtherKindQuestion("/d/band.mtf", FileKind::Band, FileKind::Map),
+              "band.mtf holds a band, not a map. Open it as a band?");
 }

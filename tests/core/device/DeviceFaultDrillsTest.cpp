@@ -346,4 +346,32 @@ TEST_F(FaultDrills, ASingleWriteGoesToTheSlotGivenAndARefusalIsAnError) {
     ExpectSound("refused");
 }
 
+// A configuration write under each fault of its three transfers: what the
+// result says is what the slot holds. A page sent under a warning status is
+// stored, so it is written; a command or reply under one ends the write
+// before any page goes.
+TEST_F(FaultDrills, AConfigurationWriteReportsWhatTheSlotHoldsUnderEveryFault) {
+    const struct {
+        const char* fault;
+        bool holds;
+    } cases[] = {{"fail-send 1", false},    {"fail-send 1 8", false}, {"fail-receive 1", false},
+                 {"fail-receive 1 8", false}, {"fail-send 2", false},   {"fail-send 2 8", true},
+                 {"fail-send 2 7", true},    {"fail-send 2 3", false}, {"unplug 3", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        Reconnect();
+        TPetravoxConfigCell config;
+        config.SetDefaults(5);
+        config.SetName("Drill " + std::to_string(++n));
+        sim.Control(c.fault);
+        const DeviceResult r = ApplySingleConfig(link, config, 5, notifier);
+        Reconnect();
+        TPetravoxConfigCell back;
+        ASSERT_EQ(link.ReadConfiguration(&back, 5), DeviceDone);
+        const bool holds = back.Name.substr(0, 7) == config.Name.substr(0, 7);
+        EXPECT_EQ(holds, c.holds) << c.fault;
+        EXPECT_EQ(r == DeviceDone, holds) << c.fault << ": result " << int(r);
+    }
+}
+
 }  // namespace

@@ -151,13 +151,17 @@ TEST(MapFile, TwoRecordsCodesBadLinesAndCutFiles) {
     WriteAll(p, broken + "7\r\n");
     EXPECT_THROW(m.LoadFromFile(p), ConversionError);
 
-    // 65 535 × 65 535 nodes: refused with the memory message, nothing allocated.
+    // 65 535 × 65 535 nodes in a file of one sample line: refused, nothing
+    // allocated, with the file, the line and the counts that do not fit.
     WriteAll(p, ConfigText(MapConfig(65535, 65535, 1)) + "1\r\n");
     try {
         m.LoadFromFile(p);
-        FAIL() << "no memory error";
-    } catch (const MemoryLimitError& e) {
-        EXPECT_STREQ(e.what(), "Memory handling error! Restart programm!");
+        FAIL() << "no error";
+    } catch (const FormatError& e) {
+        const std::string what = e.what();
+        for (const char* part : {"two.mtf", "line 162", "65535 × 65535 A-scans of 1 samples",
+                                 "MAP_VERTIC_POINTS_QUAN at line 28", "MAP_HORIZ_POINTS_QUAN at line 29"})
+            EXPECT_NE(what.find(part), std::string::npos) << part << " in " << what;
     }
     EXPECT_EQ(m.RowCount, 2);
 }

@@ -56,6 +56,7 @@ TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
         {"13 × 15 nodes on their own sweep", 13, 15, 800, 2, 0, 4000},
         {"88 × 60 nodes, 400 samples on the 1600 µs sweep", 88, 60, 400, 4, 0, 4000},
         {"depth in millimetres", 20, 30, 457, 1, 1, 3000},
+        {"a wide ground, its last number at the plan's edge", 20, 200, 300, 2, 0, 4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,7 +74,15 @@ TEST(MapReport, ScalesStandAtTheNodesAndDepthsOfTheirPictures) {
         const auto graphics = GraphicsOf(*page);
         const ReportRect plan = pictures.at(0)->box, bSection = pictures.at(2)->box;
         const double px = kMmPerReportPixel, tolerance = 0.6 * px;  // rounding to whole pixels
+        // The plan keeps the shape of its ground (nodes 20 mm across, 30 mm
+        // down); the D-section takes its height and the B-section its width.
+        EXPECT_NEAR(plan.width / (c.columns * 20.0), plan.height / (c.rows * 30.0), 0.01 * plan.height / (c.rows * 30.0));
+        EXPECT_NEAR(pictures.at(1)->box.height, plan.height, 1e-9);
+        EXPECT_NEAR(bSection.width, plan.width, 1e-9);
 
+        // Their captions stand clear of their numbers and ticks.
+        calderix::test::ExpectCaptionsClear(graphics.at(0)->list, "row scale");
+        calderix::test::ExpectCaptionsClear(graphics.at(1)->list, "column scale");
         const ScaleMarks rows = MarksOf(*graphics.at(0), false, [](const DisplayLine& l) { return l.x0 == 1; });
         ASSERT_EQ(rows.ticks.size(), static_cast<std::size_t>(c.rows));
         for (int r = 0; r < c.rows; ++r)

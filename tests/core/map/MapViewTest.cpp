@@ -15,19 +15,38 @@ TEST(MapViewLayout, FourEqualPanesAroundTheStrips) {
     f.horizStripHeight = 32;
     f.statusBarHeight = 20;
     const MapPaneLayout l = ArrangePanes(f);
-    // h = (653 − 32 − 20) div 2, w = (1001 − 50) div 2.
-    EXPECT_EQ(l.h, 300);
+    f.dSectionScaleHeight = 20;
+    // h = (653 − 32 − 20 − 20) div 2, w = (1001 − 50) div 2.
+    EXPECT_EQ(l.h, 290);
     EXPECT_EQ(l.w, 475);
-    EXPECT_EQ(l.plan, (PaneRect{0, 0, 475, 300}));
-    EXPECT_EQ(l.verticScale, (PaneRect{475, 0, 50, 300}));
-    EXPECT_EQ(l.dSection, (PaneRect{525, 0, 475, 300}));
-    EXPECT_EQ(l.horizPanel, (PaneRect{0, 300, 1001, 32}));
-    EXPECT_EQ(l.horizScaleImage, (PaneRect{0, 0, 523, 32}));
-    EXPECT_EQ(l.colorScaleImage, (PaneRect{523, 0, 474, 32}));
-    EXPECT_EQ(l.bSection, (PaneRect{0, 332, 475, 300}));
-    EXPECT_EQ(l.depthScale, (PaneRect{475, 332, 50, 300}));
-    EXPECT_EQ(l.aScan, (PaneRect{525, 332, 475, 300}));
+    EXPECT_EQ(l.plan, (PaneRect{0, 0, 475, 290}));
+    EXPECT_EQ(l.verticScale, (PaneRect{475, 0, 50, 290}));
+    EXPECT_EQ(l.dSection, (PaneRect{525, 0, 475, 290}));
+    EXPECT_EQ(l.horizPanel, (PaneRect{0, 290, 1001, 52}));
+    EXPECT_EQ(l.horizScaleImage, (PaneRect{0, 0, 523, 52}));
+    // The D-section's depth scale right under it, the colour-scale bar below.
+    EXPECT_EQ(l.dSectionScale, (PaneRect{525, 0, 475, 20}));
+    EXPECT_EQ(l.colorScaleImage, (PaneRect{523, 20, 474, 32}));
+    EXPECT_EQ(l.bSection, (PaneRect{0, 342, 475, 290}));
+    EXPECT_EQ(l.depthScale, (PaneRect{475, 342, 50, 290}));
+    EXPECT_EQ(l.aScan, (PaneRect{525, 342, 475, 290}));
     EXPECT_EQ(l.statusBar, (PaneRect{0, 633, 1001, 20}));
+}
+
+// The plan keeps the shape of the ground: nodes 110 mm across and 150 mm
+// down in a 13 × 15 grid cover 1650 × 1950 mm, taller than wide.
+TEST(MapViewLayout, ThePlanKeepsTheShapeOfTheGround) {
+    const PaneRect r = MapPlanRect(15, 13, 110, 150, 475, 291, false);
+    EXPECT_EQ(r.height, 291);
+    EXPECT_EQ(r.width, 246);  // Round(291 × 1650 / 1950)
+    EXPECT_EQ(r.x, (475 - 246) / 2);
+    EXPECT_EQ(r.y, 0);
+    // The same pixels per millimetre across and down.
+    EXPECT_NEAR(r.width / 1650.0, r.height / 1950.0, 0.001);
+    // A wide grid fills the width instead; stretched or without steps the pane.
+    EXPECT_EQ(MapPlanRect(202, 88, 100, 100, 475, 291, false), (PaneRect{0, 42, 475, 207}));
+    EXPECT_EQ(MapPlanRect(15, 13, 110, 150, 475, 291, true), (PaneRect{0, 0, 475, 291}));
+    EXPECT_EQ(MapPlanRect(15, 13, 0, 150, 475, 291, false), (PaneRect{0, 0, 475, 291}));
 }
 
 TEST(MapViewLayout, TooSmallAClientGivesEmptyPanesNotNegativeOnes) {

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include "core/common/Errors.h"
 #include "core/common/Environment.h"
 #include "core/settings/ColorScheme.h"
@@ -245,6 +250,8 @@ TEST(ColorSchemeFile, UserConfigFolderIsWhereTheDesktopKeepsIt) {
         {"relative/cfg", "/home/u", "/home/u/.config/Orvane/Calderix"},  // only an absolute path counts
         {"", "/home/u", "/home/u/.config/Orvane/Calderix"},
         {std::nullopt, std::nullopt, ""},
+        {std::nullopt, "", ""},
+        {std::nullopt, "relative", ""},  // never a folder below wherever the program was started
     };
     for (const Case& c : cases) {
         SetEnvironment("XDG_CONFIG_HOME", c.xdg);
@@ -253,5 +260,30 @@ TEST(ColorSchemeFile, UserConfigFolderIsWhereTheDesktopKeepsIt) {
     }
     SetEnvironment("XDG_CONFIG_HOME", xdg);
     SetEnvironment("HOME", home);
+}
+
+// Without HOME the user's folders would begin at the root of the file system
+// ("/.config/..."): the account's own home folder is put in its place.
+TEST(ColorSchemeFile, AMissingHomeIsTakenFromTheUserAccount) {
+    const passwd* account = ::getpwuid(::geteuid());
+    if (!account || !account->pw_dir || !std::filesystem::is_directory(account->pw_dir) ||
+        std::string(account->pw_dir) == "/")
+        GTEST_SKIP() << "this account names no home folder";
+    const std::string accountHome = account->pw_dir;
+    const auto home = GetEnvironment("HOME"), xdg = GetEnvironment("XDG_CONFIG_HOME");
+    for (const std::optional<std::string>& bad : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                  std::optional<std::string>("relative")}) {
+        SetEnvironment("HOME", bad);
+        EXPECT_TRUE(EnsureUserHome());
+        EXPECT_EQ(GetEnvironment("HOME"), accountHome);
+        SetEnvironment("XDG_CONFIG_HOME", std::nullopt);
+        EXPECT_EQ(UserConfigFolder(), accountHome + "/.config/Orvane/Calderix");
+    }
+    // A HOME that is set is left as it is.
+    SetEnvironment("HOME", "/srv/elsewhere");
+    EXPECT_TRUE(EnsureUserHome());
+    EXPECT_EQ(GetEnvironment("HOME"), "/srv/elsewhere");
+    SetEnvironment("HOME", home);
+    SetEnvironment("XDG_CONFIG_HOME", xdg);
 }
 #endif

@@ -1,5 +1,5 @@
 // The combination record: reconstruction against the plain transcription,
-// worked examples, files, exports, composites and the acquisition sequence.
+// worked examples, files, exports and composites.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -572,55 +572,6 @@ TEST(CombinatRecord, CopyFromAndAllocate) {
     dst.FreeAScans();
     EXPECT_TRUE(dst.AScans.empty());
     EXPECT_EQ(dst.Config, nullptr);
-}
-
-TEST(CombinatRecord, AcquisitionSequence) {
-    int configReads = 0, ascanReads = 0;
-    TCombinatAcquisition acq(
-        [&](TPetravoxConfigCell& c) {
-            ++configReads;
-            c.SetDefaults(0);
-            c.OBJ_USONIC_VELOCITY = 3210;
-            c.ASCAN_PIXEL_LENGTH = 1024;
-            return 0;
-        },
-        [&](TSingleAScanDataCell& a) {
-            ++ascanReads;
-            if (ascanReads == 5) return 5;  // a failed reading leaves the slot as it was
-            if (ascanReads == 8) return 1;  // refused as busy: the instrument still holds the pair
-            a.Samples.fill(ascanReads);
-            return 0;
-        });
-    TCombinatDataCell rec;
-    rec.CreateAScans();
-    rec.EnsureConfig(nullptr);
-    rec.ResultWidth = 30;
-    rec.ResultHeight = 20;
-    rec.ReconstrStep = 2.0;
-    rec.BaseLength = 3;
-    acq.Start(rec);
-    EXPECT_EQ(rec.AScanCount, 1);
-    EXPECT_EQ(rec.Config->ASCAN_PIXEL_LENGTH, 2048);
-    EXPECT_EQ(rec.LongitWaveVelocity, 3210);
-    EXPECT_EQ(rec.TransvWaveVelocity, 3210);
-    int ticks = 0;
-    while (!acq.Tick(rec)) ASSERT_LT(++ticks, 700);
-    EXPECT_EQ(ticks + 1, 631);
-    EXPECT_EQ(rec.AScanCount, 631);
-    EXPECT_EQ(ascanReads, 632);
-    EXPECT_EQ(rec.AScans[3]->Samples[0], 4);
-    EXPECT_EQ(rec.AScans[4]->Samples[0], 0);  // the failed reading
-    EXPECT_EQ(rec.AScans[7]->Samples[0], 9);  // read again on the tick after the refusal
-    EXPECT_EQ(rec.AScans[630]->Samples[2047], 632);
-    EXPECT_EQ(rec.SummData.size(), 30u * 20u * 3u);  // allocated on completion
-    EXPECT_FALSE(acq.Tick(rec));  // complete: nothing more is read
-    EXPECT_EQ(ascanReads, 632);
-
-    rec.LongitWaveVelocity = 5000;
-    acq.Restart(rec);
-    EXPECT_EQ(rec.AScanCount, 1);
-    EXPECT_EQ(rec.LongitWaveVelocity, 5000);
-    EXPECT_EQ(configReads, 2);
 }
 
 }  // namespace

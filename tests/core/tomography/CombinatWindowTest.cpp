@@ -181,6 +181,16 @@ TEST_F(CombinatWindowTest, CursorCellHintAndLimits) {
         EXPECT_EQ(cell.row, c.row) << c.x << "," << c.y;
         EXPECT_EQ(cell.column, c.col) << c.x << "," << c.y;
     }
+    // The cursors hold a cell; its point on a surface of any size gives the cell back.
+    for (const auto& [sw, sh] : {std::pair{843, 500}, std::pair{300, 211}, std::pair{201, 201}, std::pair{1201, 77}})
+        for (const TomogramCell cell : {TomogramCell{0, 0}, TomogramCell{37, 150}, TomogramCell{74, 199}}) {
+            const CursorPoint p = CursorPointOf(cell, sw, sh, 200, 75);
+            const TomogramCell back = CursorCell(p.x, p.y, sw, sh, 200, 75);
+            EXPECT_EQ(back.row, cell.row) << sw << " x " << sh;
+            EXPECT_EQ(back.column, cell.column) << sw << " x " << sh;
+        }
+    EXPECT_EQ(HeldCell({80, -3}, 200, 75).row, 74);
+    EXPECT_EQ(HeldCell({80, -3}, 200, 75).column, 0);
     EXPECT_EQ(CursorHint(0.12345), LangText(199) + ":0.123");
     EXPECT_EQ(CursorHint(-1), LangText(199) + ":-1.000");
     EXPECT_EQ(ColumnCursorLeft(10, 65, 908), 67);

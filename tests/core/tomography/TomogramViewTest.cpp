@@ -96,6 +96,14 @@ TEST(TomogramView, ColourScaleMatchesThePresentation) {
     EXPECT_EQ(TomogramColourRangeOf(2).labels.front().second, "-1");
     EXPECT_EQ(TomogramColourRangeOf(2).labels.back().second, "1");
     EXPECT_EQ(TomogramColourRangeOf(0).labels.front().second, "0");
+    // A unipolar picture of signed values gives -v and v one colour: the
+    // labels carry both signs, as the readout of a point shows them.
+    EXPECT_EQ(TomogramColourRangeOf(0).labels.back().second, "1");
+    EXPECT_EQ(TomogramColourRangeOf(0, true).labels.back().second, "\u00B11");
+    EXPECT_EQ(TomogramColourRangeOf(0, true).labels.front().second, "0");
+    EXPECT_EQ(TomogramColourRangeOf(2, true).labels.front().second, "-1");
+    EXPECT_TRUE(HasNegativeValues(std::vector<double>{0.2, -0.898}));
+    EXPECT_FALSE(HasNegativeValues(std::vector<double>{0.0, 0.898}));
     // Palette entries: bipolar -1 is entry 0 and 1 is entry 254; unipolar 0 is entry 0, ±1 entry 254.
     EXPECT_EQ(TomogramPaletteIndex(-1.0, 2), TomogramColourRangeOf(2).first);
     EXPECT_EQ(TomogramPaletteIndex(1.0, 2), TomogramColourRangeOf(2).last);

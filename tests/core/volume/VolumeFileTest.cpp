@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "core/common/Errors.h"
@@ -13,6 +15,7 @@
 #include "core/volume/TomographyVolume.h"
 #include "core/volume/VolumeFile.h"
 #include "core/volume/VolumeManifest.h"
+#include "core/volume/VolumeSegy.h"
 #include "support/TempDir.h"
 
 using namespace calderix;
@@ -198,6 +201,32 @@ TEST_F(Manifest, ReadsPathsRelativeToItsFolder) {
     EXPECT_EQ(acq[1].where, dir.Path("grid.csv") + ", line 4");
 }
 
+// A grid given by a relative manifest from its own folder: the volume names
+// its sources whole; and a volume file whose names are relative, or whose
+// folder moved with its sources, finds them from any working folder.
+TEST_F(Manifest, VolumesFindTheirSourcesWhereverTheyAreOpened) {
+    std::filesystem::create_directories(dir.Path("sub"));
+    Write(dir.Path("a.gtf"), "x");
+    Write(dir.Path("sub/b.gtf"), "x");
+    Put("file,x_mm,y_mm\na.gtf,0,0\nsub/../sub/b.gtf,60,0\n");
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Root());
+    const auto acq = ReadVolumeManifest("grid.csv");
+    std::filesystem::current_path(here);
+    ASSERT_EQ(acq.size(), 2u);
+    EXPECT_EQ(acq[0].source.file, dir.Path("a.gtf"));
+    EXPECT_EQ(acq[1].source.file, dir.Path("sub/b.gtf"));
+
+    const std::string vti = dir.Path("v.vti");
+    EXPECT_EQ(FindVolumeSource("a.gtf", vti), dir.Path("a.gtf"));          // relative, beside the file
+    EXPECT_EQ(FindVolumeSource("sub/b.gtf", vti), dir.Path("sub/b.gtf"));
+    EXPECT_EQ(FindVolumeSource(dir.Path("a.gtf"), vti), dir.Path("a.gtf"));  // absolute, there
+    EXPECT_EQ(FindVolumeSource("/gone/elsewhere/a.gtf", vti), dir.Path("a.gtf"));  // moved with the volume
+    EXPECT_EQ(FindVolumeSource("missing.gtf", vti), "");
+    EXPECT_EQ(FindVolumeSource("sub", vti), "");  // a folder is no source
+    EXPECT_EQ(FindVolumeSource("", vti), "");
+}
+
 TEST_F(Manifest, RefusesHostileManifestsNamingTheLine) {
     struct Case {
         std::string text, message;
@@ -256,6 +285,39 @@ TEST_F(Manifest, SequencesLayOutAGrid) {
     EXPECT_EQ(acq[4].source.x, 40);
     EXPECT_EQ(acq[4].source.y, 100);
     EXPECT_THROW(SequenceGrid({dir.Path("a.gtf")}, 40, 100), ConversionError);
+}
+
+// Two cubes written to one name at once: each run has a temporary of its own,
+// so the file is always one whole cube, never a torn or mixed one, and nothing
+// is left beside it.
+TEST(VolumeFile, CubesWrittenToOneNameAtOnceNeverMix) {
+    TempDir dir;
+    const std::string target = dir.Path("cube.sgy");
+    TomographyVolume a = SmallVolume(), b = SmallVolume();
+    for (auto& v : b.voxels) v = -v + 1.0f;
+    ExportVolumeSegy(a, dir.Path("a.sgy"));
+    ExportVolumeSegy(b, dir.Path("b.sgy"));
+    const std::string bytesA = test::ReadAll(dir.Path("a.sgy")), bytesB = test::ReadAll(dir.Path("b.sgy"));
+    ASSERT_NE(bytesA, bytesB);
+    std::string errors;
+    std::mutex m;
+    auto run = [&](const TomographyVolume& v) {
+        for (int round = 0; round < 10; ++round) try {
+                ExportVolumeSegy(v, target);
+            } catch (const std::exception& e) {
+                const std::lock_guard lock(m);
+                errors += e.what();
+            }
+    };
+    std::thread ta(run, std::cref(a)), tb(run, std::cref(b));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(errors, "");
+    const std::string result = test::ReadAll(target);
+    EXPECT_TRUE(result == bytesA || result == bytesB);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Root())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 3u);
 }
 
 }  // namespace

@@ -239,3 +239,33 @@ TEST(VolumePictures, EveryPixelIsThePaletteEntryOfItsVoxelsLevel) {
     EXPECT_EQ(VolumePaletteIndex(5.0f, scale), 4);   // 2.5 rounds to 2
     EXPECT_EQ(VolumePaletteIndex(-300.0f, scale), 254);
 }
+
+// A scale along a long side drawn tall (a plan as high as the volume has
+// voxels across, at one pixel each): a number at every labelled voxel, which
+// the fitting keeps apart. It compares each label with its neighbours along
+// the scale only, so its cost grows with the number of labels, not with its
+// square, and what it keeps still never meets.
+TEST(VolumePlanScales, TallScalesFitTheirLabelsInLinearWork) {
+    const VolumeColours colours = VolumeColoursOf(TColorScheme(), 0, 255);
+    double perLabel[3] = {};
+    const int cells[3] = {2000, 8000, 32000};  // of 0.5 mm, one pixel each
+    for (int i = 0; i < 3; ++i) {
+        TomographyVolume v;
+        v.nx = 1;
+        v.ny = cells[i];
+        v.nz = 2;
+        v.step = 0.5;
+        const PaneRect strip{0, 0, kVolumeScaleWidth, cells[i]};
+        const std::uint64_t before = LabelComparisons();
+        const DisplayList d = VolumeAxisScale(v, 'Y', true, strip, colours, "mm");
+        const double compared = static_cast<double>(LabelComparisons() - before);
+        perLabel[i] = compared / static_cast<double>(d.labels.size());
+        SCOPED_TRACE(testing::Message() << cells[i] << " px: " << d.labels.size() << " labels kept, " << compared
+                                        << " comparisons");
+        ASSERT_GE(d.labels.size(), static_cast<std::size_t>(cells[i] / 100));
+        for (std::size_t a = 0; a + 1 < d.labels.size(); ++a)
+            EXPECT_FALSE(LabelsOverlap(d.labels[a], d.labels[a + 1])) << d.labels[a].text << " meets " << d.labels[a + 1].text;
+    }
+    // Comparisons per label stay about the same at sixteen times the height.
+    EXPECT_LT(perLabel[2], 2 * perLabel[0] + 10) << perLabel[0] << " then " << perLabel[2];
+}
