@@ -745,7 +745,7 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
     // free to come early by a time of its own (but one, when neither a wall
     // nor a known time zero holds the time zero), the velocity moves by as
     // much as taking them for points errs.
-    double sizeSlow = 0;
+    double sizeSlow = 0, sizeT0 = 0;
     {
         Model sized = m;
         bool anchored = prior.on;
@@ -763,12 +763,13 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
         if (freed > 0) {
             FitModel(sized, o, prior, 20);
             sizeSlow = std::abs(sized.slow - m.slow);
+            sizeT0 = std::abs(sized.t0 - m.t0);
         }
     }
     if (!step()) return cancelled();
     const double sigmaBeforeSize = std::max({sigmaSlow, jackSlow, blockSlow, echoSlow});
     sigmaSlow = std::max(sigmaBeforeSize, sizeSlow);
-    sigmaT0 = std::max(sigmaT0, jackT0);
+    sigmaT0 = std::max({sigmaT0, jackT0, sizeT0});
     const double velocity = 1000.0 / m.slow;
     // Picks of echoes that overlap, or whose wavelet changes with the angle,
     // err together beyond what their scatter shows: at least 0.8 %.
