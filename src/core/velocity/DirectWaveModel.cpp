@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/velocity/Spectrum.h"
+
 namespace calderix::array_signals {
 
 namespace {
@@ -18,32 +20,6 @@ inline Complex Times(Complex a, Complex b) {
 }
 inline Complex TimesConj(Complex a, Complex b) {  // a · conj(b)
     return {a.real() * b.real() + a.imag() * b.imag(), a.imag() * b.real() - a.real() * b.imag()};
-}
-
-// In-place radix-2 transform (size a power of two); the inverse divides by the size.
-void Transform(std::vector<Complex>& x, bool inverse) {
-    const std::size_t n = x.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double a = kTwoPi / static_cast<double>(len) * (inverse ? 1 : -1);
-        const Complex step(std::cos(a), std::sin(a));
-        for (std::size_t i = 0; i < n; i += len) {
-            Complex w(1, 0);
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const Complex u = x[i + k], v = Times(x[i + k + len / 2], w);
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-                w = Times(w, step);
-            }
-        }
-    }
-    if (inverse)
-        for (auto& v : x) v /= static_cast<double>(n);
 }
 
 }  // namespace
@@ -68,7 +44,7 @@ DirectWaveModel::DirectWaveModel(const Signals& s, const std::array<double, kPai
         std::fill(buf.begin(), buf.end(), Complex{});
         const int last = std::min(s.length, n_);
         for (int i = 0; i < last; ++i) buf[static_cast<std::size_t>(i)] = Complex(windowed(k, i), k + 1 < kPairCount ? windowed(k + 1, i) : 0.0);
-        Transform(buf, false);
+        FourierTransform(buf, false);
         auto& a0 = spectra[static_cast<std::size_t>(k)];
         a0.assign(static_cast<std::size_t>(n_ / 2), Complex{});
         std::vector<Complex>* a1 = k + 1 < kPairCount ? &spectra[static_cast<std::size_t>(k + 1)] : nullptr;
@@ -374,7 +350,7 @@ std::vector<double> DirectWaveModel::Samples(const std::vector<Complex>& spectru
         buf[static_cast<std::size_t>(bins_[j])] = spectrum[j];
         buf[static_cast<std::size_t>(n_ - bins_[j])] = std::conj(spectrum[j]);
     }
-    Transform(buf, true);
+    FourierTransform(buf, true);
     std::vector<double> out(static_cast<std::size_t>(n_));
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = buf[i].real();
     return out;
@@ -383,7 +359,7 @@ std::vector<double> DirectWaveModel::Samples(const std::vector<Complex>& spectru
 double DirectWaveModel::WaveletEnd(const WaveModel& m, double level) const {
     std::vector<Complex> buf(static_cast<std::size_t>(n_));
     for (std::size_t j = 0; j < bins_.size() && j < m.wavelet.size(); ++j) buf[static_cast<std::size_t>(bins_[j])] = 2.0 * m.wavelet[j];
-    Transform(buf, true);
+    FourierTransform(buf, true);
     std::size_t top = 0;
     for (std::size_t i = 1; i < buf.size(); ++i)
         if (std::abs(buf[i]) > std::abs(buf[top])) top = i;
