@@ -844,7 +844,15 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
     e.velocity = velocity;
     e.velocitySigma = velocitySigma;
     e.timeZero = m.t0;
-    e.timeZeroSigma = std::max({sigmaT0, 0.5, 0.05 * period});
+    // Without a wall that shows its repeat, or a time zero known beforehand,
+    // the time zero may rest on voids (an echo that fits a flat reflector
+    // may be a void's too), whose echoes come from their near faces: a void
+    // that echoes as a point is up to about half a wavelength across, its
+    // echo up to about half a period ahead of its centre's, so the time zero
+    // is that uncertain.
+    bool wallHeld = prior.on;
+    for (const Reflector& r : m.r) wallHeld = wallHeld || r.kind == Reflector::Repeat;
+    e.timeZeroSigma = std::max({sigmaT0, 0.5, 0.05 * period, wallHeld ? 0.0 : 0.3 * period});
     e.timeZeroValid = true;
     std::ostringstream note;
     std::ostringstream placed;
