@@ -28,8 +28,8 @@ namespace {
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Where the pulse's largest crest lies after its reference, µs.
-double CrestOffset(const PulseSpec& spec) {
-    const Pulse p(spec);
+double CrestOffset(const PulseSpec& shape) {
+    const Pulse p(shape);
     double best = 0, at = 0;
     for (double t = p.Start(); t <= p.End(); t += Pulse::kStep)
         if (std::abs(p.At(t)) > best) {
@@ -41,8 +41,8 @@ double CrestOffset(const PulseSpec& spec) {
 
 // How long before its reference a pulse already stands above 1 % of its
 // peak, µs (0 for a pulse that starts at its reference).
-double Lead(const PulseSpec& spec) {
-    const Pulse p(spec);
+double Lead(const PulseSpec& shape) {
+    const Pulse p(shape);
     for (double t = p.Start(); t < 0; t += Pulse::kStep)
         if (std::abs(p.At(t)) >= 0.01) return -t;
     return 0;
