@@ -169,9 +169,9 @@ double Pulse::Shape(const PulseSpec& s, double t) {
     return 0;
 }
 
-Pulse::Pulse(const PulseSpec& spec, double maxKappa, int levels) : spec_(spec) {
+Pulse::Pulse(const PulseSpec& shape, double maxKappa, int levels) : spec_(shape) {
     double from = 0, to = 0;
-    Support(spec, from, to);
+    Support(shape, from, to);
     // Room for the widening by the strongest attenuation: exp(−κ f) is a
     // Lorentzian of half width κ / 2π ms in time.
     const double widen = maxKappa > 0 ? 8.0 * maxKappa * 1000.0 / (2 * kPi) : 0.0;
@@ -180,7 +180,7 @@ Pulse::Pulse(const PulseSpec& spec, double maxKappa, int levels) : spec_(spec) {
     std::vector<double> base(length_);
     double peak = 0;
     for (std::size_t i = 0; i < length_; ++i) {
-        base[i] = Shape(spec, start_ + kStep * static_cast<double>(i));
+        base[i] = Shape(shape, start_ + kStep * static_cast<double>(i));
         peak = std::max(peak, std::abs(base[i]));
     }
     if (peak > 0)

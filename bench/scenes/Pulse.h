@@ -50,9 +50,9 @@ public:
     Pulse() = default;
     // `maxKappa`: the largest attenuation exponent asked for later; `levels`
     // attenuated copies are kept between 0 and it, and At interpolates.
-    explicit Pulse(const PulseSpec& spec, double maxKappa = 0, int levels = 24);
+    explicit Pulse(const PulseSpec& shape, double maxKappa = 0, int levels = 24);
 
-    const PulseSpec& Spec() const { return spec_; }
+    const PulseSpec& Params() const { return spec_; }
     // The waveform at time t µs after the reference, peak magnitude 1 before
     // attenuation; 0 outside the support.
     double At(double t, double kappa = 0) const;
@@ -65,7 +65,7 @@ public:
 
     // The continuous waveform before sampling.
     static double Shape(const PulseSpec& s, double t);
-    // Support [from, to] in µs of a spec.
+    // Support [from, to] in µs of a pulse shape.
     static void Support(const PulseSpec& s, double& from, double& to);
 
 private:

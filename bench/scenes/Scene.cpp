@@ -215,8 +215,8 @@ void Model::AddArrivals(Vec3 tx, Vec3 rx, unsigned components, std::vector<Arriv
         Vec3 image = mirrorWall(rx);
         // The first bounce's specular point, for the shadows.
         const double ft = Dot(p0 - tx, n) / Dot(image - tx, n);
-        const Vec3 spec = tx + ft * (image - tx);
-        const double pass = Transmission(tx, spec) * Transmission(spec, rx);
+        const Vec3 mirror = tx + ft * (image - tx);
+        const double pass = Transmission(tx, mirror) * Transmission(mirror, rx);
         for (int order = 1; order <= 1 + std::max(w.repeats, 0); ++order) {
             if (order > 1) image = mirrorWall(mirrorTop(image));
             const unsigned c = order == 1 ? kWall : kRepeats;
@@ -274,17 +274,17 @@ void Model::AddArrivals(Vec3 tx, Vec3 rx, unsigned components, std::vector<Arriv
             const int index = static_cast<int>(scene_.points.size() + scene_.spheres.size() + scene_.bars.size() + i);
             const Vec3 image{rx.x, rx.y, 2 * p.z - rx.z};
             const double path = Length(image - tx);
-            const Vec3 spec{0.5 * (tx.x + rx.x), 0.5 * (tx.y + rx.y), p.z};
+            const Vec3 mirror{0.5 * (tx.x + rx.x), 0.5 * (tx.y + rx.y), p.z};
             const double fresnel = std::sqrt(lambda * path / 4.0) + 1e-9;
-            const double inside = SmoothStep((spec.x - p.x0) / fresnel) * SmoothStep((p.x1 - spec.x) / fresnel) *
-                                  SmoothStep((spec.y - p.y0) / fresnel) * SmoothStep((p.y1 - spec.y) / fresnel);
-            add(path, p.reflection * kRef / path * inside * Directivity(tx, spec) * Directivity(rx, spec), kReflectors,
+            const double inside = SmoothStep((mirror.x - p.x0) / fresnel) * SmoothStep((p.x1 - mirror.x) / fresnel) *
+                                  SmoothStep((mirror.y - p.y0) / fresnel) * SmoothStep((p.y1 - mirror.y) / fresnel);
+            add(path, p.reflection * kRef / path * inside * Directivity(tx, mirror) * Directivity(rx, mirror), kReflectors,
                 index);
             // The edges diffract from their points nearest the specular point.
-            const Vec3 edges[4] = {{std::clamp(spec.x, p.x0, p.x1), p.y0, p.z},
-                                   {std::clamp(spec.x, p.x0, p.x1), p.y1, p.z},
-                                   {p.x0, std::clamp(spec.y, p.y0, p.y1), p.z},
-                                   {p.x1, std::clamp(spec.y, p.y0, p.y1), p.z}};
+            const Vec3 edges[4] = {{std::clamp(mirror.x, p.x0, p.x1), p.y0, p.z},
+                                   {std::clamp(mirror.x, p.x0, p.x1), p.y1, p.z},
+                                   {p.x0, std::clamp(mirror.y, p.y0, p.y1), p.z},
+                                   {p.x1, std::clamp(mirror.y, p.y0, p.y1), p.z}};
             for (const auto& e : edges) {
                 const double rt = Length(e - tx), rr = Length(e - rx);
                 add(rt + rr, p.edgeStrength * 1000.0 / (rt * rr) * Directivity(tx, e) * Directivity(rx, e), kReflectors,

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 #include "core/band/BandDataCell.h"
@@ -511,12 +512,17 @@ TEST(FirstDay, TheLanguageSwitchGoesBothWays) {
     auto* volume = h.Active<TVolumeForm>();
     ASSERT_NE(volume, nullptr);
     const QString volumeTitle = volume->windowTitle();
+    QMenu* tools = form.menuBar()->findChild<QMenu*>("Tools1");
+    ASSERT_NE(tools, nullptr);
+    const QString toolsTitle = tools->title();
     SwitchLanguage(h, "Русский");
     Settle();
     EXPECT_NE(tomogram->WidthScaleImage->Image(), english);  // "Z, мм" and "X, мм"
+    EXPECT_EQ(tools->title(), QString("&Сервис"));
     SwitchLanguage(h, "English");
     Settle();
     EXPECT_EQ(tomogram->WidthScaleImage->Image(), english);
+    EXPECT_EQ(tools->title(), toolsTitle);
     EXPECT_EQ(tomogram->windowTitle(), title);
     EXPECT_EQ(volume->windowTitle(), volumeTitle);
 }
@@ -894,4 +900,25 @@ TEST(FirstDay, TheCommandLinePlanKeepsTheShapeOfItsGround) {
         else
             EXPECT_NEAR(planRows, planWidth / 4, 4) << planRows;
     }
+}
+
+// A window opened after others is placed by the area, which may put it past
+// the right or bottom edge: it comes back inside, no larger than the area, so
+// none of its controls lies out of sight behind the scroll bars.
+TEST(FirstDay, NewWindowsOpenInsideTheArea) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    form.resize(1400, 900);
+    form.show();
+    form.OpenInstrumentRecord(FileKind::AScan, 2);
+    form.OpenInstrumentRecord(FileKind::Band, 1);
+    Settle();
+    Acquisition(form).ArrayCombinatoreToolButtonClick();
+    Settle();
+    const QRect area(QPoint(0, 0), form.MdiArea()->viewport()->size());
+    for (QMdiSubWindow* w : form.MdiArea()->subWindowList())
+        EXPECT_TRUE(area.contains(w->geometry())) << w->windowTitle().toStdString() << " at "
+                                                  << w->geometry().x() << "," << w->geometry().y() << " "
+                                                  << w->width() << "x" << w->height() << " in " << area.width()
+                                                  << "x" << area.height();
 }

@@ -377,6 +377,34 @@ TEST(TomographyWindow, AReAcquisitionCutShortKeepsNothingOfThePreviousOne) {
     h.sim.Control("probe 0 0");
 }
 
+// A source saved with the window's first area (10 x 10 pixels of 1 mm, less
+// than the probe spans) opens with the area the command line reconstructs it
+// in; one with an area chosen keeps its own, small or not.
+TEST(TomographyWindow, ASourceWithoutAnAreaOpensWithTheDefaultOne) {
+    GuiHarness h;
+    h.Start();
+    WriteSource(h.Path("first.gtf"), 10, 10, 1.0, 1);
+    TCombinatDataCell saved;
+    saved.CreateAScans();
+    ASSERT_EQ(saved.LoadSourceFile(h.Path("first.gtf")), 0);
+    const ReconstructionArea area = ChooseReconstructionArea(saved);
+    auto* w = OpenAs<TFileCombinatControlForm>(h, h.Path("first.gtf"), 5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Record()->ResultWidth, area.width);
+    EXPECT_EQ(w->Record()->ResultHeight, area.height);
+    EXPECT_DOUBLE_EQ(w->Record()->ReconstrStep, area.step);
+    EXPECT_TRUE(AreaCoversAperture(*w->Record()));
+
+    for (const auto& [width, height] : {std::pair{150, 120}, std::pair{30, 20}}) {
+        const std::string own = h.Path("own" + std::to_string(width) + ".gtf");
+        WriteSource(own, width, height, 2.0, 1);
+        w = OpenAs<TFileCombinatControlForm>(h, own, 5);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Record()->ResultWidth, width);
+        EXPECT_EQ(w->Record()->ResultHeight, height);
+    }
+}
+
 TEST(TomographyWindow, ParameterRulesOnLoadingAndEditing) {
     GuiHarness h;
     h.Start();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/common/ColourScale.h"
+#include "core/common/LabelFit.h"
 #include "core/common/PictureFit.h"
 #include "core/tomography/CombinatWindow.h"
 #include "core/settings/Language.h"
@@ -163,6 +164,9 @@ TomogramPicture BuildTomogramPicture(TCombinatDataCell& rec, bool composite, int
     pic.widthRuler = composite
                          ? TomogramMultiWidthRuler(rec.MultiWidth, rec.ReconstrStep, widthW, widthH, right, left, colours)
                          : TomogramWidthRuler(rec.ResultWidth, rec.ReconstrStep, widthW, widthH, right, left, colours);
+    // A narrow picture (a deep area at square pixels) has no room for every
+    // number across, as in the report.
+    DropCrowdedNumbers(pic.widthRuler);
     pic.widthRuler.Append(TomogramRulerUnits(kDepthRulerWidth, kWidthRulerHeight, colours));
     const int type = composite ? 2 : (rec.Config ? rec.Config->GEN_SIGNAL_TYPE : 0);
     pic.colourScale = TomogramColourScale(type, kColourScaleWidth, height, colours,

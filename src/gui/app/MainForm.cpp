@@ -429,6 +429,7 @@ void TMainForm::AddWindow(QMdiSubWindow* window) {
     for (const FrameTool& t : FrameTools())
         if (t.attach) t.attach(window, shared_);
     window->show();
+    KeepInsideArea(window);
     mdiArea_->setActiveSubWindow(window);
     // The window gets its record after this: the commands follow once it has
     // (a window that draws its record says so, any other window once the
@@ -436,6 +437,23 @@ void TMainForm::AddWindow(QMdiSubWindow* window) {
     if (window->metaObject()->indexOfSignal("Redrawn()") >= 0)
         connect(window, SIGNAL(Redrawn()), this, SLOT(UpdateCommands()), Qt::UniqueConnection);
     QTimer::singleShot(0, this, &TMainForm::UpdateCommands);
+}
+
+// A new window that the area's placement (or its own first size) puts past
+// the right or bottom edge moves back in, and one larger than the area is
+// made as small as the area (down to its own minimum): no control of it lies
+// out of sight behind the area's scroll bars.
+void TMainForm::KeepInsideArea(QMdiSubWindow* window) {
+    if (window->isMaximized() || window->isMinimized()) return;
+    const QSize area = mdiArea_->viewport()->size();
+    if (area.isEmpty()) return;
+    QRect r = window->geometry();
+    const QSize fitted = r.size().boundedTo(area).expandedTo(window->minimumSize());
+    if (fitted != r.size()) window->resize(fitted);
+    r = window->geometry();
+    const int x = std::clamp(r.x(), 0, std::max(0, area.width() - r.width()));
+    const int y = std::clamp(r.y(), 0, std::max(0, area.height() - r.height()));
+    if (x != r.x() || y != r.y()) window->move(x, y);
 }
 
 // The frame's texts before (or without) a language file.

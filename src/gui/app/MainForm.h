@@ -217,6 +217,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void KeepInsideArea(QMdiSubWindow* window);
     // A record tool button of a kind's row: pressed while its instrument
     // window is open, a click closes that window; otherwise a click drops
     // down its record menu.

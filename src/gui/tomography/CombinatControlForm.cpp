@@ -898,6 +898,10 @@ void TCombinatControlForm::ApplyDefaultArea() {
     // the aperture with a margin, down past the back wall its signals show,
     // unless the area was chosen in the window's fields.
     if (areaEdited_ || !ParametersEditable() || dynamic_cast<TFileCombinatControlForm*>(this)) return;
+    FitAreaToBlock();
+}
+
+void TCombinatControlForm::FitAreaToBlock() {
     const ReconstructionArea area = ChooseReconstructionArea(*record_);
     try {
         record_->Allocate(area.width, area.height, area.step, record_->BaseLength);
@@ -1558,6 +1562,12 @@ TFileCombinatControlForm::TFileCombinatControlForm(const SharedForms& shared, QW
 
 void TFileCombinatControlForm::SetCombination(const TCombinatDataCell* source, TColorScheme* scheme) {
     TCombinatControlForm::SetCombination(source, scheme);
+    // A source saved with no area chosen (an acquisition keeps the window's
+    // first 10 x 10 pixels of 1 mm, far less than the probe spans) opens with
+    // the area the command line reconstructs it in: across the probe with a
+    // margin, down to the back wall. Any other area is the user's and stays.
+    const bool firstArea = record_->ResultWidth == 10 && record_->ResultHeight == 10 && record_->ReconstrStep == 1.0;
+    if (source && firstArea && record_->IsComplete() && !AreaCoversAperture(*record_)) FitAreaToBlock();
     UpdateCaption();
 }
 

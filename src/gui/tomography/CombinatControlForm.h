@@ -184,6 +184,8 @@ protected:
     void ApplyEditEffect(calderix::EditEffect effect);
     // The default area for the acquisition just completed (ChooseReconstructionArea).
     void ApplyDefaultArea();
+    // The default area (ChooseReconstructionArea), drawn.
+    void FitAreaToBlock();
     void DrawTomogram(bool scales);  // the image, and the scales when asked
     void DrawAlgorithmTab();
     void DrawSlices();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QValueAxis>
@@ -86,6 +87,11 @@ FrameTool VelocityFrameTool() {
     t.addMenus = [](QMainWindow* frame, Dialogs* dialogs, const QString& configDir) {
         ProbeCalibrationStore::Program().Open(QDir::currentPath(), configDir);
         AddProbeCalibrationsMenu(frame, dialogs);
+    };
+    // A language switch relabels the Tools menu and its entry.
+    t.relabel = [](QWidget* frame) {
+        if (auto* tools = frame->findChild<QMenu*>("Tools1")) tools->setTitle(VelocityText(548));
+        if (auto* item = frame->findChild<QAction*>("ProbeCalibrationsItem")) item->setText(VelocityText(536));
     };
     return t;
 }

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "core/common/LabelFit.h"
 #include "core/common/Rounding.h"
 #include "core/tomography/TomogramImage.h"
 
@@ -189,6 +190,26 @@ TEST(TomogramPicture, SchemeColoursCompositeAndLayout) {
     EXPECT_EQ(pic.depthRuler.height, 150);
     ASSERT_NE(pic.widthRuler.FindLabel("0"), nullptr);
     EXPECT_EQ(pic.widthRuler.FindLabel("0")->x, kDepthRulerWidth + 100);  // over the picture's centre
+}
+
+
+// A deep area at square pixels leaves a narrow picture (the default area under
+// the array probe: 50 x 114 pixels of 4 mm): its numbers thin out instead of
+// running together, the centre's "0" and every tick stay.
+TEST(TomogramPicture, NarrowPictureKeepsItsNumbersApart) {
+    TCombinatDataCell rec;
+    rec.EnsureConfig(nullptr);
+    rec.Allocate(50, 114, 4.0, 1);
+    const TomogramPicture pic = BuildTomogramPicture(rec, false, 0, 0, TomogramColoursOf(TColorScheme{}));
+    for (const DisplayList* list : {&pic.widthRuler, &pic.depthRuler}) {
+        const auto& labels = list->labels;
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(LabelsOverlap(labels[i], labels[j])) << labels[i].text << " / " << labels[j].text;
+    }
+    EXPECT_NE(pic.widthRuler.FindLabel("0"), nullptr);
+    EXPECT_NE(pic.widthRuler.FindLabel("-40.0"), nullptr);
+    EXPECT_EQ(pic.widthRuler.FindLabel("-90.0"), nullptr);
 }
 
 }  // namespace
