@@ -16,6 +16,7 @@
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/velocity/VelocityTools.h"
 #include "gui/velocity/VelocityWindowTools.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 
@@ -139,9 +140,12 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     ApplyButton->setObjectName("AcquisitionCheckApplyButton");
     UndoButton = new QPushButton(VelocityText(454), AcquisitionCheckGroupBox);
     UndoButton->setObjectName("AcquisitionCheckUndoButton");
+    StoreButton = new QPushButton(VelocityText(537), AcquisitionCheckGroupBox);
+    StoreButton->setObjectName("AcquisitionCheckStoreButton");
     buttons->addWidget(ApplyButton);
     buttons->addWidget(UndoButton);
     v->addLayout(buttons);
+    v->addWidget(StoreButton);
     LeaveOutLostBox = new QCheckBox(VelocityText(465), AcquisitionCheckGroupBox);
     LeaveOutLostBox->setObjectName("LeaveOutLostBox");
     v->addWidget(LeaveOutLostBox);
@@ -149,6 +153,7 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     h->addLayout(v);
     ApplyButton->setEnabled(false);
     UndoButton->setEnabled(false);
+    StoreButton->setEnabled(false);
     LeaveOutLostBox->setEnabled(false);
     AcquisitionCheckLabel->setText(VelocityText(474));
 
@@ -166,6 +171,7 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
 
     connect(ApplyButton, &QPushButton::clicked, this, &AcquisitionCheckTool::ApplyClick);
     connect(UndoButton, &QPushButton::clicked, this, &AcquisitionCheckTool::UndoClick);
+    connect(StoreButton, &QPushButton::clicked, this, &AcquisitionCheckTool::StoreClick);
     connect(LeaveOutLostBox, &QCheckBox::toggled, this, [this](bool on) {
         ElementSet s = form_->Record() ? form_->Record()->ElementsLeftOut : ElementSet{};
         const ElementSet lost = check_.Lost();
@@ -192,13 +198,45 @@ void AcquisitionCheckTool::RunCheck() {
     check_ = CheckAcquisition(*rec);
     checked_ = true;
     previous_.reset();
+    stored_.reset();
+    stored_note_.clear();
     focusFallback_ = false;
-    if (check_.directWave) {
-        if (Live()) ApplyClick();
-    } else if (check_.estimate.refusal.rfind(kNoDirectWaveText, 0) == 0 && velocity_ && !velocity_->Running()) {
+    if (check_.directWave && Live()) ApplyClick();
+    // A live acquisition the check gave nothing to, or a file without values
+    // of its own: the probe's stored calibration stands in.
+    if (!previous_ && (!Live() || !check_.estimate.ok)) ApplyStoredCalibration();
+    if (!check_.directWave && check_.estimate.refusal.rfind(kNoDirectWaveText, 0) == 0 && velocity_ &&
+        !velocity_->Running()) {
         focusFallback_ = true;
         velocity_->FindVelocityClick();
     }
+    Show();
+}
+
+bool AcquisitionCheckTool::ApplyStoredCalibration() {
+    TCombinatDataCell* rec = form_->Record();
+    if (!rec || previous_ || velocityEdited_ || delayEdited_ || form_->Reconstructing()) return false;
+    VelocityValues before;
+    std::string error;
+    const ProbeCalibration* c = ApplyProbeCalibration(*rec, ProbeCalibrationStore::Program().calibrations, &before, &error);
+    if (!c) {
+        stored_note_ = QString::fromStdString(error);
+        return false;
+    }
+    stored_ = *c;
+    previous_ = before;
+    changedBefore_ = RecordChanged(form_);
+    // A file opened is not changed by reading it with its probe's calibration.
+    if (Live()) MarkRecordChanged(form_);
+    form_->ShowParameters();
+    if (Live() || !rec->ResultData.empty()) Reconstruct();
+    return true;
+}
+
+void AcquisitionCheckTool::StoreClick() {
+    const TCombinatDataCell* rec = form_->Record();
+    if (!rec || !rec->Config || !rec->Config->Calibration || rec->Depth().origin != DepthOrigin::Estimate) return;
+    stored_note_ = StoreProbeCalibration(*rec->Config, rec->Config->Calibration->model, form_->windowTitle());
     Show();
 }
 
@@ -219,7 +257,13 @@ void AcquisitionCheckTool::FocusFinished() {
 
 void AcquisitionCheckTool::ApplyClick() {
     TCombinatDataCell* rec = form_->Record();
-    if (!rec || previous_ || !check_.estimate.ok || form_->Reconstructing()) return;
+    if (!rec || (previous_ && !stored_) || !check_.estimate.ok || form_->Reconstructing()) return;
+    // The record's own estimate takes the place of its probe's calibration.
+    if (stored_) {
+        if (!ApplyValues(*rec, *previous_).empty()) return;
+        previous_.reset();
+        stored_.reset();
+    }
     const VelocityValues before = CurrentValues(*rec);
     VelocityValues values = ValuesOf(check_.estimate, before);
     // What the user set in the window's fields stays.
@@ -243,6 +287,7 @@ void AcquisitionCheckTool::UndoClick() {
     if (!rec || !previous_ || form_->Reconstructing()) return;
     if (!ApplyValues(*rec, *previous_).empty()) return;
     previous_.reset();
+    stored_.reset();
     if (!Live()) MarkRecordChanged(form_, changedBefore_);
     form_->ShowParameters();
     Reconstruct();
@@ -281,6 +326,10 @@ void AcquisitionCheckTool::Show() {
     const QString leftText = QString::fromStdString(ElementsLeftOutText(leftOut));
     ElementsLeftOutLabel->setText(leftText);
     ElementsLeftOutLabel->setVisible(!leftText.isEmpty());
+    if (rec) ShowDepthOrigin(form_->findChild<QStatusBar*>(), rec->Depth());
+    StoreButton->setEnabled(rec && rec->Config && rec->Config->Calibration &&
+                            rec->Depth().origin == DepthOrigin::Estimate &&
+                            ProbeCalibrationStore::Program().readOnlyReason.isEmpty());
     if (!checked_) {
         ApplyButton->setEnabled(false);
         UndoButton->setEnabled(false);
@@ -292,15 +341,18 @@ void AcquisitionCheckTool::Show() {
     if (e.ok) {
         text = QString::fromStdString(VelocityLine(e) + "\n" + TimeZeroLine(e));
         if (!check_.directWave) text += "\n" + QString::fromStdString(e.note);
-        if (previous_) text += "\n" + VelocityText(473);
+        if (previous_ && !stored_) text += "\n" + VelocityText(473);
     } else {
         text = QString::fromStdString(e.refusal);
         if (focusFallback_) text += "\n" + VelocityText(472);
         else if (!e.note.empty()) text += "\n" + QString::fromStdString(e.note);
     }
+    if (stored_ && rec)
+        text += "\n" + VelocityText(549).arg(QString::fromStdString(stored_->name)).arg(rec->Velocity()).arg(rec->SAFTDelay);
+    if (!stored_note_.isEmpty()) text += "\n" + stored_note_;
     AcquisitionCheckLabel->setText(text);
     AcquisitionCheckLabel->setToolTip(QString::fromStdString(AcquisitionCheckLine(check_) + "\n" + e.note));
-    ApplyButton->setEnabled(e.ok && !previous_);
+    ApplyButton->setEnabled(e.ok && (!previous_ || stored_));
     UndoButton->setEnabled(previous_.has_value());
     const ElementSet lost = check_.Lost();
     LeaveOutLostBox->setEnabled(lost.any());
