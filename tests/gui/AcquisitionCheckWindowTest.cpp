@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -77,6 +79,13 @@ TEST(AcquisitionCheckWindow, HealthGridEstimateUndoAndALostElementLeftOut) {
     // lies on the probe (u across, v down).
     ElementHealthGrid* grid = tool->HealthGrid;
     ASSERT_TRUE(tool->AcquisitionCheckGroupBox->isVisible());
+    // At the window's first size the row of control groups, the check's
+    // panel last, is shown whole, not behind a scroll bar.
+    auto* across = w->findChild<QScrollArea*>("ControlGroupsScrollArea");
+    ASSERT_NE(across, nullptr);
+    EXPECT_FALSE(across->horizontalScrollBar()->isVisible());
+    EXPECT_LE(tool->AcquisitionCheckGroupBox->mapTo(across, QPoint(tool->AcquisitionCheckGroupBox->width(), 0)).x(),
+              across->viewport()->width());
     const QImage shown = grid->grab().toImage();
     auto colourAt = [&](int element) { return shown.pixelColor(grid->CellRect(element).topLeft() + QPoint(2, 2)); };
     EXPECT_GT(colourAt(1).green(), colourAt(1).red());

@@ -1,5 +1,7 @@
 #include "gui/tomography/CombinatControlForm.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QChart>
@@ -1521,6 +1523,7 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
         if (!isMaximized()) {
             const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
             if (!missing.isNull()) resize(size() + missing);
+            ShowControlGroupsWhole();
         }
         // From now on the window may be made smaller (tiled with others): its
         // tomogram is then drawn smaller instead of being cut off.
@@ -1530,6 +1533,29 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
 }
 
 void TCombinatControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TCombinatControlForm::ShowControlGroupsWhole() {
+    if (isMaximized() || !widget()) return;
+    auto* across = findChild<QScrollArea*>("ControlGroupsScrollArea");
+    if (!across || !across->widget()) return;
+    // A wider row lays out anew (texts wrap otherwise): measured again until it holds.
+    for (int pass = 0; pass < 3; ++pass) {
+        across->widget()->adjustSize();
+        across->updateGeometry();
+        if (widget()->layout()) {
+            widget()->layout()->invalidate();
+            widget()->layout()->activate();
+        }
+        int wider = std::max(across->widget()->sizeHint().width(), across->widget()->minimumSizeHint().width()) -
+                    across->viewport()->width();
+        // As far as the workspace has room to the right of the window.
+        if (QMdiArea* area = mdiArea()) wider = std::min(wider, area->viewport()->width() - geometry().right() - 1);
+        // And as tall as the row needs (its groups grow once an acquisition is in).
+        const int taller = widget()->minimumSizeHint().height() - widget()->height();
+        if (wider > 0 || taller > 0) resize(width() + std::max(wider, 0), height() + std::max(taller, 0));
+        if (wider <= 0 && taller <= 0) break;
+    }
+}
 
 void TCombinatControlForm::AllowSmallerTomogram() {
     const QSize tab(kDepthPanelWidth + kColourScaleWidth + 40, kWidthPanelHeight + 60), window(200, 250);

@@ -131,8 +131,8 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     AcquisitionCheckLabel = new QLabel(AcquisitionCheckGroupBox);
     AcquisitionCheckLabel->setObjectName("AcquisitionCheckLabel");
     AcquisitionCheckLabel->setWordWrap(true);
-    AcquisitionCheckLabel->setMinimumWidth(150);
-    AcquisitionCheckLabel->setMaximumWidth(210);
+    // One width whatever it says: the window is sized to the panel once.
+    AcquisitionCheckLabel->setFixedWidth(210);
     AcquisitionCheckLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(AcquisitionCheckLabel);
     auto* buttons = new QHBoxLayout;
@@ -164,6 +164,8 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     if (!AcquisitionCheckGroupBox->parentWidget()) AcquisitionCheckGroupBox->setParent(form->widget());
     // A tomogram file holds no signals to check.
     AcquisitionCheckGroupBox->setVisible(form->ParametersEditable());
+    // The panel widens the row; a window already shown makes room for it.
+    if (form->isVisible() && form->ParametersEditable()) form->ShowControlGroupsWhole();
 
     ElementsLeftOutLabel = new QLabel;
     ElementsLeftOutLabel->setObjectName("ElementsLeftOutLabel");
@@ -196,6 +198,7 @@ void AcquisitionCheckTool::RunCheck() {
     TCombinatDataCell* rec = form_->Record();
     if (!rec || !form_->ParametersEditable()) return;
     check_ = CheckAcquisition(*rec);
+    const bool first = !checked_;
     checked_ = true;
     previous_.reset();
     stored_.reset();
@@ -211,6 +214,8 @@ void AcquisitionCheckTool::RunCheck() {
         velocity_->FindVelocityClick();
     }
     Show();
+    // The panel now says what it found: the window makes room for it once.
+    if (first && form_->isVisible()) form_->ShowControlGroupsWhole();
 }
 
 bool AcquisitionCheckTool::ApplyStoredCalibration() {
