@@ -205,9 +205,9 @@ void AcquisitionCheckTool::RunCheck() {
     stored_note_.clear();
     focusFallback_ = false;
     if (check_.directWave && Live()) ApplyClick();
-    // A live acquisition the check gave nothing to, or a file without values
-    // of its own: the probe's stored calibration stands in.
-    if (!previous_ && (!Live() || !check_.estimate.ok)) ApplyStoredCalibration();
+    // A live acquisition the check gave nothing it could take, or a file
+    // without values of its own: the probe's stored calibration stands in.
+    if (!previous_) ApplyStoredCalibration();
     if (!check_.directWave && check_.estimate.refusal.rfind(kNoDirectWaveText, 0) == 0 && velocity_ &&
         !velocity_->Running()) {
         focusFallback_ = true;
