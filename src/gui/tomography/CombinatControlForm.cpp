@@ -701,6 +701,10 @@ void TCombinatControlForm::BuildMenus() {
 
 void TCombinatControlForm::SetTexts() {
     PageControl1->setTabText(PageControl1->indexOf(SAFTTabSheet), L(168));
+    // The count keeps the width of its widest text ("630 of 631"): the row of
+    // groups does not grow, and scroll, while an acquisition runs.
+    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(
+        QString::fromStdString(AcquiredCountText(kCombinatSlots - 1))));
     PageControl1->setTabText(PageControl1->indexOf(SingleAScanTabSheet), L(169));
     PageControl1->setTabText(PageControl1->indexOf(TomogrAlgorythmParams), "SAFT");
     PageControl1->setTabText(PageControl1->indexOf(MultiFilesTabSheet), L(195));
@@ -1524,6 +1528,8 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
             const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
             if (!missing.isNull()) resize(size() + missing);
             ShowControlGroupsWhole();
+            // Once the groups' own layouts have settled (posted with the showing).
+            QTimer::singleShot(0, this, [this] { ShowControlGroupsWhole(); });
         }
         // From now on the window may be made smaller (tiled with others): its
         // tomogram is then drawn smaller instead of being cut off.
@@ -1540,6 +1546,10 @@ void TCombinatControlForm::ShowControlGroupsWhole() {
     if (!across || !across->widget()) return;
     // A wider row lays out anew (texts wrap otherwise): measured again until it holds.
     for (int pass = 0; pass < 3; ++pass) {
+        if (QLayout* row = across->widget()->layout()) {
+            row->invalidate();
+            row->activate();
+        }
         across->widget()->adjustSize();
         across->updateGeometry();
         if (widget()->layout()) {
@@ -1548,6 +1558,8 @@ void TCombinatControlForm::ShowControlGroupsWhole() {
         }
         int wider = std::max(across->widget()->sizeHint().width(), across->widget()->minimumSizeHint().width()) -
                     across->viewport()->width();
+        // What the scroll bar still has to scroll over is missing too.
+        if (QScrollBar* bar = across->horizontalScrollBar(); bar->isVisible()) wider = std::max(wider, bar->maximum());
         // As far as the workspace has room to the right of the window.
         if (QMdiArea* area = mdiArea()) wider = std::min(wider, area->viewport()->width() - geometry().right() - 1);
         // And as tall as the row needs (its groups grow once an acquisition is in).
