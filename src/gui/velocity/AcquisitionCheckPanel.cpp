@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolTip>
 
@@ -134,7 +136,20 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     // One width whatever it says: the window is sized to the panel once.
     AcquisitionCheckLabel->setFixedWidth(210);
     AcquisitionCheckLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->addWidget(AcquisitionCheckLabel);
+    AcquisitionCheckLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A refusal and what stood in for it can run to many lines: they scroll
+    // in a box of the grid's height instead of making the row taller (and
+    // the tomogram above it smaller).
+    auto* textBox = new QScrollArea(AcquisitionCheckGroupBox);
+    textBox->setObjectName("AcquisitionCheckTextArea");
+    textBox->setFrameShape(QFrame::NoFrame);
+    textBox->setWidgetResizable(true);
+    textBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    textBox->setWidget(AcquisitionCheckLabel);
+    textBox->setFixedWidth(AcquisitionCheckLabel->width() + textBox->verticalScrollBar()->sizeHint().width());
+    textBox->setFixedHeight(4 * AcquisitionCheckLabel->fontMetrics().lineSpacing() + 2);
+    v->addWidget(textBox);
     auto* buttons = new QHBoxLayout;
     ApplyButton = new QPushButton(VelocityText(453), AcquisitionCheckGroupBox);
     ApplyButton->setObjectName("AcquisitionCheckApplyButton");
@@ -352,8 +367,10 @@ void AcquisitionCheckTool::Show() {
         if (focusFallback_) text += "\n" + VelocityText(472);
         else if (!e.note.empty()) text += "\n" + QString::fromStdString(e.note);
     }
+    // What the record reads with comes first, why it does after.
     if (stored_ && rec)
-        text += "\n" + VelocityText(549).arg(QString::fromStdString(stored_->name)).arg(rec->Velocity()).arg(rec->SAFTDelay);
+        text = VelocityText(549).arg(QString::fromStdString(stored_->name)).arg(rec->Velocity()).arg(rec->SAFTDelay) +
+               "\n" + text;
     if (!stored_note_.isEmpty()) text += "\n" + stored_note_;
     AcquisitionCheckLabel->setText(text);
     AcquisitionCheckLabel->setToolTip(QString::fromStdString(AcquisitionCheckLine(check_) + "\n" + e.note));
