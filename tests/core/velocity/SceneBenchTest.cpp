@@ -205,4 +205,20 @@ TEST(SceneBench, SlabsOnceConfidentlyWrongAreRefusedOrCovered) {
     }
 }
 
+// Bands in aggregate whose curve can be followed, once answered confidently
+// wrong: a bar's curve timed against a known time zero, taken for a point's
+// there though the bar's size moves its offset earlier; a void whose curve
+// the grains near it pulled smoothly off, the picks scattering no more than
+// their noise says. Each is refused or answered with an interval that holds
+// the truth.
+TEST(SceneBench, BandsInAggregateOnceConfidentlyWrongAreRefusedOrCovered) {
+    for (const std::uint64_t seed : {130, 148}) {
+        const auto b = MakeBandScene(seed, true);
+        const auto e = Fit(b);
+        EXPECT_NE(Judge(Outcome(e, b.velocity), 0.02), Verdict::ConfidentlyWrong)
+            << "band seed " << seed << " grain: " << e.velocity << " ± " << 2 * e.velocitySigma << " for " << b.velocity
+            << "; " << b.description << "; " << e.note;
+    }
+}
+
 }  // namespace
