@@ -170,6 +170,11 @@ int BuildVolumeCommand(const Args& in) {
                       ? std::string(", weighted by ") + CoherenceWeightingName(plan.parameters.Weighting)
                       : std::string())
               << std::endl;
+    const std::vector<VolumeAcquisitionDepth> depths = VolumeAcquisitionDepths(acq, o, plan.parameters);
+    for (std::size_t i = 0; i < acq.size(); ++i)
+        if (depths[i].fromGrid)
+            std::cout << acq[i].source.file << " carries no checked velocity: its pairs take the grid's "
+                      << std::lround(depths[i].velocity) << " m/s and SAFT delay " << depths[i].saftDelay << " µs\n";
     const auto v = BuildVolume(acq, o);
     if (!v) return Fail("volume: cancelled");
     SaveVolumeFile(*v, out);
@@ -179,9 +184,11 @@ int BuildVolumeCommand(const Args& in) {
         if (!iz) return Fail("volume: --at-depth lies outside the volume (0 to " + std::to_string(v->Z(v->nz - 1)) + " mm)");
         WriteViewPng(*v, VolumeSlice::Plan, *iz, 0, 0, colours, levels, png);
     }
-    const VolumeCursor b = BrightestVoxel(*v);
-    std::cout << "Volume written to " << out << "; brightest voxel at x = " << v->X(b.ix) << ", y = " << v->Y(b.iy)
-              << ", z = " << v->Z(b.iz) << " mm\n";
+    // The depth an inspector reads: where the echoes' envelope peaks.
+    const auto b = LocateBrightestReflector(acq, o, *v);
+    if (!b) return Fail("volume: cancelled");
+    std::cout << "Volume written to " << out << "; brightest voxel at x = " << b->x << ", y = " << b->y
+              << ", z = " << b->z << " mm\n";
     return 0;
 }
 

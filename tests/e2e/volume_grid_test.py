@@ -147,5 +147,36 @@ class VolumeGrid(unittest.TestCase):
             self.assertTrue(os.path.isfile(f), f)
 
 
+class VolumeGridAsAUserGetsIt(unittest.TestCase):
+    """A 2 x 2 grid at 60 mm pitch (probe centres at x, y = 0 and 60 mm), each
+    acquisition checked by its direct wave as it is made, built with no
+    options: the brightest reflector the command reports is the void."""
+
+    def test_the_reported_reflector_is_the_void(self):
+        with tempfile.TemporaryDirectory() as d:
+            lines = ["file,x_mm,y_mm"]
+            runs = []
+            for x in (0, 60):
+                for y in (0, 60):
+                    name = f"q_{x}_{y}.gtf"
+                    env = dict(os.environ, CALDERIX_SIM_IMAGE=os.path.join(d, f"flash_{x}_{y}.img"),
+                               CALDERIX_SIM_PROBE=f"{x},{y}")
+                    runs.append(subprocess.Popen([CLI, "instrument", "acquire-array", "-o", os.path.join(d, name)],
+                                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+                    lines.append(f"{name},{x},{y}")
+            for r in runs:
+                out = r.communicate()[0]
+                self.assertEqual(r.returncode, 0, out)
+                self.assertIn("Applied the direct wave's estimate", out)
+            grid = os.path.join(d, "grid.csv")
+            with open(grid, "w") as f:
+                f.write("\n".join(lines) + "\n")
+            out = run("volume", "--grid", grid, "-o", os.path.join(d, "grid.vti"), "--threads", "2")
+            m = re.search(r"brightest voxel at x = (\S+), y = (\S+), z = (\S+) mm", out)
+            self.assertTrue(m, out)
+            x, y, z = (float(g) for g in m.groups())
+            self.assertLessEqual(np.hypot(np.hypot(x - VOID[0], y - VOID[1]), z - VOID[2]), 4.0, out)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -13,6 +13,7 @@
 #include "core/common/Errors.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/ReconstructionArea.h"
+#include "core/volume/VolumeView.h"
 
 namespace calderix {
 
@@ -280,18 +281,56 @@ void NearestElements(double x, double y, const VolumeSource& at, double& h1, dou
 // type 0 element sees no more than 45° off its normal, as its table has
 // nothing beyond) and the nearest pair's window starts inside the recorded
 // signal (no other pair's starts sooner). The reach's own bound is the caller's.
-bool PairReaches(double h1, double h2, double z, const VolumeParameters& p, std::size_t limit) {
+bool PairReaches(double h1, double h2, double z, const VolumeParameters& p, double velocity, std::size_t limit) {
     if (!(z > 0)) return false;  // the surface row is never reconstructed
     const double zz = z * z;
     const double d1 = std::sqrt(h1 * h1 + zz), d2 = std::sqrt(h2 * h2 + zz);
     // The kernel's polar angle rounds to 46° and more where h / d reaches sin 45.5°.
     static const double sine = std::sin(45.5 * 3.14159265358979323846 / 180.0);
     if (p.WaveType == 0 && !(h2 / d2 < sine)) return false;
-    const double t = (d1 + d2) / VelocityOf(p) * 1000.0;
+    const double t = (d1 + d2) / velocity * 1000.0;
     return t < static_cast<double>(limit) && static_cast<std::size_t>(std::nearbyint(t)) < limit;
 }
 
 }  // namespace
+
+std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<VolumeAcquisition>& acquisitions,
+                                                            const VolumeBuildOptions& o, const VolumeParameters& p) {
+    std::vector<VolumeAcquisitionDepth> depths(acquisitions.size());
+    if (o.parameters) {
+        for (auto& d : depths) {
+            d.velocity = VelocityOf(p);
+            d.saftDelay = p.SAFTDelay;
+        }
+        return depths;
+    }
+    std::vector<double> velocities;
+    std::vector<int> delays;
+    std::vector<bool> unchecked(acquisitions.size());
+    for (std::size_t ai = 0; ai < acquisitions.size(); ++ai) {
+        const auto& a = acquisitions[ai];
+        const std::shared_ptr<const TCombinatDataCell> rec = a.record ? a.record : LoadAcquisition(a);
+        const DepthModel m = rec->Depth();
+        depths[ai].velocity = p.WaveType == 0 ? rec->LongitWaveVelocity : rec->TransvWaveVelocity;
+        depths[ai].saftDelay = SaftDelayOf(m);
+        unchecked[ai] = !m.Calibrated() && depths[ai].saftDelay == 0;
+        if (m.Calibrated()) {
+            velocities.push_back(depths[ai].velocity);
+            delays.push_back(depths[ai].saftDelay);
+        }
+    }
+    if (velocities.empty()) return depths;
+    auto median = [](auto values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? static_cast<double>(values[n / 2]) : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    };
+    const double velocity = median(velocities);
+    const auto delay = static_cast<std::uint16_t>(std::lround(median(delays)));
+    for (std::size_t ai = 0; ai < acquisitions.size(); ++ai)
+        if (unchecked[ai]) depths[ai] = {velocity, delay, true};
+    return depths;
+}
 
 std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>& acquisitions,
                                             const VolumeBuildOptions& o) {
@@ -302,6 +341,7 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
     const int bl = p.BaseLength;
     const int parts = CoherenceParts(p.Weighting);
 
+    const std::vector<VolumeAcquisitionDepth> depths = VolumeAcquisitionDepths(acquisitions, o, p);
     std::vector<Cover> covers;
     for (const auto& a : acquisitions) {
         Cover c;
@@ -322,6 +362,9 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
     v.Allocate(nx, ny, nz);
     DirectivityTable diagram{};
     BuildDirectivityTable(p.WaveType, diagram);
+    if (o.evenWeights)
+        for (auto& row : diagram)
+            for (double& w : row) w = w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0;
     std::vector<std::int8_t> baseSignal;
     {
         TCombinatDataCell base;
@@ -352,8 +395,8 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
         // Column c of the share lies at (c − width / 2) × h + shift from the
         // probe; it must be the grid column x0 + c.
         in.xShift = v.X(c.x0) - a.source.x + width / 2.0 * h;
-        in.velocity = VelocityOf(p);
-        in.saftDelay = p.SAFTDelay;
+        in.velocity = depths[ai].velocity;
+        in.saftDelay = depths[ai].saftDelay;
         in.baseLength = static_cast<std::uint8_t>(bl);
         in.diagram = &diagram;
         act->peaks = SaftPairPeaks(in);
@@ -362,7 +405,7 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
         act->sampleLimit = kCombinatSamples;
         for (std::uint16_t k : act->rec->PairsInUse())
             act->sampleLimit = std::min(act->sampleLimit, in.samples[k] ? in.sampleCounts[k] : std::size_t{0});
-        act->sampleLimit = act->sampleLimit > p.SAFTDelay ? act->sampleLimit - p.SAFTDelay : 0;
+        act->sampleLimit = act->sampleLimit > in.saftDelay ? act->sampleLimit - in.saftDelay : 0;
         active[ai] = std::move(act);
     };
 
@@ -418,7 +461,7 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
                     AddWrapped(&planeParts[j * planeSize + to], &shareParts[j * shareSize + from], run);
                 for (int ix = first; ix <= last; ++ix) {
                     const std::size_t i = 2 * static_cast<std::size_t>(ix - c.x0);
-                    if (PairReaches(nearest[i], nearest[i + 1], v.Z(iz), p, act.sampleLimit))
+                    if (PairReaches(nearest[i], nearest[i + 1], v.Z(iz), p, act.in.velocity, act.sampleLimit))
                         reached[static_cast<std::size_t>(iz) * nx + ix] = 1;
                 }
             }
@@ -445,6 +488,27 @@ std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>
         if (o.progress) o.progress(iy + 1, ny);
     }
     return v;
+}
+
+std::optional<VolumeReflector> LocateBrightestReflector(const std::vector<VolumeAcquisition>& acquisitions,
+                                                        const VolumeBuildOptions& options, const TomographyVolume& v) {
+    if (v.Empty()) return std::nullopt;
+    const VolumeCursor c = BrightestReflectorVoxel(v, options.threads);
+    VolumeBuildOptions o = options;
+    o.evenWeights = true;
+    o.progress = nullptr;  // the same parameters as the volume: chosen ones, or each acquisition its own
+    // Two columns either way, on the volume's own grid, down its whole depth.
+    const double h = v.step;
+    o.step = h;
+    o.xFrom = v.X(std::max(0, c.ix - 8));
+    o.xTo = v.X(std::min(v.nx - 1, c.ix + 8));
+    o.yFrom = v.Y(std::max(0, c.iy - 8));
+    o.yTo = v.Y(std::min(v.ny - 1, c.iy + 8));
+    o.depth = v.nz * h;
+    const auto even = BuildVolume(acquisitions, o);
+    if (!even) return std::nullopt;
+    const VolumeCursor e = BrightestReflectorVoxel(*even, options.threads);
+    return VolumeReflector{even->X(e.ix), even->Y(e.iy), even->Z(e.iz)};
 }
 
 }  // namespace calderix

@@ -119,6 +119,12 @@ struct VolumeBuildOptions {
     // (DefaultVolumeDepthMm), never the whole sweep unless nothing stands out.
     std::optional<double> depth;
     std::optional<VolumeParameters> parameters;      // default: those of the first acquisition
+    // Every pair that reaches a voxel weighs the same: the wave type's
+    // directivity decides only which pairs take part (where its table is not
+    // zero), not how much each adds. For locating reflectors: a weight that
+    // grows with depth across an echo (as the directivity does while a
+    // pair's angle narrows) moves the echo's envelope deeper.
+    bool evenWeights = false;
     unsigned threads = 0;                            // kernel workers, 0 = all cores
     const std::atomic<bool>* cancel = nullptr;       // polled between and within planes
     // Called after every plane with (planes done, planes in all).
@@ -138,6 +144,22 @@ double DefaultVolumeDepthMm(const std::vector<VolumeAcquisition>& acquisitions, 
 // The depth model the planes are made with: the wave type's velocity, the SAFT delay as time zero.
 DepthModel DepthOf(const VolumeParameters& p);
 
+// The velocity and SAFT delay one acquisition's pairs are summed with. With
+// parameters chosen by the caller every acquisition takes theirs; else each
+// takes its own record's (the velocity of the volume's wave type and the
+// delay of its depth model), as its acquisition check set them, and one that
+// carries no estimate and no delay (its check refused, or it never had one)
+// takes the median of the others' estimates: the same probe on the same
+// block. Reads the acquisitions given by file one at a time.
+struct VolumeAcquisitionDepth {
+    double velocity = 0;         // m/s
+    std::uint16_t saftDelay = 0;  // samples
+    bool fromGrid = false;        // taken from the grid's other acquisitions
+};
+std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<VolumeAcquisition>& acquisitions,
+                                                            const VolumeBuildOptions& options,
+                                                            const VolumeParameters& p);
+
 // The grid the options and acquisitions give (dimensions, step, origin), the
 // parameters it will use; voxels are not allocated. Throws std::invalid_argument
 // for an empty or inverted area, a bad step or depth.
@@ -154,6 +176,21 @@ TomographyVolume PlanVolume(const std::vector<VolumeAcquisition>& acquisitions, 
 // large. Progress counts planes.
 std::optional<TomographyVolume> BuildVolume(const std::vector<VolumeAcquisition>& acquisitions,
                                             const VolumeBuildOptions& options);
+
+// Where the brightest reflector of a volume lies, in block millimetres: the
+// column of the largest voxel of its envelope, and there the depth where
+// the envelope of the same acquisitions summed with even weights (a few
+// columns around it) peaks. The depth an inspector reads: a voxel's signed
+// value swings between an echo's crests, and the directivity's weight,
+// growing with depth across an echo, puts the weighted envelope's peak
+// deeper than the echo (by several millimetres under the edge of an
+// aperture). `options` are those the volume was built with. Empty when
+// cancelled.
+struct VolumeReflector {
+    double x = 0, y = 0, z = 0;
+};
+std::optional<VolumeReflector> LocateBrightestReflector(const std::vector<VolumeAcquisition>& acquisitions,
+                                                        const VolumeBuildOptions& options, const TomographyVolume& v);
 
 // The volume's envelope along depth: every column of voxels (fixed x, y) as
 // the magnitude of its analytic signal, empty voxels kept empty (and taken

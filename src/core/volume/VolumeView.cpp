@@ -28,6 +28,10 @@ VolumeCursor BrightestVoxel(const TomographyVolume& v) {
     return c;
 }
 
+VolumeCursor BrightestReflectorVoxel(const TomographyVolume& v, unsigned threads) {
+    return BrightestVoxel(VolumeEnvelope(v, threads));
+}
+
 VolumeCursor ClampCursor(const TomographyVolume& v, VolumeCursor c) {
     c.ix = std::clamp(c.ix, 0, std::max(0, v.nx - 1));
     c.iy = std::clamp(c.iy, 0, std::max(0, v.ny - 1));

@@ -25,6 +25,11 @@ struct VolumeCursor {
 
 // The voxel of largest magnitude (the first on ties): where the window opens.
 VolumeCursor BrightestVoxel(const TomographyVolume& v);
+// Where the brightest reflector lies: the largest voxel of the volume's
+// envelope along depth. A voxel holds the signed sum of an echo's carrier, and
+// an echo of a few periods shows two or three crests of nearly equal size half
+// a period apart; the envelope peaks once, where the echo is.
+VolumeCursor BrightestReflectorVoxel(const TomographyVolume& v, unsigned threads = 0);
 // A cursor held inside the volume.
 VolumeCursor ClampCursor(const TomographyVolume& v, VolumeCursor c);
 

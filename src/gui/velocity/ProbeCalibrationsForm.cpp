@@ -1,5 +1,7 @@
 #include "gui/velocity/ProbeCalibrationsForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -178,8 +181,16 @@ ProbeCalibrationsForm::ProbeCalibrationsForm(QWidget* parent, Dialogs& dialogs) 
         RenameButton->setEnabled(can);
         DeleteButton->setEnabled(can);
     });
-    resize(820, 320);
     Fill();
+    // Wide enough to show every column whole (the list is short), within the screen.
+    int wanted = 2 * CalibrationsTable->frameWidth() + layout->contentsMargins().left() +
+                 layout->contentsMargins().right() + 8;
+    for (int k = 0; k < CalibrationsTable->columnCount(); ++k)
+        wanted += CalibrationsTable->horizontalHeader()->sectionSizeHint(k) > CalibrationsTable->columnWidth(k)
+                      ? CalibrationsTable->horizontalHeader()->sectionSizeHint(k)
+                      : CalibrationsTable->columnWidth(k);
+    const int room = screen() ? screen()->availableGeometry().width() * 9 / 10 : 1200;
+    resize(std::clamp(wanted, 820, std::max(820, room)), 320);
 }
 
 void ProbeCalibrationsForm::Fill() {

@@ -243,6 +243,102 @@ TEST_F(VolumeBuild, OverlappingAcquisitionsPutTheVoidWhereItIs) {
         << v->X(b.ix) << ", " << v->Y(b.iy) << ", " << v->Z(b.iz);
 }
 
+// A copy of a simulated acquisition with the given velocity and SAFT delay,
+// either as the acquisition check leaves them (an estimate of its own) or as
+// plain values nobody checked.
+std::shared_ptr<TCombinatDataCell> WithDepth(const TCombinatDataCell& from, int velocity, int delay, bool estimate) {
+    auto rec = std::make_shared<TCombinatDataCell>();
+    rec->CopyFrom(from);
+    rec->LongitWaveVelocity = rec->TransvWaveVelocity = static_cast<std::uint16_t>(velocity);
+    rec->SAFTDelay = static_cast<std::uint16_t>(delay);
+    rec->Config->Calibration.reset();
+    if (estimate) {
+        DepthModel m = DepthModel::Configured(velocity);
+        m.timeZero = delay;
+        m.origin = DepthOrigin::Estimate;
+        m.method = "direct wave";
+        SetCalibration(*rec->Config, m);
+    }
+    return rec;
+}
+
+TEST_F(VolumeBuild, EveryAcquisitionSumsWithItsOwnVelocityAndDelay) {
+    // The void (10, 0, 180) is seen only by the acquisition at (0, 0); the
+    // other one stands 400 mm away. Whichever comes first in the grid, the
+    // velocity and delay of each are its own, and an acquisition with
+    // nothing checked takes the grid's estimate.
+    test::SimulatedAcquisitions sim;
+    const auto far = sim.At(400, 0);
+    struct Case {
+        const char* what;
+        std::vector<VolumeAcquisition> acq;
+        std::size_t origin;  // index of the acquisition under the void
+        bool originFromGrid;
+    };
+    const Case cases[] = {
+        {"each its own estimate",
+         {{WithDepth(*far, 3000, 40, true), {"far.gtf", 400, 0}}, {WithDepth(*Origin(), 4000, 15, true), {"origin.gtf", 0, 0}}},
+         1, false},
+        {"the unchecked one takes the grid's",
+         {{WithDepth(*Origin(), 3000, 0, false), {"origin.gtf", 0, 0}}, {WithDepth(*far, 4000, 15, true), {"far.gtf", 400, 0}}},
+         0, true},
+    };
+    for (const Case& c : cases) {
+        VolumeBuildOptions o;
+        o.step = 2;
+        o.depth = 240;
+        o.xTo = 100;
+        const auto depths = VolumeAcquisitionDepths(c.acq, o, ParametersOf(*c.acq[0].record));
+        ASSERT_EQ(depths.size(), 2u);
+        EXPECT_FALSE(depths[1 - c.origin].fromGrid) << c.what;
+        EXPECT_EQ(depths[c.origin].fromGrid, c.originFromGrid) << c.what;
+        EXPECT_EQ(depths[c.origin].velocity, 4000) << c.what;
+        EXPECT_EQ(depths[c.origin].saftDelay, 15) << c.what;
+        const auto v = BuildVolume(c.acq, o);
+        ASSERT_TRUE(v);
+        const Voxel b = Brightest(*v, -60, 60, -40, 40, 40, 1e9);
+        EXPECT_LE(std::hypot(v->X(b.ix) - 10, v->Y(b.iy) - 0, v->Z(b.iz) - 180), 5.0)
+            << c.what << ": " << v->X(b.ix) << ", " << v->Y(b.iy) << ", " << v->Z(b.iz);
+    }
+    // Parameters chosen by the caller hold for every acquisition.
+    VolumeBuildOptions o;
+    VolumeParameters p = ParametersOf(*Origin());
+    p.SAFTDelay = 7;
+    o.parameters = p;
+    for (const auto& d : VolumeAcquisitionDepths({{WithDepth(*far, 3000, 40, true), {"", 400, 0}}, {Origin(), {"", 0, 0}}}, o, p)) {
+        EXPECT_EQ(d.velocity, 4000);
+        EXPECT_EQ(d.saftDelay, 7);
+        EXPECT_FALSE(d.fromGrid);
+    }
+}
+
+TEST(VolumeReflector, LiesWhereTheScattererIsUnderAGridOfAcquisitions) {
+    // A burst whose envelope peaks at the travel time, seen by acquisitions
+    // right above it and by others whose pairs see it only near the 45° edge
+    // of the longitudinal wave's directivity, where the weight grows fast
+    // with depth across the echo.
+    const test::PointScatterer p{10, 0, 180};
+    std::vector<VolumeAcquisition> acq;
+    for (double x : {0.0, 120.0})
+        for (double y : {-100.0, 0.0, 100.0}) acq.push_back({test::PointScattererAcquisition({p}, x, y), {"", x, y}});
+    VolumeBuildOptions o;
+    o.step = 2;
+    o.depth = 260;
+    o.xFrom = -60;
+    o.xTo = 80;
+    o.yFrom = -40;
+    o.yTo = 40;
+    VolumeParameters params = ParametersOf(*acq[0].record);
+    params.WaveType = 0;
+    params.SAFTDelay = 0;
+    o.parameters = params;
+    const auto v = BuildVolume(acq, o);
+    ASSERT_TRUE(v);
+    const auto r = LocateBrightestReflector(acq, o, *v);
+    ASSERT_TRUE(r);
+    EXPECT_LE(std::hypot(r->x - p.x, r->y - p.y, r->z - p.z), 2.0) << r->x << ", " << r->y << ", " << r->z;
+}
+
 TEST(VolumeReach, AVoxelNoPairReachesIsEmpty) {
     const auto rec = test::PointScattererAcquisition({{0, 0, 60}});
     VolumeBuildOptions o;

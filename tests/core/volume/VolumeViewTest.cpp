@@ -269,3 +269,23 @@ TEST(VolumePlanScales, TallScalesFitTheirLabelsInLinearWork) {
     // Comparisons per label stay about the same at sixteen times the height.
     EXPECT_LT(perLabel[2], 2 * perLabel[0] + 10) << perLabel[0] << " then " << perLabel[2];
 }
+
+TEST(VolumeBrightestReflector, IsWhereTheEchoesEnvelopePeaksNotOnOneOfItsCrests) {
+    // One column holding an echo centred 100 mm deep: a carrier of 20 mm
+    // (in depth) under a smooth envelope that falls a little slower below
+    // its centre, so that the crest 5 mm below the centre is the largest
+    // value and the one 5 mm above it nearly as large.
+    TomographyVolume v;
+    v.Allocate(3, 1, 200);
+    v.step = 1;
+    for (int iz = 0; iz < v.nz; ++iz) {
+        const double d = iz - 100.0;
+        const double envelope = std::exp(-d * d / (d > 0 ? 160.0 : 140.0));
+        v.voxels[v.Index(1, 0, iz)] = static_cast<float>(envelope * std::sin(2 * 3.14159265358979 * d / 20.0));
+    }
+    const VolumeCursor signedPeak = BrightestVoxel(v);
+    EXPECT_GE(std::abs(signedPeak.iz - 100), 4);  // a crest, a quarter period off
+    const VolumeCursor b = BrightestReflectorVoxel(v);
+    EXPECT_EQ(b.ix, 1);
+    EXPECT_NEAR(b.iz, 100, 1);
+}
