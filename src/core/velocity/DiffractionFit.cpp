@@ -224,15 +224,20 @@ struct Tracker {
             for (long n = 0; n < len; ++n) sum += std::conj(w.w[static_cast<std::size_t>(n)]) * s.At(w.first + n + k);
             c[static_cast<std::size_t>(k - klo)] = sum;
         }
-        long best = -1;
+        // (a shift is negative where the echo comes before the apex's: no
+        // value of it can mean "none")
+        bool found = false;
+        long best = 0;
         for (long k = klo + 1; k < khi; ++k) {
             const double m = std::abs(c[static_cast<std::size_t>(k - klo)]);
             if (m >= std::abs(c[static_cast<std::size_t>(k - klo - 1)]) && m > std::abs(c[static_cast<std::size_t>(k - klo + 1)]) &&
-                (best < 0 || m > std::abs(c[static_cast<std::size_t>(best - klo)])))
+                (!found || m > std::abs(c[static_cast<std::size_t>(best - klo)]))) {
                 best = k;
+                found = true;
+            }
         }
         // The echo's timing must rest on samples of the trace: one cut by its end is not timed.
-        if (best < 0 || w.first + best < 0 || w.first + best + len > static_cast<long>(trace.size())) return false;
+        if (!found || w.first + best < 0 || w.first + best + len > static_cast<long>(trace.size())) return false;
         const Complex cb = c[static_cast<std::size_t>(best - klo)];
         const double m = std::abs(cb);
         const double cnoise = noise * std::sqrt(w.energy);
@@ -242,6 +247,8 @@ struct Tracker {
         const double signal = std::max(energy - 2.0 * static_cast<double>(len) * noise * noise, 0.05 * energy);
         if (m / std::sqrt(w.energy * signal) < kMinLikeness) return false;
         const double d = static_cast<double>(best) - std::arg(cb) / w.omega;
+        // The echo as its carrier times it lies where it was looked for.
+        if (std::abs(d - shift) > within) return false;
         out.ascan = a;
         out.x = a * band.stepMm;
         out.time = w.reference + d;
