@@ -137,10 +137,11 @@ void RunMethod(const SceneMethod& m, const Options& o) {
             if (r.answered)
                 std::printf(", estimate %.0f ± %.0f (%+.1f %%)", r.estimate, 2 * r.sigma,
                             100.0 * (r.estimate - r.truth) / r.truth);
-            else
-                std::printf(", %s", r.refusal.c_str());
+            if (r.answered && r.timeZeroSigma > 0)
+                std::printf(", time zero %.1f ± %.1f µs (truth %.1f)", r.timeZero, 2 * r.timeZeroSigma, r.timeZeroTruth);
+            if (!r.answered) std::printf(", %s", r.refusal.c_str());
             std::printf(" [%s] %s\n", r.group.c_str(), r.description.c_str());
-            if (v != Verdict::Within && !r.note.empty()) std::printf("        %s\n", r.note.c_str());
+            if ((v != Verdict::Within || std::getenv("SCENES_NOTES")) && !r.note.empty()) std::printf("        %s\n", r.note.c_str());
         }
     }
 }

@@ -28,8 +28,8 @@ namespace {
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Where the pulse's largest crest lies after its reference, µs.
-double CrestOffset(const PulseSpec& spec) {
-    const Pulse p(spec);
+double CrestOffset(const PulseSpec& shape) {
+    const Pulse p(shape);
     double best = 0, at = 0;
     for (double t = p.Start(); t <= p.End(); t += Pulse::kStep)
         if (std::abs(p.At(t)) > best) {
@@ -37,6 +37,15 @@ double CrestOffset(const PulseSpec& spec) {
             at = t;
         }
     return at;
+}
+
+// How long before its reference a pulse already stands above 1 % of its
+// peak, µs (0 for a pulse that starts at its reference).
+double Lead(const PulseSpec& shape) {
+    const Pulse p(shape);
+    for (double t = p.Start(); t < 0; t += Pulse::kStep)
+        if (std::abs(p.At(t)) >= 0.01) return -t;
+    return 0;
 }
 
 struct AcquisitionScene {
@@ -56,7 +65,10 @@ AcquisitionScene Common(Rng& r, std::ostringstream& d) {
     s.pulse = RandomPulse(r, kHz);
     s.q = r.Chance(0.1) ? 0.0 : r.LogUniform(20, 200);
     s.instrument.samples = kCombinatSamples;
-    s.instrument.delay = r.Uniform(0, 20);
+    // The transducer starts to move at the trigger: a pulse centred on its
+    // reference (Ricker, Gabor, two-tone) has its zero path peak that much
+    // later than the delay drawn, so no record holds signal before its trigger.
+    s.instrument.delay = r.Uniform(0, 20) + Lead(s.pulse);
     s.instrument.averagingIndex = r.Int(0, 3);
     s.instrument.delayJitter = r.Chance(0.3) ? r.Uniform(0, 0.3) : 0.0;
     s.instrument.couplingSpread = r.Uniform(0, 2.5);

@@ -15,6 +15,7 @@
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/band/BandDataCell.h"
 #include "core/common/StrictInt.h"
+#include "core/config/DepthCompanion.h"
 #include "core/config/RecordFileCode.h"
 #include "core/tomography/CombinatDataCell.h"
 #include "core/velocity/AcquisitionCheck.h"
@@ -127,9 +128,22 @@ int Velocity(const Args& all) {
         if (e.ok || !e.picks.empty()) PrintDetails(e);
         if (!e.ok) return Fail("velocity: " + e.refusal);
         if (apply) {
-            std::cout << "applied: velocity " << before.velocity << " -> " << after.velocity << " m/s, "
-                      << (ext == "gtf" ? "SAFT delay " : "probe delay ") << before.timeZero << " -> " << after.timeZero
-                      << " µs; written to " << out << "\n";
+            std::cout << "applied: velocity " << before.velocity << " -> " << after.velocity << " m/s, ";
+            if (ext == "gtf") {
+                std::cout << "SAFT delay " << before.timeZero << " -> " << after.timeZero << " µs";
+            } else {
+                // The probe delay is the instrument's setting and stays; the time
+                // zero is the record's depth model, kept in its companion file.
+                const auto zero = [](const VelocityValues& v) {
+                    if (!v.depth || v.depth->timeZero == 0) return std::string("none");
+                    std::ostringstream t;
+                    t << std::fixed << std::setprecision(1) << v.depth->timeZero << " µs";
+                    return t.str();
+                };
+                std::cout << "time zero " << zero(before) << " -> " << zero(after) << " (in "
+                          << DepthCompanionPath(out) << ")";
+            }
+            std::cout << "; written to " << out << "\n";
         }
         std::cout << TimeZeroLine(e) << "\n" << VelocityLine(e) << "\n";
         return 0;

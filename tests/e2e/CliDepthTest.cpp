@@ -69,8 +69,13 @@ TEST_F(CliDepth, AScan1AfterThicknessReadsItsBackWall188mmDeepAndAgreesWithTheWi
     // Uncalibrated, the back wall reads far too deep (the time zero is not taken off).
     EXPECT_GT(ReportX(Pdf(ascans + cursor)), 200.0);
 
-    ASSERT_EQ(RunCli("velocity " + ascans + " --thickness 188.1 --apply -o " + dir.Path("a1.dtf")).exitCode, 0);
+    const auto applied = RunCli("velocity " + ascans + " --thickness 188.1 --apply -o " + dir.Path("a1.dtf"));
+    ASSERT_EQ(applied.exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(dir.Path("a1.dtf.depth")));
+    // The command says where the time zero went; the probe delay is the instrument's and stays.
+    EXPECT_NE(applied.out.find("time zero none -> 14."), std::string::npos) << applied.out;
+    EXPECT_NE(applied.out.find("(in " + dir.Path("a1.dtf.depth") + ")"), std::string::npos) << applied.out;
+    EXPECT_EQ(applied.out.find("probe delay"), std::string::npos) << applied.out;
     const std::string text = Pdf(dir.Path("a1.dtf") + cursor);
     EXPECT_NEAR(ReportX(text), 188.0, 1.0) << text;
     EXPECT_TRUE(HoldsText(text, "velocity from thickness 188.1 mm")) << text;

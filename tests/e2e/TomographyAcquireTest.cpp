@@ -179,6 +179,15 @@ TEST(TomographyAcquireCli, AcquisitionAndReconstructionShowTheVoid) {
     const auto found = BrightestPixel(chosen.ResultData, chosen.ResultWidth);
     // The void lies 180 mm deep.
     EXPECT_NEAR(found.first, 180.0 / chosen.ReconstrStep, 1.0) << r.out;
+
+    // With no option at all: the velocity and time zero the check saved,
+    // the area the command chooses, and the void at its depth.
+    r = RunCli("reconstruct " + dir.Path("s.gtf") + " -o " + dir.Path("default.rtf"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    TCombinatDataCell plain;
+    ASSERT_EQ(plain.LoadResultFile(dir.Path("default.rtf")), 0);
+    const auto brightest = BrightestPixel(plain.ResultData, plain.ResultWidth);
+    EXPECT_NEAR(brightest.first * plain.ReconstrStep, 180.0, 4.0) << r.out;
 }
 
 }  // namespace

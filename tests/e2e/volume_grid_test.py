@@ -149,8 +149,9 @@ class VolumeGrid(unittest.TestCase):
 
 class VolumeGridAsAUserGetsIt(unittest.TestCase):
     """A 2 x 2 grid at 60 mm pitch (probe centres at x, y = 0 and 60 mm), each
-    acquisition checked by its direct wave as it is made, built with no
-    options: the brightest reflector the command reports is the void."""
+    acquisition checked by its direct wave as it is made (or refused, taking
+    the grid's checked values), built with no options: the brightest
+    reflector the command reports is the void."""
 
     def test_the_reported_reflector_is_the_void(self):
         with tempfile.TemporaryDirectory() as d:
@@ -164,14 +165,19 @@ class VolumeGridAsAUserGetsIt(unittest.TestCase):
                     runs.append(subprocess.Popen([CLI, "instrument", "acquire-array", "-o", os.path.join(d, name)],
                                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
                     lines.append(f"{name},{x},{y}")
-            for r in runs:
-                out = r.communicate()[0]
+            outs = [r.communicate()[0] for r in runs]
+            for r, out in zip(runs, outs):
                 self.assertEqual(r.returncode, 0, out)
-                self.assertIn("Applied the direct wave's estimate", out)
+                # Checked by its direct wave, or refused with a reason: never a made-up velocity.
+                self.assertTrue("Applied the direct wave's estimate" in out or "no direct wave" in out, out)
+            checked = sum("Applied the direct wave's estimate" in out for out in outs)
+            self.assertGreaterEqual(checked, 1, "\n".join(outs))
             grid = os.path.join(d, "grid.csv")
             with open(grid, "w") as f:
                 f.write("\n".join(lines) + "\n")
             out = run("volume", "--grid", grid, "-o", os.path.join(d, "grid.vti"), "--threads", "2")
+            # Those whose check refused take the grid's checked values, and the command says so.
+            self.assertEqual(out.count("carries no checked velocity"), len(outs) - checked, out)
             m = re.search(r"brightest voxel at x = (\S+), y = (\S+), z = (\S+) mm", out)
             self.assertTrue(m, out)
             x, y, z = (float(g) for g in m.groups())

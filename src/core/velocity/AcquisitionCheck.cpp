@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/tomography/CombinatDataCell.h"
 #include "core/tomography/SaftGeometry.h"
 #include "core/velocity/ArraySignals.h"
+#include "core/velocity/DirectWaveModel.h"
 #include "core/velocity/LinearSolve.h"
 
 namespace calderix {
@@ -22,9 +24,11 @@ using namespace array_signals;
 constexpr double kVelocityRatio = 1.02;  // between the velocities of the first search
 constexpr double kMinCorrelation = 0.6;  // a pair whose signal follows the wavelet at least this well holds the wave
 constexpr int kMinPairs = 100;           // pairs a line needs before it is a direct wave
+constexpr int kMaxLost = 6;              // elements without contact beyond which the line is no direct wave
+constexpr double kMinFollowing = 0.75;   // of the pairs of elements in contact, the share a direct wave reaches
 constexpr double kLostCoupling = 0.15;
 constexpr double kWeakCoupling = 0.5;
-constexpr double kMaxRelativeHalfWidth = 0.04;  // two standard uncertainties of a direct wave's velocity, at most
+constexpr double kMaxRelativeHalfWidth = 0.08;  // two standard uncertainties of a direct wave's velocity, at most
 
 // Where each pair's signal first stands clearly above its noise: the box
 // rms over a period crosses six times the noise. -1 where it never does.
@@ -85,6 +89,41 @@ bool VoteLine(const std::array<double, kPairCount>& breaks, double period, const
             std::abs(breaks[static_cast<std::size_t>(k)] - line.At(g.distance[static_cast<std::size_t>(k)])) <= tol)
             ++support;
     return best > 0;
+}
+
+// How long the first wave lasts after a pair's first break: its energy,
+// smoothed over a period, until it falls below 5 % of its peak or to a
+// trough below a quarter of it (the gap before the next arrival); the
+// median over the pairs, 1.5 to 6 carrier periods.
+double FirstWaveLength(const Signals& s, const std::array<double, kPairCount>& breaks, double period) {
+    const int span = static_cast<int>(8 * period) + 1;
+    const int half = std::max(1, static_cast<int>(period / 2));
+    std::vector<double> cum(static_cast<std::size_t>(span) + 1), smooth(static_cast<std::size_t>(span));
+    std::vector<double> ends;
+    for (int k = 0; k < kPairCount; ++k) {
+        const double at = breaks[static_cast<std::size_t>(k)];
+        if (at < 0) continue;
+        for (int i = 0; i < span; ++i) {
+            const double v = s.At(k, at + i);
+            cum[static_cast<std::size_t>(i) + 1] = cum[static_cast<std::size_t>(i)] + v * v;
+        }
+        for (int i = 0; i < span; ++i)
+            smooth[static_cast<std::size_t>(i)] = cum[static_cast<std::size_t>(std::min(span, i + half + 1))] -
+                                                  cum[static_cast<std::size_t>(std::max(0, i - half))];
+        const auto top = std::max_element(smooth.begin(), smooth.begin() + std::min(span, static_cast<int>(3 * period) + 1));
+        const double peak = *top;
+        int end = span - 1;
+        for (int i = static_cast<int>(top - smooth.begin()) + 1; i + 1 < span; ++i) {
+            const double v = smooth[static_cast<std::size_t>(i)];
+            if (v < 0.05 * peak || (v < 0.25 * peak && v <= smooth[static_cast<std::size_t>(i - 1)] &&
+                                    v <= smooth[static_cast<std::size_t>(i + 1)])) {
+                end = i;
+                break;
+            }
+        }
+        ends.push_back(end);
+    }
+    return std::clamp(Median(ends) + 0.5 * period, 1.5 * period, 6 * period);
 }
 
 // Weighted least squares of t = a + b·f(d); false when the distances do not span.
@@ -218,8 +257,13 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
         return std::min(kCombinatSamples,
                         static_cast<int>(o.maxTimeZero + maxDistance / o.minVelocity * 1000.0 + 4 * period) + 8);
     };
-    Signals s = Prepare(rec, lengthFor(std::max(probePeriod, 70.0)));
-    const double period = CarrierPeriod(s, probePeriod);
+    const int length = lengthFor(std::max(probePeriod, 70.0));
+    // The first breaks on signals without slow drift and hum (what changes
+    // slower than one and a half of the probe's periods), which would hide
+    // them; the model fits its own band of the signals as they are.
+    const Signals s = Prepare(rec, length);
+    const Signals quick = Prepare(rec, length, static_cast<int>(std::lround(1.5 * probePeriod)));
+    const double period = CarrierPeriod(quick, probePeriod);
     c.periodUs = period;
     const int until = std::min(s.length, lengthFor(period));
 
@@ -232,72 +276,165 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
     };
 
     // 1. A first line through the pairs' first breaks.
-    const auto breaks = FirstBreaks(s, period, until);
+    const auto breaks = FirstBreaks(quick, period, until);
     Line line;
     int support = 0;
     if (!VoteLine(breaks, period, o, line, support) || support < kMinPairs / 2)
         return refuse("no wave runs along the surface from element to element (" + std::to_string(support) +
                       " of 630 pairs start on one line)");
 
-    // 2. Picks against the wavelet the pairs share, the line refitted
-    //    robustly; twice, the second time without the elements found lost.
-    const int before = std::max(2, static_cast<int>(std::lround(0.5 * period)));
-    const int after = std::max(4, static_cast<int>(std::lround(1.5 * period)));
+    // 2. The direct wave as one wavelet every pair shares (DirectWaveModel),
+    //    in windows that end a pulse's length after the first line; the
+    //    slowness that explains the windows best, then each pair picked
+    //    against its own predicted wave and the line refitted robustly.
+    //    Twice: the second time without the elements found lost.
+    const double firstWave = FirstWaveLength(s, breaks, period);
+    std::array<double, kPairCount> windowEnd{};
+    const double taper = std::max(4.0, 0.5 * period);
+    std::optional<DirectWaveModel> model;
     std::vector<double> f(kPairCount), t(kPairCount), w(kPairCount, 0.0);
     for (int k = 0; k < kPairCount; ++k) f[static_cast<std::size_t>(k)] = g.distance[static_cast<std::size_t>(k)];
-    std::array<Pick, kPairCount> picks{};
-    std::vector<bool> use(kPairCount, true), eligible(kPairCount, false);
-    std::array<double, kPairCount> align{};
+    std::array<ModelPick, kPairCount> picks{};
+    std::vector<bool> use(kPairCount, true), eligible(kPairCount, false), inModel(kPairCount, true);
     ElementSet lost;
     double rms = 0, sigmaA = 0, sigmaB = 0;
-    Wavelet wl;
-    // Passes 0-2 pick on the carrier (and judge the elements), 3-4 on the
-    // envelope: a pulse whose carrier shifts under its envelope along longer
-    // paths (a lower frequency after more attenuation) would bend the
-    // carrier's line and bias the velocity.
-    std::vector<bool> carrierFound(kPairCount, false);
-    for (int pass = 0; pass < 5; ++pass) {
-        const bool onEnvelope = pass >= 3;
-        for (int k = 0; k < kPairCount; ++k)
-            align[static_cast<std::size_t>(k)] = pass == 0 || picks[static_cast<std::size_t>(k)].time < 0
-                                                     ? line.At(f[static_cast<std::size_t>(k)])
-                                                     : picks[static_cast<std::size_t>(k)].time;
-        wl = Stack(s, align, use, before, after);
-        const Wavelet quad = onEnvelope ? Quadrature(wl) : Wavelet{};
-        const int reach = std::max(1, static_cast<int>(std::lround(pass == 0 ? 0.5 * period : 0.3 * period)));
-        for (int k = 0; k < kPairCount; ++k) {
-            picks[static_cast<std::size_t>(k)] =
-                PickPair(s, k, wl, line.At(f[static_cast<std::size_t>(k)]), reach, onEnvelope ? &quad : nullptr);
-            const bool out = lost.test(static_cast<std::size_t>(g.first[static_cast<std::size_t>(k)])) ||
-                             lost.test(static_cast<std::size_t>(g.second[static_cast<std::size_t>(k)]));
-            const bool found = picks[static_cast<std::size_t>(k)].time >= 0 &&
-                               picks[static_cast<std::size_t>(k)].correlation >= kMinCorrelation;
-            if (!onEnvelope) carrierFound[static_cast<std::size_t>(k)] = found;
-            eligible[static_cast<std::size_t>(k)] = !out && found && carrierFound[static_cast<std::size_t>(k)];
-            t[static_cast<std::size_t>(k)] = picks[static_cast<std::size_t>(k)].time;
+    WaveModel wm;
+    wm.slowness = line.b;
+    auto fitAt = [&](double slowness, double alpha, bool ring, int iterations) {
+        WaveModel m;
+        m.slowness = slowness;
+        m.alpha = alpha;
+        m.ring = ring;
+        model->Fit(m, inModel, iterations);
+        return m;
+    };
+    // The slowness explaining the windows best within ±span of the model's.
+    auto scan = [&](const WaveModel& from, double span, double step) {
+        WaveModel best = from;
+        best.unexplained = 2;
+        const double centre = from.slowness;
+        for (double x = centre * (1 - span); x <= centre * (1 + span) * 1.000001; x += centre * step) {
+            WaveModel trial = fitAt(x, from.alpha, from.ring, 3);
+            if (trial.unexplained < best.unexplained) best = trial;
         }
-        std::fill(w.begin(), w.end(), 0.0);
-        for (int k = 0; k < kPairCount; ++k) w[static_cast<std::size_t>(k)] = eligible[static_cast<std::size_t>(k)] ? 1.0 : 0.0;
-        Line fitted = line;
-        if (!FitLine(f, t, w, fitted)) return refuse("the pairs that hold a wave do not span the probe's distances");
+        return best;
+    };
+    // The attenuation likewise (golden sections between none and a Q of
+    // about 10 at 1000 m/s): the pulse a longer path gives is lower and wider.
+    auto attenuation = [&](const WaveModel& from) {
+        const double r = 0.5 * (std::sqrt(5.0) - 1);
+        double lo = 0, hi = 0.3;
+        double x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
+        double f1 = fitAt(from.slowness, x1, from.ring, 3).unexplained, f2 = fitAt(from.slowness, x2, from.ring, 3).unexplained;
         for (int it = 0; it < 8; ++it) {
-            RobustWeights(f, t, eligible, fitted, 0.02 * period, w);
-            if (!FitLine(f, t, w, fitted)) return refuse("the pairs that hold a wave do not span the probe's distances");
+            if (f1 < f2) {
+                hi = x2, x2 = x1, f2 = f1;
+                x1 = hi - r * (hi - lo);
+                f1 = fitAt(from.slowness, x1, from.ring, 3).unexplained;
+            } else {
+                lo = x1, x1 = x2, f1 = f2;
+                x2 = lo + r * (hi - lo);
+                f2 = fitAt(from.slowness, x2, from.ring, 3).unexplained;
+            }
         }
-        line = fitted;
-        FitLine(f, t, w, line, &sigmaA, &sigmaB, &rms);
+        WaveModel at0 = fitAt(from.slowness, 0, from.ring, 3);
+        WaveModel best = fitAt(from.slowness, 0.5 * (lo + hi), from.ring, 3);
+        return at0.unexplained <= best.unexplained ? at0 : best;
+    };
+    // Each pair picked against its predicted wave, the line fitted robustly
+    // through the picks, and the model moved to the line's slowness, until
+    // it settles. False when the pairs that hold a wave do not span.
+    auto settle = [&](WaveModel& m, std::array<ModelPick, kPairCount>& pk, std::vector<double>& tt,
+                      std::vector<bool>& el, std::vector<double>& ww, Line& l, double* sA, double* sB, double* r) {
+        for (int round = 0; round < 3; ++round) {
+            model->Fit(m, inModel, 4);
+            pk = model->Picks(m, std::max(2.0, 0.3 * period));
+            for (int k = 0; k < kPairCount; ++k) {
+                const ModelPick& p = pk[static_cast<std::size_t>(k)];
+                tt[static_cast<std::size_t>(k)] = m.slowness * f[static_cast<std::size_t>(k)] + p.shift;
+                el[static_cast<std::size_t>(k)] = inModel[static_cast<std::size_t>(k)] && p.found && p.correlation >= kMinCorrelation;
+                ww[static_cast<std::size_t>(k)] = el[static_cast<std::size_t>(k)] ? 1.0 : 0.0;
+            }
+            Line fitted{0, m.slowness};
+            if (!FitLine(f, tt, ww, fitted)) return false;
+            for (int it = 0; it < 8; ++it) {
+                RobustWeights(f, tt, el, fitted, 0.02 * period, ww);
+                if (!FitLine(f, tt, ww, fitted)) return false;
+            }
+            l = fitted;
+            FitLine(f, tt, ww, l, sA, sB, r);
+            if (!(l.b > 0)) break;
+            const bool settled = std::abs(l.b - m.slowness) < 1e-4 * m.slowness;
+            m.slowness = l.b;
+            if (settled) break;
+        }
+        return true;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < kPairCount; ++k)
+            inModel[static_cast<std::size_t>(k)] = !lost.test(static_cast<std::size_t>(g.first[static_cast<std::size_t>(k)])) &&
+                                                   !lost.test(static_cast<std::size_t>(g.second[static_cast<std::size_t>(k)]));
+        if (pass == 0) {
+            // The slowness first by how well the pairs stack over every
+            // velocity searched, each pair in a window that ends with its
+            // first wave (later echoes, often stronger, arrive at nearly
+            // one time in every pair and would pull towards the fastest).
+            for (int k = 0; k < kPairCount; ++k) {
+                const double b = breaks[static_cast<std::size_t>(k)];
+                windowEnd[static_cast<std::size_t>(k)] =
+                    (b >= 0 ? b : line.At(g.distance[static_cast<std::size_t>(k)])) + firstWave + taper;
+            }
+            model.emplace(s, windowEnd, taper);
+            if (!model->Valid()) return refuse("the pairs hold no signal to fit");
+            std::vector<double> slownesses, stacked;
+            for (double v = o.maxVelocity; v >= o.minVelocity * 0.999; v /= kVelocityRatio) {
+                slownesses.push_back(1000.0 / v);
+                stacked.push_back(model->Semblance(1000.0 / v, inModel));
+                        }
+            // A ringing at one time in every pair (a ring-down, cross-talk)
+            // or an echo from below, nearly at one time too, stacks best
+            // at the fastest velocity; the direct wave then stands as a
+            // maximum of its own at a slower one.
+            std::size_t best = static_cast<std::size_t>(std::max_element(stacked.begin(), stacked.end()) - stacked.begin());
+            if (best <= 1) {
+                best = 0;
+                for (std::size_t i = 2; i + 1 < stacked.size(); ++i)
+                    if (stacked[i] > stacked[i - 1] && stacked[i] >= stacked[i + 1] && (best == 0 || stacked[i] > stacked[best])) best = i;
+                if (best == 0)
+                    return refuse("the first arrivals come at nearly one time in every pair (a ring-down or an echo from "
+                                  "below), and no wave runs from element to element after them");
+            }
+            const double bestSlowness = slownesses[best];
+            wm = scan(fitAt(bestSlowness, 0, false, 3), 0.03, 0.01);
+            // Windows that hold the whole direct wave: they end where the
+            // wavelet's envelope has fallen to 5 % of its peak, half a period on.
+            const double end = model->WaveletEnd(wm, 0.05) + 0.5 * period;
+            for (int k = 0; k < kPairCount; ++k)
+                windowEnd[static_cast<std::size_t>(k)] = end + wm.slowness * g.distance[static_cast<std::size_t>(k)] + taper;
+            model.emplace(s, windowEnd, taper);
+            if (!model->Valid()) return refuse("the pairs hold no signal to fit");
+            wm = scan(wm, 0.015, 0.005);
+            wm = attenuation(wm);
+            // A ringing fixed in time (a ring-down, cross-talk) when the
+            // data hold one: the model with it explains them much better.
+            wm = fitAt(wm.slowness, wm.alpha, false, 6);
+            WaveModel ringing = fitAt(wm.slowness, wm.alpha, true, 6);
+            if (ringing.share < 0.6 * wm.share && wm.share - ringing.share > 0.03) {
+                wm = scan(ringing, 0.05, 0.01);
+                wm = attenuation(wm);
+            }
+        }
+        if (!settle(wm, picks, t, eligible, w, line, &sigmaA, &sigmaB, &rms))
+            return refuse("the pairs that hold a wave do not span the probe's distances");
         for (int k = 0; k < kPairCount; ++k) use[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)] > 0.5;
 
-        // Element coupling from the amplitudes of every pair, the found
-        // ones and the others alike (a lost element's pairs hold only noise).
-        if (pass == 1 || pass == 2) {
+        // Element coupling from the direct wave's size in every pair, the
+        // found ones and the others alike (a lost element's pairs hold only noise).
+        if (pass == 0) {
             std::vector<double> logAmp(kPairCount);
             std::vector<bool> have(kPairCount, true);
-            std::vector<double> amps;
-            for (int k = 0; k < kPairCount; ++k) amps.push_back(std::max(0.0, picks[static_cast<std::size_t>(k)].amplitude));
-            const double typical = std::max(Median(amps), 1e-9);
             for (int k = 0; k < kPairCount; ++k)
-                logAmp[static_cast<std::size_t>(k)] = std::log(std::max(amps[static_cast<std::size_t>(k)], 1e-3 * typical));
+                logAmp[static_cast<std::size_t>(k)] = std::log(std::max(wm.gain[static_cast<std::size_t>(k)], 1e-3));
             const auto gain = ElementGains(logAmp, have);
             lost.reset();
             for (int el = 0; el < kArrayElements; ++el) {
@@ -306,7 +443,7 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
                 ec.coupling = std::exp(gain[static_cast<std::size_t>(el)]);
             }
             for (int k = 0; k < kPairCount; ++k)
-                if (picks[static_cast<std::size_t>(k)].correlation >= kMinCorrelation) {
+                if (picks[static_cast<std::size_t>(k)].found && picks[static_cast<std::size_t>(k)].correlation >= kMinCorrelation) {
                     ++c.elements[static_cast<std::size_t>(g.first[static_cast<std::size_t>(k)])].pairsFound;
                     ++c.elements[static_cast<std::size_t>(g.second[static_cast<std::size_t>(k)])].pairsFound;
                 }
@@ -314,6 +451,7 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
                 ElementCheck& ec = c.elements[static_cast<std::size_t>(el)];
                 if (ec.coupling < kLostCoupling || ec.pairsFound < 10) lost.set(static_cast<std::size_t>(el));
             }
+            if (lost.none()) break;
         }
     }
     int used = 0;
@@ -327,6 +465,19 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
     const int distinct = static_cast<int>(std::count_if(classesUsed.begin(), classesUsed.end(), [](int n) { return n > 0; }));
     if (used < kMinPairs || distinct < 6)
         return refuse("only " + std::to_string(used) + " of 630 pairs hold a wave that follows one line");
+    // A wave along the surface reaches every element in contact; echoes
+    // from a reflector below line up only for the pairs around it (and the
+    // elements away from it look as if they had lost contact).
+    if (static_cast<int>(lost.count()) > kMaxLost)
+        return refuse("the first arrivals line up for a part of the probe only (" + std::to_string(lost.count()) +
+                      " elements would have lost contact), as echoes from below do");
+    {
+        int inContact = 0;
+        for (int k = 0; k < kPairCount; ++k) inContact += inModel[static_cast<std::size_t>(k)];
+        if (used < kMinFollowing * inContact)
+            return refuse("only " + std::to_string(used) + " of the " + std::to_string(inContact) +
+                          " pairs of elements in contact follow one line, as echoes from below do");
+    }
     if (!(line.b > 0)) return refuse("the first wave does not arrive later at the farther elements");
     const double velocity = 1000.0 / line.b;
     if (velocity < o.minVelocity || velocity > o.maxVelocity)
@@ -446,22 +597,55 @@ AcquisitionCheck CheckAcquisition(const TCombinatDataCell& rec, const Acquisitio
         }
         if (SolveLinear<3>(m, r, q)) bend = std::abs(q[1] - line.b);
     }
-    const double sb = std::max({sigmaB, jackB, bend});
+    // The near and the far pairs each on their own: a wave the model does
+    // not hold (an echo from just below the surface over one of them) tilts
+    // one half's line against the other's.
+    double split = 0;
+    {
+        std::vector<double> near(w), far(w);
+        for (int k = 0; k < kPairCount; ++k) (f[static_cast<std::size_t>(k)] <= 60 ? far : near)[static_cast<std::size_t>(k)] = 0;
+        Line ln, lf;
+        if (FitLine(f, t, near, ln) && FitLine(f, t, far, lf)) split = 0.5 * std::abs(ln.b - lf.b);
+    }
+    // A ringing fixed in time and a direct wave that moves less than a few
+    // periods across the probe trade off against each other: with the
+    // ringing in the model, the velocity is as uncertain as the answers
+    // with and without it differ (no answer without it: as the half-width
+    // allows at most, so the line is refused below).
+    double ringChoice = 0;
+    if (wm.ring) {
+        WaveModel plain = wm;
+        plain.ring = false;
+        std::array<ModelPick, kPairCount> pk{};
+        std::vector<double> tt(kPairCount), ww(kPairCount, 0.0);
+        std::vector<bool> el(kPairCount, false);
+        Line l;
+        ringChoice = settle(plain, pk, tt, el, ww, l, nullptr, nullptr, nullptr) && l.b > 0
+                         ? std::abs(l.b - line.b)
+                         : line.b;
+    }
+    const double sb = std::max({sigmaB, jackB, bend, split, ringChoice});
     const double sa = std::max(sigmaA, jackA);
 
-    // 6. Time zero: the wavelet's largest crest, where the line meets d = 0.
+    // 6. Time zero: the wavelet's largest crest (the wavelet is that of a
+    //    zero distance in the record's own time), moved by where the picks'
+    //    line meets d = 0.
+    const std::vector<double> zero = model->WaveletSamples(wm);
     std::size_t crest = 0;
-    for (std::size_t i = 1; i < wl.w.size(); ++i)
-        if (std::abs(wl.w[i]) > std::abs(wl.w[crest])) crest = i;
-    double crestOffset = static_cast<double>(crest) - wl.before;
-    if (crest > 0 && crest + 1 < wl.w.size()) {
-        const double a = std::abs(wl.w[crest - 1]), b = std::abs(wl.w[crest]), cc = std::abs(wl.w[crest + 1]);
+    for (std::size_t i = 1; i < zero.size(); ++i)
+        if (std::abs(zero[i]) > std::abs(zero[crest])) crest = i;
+    double crestOffset = static_cast<double>(crest);
+    if (crest > 0 && crest + 1 < zero.size()) {
+        const double a = std::abs(zero[crest - 1]), b = std::abs(zero[crest]), cc = std::abs(zero[crest + 1]);
         const double den = a - 2 * b + cc;
         if (den < 0) crestOffset += std::clamp(0.5 * (a - cc) / den, -0.5, 0.5);
     }
 
     // A wave along the surface lines up tightly; arrivals that fix the line
     // only loosely are echoes that happen to come first.
+    if (2 * 1000.0 * sb / (line.b * line.b) > kMaxRelativeHalfWidth * velocity && ringChoice >= sb)
+        return refuse("the direct wave cannot be told apart from the ringing at the trigger (± " +
+                      Fixed(200.0 * sb / line.b, 0) + " % on the velocity with and without it)");
     if (2 * 1000.0 * sb / (line.b * line.b) > kMaxRelativeHalfWidth * velocity)
         return refuse("the first arrivals line up only loosely (± " + Fixed(200.0 * sb / line.b, 0) +
                       " % on the velocity), as echoes do, not as a wave along the surface");

@@ -5,17 +5,25 @@
 // straight from the transmitting to the receiving element, at a distance the
 // probe's geometry fixes (20 to 141 mm). Its arrival is
 //     t = t0 + d / v,
-// a straight line in the distance d. The check picks that arrival in every
-// pair (aligned on the wavelet all pairs share, within half a carrier period
-// of where the other pairs put it), fits the line robustly (pairs that do not
-// follow it weigh nothing), and gives
+// a straight line in the distance d. The check finds where the pairs' first
+// breaks lie, then takes the velocity by how well the pairs stack over every
+// velocity searched, and fits the direct wave as one wavelet all pairs share
+// (core/velocity/DirectWaveModel.h: the wavelet found from the data, its
+// attenuation along the path, a ringing fixed in time such as a ring-down
+// when the data hold one). Each pair is then picked against its own
+// predicted wave and the line fitted robustly (pairs that do not follow it
+// weigh nothing), which gives
 //   - the velocity v and the time zero t0 with their uncertainties (the
-//     larger of the fit's own and of leaving each element out in turn, so
-//     errors that one element shares across its 35 pairs count fully);
-//   - every element's coupling: the direct wave's amplitude in its pairs
-//     relative to the probe's typical element (pair amplitudes split into
+//     largest of the fit's own, of leaving each element out in turn, of a
+//     bent curve's slope and of the near and the far pairs' lines apart, so
+//     errors an element or an echo shares across many pairs count fully);
+//   - every element's coupling: the direct wave's size in its pairs
+//     relative to the probe's typical element (pair sizes split into
 //     element factors and a falloff with distance), and how well its pairs'
 //     arrivals follow the line: good, weak or lost.
+// Echoes from below line up for a part of the probe only, or bend: such a
+// record is refused, as is one where the first arrivals come at one time in
+// every pair with no wave after them.
 //
 // The physical assumption it rests on: the direct wave travels at the
 // velocity of the wave the reconstruction focuses and leaves the

@@ -45,23 +45,40 @@ double Median(std::vector<double> v) {
 }
 
 
-Signals Prepare(const TCombinatDataCell& rec, int length) {
+Signals Prepare(const TCombinatDataCell& rec, int length, int highPass) {
     Signals s;
     s.length = length;
     s.x.assign(static_cast<std::size_t>(kPairCount) * static_cast<std::size_t>(length), 0.0f);
     constexpr int kStretch = 256;
+    std::vector<double> y, sum;
     for (int k = 0; k < kPairCount; ++k) {
         const auto a = rec.SlotSamples(k);
         if (a.empty()) continue;
+        const std::size_t n = a.size();
         double mean = 0;
         for (std::int32_t v : a) mean += v;
-        mean /= static_cast<double>(a.size());
-        float* out = s.x.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(length);
-        for (int i = 0; i < length && i < static_cast<int>(a.size()); ++i) out[i] = static_cast<float>(a[static_cast<std::size_t>(i)] - mean);
+        mean /= static_cast<double>(n);
+        y.assign(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) y[i] = a[i] - mean;
+        if (highPass > 1) {
+            // Less the mean over `highPass` samples centred on each (near
+            // the ends over the samples there are): zero phase.
+            sum.assign(n + 1, 0.0);
+            for (std::size_t i = 0; i < n; ++i) sum[i + 1] = sum[i] + y[i];
+            const std::size_t half = static_cast<std::size_t>(highPass / 2);
+            std::vector<double> out(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t from = i >= half ? i - half : 0, to = std::min(n, i + half + 1);
+                out[i] = y[i] - (sum[to] - sum[from]) / static_cast<double>(to - from);
+            }
+            y.swap(out);
+        }
+        float* dst = s.x.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(length);
+        for (int i = 0; i < length && i < static_cast<int>(n); ++i) dst[i] = static_cast<float>(y[static_cast<std::size_t>(i)]);
         double quietest = -1;
-        for (std::size_t from = 0; from + kStretch <= a.size(); from += kStretch) {
+        for (std::size_t from = 0; from + kStretch <= n; from += kStretch) {
             double e = 0;
-            for (std::size_t i = from; i < from + kStretch; ++i) e += (a[i] - mean) * (a[i] - mean);
+            for (std::size_t i = from; i < from + kStretch; ++i) e += y[i] * y[i];
             e = std::sqrt(e / kStretch);
             if (quietest < 0 || e < quietest) quietest = e;
         }
@@ -122,36 +139,6 @@ Wavelet Stack(const Signals& s, const std::array<double, kPairCount>& align, con
     return wl;
 }
 
-
-Wavelet Quadrature(const Wavelet& wl) {
-    // The Hilbert transform by a discrete Fourier transform of the short
-    // wavelet: every frequency turned by a quarter period.
-    Wavelet q = wl;
-    const std::size_t n = wl.w.size();
-    std::vector<double> re(n), im(n);
-    for (std::size_t f = 0; f < n; ++f) {
-        double a = 0, b = 0;
-        for (std::size_t t = 0; t < n; ++t) {
-            const double ph = -2.0 * 3.14159265358979323846 * static_cast<double>(f * t % n) / static_cast<double>(n);
-            a += wl.w[t] * std::cos(ph);
-            b += wl.w[t] * std::sin(ph);
-        }
-        re[f] = a;
-        im[f] = b;
-    }
-    for (std::size_t t = 0; t < n; ++t) {
-        double v = 0;
-        for (std::size_t f = 1; f < n; ++f) {
-            const double sign = 2 * f < n ? 1.0 : 2 * f > n ? -1.0 : 0.0;
-            // −i·sign(f)·X(f), back to time
-            const double xr = sign * im[f], xi = -sign * re[f];
-            const double ph = 2.0 * 3.14159265358979323846 * static_cast<double>(f * t % n) / static_cast<double>(n);
-            v += xr * std::cos(ph) - xi * std::sin(ph);
-        }
-        q.w[t] = v / static_cast<double>(n);
-    }
-    return q;
-}
 
 Pick PickPair(const Signals& s, int k, const Wavelet& wl, double predicted, int reach, const Wavelet* quadrature) {
     Pick p;

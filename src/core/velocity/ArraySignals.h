@@ -59,8 +59,11 @@ struct Pick {
 const PairGeometry& Geometry();
 double Median(std::vector<double> v);
 // Samples 0 .. length − 1 of every pair, less the signal's mean, and the rms
-// of the quietest 256 samples of each whole signal as its noise.
-Signals Prepare(const TCombinatDataCell& rec, int length);
+// of the quietest 256 samples of each whole signal as its noise. With
+// `highPass` > 1 the signals lose what changes slower than that many
+// samples (a centred moving mean is taken off), drift and hum below the
+// carrier with it.
+Signals Prepare(const TCombinatDataCell& rec, int length, int highPass = 0);
 // The carrier period: twice the lag of the first trough of the signals'
 // mean autocorrelation (every tenth pair is plenty), else `fallback`.
 double CarrierPeriod(const Signals& s, double fallback);
@@ -68,8 +71,6 @@ double CarrierPeriod(const Signals& s, double fallback);
 // unit energy, averaged; samples τ = −before .. after.
 Wavelet Stack(const Signals& s, const std::array<double, kPairCount>& align, const std::vector<bool>& use, int before,
               int after);
-// The wavelet turned by a quarter period at every frequency (its Hilbert transform).
-Wavelet Quadrature(const Wavelet& wl);
 // The pair's signal matched against the wavelet at lags within ±reach of
 // `predicted`: the best positive correlation, refined between samples. With
 // the wavelet's quadrature, the best match of the envelopes instead (the

@@ -54,6 +54,10 @@ struct Reflector {
     enum Kind { Point, Wall, Repeat } kind = Point;
     double x = 0, y = 0, z = 0;
     int of = -1;  // Repeat: the wall it repeats
+    // A point whose echo may come early by `shift` µs of its own: a void
+    // echoes from its near face, its radius ahead of its centre.
+    bool shifted = false;
+    double shift = 0;
 };
 
 // Path of pair k to a point, and its gradient by (x, y, z).
@@ -217,9 +221,12 @@ std::vector<Candidate> FindReflectors(const Envelopes& env, double period, doubl
 struct Model {
     double t0 = 0, slow = 0;
     std::vector<Reflector> r;
+    static int Count(const Reflector& x) {
+        return x.kind == Reflector::Point ? (x.shifted ? 4 : 3) : x.kind == Reflector::Wall ? 1 : 0;
+    }
     int Parameters() const {
         int n = 2;
-        for (const Reflector& x : r) n += x.kind == Reflector::Point ? 3 : x.kind == Reflector::Wall ? 1 : 0;
+        for (const Reflector& x : r) n += Count(x);
         return n;
     }
     // Arrival at pair k of reflector j, and its gradient (size Parameters()).
@@ -229,7 +236,7 @@ struct Model {
         std::vector<int> offset(r.size());
         for (std::size_t i = 0; i < r.size(); ++i) {
             offset[i] = at;
-            at += r[i].kind == Reflector::Point ? 3 : r[i].kind == Reflector::Wall ? 1 : 0;
+            at += Count(r[i]);
         }
         const Reflector& x = r[j];
         double path = 0;
@@ -238,6 +245,7 @@ struct Model {
             path = PointPath(k, x.x, x.y, x.z, d);
             if (g)
                 for (int i = 0; i < 3; ++i) (*g)[static_cast<std::size_t>(offset[j] + i)] = slow * d[i];
+            if (x.shifted && g) (*g)[static_cast<std::size_t>(offset[j] + 3)] = 1;
         } else {
             const std::size_t wall = x.kind == Reflector::Wall ? j : static_cast<std::size_t>(x.of);
             double d = 0;
@@ -248,7 +256,7 @@ struct Model {
             (*g)[0] = 1;
             (*g)[1] = path;
         }
-        return t0 + slow * path;
+        return t0 + slow * path + (x.kind == Reflector::Point && x.shifted ? x.shift : 0.0);
     }
     void Step(const std::vector<double>& dp) {
         t0 += dp[0];
@@ -259,7 +267,8 @@ struct Model {
                 x.x += dp[static_cast<std::size_t>(at)];
                 x.y += dp[static_cast<std::size_t>(at) + 1];
                 x.z = std::max(1.0, x.z + dp[static_cast<std::size_t>(at) + 2]);
-                at += 3;
+                if (x.shifted) x.shift += dp[static_cast<std::size_t>(at) + 3];
+                at += x.shifted ? 4 : 3;
             } else if (x.kind == Reflector::Wall) {
                 x.z = std::max(1.0, x.z + dp[static_cast<std::size_t>(at)]);
                 at += 1;
@@ -451,6 +460,17 @@ void PickEnvelopes(const Envelopes& env, const Model& m, std::size_t j, double r
     }
 }
 
+// Pairs where two of the model's echoes arrive less than `apart` µs from
+// each other hold neither cleanly: a pick there lands between them, so
+// neither echo's pick counts.
+void DropOverlaps(const Model& m, double apart, std::vector<std::array<bool, kPairCount>>& eligible) {
+    for (int k = 0; k < kPairCount; ++k)
+        for (std::size_t j = 0; j < m.r.size(); ++j)
+            for (std::size_t i = j + 1; i < m.r.size(); ++i)
+                if (std::abs(m.Time(j, k, nullptr) - m.Time(i, k, nullptr)) < apart)
+                    eligible[j][static_cast<std::size_t>(k)] = eligible[i][static_cast<std::size_t>(k)] = false;
+}
+
 std::string Describe(const Reflector& r) {
     if (r.kind == Reflector::Point)
         return "a reflector " + Fixed(r.z, 0) + " mm deep, " + Fixed(r.x, 0) + " mm across";
@@ -634,6 +654,7 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
                 PickEnvelopes(env, m, j, 0.75 * period, o.time[j], eligible[j]);
             else
                 PickReflector(s, m, j, period, reach, o.time[j], eligible[j]);
+        DropOverlaps(m, 1.5 * period, eligible);
         normal = fitRobust(m, o, eligible);
         if (!step()) return cancelled();
     }
@@ -678,9 +699,77 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
         jackSlow = std::sqrt(jackSlow * (nj - 1) / nj);
         jackT0 = std::sqrt(jackT0 * (nj - 1) / nj);
     }
+    // Errors a part of the probe shares (an echo that overlaps another over
+    // one side, scatter near one corner): the fits without each quarter of
+    // the pairs, by where their midpoints lie. And when several echoes
+    // carry the fit, the fits without each one that leave it fixed: a
+    // reflector taken for the wrong kind moves the answer by as much.
+    double blockSlow = 0, echoSlow = 0;
+    {
+        const auto& geo = Geometry();
+        std::vector<double> slows;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            Observations oq = o;
+            for (auto& w : oq.weight)
+                for (int k = 0; k < kPairCount; ++k) {
+                    const int a = geo.first[static_cast<std::size_t>(k)], b = geo.second[static_cast<std::size_t>(k)];
+                    const int across = a / 6 + b / 6 - 5, along = a % 6 + b % 6 - 5;
+                    if ((across >= 0 ? 1 : 0) + (along >= 0 ? 2 : 0) == quarter) w[static_cast<std::size_t>(k)] = 0;
+                }
+            Model mq = m;
+            FitModel(mq, oq, prior, 8);
+            slows.push_back(mq.slow);
+        }
+        const double g = static_cast<double>(slows.size());
+        const double mean = std::accumulate(slows.begin(), slows.end(), 0.0) / g;
+        for (double x : slows) blockSlow += (x - mean) * (x - mean);
+        blockSlow = std::sqrt(blockSlow * (g - 1) / g);
+        for (std::size_t j = 0; j < m.r.size() && m.r.size() > 1; ++j) {
+            bool fixedWithout = prior.on;
+            for (std::size_t i = 0; i < m.r.size(); ++i)
+                if (i != j && !(m.r[i].kind == Reflector::Repeat && m.r[i].of == static_cast<int>(j)))
+                    fixedWithout = fixedWithout || m.r[i].kind == Reflector::Repeat || m.r[i].z <= kFixingDepth;
+            if (!fixedWithout) continue;
+            Observations oj = o;
+            for (int k = 0; k < kPairCount; ++k) oj.weight[j][static_cast<std::size_t>(k)] = 0;
+            for (std::size_t i = 0; i < m.r.size(); ++i)
+                if (m.r[i].kind == Reflector::Repeat && m.r[i].of == static_cast<int>(j))
+                    for (int k = 0; k < kPairCount; ++k) oj.weight[i][static_cast<std::size_t>(k)] = 0;
+            Model mj = m;
+            FitModel(mj, oj, prior, 8);
+            echoSlow = std::max(echoSlow, std::abs(mj.slow - m.slow));
+        }
+    }
+    // Voids are no points: each echoes from its near face, its radius ahead
+    // of its centre, and the radii are not known. With every point's echo
+    // free to come early by a time of its own (but one, when neither a wall
+    // nor a known time zero holds the time zero), the velocity moves by as
+    // much as taking them for points errs.
+    double sizeSlow = 0, sizeT0 = 0;
+    {
+        Model sized = m;
+        bool anchored = prior.on;
+        for (const Reflector& r : m.r) anchored = anchored || r.kind == Reflector::Wall;
+        int freed = 0;
+        for (Reflector& r : sized.r)
+            if (r.kind == Reflector::Point) {
+                if (!anchored) {
+                    anchored = true;
+                    continue;
+                }
+                r.shifted = true;
+                ++freed;
+            }
+        if (freed > 0) {
+            FitModel(sized, o, prior, 20);
+            sizeSlow = std::abs(sized.slow - m.slow);
+            sizeT0 = std::abs(sized.t0 - m.t0);
+        }
+    }
     if (!step()) return cancelled();
-    sigmaSlow = std::max(sigmaSlow, jackSlow);
-    sigmaT0 = std::max(sigmaT0, jackT0);
+    const double sigmaBeforeSize = std::max({sigmaSlow, jackSlow, blockSlow, echoSlow});
+    sigmaSlow = std::max(sigmaBeforeSize, sizeSlow);
+    sigmaT0 = std::max({sigmaT0, jackT0, sizeT0});
     const double velocity = 1000.0 / m.slow;
     // Picks of echoes that overlap, or whose wavelet changes with the angle,
     // err together beyond what their scatter shows: at least 0.8 %.
@@ -743,6 +832,9 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
                (!fixable ? std::string("any amount their picks' small errors allow")
                 : std::isfinite(velocitySigma) ? Fixed(200.0 * velocitySigma / velocity, 0) + " %" : std::string("any amount")) +
                "; a time zero known beforehand, a direct wave or a shallower reflector would fix it";
+        if (fixable && sizeSlow > 0 && sizeSlow >= sigmaBeforeSize)
+            why += " (the voids' sizes alone, which move their echoes ahead of their centres, leave it open by ± " +
+                   Fixed(200.0 * 1000.0 * sizeSlow / (m.slow * m.slow) / velocity, 0) + " %)";
         return refuse(why);
     }
     if (!(m.t0 >= -period && m.t0 <= maxDelay + period))
@@ -752,7 +844,15 @@ VelocityEstimate FindVelocityByFocus(const TCombinatDataCell& rec, const FocusOp
     e.velocity = velocity;
     e.velocitySigma = velocitySigma;
     e.timeZero = m.t0;
-    e.timeZeroSigma = std::max({sigmaT0, 0.5, 0.05 * period});
+    // Without a wall that shows its repeat, or a time zero known beforehand,
+    // the time zero may rest on voids (an echo that fits a flat reflector
+    // may be a void's too), whose echoes come from their near faces: a void
+    // that echoes as a point is up to about half a wavelength across, its
+    // echo up to about half a period ahead of its centre's, so the time zero
+    // is that uncertain.
+    bool wallHeld = prior.on;
+    for (const Reflector& r : m.r) wallHeld = wallHeld || r.kind == Reflector::Repeat;
+    e.timeZeroSigma = std::max({sigmaT0, 0.5, 0.05 * period, wallHeld ? 0.0 : 0.3 * period});
     e.timeZeroValid = true;
     std::ostringstream note;
     std::ostringstream placed;

@@ -8,6 +8,12 @@ namespace calderix {
 
 namespace {
 
+// The product of finite numbers written out: std::complex's operator* also
+// recovers infinities and NaNs, a call per product in the transform's loop.
+inline std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 std::size_t PowerOfTwoAtLeast(std::size_t n) {
     std::size_t p = 1;
     while (p < n) p <<= 1;
@@ -31,10 +37,10 @@ void FourierTransform(std::vector<std::complex<double>>& x, bool inverse) {
         for (std::size_t i = 0; i < n; i += len) {
             std::complex<double> w(1, 0);
             for (std::size_t k = 0; k < len / 2; ++k) {
-                const auto u = x[i + k], v = x[i + k + len / 2] * w;
+                const auto u = x[i + k], v = Times(x[i + k + len / 2], w);
                 x[i + k] = u + v;
                 x[i + k + len / 2] = u - v;
-                w *= step;
+                w = Times(w, step);
             }
         }
     }

@@ -35,9 +35,10 @@ void AddPicture(ReportPage& page, const ReportRect& box, RasterImage image, int 
     page.Add(ReportFrame{box, 0.2, 0});
 }
 
-void AddDepthScale(ReportPage& page, const TomographyVolume& v, const ReportRect& box, const VolumeColours& c) {
+void AddDepthScale(ReportPage& page, const TomographyVolume& v, const ReportRect& box, const VolumeColours& c,
+                   const std::string& mm) {
     const PaneRect px{0, 0, MmToReportPixels(box.width), MmToReportPixels(box.height)};
-    DisplayList list = VolumeDepthScale(v, px, c);
+    DisplayList list = VolumeDepthScale(v, px, c, mm);
     list.width = px.width;
     list.height = px.height;
     page.Add(ReportGraphic{box, std::move(list)});
@@ -98,14 +99,14 @@ ReportPage BuildVolumeReport(const TomographyVolume& v, VolumeCursor cursor, con
     AddAxisScale(page, v, 'X', false, {leftX, y + kPane, kPane, kAxis}, colours, texts.mm);
     AddPicture(page, {rightX, y, kPane, kPane}, VolumeYZImage(v, cursor.ix, colours), cursor.iy, v.ny, cursor.iz, v.nz,
                cursor3);
-    AddDepthScale(page, v, {rightX + kPane, y, kScale, kPane}, colours);
+    AddDepthScale(page, v, {rightX + kPane, y, kScale, kPane}, colours, texts.mm);
     y += kPane + kAxis + 3;
     // Second row: the x–z section with its scale.
     page.Add(Caption(leftX, y, kPane, At(texts.xz, 'Y', v.Y(cursor.iy), texts.mm)));
     y += kCaption;
     AddPicture(page, {leftX, y, kPane, kPane}, VolumeXZImage(v, cursor.iy, colours), cursor.ix, v.nx, cursor.iz, v.nz,
                cursor3);
-    AddDepthScale(page, v, {scaleX, y, kLeftScale, kPane}, colours);
+    AddDepthScale(page, v, {scaleX, y, kLeftScale, kPane}, colours, texts.mm);
 
     // Beside it: the colour bar and the cursor's voxel.
     const double sideX = rightX, sideW = kPane + kScale;

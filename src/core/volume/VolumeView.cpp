@@ -277,10 +277,14 @@ void KeepLabelsApart(DisplayList& d) {
 
 }  // namespace
 
-DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c) {
+DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c,
+                             const std::string& mmUnit) {
     // The ruler covers (width − 1) × (height − 1) pixels; its ticks run over
     // the section's full height.
     DisplayList d = TomogramDepthRuler(v.nz, v.step, scale.width + 1, scale.height + 1, scale.height - 1, 0, c.tomogram);
+    // The caption first, so a number that meets it gives way (its tick stays).
+    d.labels.insert(d.labels.begin(), DisplayLabel{2, 0, "Z," + mmUnit, c.tomogram.dimensionText, c.tomogram.fontName,
+                                                   c.tomogram.fontSize, LabelAnchor::Left});
     KeepLabelsApart(d);
     return d;
 }

@@ -117,8 +117,10 @@ VolumePane PaneAt(const VolumeWindowLayout& l, int x, int y);
 VolumeCursor CursorAfterPointer(const TomographyVolume& v, const VolumeWindowLayout& l, VolumeCursor c, int x, int y);
 
 // ---- scales ----
-// Depth scale of a section: the tomogram's depth ruler over nz voxels of the step.
-DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c);
+// Depth scale of a section: the tomogram's depth ruler over nz voxels of the
+// step, captioned "Z,mm" at its top as the plan's scales are.
+DisplayList VolumeDepthScale(const TomographyVolume& v, const PaneRect& scale, const VolumeColours& c,
+                             const std::string& mmUnit = "mm");
 // Block millimetres of the voxels of the x axis (nx voxels from originX) or
 // the y axis, on the map plan's scale: across a strip under a picture
 // `scale.width` pixels wide, or down a strip beside one `scale.height` high.

@@ -76,8 +76,8 @@ void VolumeSurface::Rebuild() {
     for (Slice s : {Slice::Plan, Slice::XZ, Slice::YZ}) MakeSlice(s);
     const std::string mm = LangText(59).empty() ? "mm" : LangText(59);
     auto scale = [&](auto draw) { return v.Empty() ? QImage() : RenderDisplayList(draw()); };
-    xzScale_ = scale([&] { return VolumeDepthScale(v, layout_.xzDepthScale, c); });
-    yzScale_ = scale([&] { return VolumeDepthScale(v, layout_.yzDepthScale, c); });
+    xzScale_ = scale([&] { return VolumeDepthScale(v, layout_.xzDepthScale, c, mm); });
+    yzScale_ = scale([&] { return VolumeDepthScale(v, layout_.yzDepthScale, c, mm); });
     planXScale_ = scale([&] { return VolumeAxisScale(v, 'X', false, layout_.planXScale, c, mm); });
     planYScale_ = scale([&] { return VolumeAxisScale(v, 'Y', true, layout_.planYScale, c, mm); });
     yzYScale_ = scale([&] { return VolumeAxisScale(v, 'Y', false, layout_.yzYScale, c, mm); });

@@ -128,7 +128,7 @@ TEST(AcquisitionCheck, RecordsWithoutADirectWaveAreRefused) {
             c.fill(s, kElementPitchMm * std::hypot(a.u - b.u, a.v - b.v));
         });
         const AcquisitionCheck check = CheckAcquisition(*rec);
-        EXPECT_FALSE(check.directWave);
+        EXPECT_FALSE(check.directWave) << AcquisitionCheckLine(check) << " " << check.estimate.note;
         EXPECT_FALSE(check.estimate.ok);
         EXPECT_EQ(check.estimate.refusal.rfind(kNoDirectWaveText, 0), 0u) << check.estimate.refusal;
         EXPECT_NE(check.estimate.refusal.find(c.because), std::string::npos) << check.estimate.refusal;
@@ -140,20 +140,27 @@ TEST(AcquisitionCheck, RecordsWithoutADirectWaveAreRefused) {
 
 TEST(AcquisitionCheck, AnotherPulseVelocityAndTimeZero) {
     // 2600 m/s, the envelope's peak 31 µs after a zero path: a two-cycle burst
-    // is symmetric, so its largest crest is the envelope's peak.
-    std::mt19937 rng(11);
-    std::normal_distribution<double> noise(0.0, 1.5);
-    auto rec = Synthetic([&](std::vector<double>& s, int, const ElementPosition& a, const ElementPosition& b) {
-        const double d = kElementPitchMm * std::hypot(a.u - b.u, a.v - b.v);
-        AddBurst(s, 31 + d / 2.6, 60 * 40 / (40 + d));
-        AddBurst(s, 31 + std::hypot(d, 2 * 300.0) / 2.6, 90);  // a back wall 300 mm down
-        for (double& v : s) v += noise(rng);
-    });
-    const AcquisitionCheck c = CheckAcquisition(*rec);
-    ASSERT_TRUE(c.directWave) << c.estimate.refusal;
-    EXPECT_NEAR(c.estimate.velocity, 2600, 0.01 * 2600) << c.estimate.note;
-    EXPECT_NEAR(c.estimate.timeZero, 31, 1.0) << c.estimate.note;
-    EXPECT_LE(std::abs(c.estimate.timeZero - 31), TimeZeroHalfWidth(c.estimate) + 0.5);
+    // is symmetric, so its largest crest is the envelope's peak. Alone, and
+    // under a ring-down that every pair holds at the time zero (the wave of
+    // the nearest pairs rides on it).
+    for (const double ring : {0.0, 25.0}) {
+        SCOPED_TRACE(ring);
+        std::mt19937 rng(11);
+        std::normal_distribution<double> noise(0.0, 1.5);
+        auto rec = Synthetic([&](std::vector<double>& s, int, const ElementPosition& a, const ElementPosition& b) {
+            const double d = kElementPitchMm * std::hypot(a.u - b.u, a.v - b.v);
+            AddBurst(s, 31 + d / 2.6, 60 * 40 / (40 + d));
+            AddBurst(s, 31 + std::hypot(d, 2 * 300.0) / 2.6, 90);  // a back wall 300 mm down
+            if (ring > 0) AddBurst(s, 31, ring);
+            for (double& v : s) v += noise(rng);
+        });
+        const AcquisitionCheck c = CheckAcquisition(*rec);
+        ASSERT_TRUE(c.directWave) << c.estimate.refusal;
+        EXPECT_NEAR(c.estimate.velocity, 2600, 0.01 * 2600) << c.estimate.note;
+        EXPECT_LE(std::abs(c.estimate.velocity - 2600), VelocityHalfWidth(c.estimate)) << c.estimate.note;
+        EXPECT_NEAR(c.estimate.timeZero, 31, 1.0) << c.estimate.note;
+        EXPECT_LE(std::abs(c.estimate.timeZero - 31), TimeZeroHalfWidth(c.estimate) + 0.5);
+    }
 }
 
 TEST(ElementUse, LeftOutElementsTravelBesideTheRecordFile) {

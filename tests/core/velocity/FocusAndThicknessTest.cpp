@@ -83,7 +83,6 @@ TEST(FocusSweep, AnswersWhereTheEchoesFixTheVelocity) {
     } cases[] = {
         {"a shallow void and a wall", {3000, 12, {{10, -10, 50}}, {300}, false}},
         {"a wall and its repeat", {3600, 18, {}, {250}, true}},
-        {"two voids at different depths", {2500, 8, {{-20, 0, 40}, {30, 20, 110}}, {}, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +104,7 @@ TEST(FocusSweep, AnswersWhereTheEchoesFixTheVelocity) {
 // window's record (a 400 mm square of 2 mm pixels) and for the file's (the
 // 10 × 10 mm a fresh record keeps), whatever area either holds.
 TEST(FocusSweep, TheBrightestReflectorDoesNotDependOnTheRecordsArea) {
-    EchoScene scene{3000, 12, {{10, 0, 50}}, {300}, false, true};
+    EchoScene scene{3000, 12, {}, {300}, true, true};
     const auto window = scene.Record(9);
     window->ResultWidth = window->ResultHeight = 200;
     window->ReconstrStep = 2.0;
@@ -134,6 +133,11 @@ TEST(FocusSweep, RefusesWhatTheEchoesLeaveOpen) {
     // One deep void alone, and noise alone.
     const VelocityEstimate deep = FindVelocityByFocus(*EchoScene{3000, 12, {{0, 0, 220}}, {}, false}.Record(3));
     EXPECT_FALSE(deep.ok) << deep.note;
+    // Two voids at different depths and nothing else: their sizes are not
+    // known, and each one's echo may come ahead of its centre by its radius.
+    const VelocityEstimate voids = FindVelocityByFocus(*EchoScene{2500, 8, {{-20, 0, 40}, {30, 20, 110}}, {}, false}.Record(5));
+    EXPECT_FALSE(voids.ok) << voids.note;
+    EXPECT_NE(voids.refusal.find("the voids' sizes alone"), std::string::npos) << voids.refusal;
     const VelocityEstimate quiet = FindVelocityByFocus(*EchoScene{3000, 12, {}, {}, false}.Record(4));
     EXPECT_FALSE(quiet.ok);
     EXPECT_EQ(quiet.refusal, "no echo stands above the noise to focus");

@@ -117,6 +117,23 @@ TEST(VolumePlanScales, LabelsSayTheMillimetresOfTheirVoxelsAndNeverMeet) {
     }
 }
 
+// A section's depth scale says what it measures, as the plan's scales do,
+// at every height, and its caption never meets a number.
+TEST(VolumeSectionScales, TheDepthScaleIsCaptionedAndItsLabelsNeverMeet) {
+    const VolumeColours colours = VolumeColoursOf(TColorScheme(), 0, 255);
+    TomographyVolume v = Grid(5, 5, 2.0, -4.0, -4.0);
+    v.Allocate(5, 5, 230);
+    v.step = 2.0;
+    for (int size : {60, 200, 471, 900}) {
+        const DisplayList d = VolumeDepthScale(v, PaneRect{0, 0, kVolumeScaleWidth, size}, colours, "мм");
+        EXPECT_NE(d.FindLabel("Z,мм"), nullptr) << size;
+        for (std::size_t i = 0; i < d.labels.size(); ++i)
+            for (std::size_t j = i + 1; j < d.labels.size(); ++j)
+                EXPECT_FALSE(LabelsOverlap(d.labels[i], d.labels[j])) << size << ": " << d.labels[i].text << " meets "
+                                                                      << d.labels[j].text;
+    }
+}
+
 TEST(VolumePlanScales, TheMapPlanScalesKeepTheirLabelStepAndNumbers) {
     CellScaleAxis axis;
     axis.cells = 25;
