@@ -512,7 +512,9 @@ double JackknifeInflation(const std::vector<CurvePick>& picks, const CurveFit& f
         for (std::size_t i = 0; i < n; ++i)
             if (i < from || i >= to) rest.push_back(picks[i]);
         CurveFit f;
-        if (!FitCurveToPicks(rest, f, options)) return 16.0;  // a curve that rests on a few picks alone
+        CurveFitOptions near = options;
+        near.start = fit.curve;  // the picks left are most of the same: their curve lies near
+        if (!FitCurveToPicks(rest, f, near)) return 16.0;  // a curve that rests on a few picks alone
         as.push_back(2000.0 / f.curve.velocity);
     }
     double mean = 0;
@@ -675,7 +677,8 @@ bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, std::op
 bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, const CurveFitOptions& options) {
     if (picks.size() < 5) return false;
     DiffractionCurve c;
-    if (!InitialCurve(picks, c)) return false;
+    if (options.start && options.start->velocity > 0) c = *options.start;
+    else if (!InitialCurve(picks, c)) return false;
     // Gauss-Newton with Levenberg damping over (a = 2000 / v, t0, x0, z0),
     // u = (separation / 2)² held, and with `branches` the difference of a
     // between the branches; a parameter held is left out (its row and

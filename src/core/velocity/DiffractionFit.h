@@ -78,6 +78,7 @@ struct CurveFitOptions {
     std::optional<double> fixedA;  // a = 2000 / v held there
     double separation = 0;  // mm
     bool branches = false;  // each branch its own a
+    std::optional<DiffractionCurve> start;  // where the search starts (a curve near the answer), else found afresh
 };
 bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, const CurveFitOptions& options);
 bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit,
