@@ -172,6 +172,37 @@ struct Tracker {
         return w.energy > 0;
     }
 
+    // The timing doubt (µs) that the clutter around an echo spanning samples
+    // [from, to) of A-scan a leaves: the envelope's level over a span as
+    // long either side, beyond what the noise accounts for, against the
+    // echo's peak, is the phase (radians) an interfering echo of that
+    // strength may turn the carrier by. The quieter side counts (another
+    // echo may lie on one). Rayleigh statistics: an envelope's median is
+    // 1.177 σ, its lower quartile (the trace's background) 0.759 σ.
+    double ClutterDoubt(int a, long from, long to) {
+        const auto& e = Envelope(a);
+        const long size = static_cast<long>(e.size());
+        const long len = to - from;
+        if (len < 2 || from < 0 || to > size) return 0;
+        float peak = 0;
+        for (long i = from; i < to; ++i) peak = std::max(peak, e[static_cast<std::size_t>(i)]);
+        if (!(peak > 0)) return 0;
+        auto median = [&](long lo, long hi) {
+            lo = std::max(lo, 0L);
+            hi = std::min(hi, size);
+            if (hi - lo < std::max(4L, len / 4)) return -1.0;
+            std::vector<float> v(e.begin() + lo, e.begin() + hi);
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+            return static_cast<double>(v[v.size() / 2]);
+        };
+        const double before = median(from - len, from), after = median(to, to + len);
+        double level = before < 0 ? after : after < 0 ? before : std::min(before, after);
+        if (level < 0) return 0;
+        const double clutter = level / 1.177, bg = std::max(background[static_cast<std::size_t>(a)], 0.0) / 0.759;
+        const double share = std::sqrt(std::max(clutter * clutter - bg * bg, 0.0)) / peak;
+        return std::min(share, 1.0) / wavelet.omega;
+    }
+
     // The echo of the wavelet in A-scan a arriving within `within` of
     // `predicted` (samples): the correlation's largest local maximum there,
     // timed by its phase. False when none stands out, or the echo there is
@@ -193,15 +224,20 @@ struct Tracker {
             for (long n = 0; n < len; ++n) sum += std::conj(w.w[static_cast<std::size_t>(n)]) * s.At(w.first + n + k);
             c[static_cast<std::size_t>(k - klo)] = sum;
         }
-        long best = -1;
+        // (a shift is negative where the echo comes before the apex's: no
+        // value of it can mean "none")
+        bool found = false;
+        long best = 0;
         for (long k = klo + 1; k < khi; ++k) {
             const double m = std::abs(c[static_cast<std::size_t>(k - klo)]);
             if (m >= std::abs(c[static_cast<std::size_t>(k - klo - 1)]) && m > std::abs(c[static_cast<std::size_t>(k - klo + 1)]) &&
-                (best < 0 || m > std::abs(c[static_cast<std::size_t>(best - klo)])))
+                (!found || m > std::abs(c[static_cast<std::size_t>(best - klo)]))) {
                 best = k;
+                found = true;
+            }
         }
         // The echo's timing must rest on samples of the trace: one cut by its end is not timed.
-        if (best < 0 || w.first + best < 0 || w.first + best + len > static_cast<long>(trace.size())) return false;
+        if (!found || w.first + best < 0 || w.first + best + len > static_cast<long>(trace.size())) return false;
         const Complex cb = c[static_cast<std::size_t>(best - klo)];
         const double m = std::abs(cb);
         const double cnoise = noise * std::sqrt(w.energy);
@@ -211,6 +247,8 @@ struct Tracker {
         const double signal = std::max(energy - 2.0 * static_cast<double>(len) * noise * noise, 0.05 * energy);
         if (m / std::sqrt(w.energy * signal) < kMinLikeness) return false;
         const double d = static_cast<double>(best) - std::arg(cb) / w.omega;
+        // The echo as its carrier times it lies where it was looked for.
+        if (std::abs(d - shift) > within) return false;
         out.ascan = a;
         out.x = a * band.stepMm;
         out.time = w.reference + d;
@@ -219,6 +257,7 @@ struct Tracker {
         out.width = static_cast<double>(len);
         // The phase's standard deviation is the noise's over the correlation.
         out.sigma = std::max(cnoise / (m * w.omega), 0.01);
+        out.clutter = ClutterDoubt(a, w.first + best, w.first + best + len);
         return true;
     }
 };
@@ -455,6 +494,84 @@ Doubt ShapeDoubt(const std::vector<CurvePick>& picks, const CurveFit& fit, doubl
     return {d * d, options.fixedT0 ? 0.0 : dt * dt};
 }
 
+// The factor (at least 1) by which a's variance from `fit` grows to the
+// spread a jackknife finds: the picks (in their order along the band) fall
+// into kJackknifeBlocks runs of neighbours, the curve is fitted without each
+// run in turn, and the spread of those fits' a, (K − 1)/K · Σ(a_k − ā)², is
+// what the picks' errors do to a, shared ones included.
+constexpr int kJackknifeBlocks = 8;
+double JackknifeInflation(const std::vector<CurvePick>& picks, const CurveFit& fit, const CurveFitOptions& options) {
+    const std::size_t n = picks.size();
+    if (n < static_cast<std::size_t>(2 * kJackknifeBlocks) || !(fit.varA > 0)) return 1.0;
+    std::vector<double> as;
+    for (int k = 0; k < kJackknifeBlocks; ++k) {
+        const std::size_t from = n * static_cast<std::size_t>(k) / kJackknifeBlocks;
+        const std::size_t to = n * static_cast<std::size_t>(k + 1) / kJackknifeBlocks;
+        std::vector<CurvePick> rest;
+        rest.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (i < from || i >= to) rest.push_back(picks[i]);
+        CurveFit f;
+        CurveFitOptions near = options;
+        near.start = fit.curve;  // the picks left are most of the same: their curve lies near
+        if (!FitCurveToPicks(rest, f, near)) return 16.0;  // a curve that rests on a few picks alone
+        as.push_back(2000.0 / f.curve.velocity);
+    }
+    double mean = 0;
+    for (double a : as) mean += a;
+    mean /= static_cast<double>(as.size());
+    double var = 0;
+    for (double a : as) var += (a - mean) * (a - mean);
+    var *= static_cast<double>(as.size() - 1) / static_cast<double>(as.size());
+    return std::clamp(var / fit.varA, 1.0, 16.0);
+}
+
+// a's variance from the clutter around the picks (`CurvePick::clutter`):
+// unlike the noise, the echoes that make it (aggregate near the reflector)
+// move along the band with the curve's own echo, so their pull on
+// neighbouring picks is much the same. Picks within the width of the first
+// Fresnel zone at the reflector, F = √(λ·z / 2), see the same scatterers:
+// their clutter errors are taken as correlated by exp(−½ (Δx / F)²), and
+// carried to a through the fit's gains (how a moves with each pick's time,
+// the picks weighted by their own uncertainties), widened like the fit's
+// own variance for its nonlinearity.
+double ClutterVarA(const std::vector<CurvePick>& picks, const CurveFit& fit, double period, const CurveFitOptions& options) {
+    const std::size_t n = picks.size();
+    if (n < 5 || std::none_of(picks.begin(), picks.end(), [](const CurvePick& p) { return p.clutter > 0; })) return 0;
+    const auto& c = fit.curve;
+    const double a = 2000.0 / c.velocity, u = 0.25 * options.separation * options.separation;
+    const bool t0Free = !options.fixedT0;
+    constexpr std::size_t N = 4;  // a, t0, x0, z0
+    std::vector<std::array<double, N>> j(n);
+    std::array<double, N * N> m{};
+    for (std::size_t k = 0; k < n; ++k) {
+        const Path p = PathAt(picks[k].x - c.x0, c.z0, u);
+        j[k] = {p.d, t0Free ? 1.0 : 0.0, -a * p.dx, a * p.dz};
+        const double w = 1.0 / std::max(picks[k].sigma * picks[k].sigma, 1e-6);
+        for (std::size_t r = 0; r < N; ++r)
+            for (std::size_t q = 0; q < N; ++q) m[r * N + q] += w * j[k][r] * j[k][q];
+    }
+    if (!t0Free) m[1 * N + 1] = 1.0;
+    std::array<double, N * N> inv{};
+    if (!InvertMatrix<N>(m, inv)) return 0;
+    std::vector<double> g(n);  // ∂a / ∂t_k times the pick's clutter
+    for (std::size_t k = 0; k < n; ++k) {
+        double row = 0;
+        for (std::size_t q = 0; q < N; ++q) row += inv[q] * j[k][q];
+        g[k] = row / std::max(picks[k].sigma * picks[k].sigma, 1e-6) * picks[k].clutter;
+    }
+    const double wavelengthMm = period * c.velocity / 1000.0;
+    const double fresnel = std::max(std::sqrt(wavelengthMm * std::max(c.z0, 0.0) / 2.0), 1e-3);
+    double var = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t l = 0; l < n; ++l) {
+            const double d = (picks[k].x - picks[l].x) / fresnel;
+            if (std::abs(d) < 4) var += g[k] * g[l] * std::exp(-0.5 * d * d);
+        }
+    constexpr double kNonlinearity = 1.5;
+    return std::max(var, 0.0) * kNonlinearity * kNonlinearity;
+}
+
 // The velocity of a curve whose record's time zero is known. A point-like
 // reflector's curve has the time zero for its offset; a reflector of radius
 // r moves it 2r / v earlier, never later. So the offset o lies at or before
@@ -471,7 +588,8 @@ struct KnownTimeZeroFit {
 };
 
 KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const CurveFit& free,
-                                   const KnownTimeZero& known, double period, double separation) {
+                                   const KnownTimeZero& known, double period, double separation, double inflate,
+                                   double stepMm) {
     KnownTimeZeroFit out;
     const double sk = std::hypot(known.sigma, 0.1 * period);
     const double so = std::sqrt(free.varT0), of = free.curve.t0, af = 2000.0 / free.curve.velocity;
@@ -495,7 +613,8 @@ KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const Cu
         varCut = varCond + slope * slope * var;
     }
     out.a = aCut;
-    out.varA = varCut + ShapeDoubt(picks, free, period, Options(separation)).varA;
+    out.varA = varCut + ShapeDoubt(picks, free, period, Options(separation)).varA +
+               ClutterVarA(picks, free, period, Options(separation));
     std::ostringstream s;
     s.precision(1);
     s << std::fixed << "time zero " << known.value << " µs known";
@@ -506,8 +625,13 @@ KnownTimeZeroFit WithKnownTimeZero(const std::vector<CurvePick>& picks, const Cu
         held.rms <= 1.5 * free.rms + 0.05 * period && FitCurveToPicks(picks, moved, Options(separation, known.value + sk))) {
         const double ah = 2000.0 / held.curve.velocity, am = 2000.0 / moved.curve.velocity;
         out.a = ah;
-        out.varA = held.varA + ShapeDoubt(picks, held, period, Options(separation, known.value)).varA + (am - ah) * (am - ah) +
-                   (ah - aCut) * (ah - aCut);
+        // The curve may still be a small reflector's, its offset somewhat
+        // before the time zero: the interval about the point's a reaches
+        // over the cut distribution's too (its ± 2σ).
+        const double cutReach = 0.5 * std::abs(ah - aCut) + std::sqrt(out.varA);
+        out.varA = std::max(held.varA * inflate + ShapeDoubt(picks, held, period, Options(separation, known.value)).varA +
+                                ClutterVarA(picks, held, period, Options(separation, known.value)) + (am - ah) * (am - ah),
+                            cutReach * cutReach);
         s << "; the curve agrees with a point-like reflector at that time zero";
     } else {
         s << "; the curve's offset " << (of < known.value ? "lies before it: the reflector has a size"
@@ -553,7 +677,8 @@ bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, std::op
 bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, const CurveFitOptions& options) {
     if (picks.size() < 5) return false;
     DiffractionCurve c;
-    if (!InitialCurve(picks, c)) return false;
+    if (options.start && options.start->velocity > 0) c = *options.start;
+    else if (!InitialCurve(picks, c)) return false;
     // Gauss-Newton with Levenberg damping over (a = 2000 / v, t0, x0, z0),
     // u = (separation / 2)² held, and with `branches` the difference of a
     // between the branches; a parameter held is left out (its row and
@@ -762,6 +887,7 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
     start.amplitude = 1;
     start.width = static_cast<double>(tr.wavelet.w.size());
     start.sigma = std::max(tr.noise / (std::sqrt(tr.wavelet.energy) * tr.wavelet.omega), 0.01);
+    start.clutter = tr.ClutterDoubt(apex, tr.wavelet.first, tr.wavelet.first + static_cast<long>(tr.wavelet.w.size()));
     std::vector<CurvePick> picks{start};
     TrackSide(tr, start, -1, picks);
     TrackSide(tr, start, +1, picks);
@@ -920,13 +1046,25 @@ VelocityEstimate FitDiffractionCurve(const BandTraces& band, int ascan, double s
         varAveraged *= widen;
         varT0Averaged *= widen;
     }
+    // What the picks' errors really do to the fit, whatever their cause:
+    // a jackknife over blocks of neighbouring picks (each block left out in
+    // turn) measures how far a moves with the picks it rests on, errors
+    // shared between neighbours (aggregate seen from neighbouring positions,
+    // another echo's tail) included. Where that spread is larger than the
+    // fit's own variance, the fit's variances grow to it.
+    const double inflate = JackknifeInflation(picks, fit, Options(separation));
+    fit.varA *= inflate;
+    fit.varT0 *= inflate;
+    fit.covAT0 *= inflate;
+    varAveraged *= inflate;
+    varT0Averaged *= inflate;
     // The velocity: from the curve alone, or with the known time zero.
     const Doubt shape = ShapeDoubt(picks, fit, tr.period, Options(separation));
-    double a = aAveraged, varA = varAveraged + shape.varA;
+    double a = aAveraged, varA = varAveraged + shape.varA + ClutterVarA(picks, fit, tr.period, Options(separation));
     std::string withTimeZero;
     if (options.timeZero && fit.varT0 > 0) {
         // (for the best-fitting separation; the average over them moves it alike)
-        const auto known = WithKnownTimeZero(picks, fit, *options.timeZero, tr.period, separation);
+        const auto known = WithKnownTimeZero(picks, fit, *options.timeZero, tr.period, separation, inflate, band.stepMm);
         a = known.a + aAveraged - 2000.0 / fit.curve.velocity;
         varA = known.varA + separationVar;
         withTimeZero = known.how;

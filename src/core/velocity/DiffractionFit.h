@@ -8,9 +8,11 @@
 // t(x) = t0 + 2·√(z0² + (x − x0)²) / v is fitted to the picks by weighted
 // least squares over v, t0, x0 and z0 (and, for a dual probe, how far apart
 // its elements lie along the band). The stated uncertainty is the fit's,
-// scaled by how far the picks actually scatter about the curve, and widened
-// where the picks' two timings (the carrier's phase and the correlation's
-// envelope) tell different velocities.
+// scaled by how far the picks actually scatter about the curve and by what
+// a jackknife over runs of neighbouring picks finds, and widened for what
+// the residuals cannot show: errors the picks share (the clutter around
+// them, a wavelet changing along the curve), the branches' disagreement,
+// and a known time zero's own doubt.
 //
 // A reflector of radius r gives the same curve with t0 − 2r/v in place of t0,
 // so one curve cannot tell time zero from size. The offset is reported as a
@@ -76,6 +78,7 @@ struct CurveFitOptions {
     std::optional<double> fixedA;  // a = 2000 / v held there
     double separation = 0;  // mm
     bool branches = false;  // each branch its own a
+    std::optional<DiffractionCurve> start;  // where the search starts (a curve near the answer), else found afresh
 };
 bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit, const CurveFitOptions& options);
 bool FitCurveToPicks(const std::vector<CurvePick>& picks, CurveFit& fit,

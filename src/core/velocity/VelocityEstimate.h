@@ -35,6 +35,10 @@ struct CurvePick {
     double phase = 0;      // carrier phase there, radians
     double width = 0;      // samples, of the envelope above half the peak
     double sigma = 0;      // µs: the time's standard uncertainty from the noise (0: not known)
+    // µs: how far echoes around it that move with it from A-scan to A-scan
+    // (aggregate near the reflector) may pull its time, an error that does
+    // not average out along the curve (0: none seen)
+    double clutter = 0;
 };
 
 // A time zero known before the estimate (a stored probe calibration, the

@@ -90,11 +90,18 @@ TEST(DiffractionFit, RefusesEmptyGroundAndFlatEchoes) {
     const auto empty = FitDiffractionCurve(band, 60, 600);
     EXPECT_FALSE(empty.ok);
     EXPECT_EQ(empty.refusal, kNoCurveText);
-    // The back wall is an echo, but flat: it gives no velocity.
+    // The back wall is an echo, but flat: it gives no velocity (clicked
+    // where the point's curve is far below it; nearer the point the curve's
+    // branch passes within a period of the click, and is followed).
     const SyntheticBand synthetic(3000, 0, 10, 300, 90, 7);
-    const auto wall = FitDiffractionCurve(synthetic.traces, 20, 10 + 2000.0 * 700 / 3000);
+    const auto wall = FitDiffractionCurve(synthetic.traces, 5, 10 + 2000.0 * 700 / 3000);
     EXPECT_FALSE(wall.ok) << wall.note;
     EXPECT_FALSE(wall.refusal.empty());
+    const auto branch = FitDiffractionCurve(synthetic.traces, 20, 10 + 2000.0 * 700 / 3000);
+    if (branch.ok) {
+        EXPECT_NEAR(branch.velocity, 3000, 0.02 * 3000) << branch.note;
+        EXPECT_NEAR(branch.curve.x0, 900, 10) << branch.note;
+    }
     // Outside the band.
     EXPECT_FALSE(FitDiffractionCurve(band, 450, 100).ok);
     EXPECT_FALSE(FitDiffractionCurve(band, -1, 100).ok);

@@ -105,10 +105,11 @@ TEST(SceneBench, SlabsWithWallAndRepeatAreTimedAndIllPosedOnesRefused) {
 }
 
 // Bands of every kind: the fit is seldom confidently wrong and its
-// interval holds the truth.
+// interval holds the truth (on enough answers, a score or so, that one
+// interval missing by a hair does not decide it).
 TEST(SceneBench, AnyBandIsSeldomConfidentlyWrong) {
     Score band;
-    for (int seed = 1; seed <= 24; ++seed) {
+    for (int seed = 1; seed <= 48; ++seed) {
         const auto b = MakeBandScene(static_cast<std::uint64_t>(seed), false);
         band.Add(Outcome(Fit(b), b.velocity), 0.02);
     }
@@ -202,6 +203,34 @@ TEST(SceneBench, SlabsOnceConfidentlyWrongAreRefusedOrCovered) {
         EXPECT_NE(Judge(Outcome(e, t.velocity), 0.01), Verdict::ConfidentlyWrong)
             << "seed " << c.seed << (c.grain ? " grain" : "") << ": " << e.velocity << " ± " << 2 * e.velocitySigma
             << " for " << t.velocity << "; " << t.description << "; " << e.note;
+    }
+}
+
+// The strongest echo near the click is not always the curve's apex: on the
+// side towards the true apex the echoes come earlier than the one the
+// curve is followed from, and are picks like any other (here the apex lies
+// three A-scans off; those A-scans were once skipped as carrying nothing).
+TEST(SceneBench, EchoesEarlierThanTheStartingOneAreFollowed) {
+    const auto b = MakeBandScene(128, false);
+    const auto e = Fit(b);
+    int near = 0;  // of the eleven A-scans within five of the click
+    for (const auto& p : e.picks) near += std::abs(p.ascan - b.seedAScan) <= 5 ? 1 : 0;
+    EXPECT_GE(near, 10) << e.picks.size() << " picks; " << b.description;
+}
+
+// Bands in aggregate whose curve can be followed, once answered confidently
+// wrong: a bar's curve timed against a known time zero, taken for a point's
+// there though the bar's size moves its offset earlier; a void whose curve
+// the grains near it pulled smoothly off, the picks scattering no more than
+// their noise says. Each is refused or answered with an interval that holds
+// the truth.
+TEST(SceneBench, BandsInAggregateOnceConfidentlyWrongAreRefusedOrCovered) {
+    for (const std::uint64_t seed : {130, 148}) {
+        const auto b = MakeBandScene(seed, true);
+        const auto e = Fit(b);
+        EXPECT_NE(Judge(Outcome(e, b.velocity), 0.02), Verdict::ConfidentlyWrong)
+            << "band seed " << seed << " grain: " << e.velocity << " ± " << 2 * e.velocitySigma << " for " << b.velocity
+            << "; " << b.description << "; " << e.note;
     }
 }
 
