@@ -9,6 +9,7 @@
 #include "core/tomography/ElementUse.h"
 #include "core/velocity/AcquisitionCheck.h"
 #include "core/velocity/ApplyVelocity.h"
+#include "core/velocity/ProbeCalibrations.h"
 
 namespace calderix::cli {
 namespace {
@@ -19,22 +20,47 @@ std::string LinkSaid(const CollectingNotifier& held) {
     return " The link reported: " + held.errors.back().text + ".";
 }
 
+// An acquisition whose own check gave nothing to apply reads its depths
+// with its probe's stored calibration, when there is one; said either way.
+void ApplyStoredCalibration(TCombinatDataCell& rec) {
+    ProbeCalibrations store;
+    std::string unreadable, error;
+    if (!LoadProgramProbeCalibrations(store, &unreadable))
+        std::cerr << "calderix-cli: probe calibrations not used: " << unreadable << "\n";
+    VelocityValues before;
+    if (const ProbeCalibration* c = ApplyProbeCalibration(rec, store, &before, &error)) {
+        std::cout << "Applied the stored calibration of the probe (" << c->ProbeText() << ") \u201c" << c->name
+                  << "\u201d: velocity " << before.velocity << " -> " << rec.Velocity() << " m/s, SAFT delay "
+                  << before.timeZero << " -> " << rec.SAFTDelay << " µs.\n";
+        return;
+    }
+    if (!error.empty()) std::cout << "The stored calibration was not applied: " << error << ".\n";
+    std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, " << rec.SAFTDelay
+              << " µs); `calderix-cli velocity` tries the focus of the echoes.\n";
+}
+
 // The check's velocity and time zero applied to a complete acquisition, and
-// said so; values given on the command line win over it.
+// said so; where the check refuses, the probe's stored calibration; values
+// given on the command line win over both.
 void ApplyCheck(TCombinatDataCell& rec, const AcquisitionCheck& check, std::optional<std::int64_t> velocity,
-                std::optional<std::int64_t> delay, bool leaveOutLost) {
+                std::optional<std::int64_t> delay, bool leaveOutLost, bool probeCalibration) {
     PrintAcquisitionCheck(check);
-    if (!check.directWave) {
-        std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, " << rec.SAFTDelay
-                  << " µs); `calderix-cli velocity` tries the focus of the echoes.\n";
-    } else {
+    std::string error = check.directWave ? std::string() : check.estimate.refusal;
+    if (check.directWave) {
         VelocityValues before;
-        const std::string error = ApplyEstimate(rec, check.estimate, &before);
+        error = ApplyEstimate(rec, check.estimate, &before);
         if (error.empty())
             std::cout << "Applied the direct wave's estimate: velocity " << before.velocity << " -> " << rec.Velocity()
                       << " m/s, SAFT delay " << before.timeZero << " -> " << rec.SAFTDelay << " µs.\n";
         else
             std::cout << "The direct wave's estimate was not applied: " << error << ".\n";
+    }
+    if (!error.empty()) {
+        if (probeCalibration)
+            ApplyStoredCalibration(rec);
+        else
+            std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, "
+                      << rec.SAFTDelay << " µs).\n";
     }
     if (velocity) {
         (rec.WaveType == 0 ? rec.LongitWaveVelocity : rec.TransvWaveVelocity) = static_cast<std::uint16_t>(*velocity);
@@ -57,6 +83,7 @@ int AcquireArray(InstrumentSession& s, Args& args) {
     const auto velocity = IntOption(args, "--velocity", 900, 9990);
     const auto delay = IntOption(args, "--delay", 0, 100);
     const bool leaveOutLost = TakeFlag(args, "--leave-out-lost");
+    const bool probeCalibration = !TakeFlag(args, "--no-probe-calibration");
     if (!args.empty()) return Fail("instrument acquire-array: unexpected argument '" + args.front() + "'");
     if (out.empty()) return Fail("instrument acquire-array: give the source file with -o SOURCE.gtf");
     TCombinatDataCell rec;
@@ -89,7 +116,7 @@ int AcquireArray(InstrumentSession& s, Args& args) {
                       << " after a failed reading"
                       << (held.errors.empty() ? std::string() : ": " + held.errors.back().text) << ")";
         std::cout << "\n";
-        ApplyCheck(rec, CheckAcquisition(rec), velocity, delay, leaveOutLost);
+        ApplyCheck(rec, CheckAcquisition(rec), velocity, delay, leaveOutLost, probeCalibration);
         rec.SaveSourceFile(out);
         return 0;
     }
@@ -108,9 +135,11 @@ int AcquireArray(InstrumentSession& s, Args& args) {
 
 const InstrumentRegistration acquireCmd(
     {"acquire-array",
-     "instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost] [--save-incomplete]\n"
+     "instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost]\n"
+     "                         [--no-probe-calibration] [--save-incomplete]\n"
      "      631 live readings of the array probe, checked by their direct wave: its velocity and time\n"
-     "      zero are applied (the velocity of the wave type, the SAFT delay) unless given here;\n"
+     "      zero are applied (the velocity of the wave type, the SAFT delay) unless given here; where\n"
+     "      the check refuses, the probe's stored calibration (probecalibrations.cfg) is applied;\n"
      "      --leave-out-lost leaves the elements that lost contact out of every reconstruction;\n"
      "      an acquisition that stops short is written only with --save-incomplete, its gaps named",
      &AcquireArray});

@@ -12,6 +12,7 @@
 
 #include "cli/Command.h"
 #include "core/tomography/ReconstructionArea.h"
+#include "core/common/DepthModel.h"
 #include "core/common/Errors.h"
 #include "core/common/NativeFile.h"
 #include "core/common/StrictInt.h"
@@ -195,6 +196,9 @@ int Info(const std::string& file, Args& args) {
     std::cout << "Wave type: " << int(rec.WaveType) << "\nLongitudinal velocity: " << rec.LongitWaveVelocity
               << " m/s\nTransverse velocity: " << rec.TransvWaveVelocity << " m/s\n";
     std::cout << "Base length: " << int(rec.BaseLength) << "\nSAFT delay: " << rec.SAFTDelay << "\n";
+    if (const DepthModel depth = rec.Depth(); depth.Calibrated())
+        std::cout << DepthText(kTextDepthFrom) << ": " << DepthOriginText(depth) << " (" << DepthVelocityText(depth)
+                  << ", t0 " << DepthTimeZeroText(depth) << ")\n";
     if (result) std::cout << "Weighting: " << CoherenceWeightingName(rec.Weighting) << "\n";
     std::cout << "Size: " << rec.ResultWidth << " columns x " << rec.ResultHeight << " rows\n";
     if (result) {

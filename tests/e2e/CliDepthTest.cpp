@@ -12,6 +12,7 @@
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/common/Environment.h"
 #include "core/config/PetravoxConfigCell.h"
+#include "core/tomography/CombinatDataCell.h"
 #include "core/velocity/ProbeCalibrations.h"
 #include "core/velocity/ThicknessVelocity.h"
 #include "support/PdfText.h"
@@ -131,4 +132,43 @@ TEST_F(CliDepth, ARecordOfACalibratedProbeReadsWithItsStoredCalibration) {
     const CliRun r = RunCli("report " + band + " --record 1 -o " + dir.Path("x.pdf"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.err.find("probe calibrations not used"), std::string::npos) << r.err;
+}
+
+TEST_F(CliDepth, AnAcquisitionWhoseCheckRefusesTakesItsProbesStoredCalibrationAndSaysSo) {
+    const SimulatedInstrument instrument(dir.Path("flash.img"));
+    const auto previousProbe = GetEnvironment("CALDERIX_SIM_PROBE");
+    // A good acquisition at the origin, its check applied and stored for the probe.
+    SetEnvironment("CALDERIX_SIM_PROBE", "0,0");
+    CliRun r = RunCli("instrument acquire-array -o " + dir.Path("good.gtf"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    TCombinatDataCell good;
+    good.CreateAScans();
+    ASSERT_EQ(good.LoadSourceFile(dir.Path("good.gtf")), 0);
+    ASSERT_EQ(good.Depth().origin, DepthOrigin::Estimate);
+    ProbeCalibrations s;
+    ProbeCalibration c = CalibrationOf(*good.Config, good.Config->Calibration->model);
+    c.name = "Block A";
+    s.Store(c);
+    s.Save(store);
+
+    // Over the bar (x = 120) the check refuses (its direct wave is lost under
+    // the bar's echo): the probe's stored calibration is taken instead.
+    SetEnvironment("CALDERIX_SIM_PROBE", "120,0");
+    r = RunCli("instrument acquire-array -o " + dir.Path("bar.gtf"));
+    EXPECT_NE(r.out.find("no direct wave"), std::string::npos) << r.out;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string said = "Applied the stored calibration of the probe (" + c.ProbeText() +
+                             ") \u201cBlock A\u201d: velocity 4000 -> " + std::to_string(good.LongitWaveVelocity) +
+                             " m/s, SAFT delay 0 -> " + std::to_string(good.SAFTDelay) + " µs.";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    TCombinatDataCell bar;
+    bar.CreateAScans();
+    ASSERT_EQ(bar.LoadSourceFile(dir.Path("bar.gtf")), 0);
+    EXPECT_EQ(bar.LongitWaveVelocity, good.LongitWaveVelocity);
+    EXPECT_EQ(bar.SAFTDelay, good.SAFTDelay);
+    EXPECT_EQ(bar.Depth().origin, DepthOrigin::ProbeCalibration);
+    r = RunCli("info " + dir.Path("bar.gtf"));
+    EXPECT_NE(r.out.find("Depth from: probe calibration \u201cBlock A\u201d"), std::string::npos) << r.out;
+
+    SetEnvironment("CALDERIX_SIM_PROBE", previousProbe);
 }

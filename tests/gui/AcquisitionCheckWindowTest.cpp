@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "core/tomography/TomogramImage.h"
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/velocity/AcquisitionCheckPanel.h"
+#include "gui/velocity/VelocityWindowTools.h"
 #include "support/FrameAccess.h"
 #include "support/GuiHarness.h"
 #include "support/WaitFor.h"
@@ -75,6 +79,13 @@ TEST(AcquisitionCheckWindow, HealthGridEstimateUndoAndALostElementLeftOut) {
     // lies on the probe (u across, v down).
     ElementHealthGrid* grid = tool->HealthGrid;
     ASSERT_TRUE(tool->AcquisitionCheckGroupBox->isVisible());
+    // At the window's first size the row of control groups, the check's
+    // panel last, is shown whole, not behind a scroll bar.
+    auto* across = w->findChild<QScrollArea*>("ControlGroupsScrollArea");
+    ASSERT_NE(across, nullptr);
+    EXPECT_FALSE(across->horizontalScrollBar()->isVisible());
+    EXPECT_LE(tool->AcquisitionCheckGroupBox->mapTo(across, QPoint(tool->AcquisitionCheckGroupBox->width(), 0)).x(),
+              across->viewport()->width());
     const QImage shown = grid->grab().toImage();
     auto colourAt = [&](int element) { return shown.pixelColor(grid->CellRect(element).topLeft() + QPoint(2, 2)); };
     EXPECT_GT(colourAt(1).green(), colourAt(1).red());
@@ -156,6 +167,84 @@ TEST(AcquisitionCheckWindow, AFileKeepsItsValuesUntilApply) {
     EXPECT_NEAR(w->Record()->SAFTDelay, 17, 1);
     EXPECT_TRUE(w->isWindowModified());
     ASSERT_TRUE(WaitFor([&] { return !w->Reconstructing(); }));
+}
+
+// Over the bar (x = 120) the check refuses; the probe's calibration stored
+// from the good acquisition at the origin is applied instead, shown in the
+// panel and the status bar, undone by Undo, and taken by a file opened
+// without values of its own.
+TEST(AcquisitionCheckWindow, ARefusedCheckTakesTheProbesStoredCalibration) {
+    GuiHarness h;
+    TMainForm& form = h.Start();
+    QToolButton* array = form.findChild<QToolButton*>("ArrayCombinatoreToolButton");
+    auto acquire = [&] {
+        array->click();
+        TCombinatControlForm* w = Acquisition(form).CombinationWindow;
+        while (w && w->Record()->AScanCount < kCombinatSlots && Acquisition(form).CombinatTimer()->isActive())
+            Acquisition(form).CombinatTimerTimer();
+        return w;
+    };
+    auto settled = [](TCombinatControlForm* w) {
+        auto* velocity = w->findChild<CombinatVelocityTool*>("VelocityTool");
+        return WaitFor([&] { return !w->Reconstructing() && !(velocity && velocity->Running()); });
+    };
+    auto depthShown = [](TCombinatControlForm* w) {
+        auto* label = w->findChild<QLabel*>("DepthOriginLabel");
+        return label && label->isVisible() ? label->text().toStdString() : std::string();
+    };
+
+    TCombinatControlForm* w = acquire();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(settled(w));
+    auto* tool = w->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
+    ASSERT_TRUE(tool->Applied());
+    ASSERT_TRUE(tool->StoreButton->isEnabled());
+    tool->StoreButton->click();
+    EXPECT_NE(tool->AcquisitionCheckLabel->text().toStdString().find("Stored for the probe"), std::string::npos)
+        << tool->AcquisitionCheckLabel->text().toStdString();
+    const int velocity = w->Record()->LongitWaveVelocity, delay = w->Record()->SAFTDelay;
+    ASSERT_GT(delay, 0);
+    array->click();
+
+    h.sim.Control("probe 120 0");
+    w = acquire();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(settled(w));
+    tool = w->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
+    ASSERT_TRUE(tool->Checked());
+    ASSERT_FALSE(tool->Check().estimate.ok);
+    ASSERT_TRUE(tool->StoredCalibration().has_value());
+    EXPECT_EQ(w->Record()->LongitWaveVelocity, velocity);
+    EXPECT_EQ(w->Record()->SAFTDelay, delay);
+    EXPECT_EQ(w->Record()->Depth().origin, DepthOrigin::ProbeCalibration);
+    const std::string name = tool->StoredCalibration()->name;
+    EXPECT_NE(tool->AcquisitionCheckLabel->text().toStdString().find("stored calibration \u201c" + name + "\u201d is applied"),
+              std::string::npos)
+        << tool->AcquisitionCheckLabel->text().toStdString();
+    EXPECT_NE(depthShown(w).find("probe calibration \u201c" + name + "\u201d"), std::string::npos) << depthShown(w);
+    // The tomogram was made with the calibration.
+    EXPECT_FALSE(w->Record()->ResultData.empty());
+
+    // Undo: configured again, and saved so, the file holds no values of its own.
+    ASSERT_TRUE(tool->UndoButton->isEnabled());
+    tool->UndoButton->click();
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w->Record()->SAFTDelay, 0);
+    EXPECT_FALSE(tool->StoredCalibration().has_value());
+    EXPECT_EQ(depthShown(w), "");
+    ASSERT_EQ(w->Record()->SaveSourceFile(h.Path("plain.gtf")), 0);
+    array->click();
+    h.sim.Control("probe 0 0");
+
+    form.OpenFile(QString::fromStdString(h.Path("plain.gtf")), 5);
+    auto* file = h.Active<TFileCombinatControlForm>();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(settled(file));
+    tool = file->findChild<AcquisitionCheckTool*>("AcquisitionCheckTool");
+    ASSERT_TRUE(tool->StoredCalibration().has_value());
+    EXPECT_EQ(file->Record()->SAFTDelay, delay);
+    EXPECT_FALSE(file->isWindowModified());
+    EXPECT_NE(depthShown(file).find("probe calibration"), std::string::npos) << depthShown(file);
 }
 
 }  // namespace

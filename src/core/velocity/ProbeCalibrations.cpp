@@ -12,6 +12,8 @@
 #include "core/common/TextFile.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/settings/Language.h"
+#include "core/tomography/CombinatDataCell.h"
+#include "core/velocity/ApplyVelocity.h"
 
 namespace calderix {
 
@@ -211,6 +213,31 @@ bool ApplyProbeCalibration(TPetravoxConfigCell& config, const ProbeCalibrations&
     if (!c) return false;
     SetCalibration(config, c->Model());
     return true;
+}
+
+bool HoldsOwnDepth(const TCombinatDataCell& rec) {
+    if (rec.Depth().Calibrated()) return true;
+    if (!rec.Config) return true;  // nothing to compare with: what it holds is its own
+    return std::lround(rec.Velocity()) != rec.Config->OBJ_USONIC_VELOCITY || rec.SAFTDelay != 0;
+}
+
+const ProbeCalibration* ApplyProbeCalibration(TCombinatDataCell& rec, const ProbeCalibrations& store,
+                                              VelocityValues* previous, std::string* error) {
+    if (HoldsOwnDepth(rec)) return nullptr;
+    const ProbeCalibration* c = store.ForProbe(rec.Config->PRB_TYPE, rec.Config->PRB_FREQ_INDEX);
+    if (!c) return nullptr;
+    const VelocityValues before = CurrentValues(rec);
+    VelocityValues v = before;
+    const DepthModel model = c->Model();
+    v.velocity = static_cast<int>(std::lround(model.velocity));
+    v.timeZero = static_cast<int>(SaftDelayOf(model));
+    v.depth = model;
+    if (std::string bad = ApplyValues(rec, v); !bad.empty()) {
+        if (error) *error = "the probe calibration \u201c" + c->name + "\u201d does not fit an acquisition: " + bad;
+        return nullptr;
+    }
+    if (previous) *previous = before;
+    return c;
 }
 
 }  // namespace calderix

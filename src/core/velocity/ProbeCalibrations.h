@@ -38,7 +38,9 @@
 namespace calderix {
 
 class TPetravoxConfigCell;
+class TCombinatDataCell;
 struct VelocityEstimate;
+struct VelocityValues;
 
 inline constexpr const char* kProbeCalibrationsFileName = "probecalibrations.cfg";
 
@@ -99,5 +101,19 @@ bool LoadProgramProbeCalibrations(ProbeCalibrations& store, std::string* error =
 // Gives a record opened or downloaded its probe's stored calibration, unless
 // it has a depth model of its own (precedence 2 above). True when applied.
 bool ApplyProbeCalibration(TPetravoxConfigCell& config, const ProbeCalibrations& store);
+
+// An array acquisition holds values of its own when its depth model is not
+// the configuration's (an applied estimate, a saved calibration) or its
+// velocity or SAFT delay is not what the configuration gives a fresh one
+// (values typed into the window and saved with it).
+bool HoldsOwnDepth(const TCombinatDataCell& rec);
+// Gives an array acquisition that holds no values of its own its probe's
+// stored calibration: the velocity of its wave type (whole m/s) and the SAFT
+// delay that stand for it, with the calibration as the depth model. Returns
+// the calibration applied, or null; `previous` gets the values before (for
+// undoing), `error` why a calibration found could not be taken (outside what
+// a combination holds).
+const ProbeCalibration* ApplyProbeCalibration(TCombinatDataCell& rec, const ProbeCalibrations& store,
+                                              VelocityValues* previous = nullptr, std::string* error = nullptr);
 
 }  // namespace calderix

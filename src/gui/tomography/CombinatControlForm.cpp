@@ -1,5 +1,7 @@
 #include "gui/tomography/CombinatControlForm.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QChart>
@@ -699,6 +701,10 @@ void TCombinatControlForm::BuildMenus() {
 
 void TCombinatControlForm::SetTexts() {
     PageControl1->setTabText(PageControl1->indexOf(SAFTTabSheet), L(168));
+    // The count keeps the width of its widest text ("630 of 631"): the row of
+    // groups does not grow, and scroll, while an acquisition runs.
+    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(
+        QString::fromStdString(AcquiredCountText(kCombinatSlots - 1))));
     PageControl1->setTabText(PageControl1->indexOf(SingleAScanTabSheet), L(169));
     PageControl1->setTabText(PageControl1->indexOf(TomogrAlgorythmParams), "SAFT");
     PageControl1->setTabText(PageControl1->indexOf(MultiFilesTabSheet), L(195));
@@ -1521,6 +1527,9 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
         if (!isMaximized()) {
             const QSize missing = (widget()->minimumSizeHint() - widget()->size()).expandedTo(QSize(0, 0));
             if (!missing.isNull()) resize(size() + missing);
+            ShowControlGroupsWhole();
+            // Once the groups' own layouts have settled (posted with the showing).
+            QTimer::singleShot(0, this, [this] { ShowControlGroupsWhole(); });
         }
         // From now on the window may be made smaller (tiled with others): its
         // tomogram is then drawn smaller instead of being cut off.
@@ -1530,6 +1539,35 @@ void TCombinatControlForm::showEvent(QShowEvent* event) {
 }
 
 void TCombinatControlForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TCombinatControlForm::ShowControlGroupsWhole() {
+    if (isMaximized() || !widget()) return;
+    auto* across = findChild<QScrollArea*>("ControlGroupsScrollArea");
+    if (!across || !across->widget()) return;
+    // A wider row lays out anew (texts wrap otherwise): measured again until it holds.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (QLayout* row = across->widget()->layout()) {
+            row->invalidate();
+            row->activate();
+        }
+        across->widget()->adjustSize();
+        across->updateGeometry();
+        if (widget()->layout()) {
+            widget()->layout()->invalidate();
+            widget()->layout()->activate();
+        }
+        int wider = std::max(across->widget()->sizeHint().width(), across->widget()->minimumSizeHint().width()) -
+                    across->viewport()->width();
+        // What the scroll bar still has to scroll over is missing too.
+        if (QScrollBar* bar = across->horizontalScrollBar(); bar->isVisible()) wider = std::max(wider, bar->maximum());
+        // As far as the workspace has room to the right of the window.
+        if (QMdiArea* area = mdiArea()) wider = std::min(wider, area->viewport()->width() - geometry().right() - 1);
+        // And as tall as the row needs (its groups grow once an acquisition is in).
+        const int taller = widget()->minimumSizeHint().height() - widget()->height();
+        if (wider > 0 || taller > 0) resize(width() + std::max(wider, 0), height() + std::max(taller, 0));
+        if (wider <= 0 && taller <= 0) break;
+    }
+}
 
 void TCombinatControlForm::AllowSmallerTomogram() {
     const QSize tab(kDepthPanelWidth + kColourScaleWidth + 40, kWidthPanelHeight + 60), window(200, 250);

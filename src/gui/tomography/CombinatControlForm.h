@@ -85,6 +85,10 @@ public:
     // Loads a source record (or a fresh one without) with the shared scheme.
     virtual void SetCombination(const calderix::TCombinatDataCell* source, calderix::TColorScheme* scheme);
     void ShowParameters();
+    // Widens a window not maximised so that its row of control groups shows
+    // whole (as far as the workspace has room): it scrolls across only in a
+    // window made narrower than that.
+    void ShowControlGroupsWhole();
     void RefreshWindow();
     // Takes the current language's texts: caption, labels, menus and dialogs.
     Q_INVOKABLE void ApplyLanguage();

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolTip>
 
@@ -16,6 +18,7 @@
 #include "gui/tomography/CombinatControlForm.h"
 #include "gui/velocity/VelocityTools.h"
 #include "gui/velocity/VelocityWindowTools.h"
+#include "gui/velocity/ProbeCalibrationsForm.h"
 
 using namespace calderix;
 
@@ -130,18 +133,34 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     AcquisitionCheckLabel = new QLabel(AcquisitionCheckGroupBox);
     AcquisitionCheckLabel->setObjectName("AcquisitionCheckLabel");
     AcquisitionCheckLabel->setWordWrap(true);
-    AcquisitionCheckLabel->setMinimumWidth(150);
-    AcquisitionCheckLabel->setMaximumWidth(210);
+    // One width whatever it says: the window is sized to the panel once.
+    AcquisitionCheckLabel->setFixedWidth(210);
     AcquisitionCheckLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->addWidget(AcquisitionCheckLabel);
+    AcquisitionCheckLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A refusal and what stood in for it can run to many lines: they scroll
+    // in a box of the grid's height instead of making the row taller (and
+    // the tomogram above it smaller).
+    auto* textBox = new QScrollArea(AcquisitionCheckGroupBox);
+    textBox->setObjectName("AcquisitionCheckTextArea");
+    textBox->setFrameShape(QFrame::NoFrame);
+    textBox->setWidgetResizable(true);
+    textBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    textBox->setWidget(AcquisitionCheckLabel);
+    textBox->setFixedWidth(AcquisitionCheckLabel->width() + textBox->verticalScrollBar()->sizeHint().width());
+    textBox->setFixedHeight(4 * AcquisitionCheckLabel->fontMetrics().lineSpacing() + 2);
+    v->addWidget(textBox);
     auto* buttons = new QHBoxLayout;
     ApplyButton = new QPushButton(VelocityText(453), AcquisitionCheckGroupBox);
     ApplyButton->setObjectName("AcquisitionCheckApplyButton");
     UndoButton = new QPushButton(VelocityText(454), AcquisitionCheckGroupBox);
     UndoButton->setObjectName("AcquisitionCheckUndoButton");
+    StoreButton = new QPushButton(VelocityText(537), AcquisitionCheckGroupBox);
+    StoreButton->setObjectName("AcquisitionCheckStoreButton");
     buttons->addWidget(ApplyButton);
     buttons->addWidget(UndoButton);
     v->addLayout(buttons);
+    v->addWidget(StoreButton);
     LeaveOutLostBox = new QCheckBox(VelocityText(465), AcquisitionCheckGroupBox);
     LeaveOutLostBox->setObjectName("LeaveOutLostBox");
     v->addWidget(LeaveOutLostBox);
@@ -149,6 +168,7 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     h->addLayout(v);
     ApplyButton->setEnabled(false);
     UndoButton->setEnabled(false);
+    StoreButton->setEnabled(false);
     LeaveOutLostBox->setEnabled(false);
     AcquisitionCheckLabel->setText(VelocityText(474));
 
@@ -159,6 +179,8 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
     if (!AcquisitionCheckGroupBox->parentWidget()) AcquisitionCheckGroupBox->setParent(form->widget());
     // A tomogram file holds no signals to check.
     AcquisitionCheckGroupBox->setVisible(form->ParametersEditable());
+    // The panel widens the row; a window already shown makes room for it.
+    if (form->isVisible() && form->ParametersEditable()) form->ShowControlGroupsWhole();
 
     ElementsLeftOutLabel = new QLabel;
     ElementsLeftOutLabel->setObjectName("ElementsLeftOutLabel");
@@ -166,6 +188,7 @@ AcquisitionCheckTool::AcquisitionCheckTool(TCombinatControlForm* form, CombinatV
 
     connect(ApplyButton, &QPushButton::clicked, this, &AcquisitionCheckTool::ApplyClick);
     connect(UndoButton, &QPushButton::clicked, this, &AcquisitionCheckTool::UndoClick);
+    connect(StoreButton, &QPushButton::clicked, this, &AcquisitionCheckTool::StoreClick);
     connect(LeaveOutLostBox, &QCheckBox::toggled, this, [this](bool on) {
         ElementSet s = form_->Record() ? form_->Record()->ElementsLeftOut : ElementSet{};
         const ElementSet lost = check_.Lost();
@@ -190,15 +213,50 @@ void AcquisitionCheckTool::RunCheck() {
     TCombinatDataCell* rec = form_->Record();
     if (!rec || !form_->ParametersEditable()) return;
     check_ = CheckAcquisition(*rec);
+    const bool first = !checked_;
     checked_ = true;
     previous_.reset();
+    stored_.reset();
+    stored_note_.clear();
     focusFallback_ = false;
-    if (check_.directWave) {
-        if (Live()) ApplyClick();
-    } else if (check_.estimate.refusal.rfind(kNoDirectWaveText, 0) == 0 && velocity_ && !velocity_->Running()) {
+    if (check_.directWave && Live()) ApplyClick();
+    // A live acquisition the check gave nothing it could take, or a file
+    // without values of its own: the probe's stored calibration stands in.
+    if (!previous_) ApplyStoredCalibration();
+    if (!check_.directWave && check_.estimate.refusal.rfind(kNoDirectWaveText, 0) == 0 && velocity_ &&
+        !velocity_->Running()) {
         focusFallback_ = true;
         velocity_->FindVelocityClick();
     }
+    Show();
+    // The panel now says what it found: the window makes room for it once.
+    if (first && form_->isVisible()) form_->ShowControlGroupsWhole();
+}
+
+bool AcquisitionCheckTool::ApplyStoredCalibration() {
+    TCombinatDataCell* rec = form_->Record();
+    if (!rec || previous_ || velocityEdited_ || delayEdited_ || form_->Reconstructing()) return false;
+    VelocityValues before;
+    std::string error;
+    const ProbeCalibration* c = ApplyProbeCalibration(*rec, ProbeCalibrationStore::Program().calibrations, &before, &error);
+    if (!c) {
+        stored_note_ = QString::fromStdString(error);
+        return false;
+    }
+    stored_ = *c;
+    previous_ = before;
+    changedBefore_ = RecordChanged(form_);
+    // A file opened is not changed by reading it with its probe's calibration.
+    if (Live()) MarkRecordChanged(form_);
+    form_->ShowParameters();
+    if (Live() || !rec->ResultData.empty()) Reconstruct();
+    return true;
+}
+
+void AcquisitionCheckTool::StoreClick() {
+    const TCombinatDataCell* rec = form_->Record();
+    if (!rec || !rec->Config || !rec->Config->Calibration || rec->Depth().origin != DepthOrigin::Estimate) return;
+    stored_note_ = StoreProbeCalibration(*rec->Config, rec->Config->Calibration->model, form_->windowTitle());
     Show();
 }
 
@@ -219,7 +277,13 @@ void AcquisitionCheckTool::FocusFinished() {
 
 void AcquisitionCheckTool::ApplyClick() {
     TCombinatDataCell* rec = form_->Record();
-    if (!rec || previous_ || !check_.estimate.ok || form_->Reconstructing()) return;
+    if (!rec || (previous_ && !stored_) || !check_.estimate.ok || form_->Reconstructing()) return;
+    // The record's own estimate takes the place of its probe's calibration.
+    if (stored_) {
+        if (!ApplyValues(*rec, *previous_).empty()) return;
+        previous_.reset();
+        stored_.reset();
+    }
     const VelocityValues before = CurrentValues(*rec);
     VelocityValues values = ValuesOf(check_.estimate, before);
     // What the user set in the window's fields stays.
@@ -243,6 +307,7 @@ void AcquisitionCheckTool::UndoClick() {
     if (!rec || !previous_ || form_->Reconstructing()) return;
     if (!ApplyValues(*rec, *previous_).empty()) return;
     previous_.reset();
+    stored_.reset();
     if (!Live()) MarkRecordChanged(form_, changedBefore_);
     form_->ShowParameters();
     Reconstruct();
@@ -281,6 +346,10 @@ void AcquisitionCheckTool::Show() {
     const QString leftText = QString::fromStdString(ElementsLeftOutText(leftOut));
     ElementsLeftOutLabel->setText(leftText);
     ElementsLeftOutLabel->setVisible(!leftText.isEmpty());
+    if (rec) ShowDepthOrigin(form_->findChild<QStatusBar*>(), rec->Depth());
+    StoreButton->setEnabled(rec && rec->Config && rec->Config->Calibration &&
+                            rec->Depth().origin == DepthOrigin::Estimate &&
+                            ProbeCalibrationStore::Program().readOnlyReason.isEmpty());
     if (!checked_) {
         ApplyButton->setEnabled(false);
         UndoButton->setEnabled(false);
@@ -292,15 +361,20 @@ void AcquisitionCheckTool::Show() {
     if (e.ok) {
         text = QString::fromStdString(VelocityLine(e) + "\n" + TimeZeroLine(e));
         if (!check_.directWave) text += "\n" + QString::fromStdString(e.note);
-        if (previous_) text += "\n" + VelocityText(473);
+        if (previous_ && !stored_) text += "\n" + VelocityText(473);
     } else {
         text = QString::fromStdString(e.refusal);
         if (focusFallback_) text += "\n" + VelocityText(472);
         else if (!e.note.empty()) text += "\n" + QString::fromStdString(e.note);
     }
+    // What the record reads with comes first, why it does after.
+    if (stored_ && rec)
+        text = VelocityText(549).arg(QString::fromStdString(stored_->name)).arg(rec->Velocity()).arg(rec->SAFTDelay) +
+               "\n" + text;
+    if (!stored_note_.isEmpty()) text += "\n" + stored_note_;
     AcquisitionCheckLabel->setText(text);
     AcquisitionCheckLabel->setToolTip(QString::fromStdString(AcquisitionCheckLine(check_) + "\n" + e.note));
-    ApplyButton->setEnabled(e.ok && !previous_);
+    ApplyButton->setEnabled(e.ok && (!previous_ || stored_));
     UndoButton->setEnabled(previous_.has_value());
     const ElementSet lost = check_.Lost();
     LeaveOutLostBox->setEnabled(lost.any());

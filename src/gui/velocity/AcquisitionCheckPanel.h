@@ -7,6 +7,9 @@
 // Elements that lost contact can be left out of the reconstruction (their
 // pairs weigh 0): all of them with one box, or any element by a click on its
 // cell. Without a direct wave the window says so and runs the focus sweep.
+// An acquisition whose check refuses, and a source file that holds no
+// values of its own, take the probe's stored calibration (Undo sets the
+// configured values back); an estimate applied afterwards replaces it.
 #include <QGroupBox>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +17,7 @@
 
 #include "core/velocity/AcquisitionCheck.h"
 #include "core/velocity/ApplyVelocity.h"
+#include "core/velocity/ProbeCalibrations.h"
 
 class QCheckBox;
 class QLabel;
@@ -66,12 +70,15 @@ public:
     const calderix::AcquisitionCheck& Check() const { return check_; }
     bool Checked() const { return checked_; }
     bool Applied() const { return previous_.has_value(); }
+    // The probe's stored calibration the record took, if it took one.
+    const std::optional<calderix::ProbeCalibration>& StoredCalibration() const { return stored_; }
 
     QGroupBox* AcquisitionCheckGroupBox = nullptr;
     QLabel* AcquisitionCheckLabel = nullptr;
     ElementHealthGrid* HealthGrid = nullptr;
     QPushButton* ApplyButton = nullptr;
     QPushButton* UndoButton = nullptr;
+    QPushButton* StoreButton = nullptr;  // the applied estimate stored for the probe
     QCheckBox* LeaveOutLostBox = nullptr;
     QLabel* ElementsLeftOutLabel = nullptr;  // on the tomogram's status bar
 
@@ -80,6 +87,8 @@ private:
     void Show();
     void Reconstruct();
     void FocusFinished();
+    bool ApplyStoredCalibration();
+    void StoreClick();
     TCombinatControlForm* form_;
     QPointer<CombinatVelocityTool> velocity_;
     calderix::AcquisitionCheck check_;
@@ -88,4 +97,6 @@ private:
     bool focusFallback_ = false;  // the focus sweep runs because there was no direct wave
     std::optional<calderix::VelocityValues> previous_;  // before the estimate, for Undo
     bool changedBefore_ = false;
+    std::optional<calderix::ProbeCalibration> stored_;  // what previous_ undoes is this calibration
+    QString stored_note_;  // why the store's calibration could not be taken, or what storing said
 };

@@ -65,6 +65,7 @@ QString VelocityText(int n) {
         case 546: return "Made";
         case 547: return "Calibration name";
         case 548: return "&Tools";
+        case 549: return "The probe's stored calibration \u201c%1\u201d is applied: %2 m/s, SAFT delay %3 µs.";
         default: return {};
     }
 }
