@@ -9,6 +9,7 @@
 #include "core/tomography/ElementUse.h"
 #include "core/velocity/AcquisitionCheck.h"
 #include "core/velocity/ApplyVelocity.h"
+#include "core/velocity/FocusSweep.h"
 #include "core/velocity/ProbeCalibrations.h"
 
 namespace calderix::cli {
@@ -36,7 +37,27 @@ void ApplyStoredCalibration(TCombinatDataCell& rec) {
     }
     if (!error.empty()) std::cout << "The stored calibration was not applied: " << error << ".\n";
     std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, " << rec.SAFTDelay
-              << " µs); `calderix-cli velocity` tries the focus of the echoes.\n";
+              << " µs).\n";
+}
+
+// Without a direct wave the echoes may still fix the velocity: the focus
+// sweep, as the combination window falls back to it. Applied and said when it
+// answers; its refusal said when it does not. True when applied.
+bool ApplyFocusSweep(TCombinatDataCell& rec) {
+    std::cout << "Falling back to the focus sweep of the echoes.\n";
+    const VelocityEstimate e = FindVelocityByFocus(rec);
+    if (!e.ok) {
+        std::cout << "The focus sweep gives no velocity: " << e.refusal << ".\n";
+        return false;
+    }
+    VelocityValues before;
+    if (const std::string error = ApplyEstimate(rec, e, &before); !error.empty()) {
+        std::cout << "The focus sweep's estimate was not applied: " << error << ".\n";
+        return false;
+    }
+    std::cout << "Applied the focus sweep's estimate: velocity " << before.velocity << " -> " << rec.Velocity()
+              << " m/s, SAFT delay " << before.timeZero << " -> " << rec.SAFTDelay << " µs.\n";
+    return true;
 }
 
 // The check's velocity and time zero applied to a complete acquisition, and
@@ -55,6 +76,8 @@ void ApplyCheck(TCombinatDataCell& rec, const AcquisitionCheck& check, std::opti
         else
             std::cout << "The direct wave's estimate was not applied: " << error << ".\n";
     }
+    const bool noDirectWave = !check.directWave && check.estimate.refusal.rfind(kNoDirectWaveText, 0) == 0;
+    if (!error.empty() && noDirectWave && !(velocity && delay) && ApplyFocusSweep(rec)) error.clear();
     if (!error.empty()) {
         if (probeCalibration)
             ApplyStoredCalibration(rec);
@@ -138,8 +161,9 @@ const InstrumentRegistration acquireCmd(
      "instrument acquire-array -o SOURCE.gtf [--velocity M/S] [--delay US] [--leave-out-lost]\n"
      "                         [--no-probe-calibration] [--save-incomplete]\n"
      "      631 live readings of the array probe, checked by their direct wave: its velocity and time\n"
-     "      zero are applied (the velocity of the wave type, the SAFT delay) unless given here; where\n"
-     "      the check refuses, the probe's stored calibration (probecalibrations.cfg) is applied;\n"
+     "      zero are applied (the velocity of the wave type, the SAFT delay) unless given here; without\n"
+     "      a direct wave the focus sweep of the echoes, and where that refuses too, the probe's\n"
+     "      stored calibration (probecalibrations.cfg);\n"
      "      --leave-out-lost leaves the elements that lost contact out of every reconstruction;\n"
      "      an acquisition that stops short is written only with --save-incomplete, its gaps named",
      &AcquireArray});
