@@ -14,7 +14,7 @@
 #include "core/config/PetravoxConfigCell.h"
 #include "core/velocity/Envelope.h"
 #include "core/velocity/LinearSolve.h"
-#include "core/velocity/Spectrum.h"
+#include "core/velocity/EchoAnalysis.h"
 
 namespace calderix {
 

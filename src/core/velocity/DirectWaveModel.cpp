@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/velocity/Spectrum.h"
+#include "core/velocity/EchoAnalysis.h"
 
 namespace calderix::array_signals {
 

@@ -9,7 +9,7 @@
 #include "core/ascan/SingleAScanDataCell.h"
 #include "core/config/PetravoxConfigCell.h"
 #include "core/velocity/Envelope.h"
-#include "core/velocity/Spectrum.h"
+#include "core/velocity/EchoAnalysis.h"
 
 namespace calderix {
 

@@ -1,4 +1,4 @@
-#include "core/velocity/Spectrum.h"
+#include "core/velocity/EchoAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
