@@ -171,10 +171,15 @@ int BuildVolumeCommand(const Args& in) {
                       : std::string())
               << std::endl;
     const std::vector<VolumeAcquisitionDepth> depths = VolumeAcquisitionDepths(acq, o, plan.parameters);
-    for (std::size_t i = 0; i < acq.size(); ++i)
+    for (std::size_t i = 0; i < acq.size(); ++i) {
         if (depths[i].fromGrid)
             std::cout << acq[i].source.file << " carries no checked velocity: its pairs take the grid's "
                       << std::lround(depths[i].velocity) << " m/s and SAFT delay " << depths[i].saftDelay << " µs\n";
+        else if (depths[i].timeZeroFromGrid)
+            std::cout << acq[i].source.file << " knows its time zero far less well than the grid: its pairs take the grid's "
+                      << "SAFT delay " << depths[i].saftDelay << " µs instead of its " << depths[i].ownSaftDelay
+                      << " µs, at its own " << std::lround(depths[i].velocity) << " m/s\n";
+    }
     const auto v = BuildVolume(acq, o);
     if (!v) return Fail("volume: cancelled");
     SaveVolumeFile(*v, out);

@@ -304,9 +304,11 @@ std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<Vo
         }
         return depths;
     }
-    std::vector<double> velocities;
-    std::vector<int> delays;
+    // The checked acquisitions' velocities and time zeros, with their
+    // standard uncertainties (0: not known).
+    std::vector<std::pair<double, double>> velocities, zeros;
     std::vector<bool> unchecked(acquisitions.size());
+    std::vector<double> ownZeroSigma(acquisitions.size(), -1);  // of the checked ones
     for (std::size_t ai = 0; ai < acquisitions.size(); ++ai) {
         const auto& a = acquisitions[ai];
         const std::shared_ptr<const TCombinatDataCell> rec = a.record ? a.record : LoadAcquisition(a);
@@ -315,20 +317,52 @@ std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<Vo
         depths[ai].saftDelay = SaftDelayOf(m);
         unchecked[ai] = !m.Calibrated() && depths[ai].saftDelay == 0;
         if (m.Calibrated()) {
-            velocities.push_back(depths[ai].velocity);
-            delays.push_back(depths[ai].saftDelay);
+            velocities.push_back({depths[ai].velocity, m.velocitySigma});
+            zeros.push_back({static_cast<double>(depths[ai].saftDelay), m.timeZeroSigma});
+            ownZeroSigma[ai] = m.timeZeroSigma;
         }
     }
     if (velocities.empty()) return depths;
-    auto median = [](auto values) {
+    // One probe on one block: the checked values combined by their
+    // uncertainties (a direct wave's time zero, known to a microsecond,
+    // outweighs a focus sweep's, known to a third of a period); the median
+    // where an uncertainty is not known.
+    auto combined = [](std::vector<std::pair<double, double>> values) {
+        const bool weighed = std::all_of(values.begin(), values.end(), [](const auto& v) { return v.second > 0; });
+        if (weighed) {
+            double sum = 0, weights = 0;
+            for (const auto& [value, sigma] : values) {
+                sum += value / (sigma * sigma);
+                weights += 1 / (sigma * sigma);
+            }
+            return sum / weights;
+        }
         std::sort(values.begin(), values.end());
         const std::size_t n = values.size();
-        return n % 2 ? static_cast<double>(values[n / 2]) : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+        return n % 2 ? values[n / 2].first : (values[n / 2 - 1].first + values[n / 2].first) / 2.0;
     };
-    const double velocity = median(velocities);
-    const auto delay = static_cast<std::uint16_t>(std::lround(median(delays)));
-    for (std::size_t ai = 0; ai < acquisitions.size(); ++ai)
-        if (unchecked[ai]) depths[ai] = {velocity, delay, true};
+    const double velocity = combined(velocities);
+    const auto delay = static_cast<std::uint16_t>(std::lround(combined(zeros)));
+    // The time zero belongs to the probe and the instrument, not to where the
+    // probe stood: where every checked one says how well it knows it, a checked
+    // acquisition whose own time zero is much less certain than the grid's
+    // (a focus sweep's beside direct waves) takes the grid's.
+    const bool allWeighed = std::all_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second > 0; });
+    double gridSigma = 0;
+    if (allWeighed) {
+        double w = 0;
+        for (const auto& z : zeros) w += 1 / (z.second * z.second);
+        gridSigma = 1 / std::sqrt(w);
+    }
+    for (std::size_t ai = 0; ai < acquisitions.size(); ++ai) {
+        if (unchecked[ai])
+            depths[ai] = {velocity, delay, true};
+        else if (allWeighed && ownZeroSigma[ai] > 3 * gridSigma && depths[ai].saftDelay != delay) {
+            depths[ai].ownSaftDelay = depths[ai].saftDelay;
+            depths[ai].saftDelay = delay;
+            depths[ai].timeZeroFromGrid = true;
+        }
+    }
     return depths;
 }
 

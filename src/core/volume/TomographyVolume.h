@@ -149,12 +149,19 @@ DepthModel DepthOf(const VolumeParameters& p);
 // takes its own record's (the velocity of the volume's wave type and the
 // delay of its depth model), as its acquisition check set them, and one that
 // carries no estimate and no delay (its check refused, or it never had one)
-// takes the median of the others' estimates: the same probe on the same
-// block. Reads the acquisitions given by file one at a time.
+// takes the others' estimates: the same probe on the same block — combined by
+// their uncertainties when each states one, else their median. A checked one
+// whose time zero is three times less certain than the grid's combined one
+// (a focus sweep's among direct waves) takes the grid's time zero. Reads the
+// acquisitions given by file one at a time.
 struct VolumeAcquisitionDepth {
     double velocity = 0;         // m/s
     std::uint16_t saftDelay = 0;  // samples
     bool fromGrid = false;        // taken from the grid's other acquisitions
+    // A checked acquisition whose own time zero the grid's knows three times
+    // better: its SAFT delay is the grid's (the one it had: ownSaftDelay).
+    bool timeZeroFromGrid = false;
+    std::uint16_t ownSaftDelay = 0;
 };
 std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<VolumeAcquisition>& acquisitions,
                                                             const VolumeBuildOptions& options,

@@ -300,6 +300,38 @@ TEST_F(VolumeBuild, EveryAcquisitionSumsWithItsOwnVelocityAndDelay) {
         EXPECT_LE(std::hypot(v->X(b.ix) - 10, v->Y(b.iy) - 0, v->Z(b.iz) - 180), 5.0)
             << c.what << ": " << v->X(b.ix) << ", " << v->Y(b.iy) << ", " << v->Z(b.iz);
     }
+    // The grid's values are the checked ones combined by their uncertainties:
+    // two direct waves (time zero 17 ± 0.4 µs) outweigh two focus sweeps
+    // (13 ± 3 µs), whose median with them would be 15; the unchecked one takes them.
+    {
+        auto checked = [&](int velocity, int delay, double sigma) {
+            auto rec = WithDepth(*far, velocity, delay, true);
+            DepthModel m = rec->Depth();
+            m.velocitySigma = sigma * 10;
+            m.timeZeroSigma = sigma;
+            SetCalibration(*rec->Config, m);
+            return rec;
+        };
+        const std::vector<VolumeAcquisition> grid = {{checked(4009, 17, 0.4), {"", 400, 0}},
+                                                     {checked(4009, 17, 0.4), {"", 400, 100}},
+                                                     {checked(3968, 13, 3.0), {"", 500, 0}},
+                                                     {checked(3967, 13, 3.0), {"", 500, 100}},
+                                                     {WithDepth(*Origin(), 4000, 0, false), {"", 0, 0}}};
+        VolumeBuildOptions o;
+        const auto depths = VolumeAcquisitionDepths(grid, o, ParametersOf(*grid[0].record));
+        ASSERT_EQ(depths.size(), 5u);
+        EXPECT_TRUE(depths[4].fromGrid);
+        EXPECT_EQ(depths[4].saftDelay, 17);
+        EXPECT_NEAR(depths[4].velocity, 4008.5, 0.5);
+        // A focus sweep's time zero, ten times less certain than the grid's,
+        // gives way to it; its velocity stays its own.
+        EXPECT_TRUE(depths[2].timeZeroFromGrid);
+        EXPECT_EQ(depths[2].saftDelay, 17);
+        EXPECT_EQ(depths[2].ownSaftDelay, 13);
+        EXPECT_EQ(depths[2].velocity, 3968);
+        EXPECT_FALSE(depths[0].timeZeroFromGrid);
+        EXPECT_EQ(depths[0].saftDelay, 17);
+    }
     // Parameters chosen by the caller hold for every acquisition.
     VolumeBuildOptions o;
     VolumeParameters p = ParametersOf(*Origin());
