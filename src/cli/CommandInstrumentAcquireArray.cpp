@@ -21,6 +21,11 @@ std::string LinkSaid(const CollectingNotifier& held) {
     return " The link reported: " + held.errors.back().text + ".";
 }
 
+void SayConfigured(const TCombinatDataCell& rec) {
+    std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, " << rec.SAFTDelay
+              << " µs).\n";
+}
+
 // An acquisition whose own check gave nothing to apply reads its depths
 // with its probe's stored calibration, when there is one; said either way.
 void ApplyStoredCalibration(TCombinatDataCell& rec) {
@@ -36,8 +41,7 @@ void ApplyStoredCalibration(TCombinatDataCell& rec) {
         return;
     }
     if (!error.empty()) std::cout << "The stored calibration was not applied: " << error << ".\n";
-    std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, " << rec.SAFTDelay
-              << " µs).\n";
+    SayConfigured(rec);
 }
 
 // Without a direct wave the echoes may still fix the velocity: the focus
@@ -82,8 +86,7 @@ void ApplyCheck(TCombinatDataCell& rec, const AcquisitionCheck& check, std::opti
         if (probeCalibration)
             ApplyStoredCalibration(rec);
         else
-            std::cout << "The velocity and SAFT delay stay as configured (" << rec.Velocity() << " m/s, "
-                      << rec.SAFTDelay << " µs).\n";
+            SayConfigured(rec);
     }
     if (velocity) {
         (rec.WaveType == 0 ? rec.LongitWaveVelocity : rec.TransvWaveVelocity) = static_cast<std::uint16_t>(*velocity);

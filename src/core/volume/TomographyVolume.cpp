@@ -327,6 +327,10 @@ std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<Vo
     // uncertainties (a direct wave's time zero, known to a microsecond,
     // outweighs a focus sweep's, known to a third of a period); the median
     // where an uncertainty is not known.
+    // Returns the value and its standard uncertainty (0 for a median).
+    struct Combined {
+        double value, sigma;
+    };
     auto combined = [](std::vector<std::pair<double, double>> values) {
         const bool weighed = std::all_of(values.begin(), values.end(), [](const auto& v) { return v.second > 0; });
         if (weighed) {
@@ -335,29 +339,24 @@ std::vector<VolumeAcquisitionDepth> VolumeAcquisitionDepths(const std::vector<Vo
                 sum += value / (sigma * sigma);
                 weights += 1 / (sigma * sigma);
             }
-            return sum / weights;
+            return Combined{sum / weights, 1 / std::sqrt(weights)};
         }
         std::sort(values.begin(), values.end());
         const std::size_t n = values.size();
-        return n % 2 ? values[n / 2].first : (values[n / 2 - 1].first + values[n / 2].first) / 2.0;
+        return Combined{n % 2 ? values[n / 2].first : (values[n / 2 - 1].first + values[n / 2].first) / 2.0, 0};
     };
-    const double velocity = combined(velocities);
-    const auto delay = static_cast<std::uint16_t>(std::lround(combined(zeros)));
+    const double velocity = combined(velocities).value;
+    const Combined zero = combined(zeros);
+    const auto delay = static_cast<std::uint16_t>(std::lround(zero.value));
     // The time zero belongs to the probe and the instrument, not to where the
     // probe stood: where every checked one says how well it knows it, a checked
     // acquisition whose own time zero is much less certain than the grid's
     // (a focus sweep's beside direct waves) takes the grid's.
-    const bool allWeighed = std::all_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second > 0; });
-    double gridSigma = 0;
-    if (allWeighed) {
-        double w = 0;
-        for (const auto& z : zeros) w += 1 / (z.second * z.second);
-        gridSigma = 1 / std::sqrt(w);
-    }
+    const bool weighed = zero.sigma > 0;
     for (std::size_t ai = 0; ai < acquisitions.size(); ++ai) {
         if (unchecked[ai])
             depths[ai] = {velocity, delay, true};
-        else if (allWeighed && ownZeroSigma[ai] > 3 * gridSigma && depths[ai].saftDelay != delay) {
+        else if (weighed && ownZeroSigma[ai] > 3 * zero.sigma && depths[ai].saftDelay != delay) {
             depths[ai].ownSaftDelay = depths[ai].saftDelay;
             depths[ai].saftDelay = delay;
             depths[ai].timeZeroFromGrid = true;
